@@ -1,0 +1,1 @@
+#include "Qel.FMX.Platform.h"

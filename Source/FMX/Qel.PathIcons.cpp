@@ -1,0 +1,1 @@
+#include "Qel.PathIcons.h"

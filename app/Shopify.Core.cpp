@@ -1,0 +1,1 @@
+#include "Shopify.Core.h"

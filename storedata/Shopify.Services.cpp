@@ -1,0 +1,1 @@
+#include "Shopify.Services.h"
