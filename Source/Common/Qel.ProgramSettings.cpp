@@ -1,0 +1,56 @@
+#include "Qel.ProgramSettings.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+
+namespace qel
+{
+namespace
+{
+QMutex GLock;
+QString GFileName;
+} // namespace
+
+void ProgramSettings::SetFileName(const QString &AFileName)
+{
+    QMutexLocker lock(&GLock);
+    GFileName = AFileName;
+}
+
+QString ProgramSettings::FileName()
+{
+    QMutexLocker lock(&GLock);
+    return GFileName;
+}
+
+QVariant ProgramSettings::Value(const QString &AKey, const QVariant &ADefault)
+{
+    QMutexLocker lock(&GLock);
+    if (GFileName.isEmpty())
+        return ADefault;
+    QSettings ini(GFileName, QSettings::IniFormat);
+    return ini.value(AKey, ADefault);
+}
+
+QString ProgramSettings::Text(const QString &AKey, const QString &ADefault)
+{
+    return Value(AKey, ADefault).toString();
+}
+
+int ProgramSettings::Int(const QString &AKey, int ADefault)
+{
+    bool ok = false;
+    const int value = Value(AKey, ADefault).toInt(&ok);
+    return ok ? value : ADefault;
+}
+
+void ProgramSettings::SetValue(const QString &AKey, const QVariant &AValue)
+{
+    QMutexLocker lock(&GLock);
+    if (GFileName.isEmpty())
+        return;
+    QSettings ini(GFileName, QSettings::IniFormat);
+    ini.setValue(AKey, AValue);
+}
+} // namespace qel
