@@ -393,9 +393,12 @@ void HttpTransfer::SetUpHop()
     if (!hasExpect)
         FHeaderList = curl_slist_append(FHeaderList, "Expect:");
 
-    const bool hasBody = FSendBody && (!FRequest.Body.isEmpty() || !FRequest.BodyFile.isEmpty());
     const bool hasForm = FSendBody && !FRequest.Form.empty();
-    if (hasBody && !hasForm && !hasContentType)
+    const bool hasBody = !hasForm && ((FSendBody && (!FRequest.Body.isEmpty() ||
+                                                     !FRequest.BodyFile.isEmpty())) ||
+                                      FMethod == "POST");
+    // curl would label a body as a web form; a body is sent with the caller's type or none.
+    if (hasBody && !hasContentType)
         FHeaderList = curl_slist_append(FHeaderList, "Content-Type:");
 
     if (hasForm)
@@ -404,7 +407,7 @@ void HttpTransfer::SetUpHop()
         if (FMethod != "POST")
             curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
     }
-    else if (hasBody || FMethod == "POST")
+    else if (hasBody)
     {
         SetUpBody();
         if (FMethod != "POST")
