@@ -15,10 +15,8 @@
 #include "Qel.ProgramSettings.h"
 #include "Qel.Windows1252.h"
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 constexpr int CDefaultConnectTimeoutSec = 30;
 constexpr int CDefaultStallSeconds = 60;
 constexpr int CDefaultStallBytesPerSecond = 1;
@@ -37,8 +35,7 @@ std::atomic<bool> GShutdown{false};
 
 bool IsRedirectStatus(int AStatus)
 {
-    return AStatus == 301 || AStatus == 302 || AStatus == 303 || AStatus == 307 ||
-           AStatus == 308;
+    return AStatus == 301 || AStatus == 302 || AStatus == 303 || AStatus == 307 || AStatus == 308;
 }
 
 bool HasLineBreak(const QByteArray &AText)
@@ -48,9 +45,8 @@ bool HasLineBreak(const QByteArray &AText)
 
 int EffectivePort(const QUrl &AUrl)
 {
-    return AUrl.port(AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                         ? 443
-                         : 80);
+    return AUrl.port(AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
+                                                                                             : 80);
 }
 
 QString Describe(const QByteArray &AMethod, const QString &AUrl)
@@ -127,11 +123,9 @@ QString HttpResponse::Text() const
 {
     QByteArray charset;
     const QList<QByteArray> params = Header("Content-Type").split(';');
-    for (qsizetype i = 1; i < params.size(); ++i)
-    {
+    for (qsizetype i = 1; i < params.size(); ++i) {
         const QByteArray param = params.at(i).trimmed();
-        if (param.toLower().startsWith("charset="))
-        {
+        if (param.toLower().startsWith("charset=")) {
             charset = param.mid(8).trimmed();
             if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
                 charset = charset.mid(1, charset.size() - 2);
@@ -256,18 +250,15 @@ HttpResponse HttpTransfer::Run()
     if (!FEasy || !FMulti)
         Fail(QStringLiteral("out of memory"));
 
-    if (!FRequest.OutputFile.isEmpty())
-    {
+    if (!FRequest.OutputFile.isEmpty()) {
         FSaveFile = std::make_unique<QSaveFile>(FRequest.OutputFile);
         if (!FSaveFile->open(QIODevice::WriteOnly))
             Fail(QStringLiteral("cannot write the file ") + FRequest.OutputFile);
         FOut = FSaveFile.get();
-    }
-    else if (FRequest.OutputDevice)
+    } else if (FRequest.OutputDevice)
         FOut = FRequest.OutputDevice;
 
-    for (int hop = 0;; ++hop)
-    {
+    for (int hop = 0;; ++hop) {
         SetUpHop();
         Perform();
         if (FNext == TNext::Refuse)
@@ -278,8 +269,7 @@ HttpResponse HttpTransfer::Run()
             Fail(QStringLiteral("too many redirects"));
         // Browsers' rules: 303 always, and 301/302 after a POST, go on as GET without a body.
         if ((FStatus == 303 && FMethod != "HEAD") ||
-            ((FStatus == 301 || FStatus == 302) && FMethod == "POST"))
-        {
+            ((FStatus == 301 || FStatus == 302) && FMethod == "POST")) {
             FMethod = "GET";
             FSendBody = false;
         }
@@ -303,13 +293,11 @@ HttpResponse HttpTransfer::Run()
 void HttpTransfer::SetUpHop()
 {
     curl_easy_reset(FEasy);
-    if (FMime)
-    {
+    if (FMime) {
         curl_mime_free(FMime);
         FMime = nullptr;
     }
-    if (FHeaderList)
-    {
+    if (FHeaderList) {
         curl_slist_free_all(FHeaderList);
         FHeaderList = nullptr;
     }
@@ -334,8 +322,7 @@ void HttpTransfer::SetUpHop()
     QByteArray noProxy = qgetenv("no_proxy");
     if (noProxy.isEmpty())
         noProxy = qgetenv("NO_PROXY");
-    if (noProxy.trimmed() != "*")
-    {
+    if (noProxy.trimmed() != "*") {
         noProxy += noProxy.isEmpty() ? "" : ",";
         noProxy += "localhost,127.0.0.1,::1";
     }
@@ -346,8 +333,7 @@ void HttpTransfer::SetUpHop()
     const QString caFile = FRequest.CAFile.isEmpty()
                                ? ProgramSettings::Text(QStringLiteral("Http/CAFile"))
                                : FRequest.CAFile;
-    if (!caFile.isEmpty())
-    {
+    if (!caFile.isEmpty()) {
         const QByteArray path = QFile::encodeName(caFile);
         curl_easy_setopt(FEasy, CURLOPT_CAINFO, path.constData());
     }
@@ -358,9 +344,9 @@ void HttpTransfer::SetUpHop()
         const int value = ProgramSettings::Int(QString::fromLatin1(AKey), ADefault);
         return value > 0 ? value : ADefault;
     };
-    curl_easy_setopt(FEasy, CURLOPT_CONNECTTIMEOUT,
-                     orSetting(FRequest.ConnectTimeoutSec, "Http/ConnectTimeout",
-                               CDefaultConnectTimeoutSec));
+    curl_easy_setopt(
+        FEasy, CURLOPT_CONNECTTIMEOUT,
+        orSetting(FRequest.ConnectTimeoutSec, "Http/ConnectTimeout", CDefaultConnectTimeoutSec));
     curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME,
                      orSetting(FRequest.StallSeconds, "Http/StallSeconds", CDefaultStallSeconds));
     curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT,
@@ -379,8 +365,7 @@ void HttpTransfer::SetUpHop()
 
     bool hasContentType = false;
     bool hasExpect = false;
-    for (const auto &header : FRequest.Headers)
-    {
+    for (const auto &header : FRequest.Headers) {
         hasContentType |= header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
         hasExpect |= header.first.compare("Expect", Qt::CaseInsensitive) == 0;
         // "Name;" is curl's form for a header with an empty value.
@@ -394,29 +379,24 @@ void HttpTransfer::SetUpHop()
         FHeaderList = curl_slist_append(FHeaderList, "Expect:");
 
     const bool hasForm = FSendBody && !FRequest.Form.empty();
-    const bool hasBody = !hasForm && ((FSendBody && (!FRequest.Body.isEmpty() ||
-                                                     !FRequest.BodyFile.isEmpty())) ||
-                                      FMethod == "POST");
+    const bool hasBody =
+        !hasForm && ((FSendBody && (!FRequest.Body.isEmpty() || !FRequest.BodyFile.isEmpty())) ||
+                     FMethod == "POST");
     // curl would label a body as a web form; a body is sent with the caller's type or none.
     if (hasBody && !hasContentType)
         FHeaderList = curl_slist_append(FHeaderList, "Content-Type:");
 
-    if (hasForm)
-    {
+    if (hasForm) {
         SetUpForm();
         if (FMethod != "POST")
             curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
-    }
-    else if (hasBody)
-    {
+    } else if (hasBody) {
         SetUpBody();
         if (FMethod != "POST")
             curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
-    }
-    else if (FMethod == "HEAD")
+    } else if (FMethod == "HEAD")
         curl_easy_setopt(FEasy, CURLOPT_NOBODY, 1L);
-    else
-    {
+    else {
         curl_easy_setopt(FEasy, CURLOPT_HTTPGET, 1L);
         if (FMethod != "GET")
             curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
@@ -427,8 +407,7 @@ void HttpTransfer::SetUpHop()
 void HttpTransfer::SetUpBody()
 {
     curl_easy_setopt(FEasy, CURLOPT_POST, 1L);
-    if (FSendBody && !FRequest.BodyFile.isEmpty())
-    {
+    if (FSendBody && !FRequest.BodyFile.isEmpty()) {
         FBodyFile = std::make_unique<QFile>(FRequest.BodyFile);
         if (!FBodyFile->open(QIODevice::ReadOnly))
             Fail(QStringLiteral("cannot read the file ") + FRequest.BodyFile);
@@ -438,9 +417,7 @@ void HttpTransfer::SetUpBody()
         curl_easy_setopt(FEasy, CURLOPT_SEEKDATA, this);
         curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(FBodyFile->size()));
-    }
-    else
-    {
+    } else {
         const QByteArray &body = FSendBody ? FRequest.Body : QByteArray();
         curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(FEasy, CURLOPT_POSTFIELDS, body.isEmpty() ? "" : body.constData());
@@ -450,17 +427,14 @@ void HttpTransfer::SetUpBody()
 void HttpTransfer::SetUpForm()
 {
     FMime = curl_mime_init(FEasy);
-    for (const HttpFormPart &item : FRequest.Form)
-    {
+    for (const HttpFormPart &item : FRequest.Form) {
         curl_mimepart *part = curl_mime_addpart(FMime);
         curl_mime_name(part, item.Name.constData());
-        if (!item.FilePath.isEmpty())
-        {
+        if (!item.FilePath.isEmpty()) {
             if (!QFileInfo(item.FilePath).isReadable() || !QFileInfo(item.FilePath).isFile())
                 Fail(QStringLiteral("cannot read the file ") + item.FilePath);
             curl_mime_filedata(part, QFile::encodeName(item.FilePath).constData());
-        }
-        else
+        } else
             curl_mime_data(part, item.Data.constData(), static_cast<size_t>(item.Data.size()));
         if (!item.FileName.isEmpty())
             curl_mime_filename(part, item.FileName.toUtf8().constData());
@@ -499,11 +473,9 @@ void HttpTransfer::Perform()
     CURLMcode multiCode = CURLM_OK;
     {
         const TRegistration registration(this);
-        for (;;)
-        {
+        for (;;) {
             // Checked after the registration, so a cancel can never slip between check and wait.
-            if (IsCancelled())
-            {
+            if (IsCancelled()) {
                 cancelled = true;
                 break;
             }
@@ -541,8 +513,7 @@ void HttpTransfer::Perform()
 void HttpTransfer::HeaderLine(const char *AData, size_t ASize)
 {
     QByteArray line(AData, static_cast<qsizetype>(ASize));
-    if (line.startsWith("HTTP/"))
-    {
+    if (line.startsWith("HTTP/")) {
         // A new status line: an interim reply (100) or the reply after it starts afresh.
         FHeaders.clear();
         FHeadersDone = false;
@@ -555,10 +526,8 @@ void HttpTransfer::HeaderLine(const char *AData, size_t ASize)
         return;
     }
     line = line.trimmed();
-    if (line.isEmpty())
-    {
-        if (FStatus >= 200 && !FHeadersDone)
-        {
+    if (line.isEmpty()) {
+        if (FStatus >= 200 && !FHeadersDone) {
             FHeadersDone = true;
             DecideNext();
         }
@@ -587,8 +556,7 @@ void HttpTransfer::DecideNext()
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
     if (current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
-        scheme == QLatin1String("http"))
-    {
+        scheme == QLatin1String("http")) {
         FNext = TNext::Refuse;
         return;
     }
@@ -605,13 +573,11 @@ size_t HttpTransfer::Write(const char *AData, size_t ASize)
     // The body of a reply that is followed or refused is not the result.
     if (FNext != TNext::Return)
         return ASize;
-    if (!FOut)
-    {
+    if (!FOut) {
         FBody.append(AData, static_cast<qsizetype>(ASize));
         return ASize;
     }
-    if (FOut->write(AData, static_cast<qint64>(ASize)) != static_cast<qint64>(ASize))
-    {
+    if (FOut->write(AData, static_cast<qint64>(ASize)) != static_cast<qint64>(ASize)) {
         FWriteError = QStringLiteral("cannot write the reply: ") + FOut->errorString();
         return 0;
     }
@@ -650,14 +616,10 @@ int HttpTransfer::OnProgress(void *AThis, curl_off_t ADlTotal, curl_off_t ADlNow
     auto *self = static_cast<HttpTransfer *>(AThis);
     if (self->IsCancelled())
         return 1;
-    if (self->FRequest.OnProgress && self->FNext == TNext::Return)
-    {
-        try
-        {
+    if (self->FRequest.OnProgress && self->FNext == TNext::Return) {
+        try {
             self->FRequest.OnProgress(ADlNow, ADlTotal);
-        }
-        catch (...)
-        {
+        } catch (...) {
             self->FCallbackError = std::current_exception();
             return 1;
         }
@@ -700,92 +662,100 @@ void HttpClient::Shutdown()
         curl_multi_wakeup(multi);
 }
 
-void HttpClient::ResetShutdown() { GShutdown.store(false); }
+void HttpClient::ResetShutdown()
+{
+    GShutdown.store(false);
+}
 
-bool HttpClient::IsShutdown() { return GShutdown.load(); }
+bool HttpClient::IsShutdown()
+{
+    return GShutdown.load();
+}
 
 // ---------------------------------------------------------------------------------------------
 
 QString HttpReasonPhrase(int AStatusCode)
 {
-    const char *phrase = "";
-    switch (AStatusCode)
+    static constexpr struct
     {
-    case 100: phrase = "Continue"; break;
-    case 101: phrase = "Switching Protocols"; break;
-    case 102: phrase = "Processing"; break;
-    case 103: phrase = "Early Hints"; break;
-    case 200: phrase = "OK"; break;
-    case 201: phrase = "Created"; break;
-    case 202: phrase = "Accepted"; break;
-    case 203: phrase = "Non-Authoritative Information"; break;
-    case 204: phrase = "No Content"; break;
-    case 205: phrase = "Reset Content"; break;
-    case 206: phrase = "Partial Content"; break;
-    case 207: phrase = "Multi-Status"; break;
-    case 208: phrase = "Already Reported"; break;
-    case 226: phrase = "IM Used"; break;
-    case 300: phrase = "Multiple Choices"; break;
-    case 301: phrase = "Moved Permanently"; break;
-    case 302: phrase = "Found"; break;
-    case 303: phrase = "See Other"; break;
-    case 304: phrase = "Not Modified"; break;
-    case 305: phrase = "Use Proxy"; break;
-    case 307: phrase = "Temporary Redirect"; break;
-    case 308: phrase = "Permanent Redirect"; break;
-    case 400: phrase = "Bad Request"; break;
-    case 401: phrase = "Unauthorized"; break;
-    case 402: phrase = "Payment Required"; break;
-    case 403: phrase = "Forbidden"; break;
-    case 404: phrase = "Not Found"; break;
-    case 405: phrase = "Method Not Allowed"; break;
-    case 406: phrase = "Not Acceptable"; break;
-    case 407: phrase = "Proxy Authentication Required"; break;
-    case 408: phrase = "Request Timeout"; break;
-    case 409: phrase = "Conflict"; break;
-    case 410: phrase = "Gone"; break;
-    case 411: phrase = "Length Required"; break;
-    case 412: phrase = "Precondition Failed"; break;
-    case 413: phrase = "Content Too Large"; break;
-    case 414: phrase = "URI Too Long"; break;
-    case 415: phrase = "Unsupported Media Type"; break;
-    case 416: phrase = "Range Not Satisfiable"; break;
-    case 417: phrase = "Expectation Failed"; break;
-    case 421: phrase = "Misdirected Request"; break;
-    case 422: phrase = "Unprocessable Content"; break;
-    case 423: phrase = "Locked"; break;
-    case 424: phrase = "Failed Dependency"; break;
-    case 425: phrase = "Too Early"; break;
-    case 426: phrase = "Upgrade Required"; break;
-    case 428: phrase = "Precondition Required"; break;
-    case 429: phrase = "Too Many Requests"; break;
-    case 431: phrase = "Request Header Fields Too Large"; break;
-    case 451: phrase = "Unavailable For Legal Reasons"; break;
-    case 500: phrase = "Internal Server Error"; break;
-    case 501: phrase = "Not Implemented"; break;
-    case 502: phrase = "Bad Gateway"; break;
-    case 503: phrase = "Service Unavailable"; break;
-    case 504: phrase = "Gateway Timeout"; break;
-    case 505: phrase = "HTTP Version Not Supported"; break;
-    case 506: phrase = "Variant Also Negotiates"; break;
-    case 507: phrase = "Insufficient Storage"; break;
-    case 508: phrase = "Loop Detected"; break;
-    case 510: phrase = "Not Extended"; break;
-    case 511: phrase = "Network Authentication Required"; break;
-    default: break;
-    }
-    return QString::fromLatin1(phrase);
+        int Code;
+        const char *Phrase;
+    } CPhrases[] = {
+        {100, "Continue"},
+        {101, "Switching Protocols"},
+        {102, "Processing"},
+        {103, "Early Hints"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {203, "Non-Authoritative Information"},
+        {204, "No Content"},
+        {205, "Reset Content"},
+        {206, "Partial Content"},
+        {207, "Multi-Status"},
+        {208, "Already Reported"},
+        {226, "IM Used"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {305, "Use Proxy"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {402, "Payment Required"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {412, "Precondition Failed"},
+        {413, "Content Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
+        {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Content"},
+        {423, "Locked"},
+        {424, "Failed Dependency"},
+        {425, "Too Early"},
+        {426, "Upgrade Required"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {451, "Unavailable For Legal Reasons"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
+        {506, "Variant Also Negotiates"},
+        {507, "Insufficient Storage"},
+        {508, "Loop Detected"},
+        {510, "Not Extended"},
+        {511, "Network Authentication Required"},
+    };
+    for (const auto &entry : CPhrases)
+        if (entry.Code == AStatusCode)
+            return QString::fromLatin1(entry.Phrase);
+    return QString();
 }
 
 QString HttpSafeUrl(const QString &AUrl)
 {
     const QUrl url(AUrl);
-    if (!url.isValid() || url.scheme().isEmpty())
-    {
+    if (!url.isValid() || url.scheme().isEmpty()) {
         // Not parseable: keep only what stands before any query or fragment.
         qsizetype end = AUrl.size();
-        for (const QChar c : {QLatin1Char('?'), QLatin1Char('#')})
-        {
+        for (const QChar c : {QLatin1Char('?'), QLatin1Char('#')}) {
             const qsizetype at = AUrl.indexOf(c);
             if (at >= 0 && at < end)
                 end = at;
@@ -796,7 +766,6 @@ QString HttpSafeUrl(const QString &AUrl)
             text = text.mid(at + 1);
         return text;
     }
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString();
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 } // namespace qel

@@ -15,8 +15,7 @@
 
 class QIODevice;
 
-namespace qel
-{
+namespace qel {
 // A transfer that failed before a complete reply arrived (name resolution, connect, TLS,
 // stall, refused redirect, local file). The text never carries a query string.
 QEL_DECLARE_EXCEPTION(EHttpError, EQelException);
@@ -60,10 +59,10 @@ enum class HttpRedirects
 struct HttpFormPart
 {
     QByteArray Name;
-    QByteArray Data;         // field value or in-memory file content
-    QString FilePath;        // when set, the part's content is this file
-    QString FileName;        // file name sent for the part (a file part defaults to its own)
-    QByteArray ContentType;  // empty: curl's choice
+    QByteArray Data;        // field value or in-memory file content
+    QString FilePath;       // when set, the part's content is this file
+    QString FileName;       // file name sent for the part (a file part defaults to its own)
+    QByteArray ContentType; // empty: curl's choice
 
     static HttpFormPart Field(const QByteArray &AName, const QByteArray &AValue);
     static HttpFormPart File(const QByteArray &AName, const QString &AFilePath,
@@ -80,8 +79,8 @@ struct HttpRequest
     QString Url;
     HttpHeaders Headers;
     QByteArray Body;
-    QString BodyFile;                // request body streamed from this file (instead of Body)
-    std::vector<HttpFormPart> Form;  // non-empty: multipart/form-data, parts in this order
+    QString BodyFile;               // request body streamed from this file (instead of Body)
+    std::vector<HttpFormPart> Form; // non-empty: multipart/form-data, parts in this order
 
     HttpRedirects Redirects = HttpRedirects::Follow;
     int MaxRedirects = 10;
@@ -109,7 +108,7 @@ struct HttpResponse
     QString StatusText;
     HttpHeaders Headers; // of the final reply, in arrival order
     QByteArray Body;
-    QString Url;         // the address that gave the final reply
+    QString Url; // the address that gave the final reply
 
     bool IsSuccess() const { return StatusCode >= 200 && StatusCode <= 299; }
     // First header of that name, compared without regard to case.

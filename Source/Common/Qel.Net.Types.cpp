@@ -3,17 +3,23 @@
 #include <QOperatingSystemVersion>
 #include <QSysInfo>
 
-namespace
-{
+namespace {
 // Both blanks before "AppleWebKit" are part of the text the services have always received.
-const QLatin1String CEngine(" AppleWebKit/537.36 (KHTML, like Gecko) Chrome/107.0.0.0 Safari/537.36");
+const QLatin1String
+    CEngine(" AppleWebKit/537.36 (KHTML, like Gecko) Chrome/107.0.0.0 Safari/537.36");
 
 #ifdef Q_OS_WIN
-bool IsX64() { return QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64"); }
+bool IsX64()
+{
+    return QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64");
+}
 #endif
 } // namespace
 
-bool IsHttpSuccess(int AStatusCode) { return AStatusCode >= 200 && AStatusCode <= 299; }
+bool IsHttpSuccess(int AStatusCode)
+{
+    return AStatusCode >= 200 && AStatusCode <= 299;
+}
 
 QString BuildBrowserUserAgent()
 {
@@ -27,12 +33,11 @@ QString BuildBrowserUserAgent()
 #endif
 }
 
-namespace qel
-{
+namespace qel {
 QString BuildWindowsUserAgent(int AMajor, int AMinor, bool AWin64)
 {
-    return QStringLiteral("Mozilla/5.0 (Windows NT ") + QString::number(AMajor) +
-           QLatin1Char('.') + QString::number(AMinor) +
-           (AWin64 ? QStringLiteral("; Win64; x64") : QString()) + QStringLiteral(") ") + CEngine;
+    return QStringLiteral("Mozilla/5.0 (Windows NT ") + QString::number(AMajor) + QLatin1Char('.') +
+           QString::number(AMinor) + (AWin64 ? QStringLiteral("; Win64; x64") : QString()) +
+           QStringLiteral(") ") + CEngine;
 }
 } // namespace qel

@@ -10,12 +10,9 @@
 
 QString THTTP::Get(const QString &AURL)
 {
-    try
-    {
+    try {
         return qel::HttpClient::Get(AURL).Text();
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("HttpGet"));
     }
     return QString();
@@ -23,15 +20,12 @@ QString THTTP::Get(const QString &AURL)
 
 bool THTTP::DownloadFile(const QString &AURL, QIODevice *AStream)
 {
-    try
-    {
+    try {
         qel::HttpRequest request;
         request.Url = AURL;
         request.OutputDevice = AStream;
         return IsHttpSuccess(qel::HttpClient::Execute(request).StatusCode);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("HttpGet"));
     }
     return false;

@@ -9,8 +9,7 @@
 
 #include "Qel.ProgramSettings.h"
 
-namespace
-{
+namespace {
 const QLatin1String CDefaultUpdateServiceUrl("https://www.orbisk.example/update_service.php");
 const QLatin1String CDefaultCompanyUrl("https://www.orbisk.example");
 
@@ -45,8 +44,7 @@ QString Build(const QString &AAction, const TParams &AParams)
     // Every value is percent-encoded except the unreserved characters, so "&", "=", "+" and
     // "#" in a tag or version cannot change the query.
     QString query;
-    for (const auto &[name, value] : std::as_const(params))
-    {
+    for (const auto &[name, value] : std::as_const(params)) {
         if (!query.isEmpty())
             query += QLatin1Char('&');
         query += QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=') +
@@ -56,8 +54,7 @@ QString Build(const QString &AAction, const TParams &AParams)
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 void SetURLProductSource(std::function<TURLProduct()> ASource)
 {
     std::lock_guard lock(GSourceLock);
@@ -65,7 +62,10 @@ void SetURLProductSource(std::function<TURLProduct()> ASource)
 }
 } // namespace qel
 
-QString TURLManager::BuildURL(const QString &AAction) { return Build(AAction, {}); }
+QString TURLManager::BuildURL(const QString &AAction)
+{
+    return Build(AAction, {});
+}
 
 QString TURLManager::BuildURLWithTag(const QString &AAction, const QString &ATag)
 {

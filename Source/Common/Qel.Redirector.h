@@ -4,8 +4,7 @@
 
 #include <QString>
 
-namespace qel
-{
+namespace qel {
 // The product constants the maker's addresses are built from. The program hands in its
 // environment's values at start; until then both are empty.
 struct TURLProduct

@@ -6,9 +6,11 @@
 #include "Qel.Redirector.h"
 #include "Qel.Windows1252.h"
 
-namespace
+namespace {
+bool IsBlank(QChar AChar)
 {
-bool IsBlank(QChar AChar) { return AChar.unicode() <= 0x20; }
+    return AChar.unicode() <= 0x20;
+}
 
 // Trims blanks and control characters only, as the reply's own splitting sees them.
 QString TrimBlanks(const QString &AText)
@@ -31,8 +33,7 @@ QString AppVersionText()
     parts = parts.mid(0, 4);
     for (QString &part : parts)
         part = QString::number(part.toInt());
-    if (parts.at(3) == QLatin1String("0"))
-    {
+    if (parts.at(3) == QLatin1String("0")) {
         parts.removeLast();
         if (parts.at(2) == QLatin1String("0"))
             parts.removeLast();
@@ -65,7 +66,10 @@ QString TUpdateServiceRequest::ProductVersion()
     return FProductVersion;
 }
 
-QString TUpdateCheckRequest::RequestURL() { return TURLManager::CheckNewVersion(ProductVersion()); }
+QString TUpdateCheckRequest::RequestURL()
+{
+    return TURLManager::CheckNewVersion(ProductVersion());
+}
 
 bool TUpdateCheckRequest::DoParseResult(const QString &AText)
 {
@@ -85,8 +89,7 @@ bool TUpdateCheckRequest::DoParseResult(const QString &AText)
     return true;
 }
 
-namespace qel
-{
+namespace qel {
 QStringList SplitLooseDelimited(const QString &AText, QChar ADelimiter)
 {
     const QChar quote = QLatin1Char('"');
@@ -99,19 +102,14 @@ QStringList SplitLooseDelimited(const QString &AText, QChar ADelimiter)
             ++i;
     };
     skipBlanks();
-    while (i < n)
-    {
+    while (i < n) {
         QString field;
-        if (AText.at(i) == quote)
-        {
+        if (AText.at(i) == quote) {
             // Up to the closing quote, or to the end when there is none.
             ++i;
-            while (i < n)
-            {
-                if (AText.at(i) == quote)
-                {
-                    if (i + 1 < n && AText.at(i + 1) == quote)
-                    {
+            while (i < n) {
+                if (AText.at(i) == quote) {
+                    if (i + 1 < n && AText.at(i + 1) == quote) {
                         field += quote;
                         i += 2;
                         continue;
@@ -121,9 +119,7 @@ QStringList SplitLooseDelimited(const QString &AText, QChar ADelimiter)
                 }
                 field += AText.at(i++);
             }
-        }
-        else
-        {
+        } else {
             const qsizetype start = i;
             while (i < n && !IsBlank(AText.at(i)) && AText.at(i) != ADelimiter)
                 ++i;
@@ -131,15 +127,13 @@ QStringList SplitLooseDelimited(const QString &AText, QChar ADelimiter)
         }
         raw.append(field);
         skipBlanks();
-        if (i < n && AText.at(i) == ADelimiter)
-        {
+        if (i < n && AText.at(i) == ADelimiter) {
             ++i;
             skipBlanks();
         }
     }
     QStringList fields;
-    for (const QString &field : std::as_const(raw))
-    {
+    for (const QString &field : std::as_const(raw)) {
         const QString trimmed = TrimBlanks(field);
         if (!trimmed.isEmpty())
             fields.append(trimmed);

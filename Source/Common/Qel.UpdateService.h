@@ -59,8 +59,7 @@ private:
     TUpdateCheckResponse FResponse;
 };
 
-namespace qel
-{
+namespace qel {
 // Splits as a non-strict delimited list: the delimiter, blanks and control characters all end a
 // field; a double quote groups a field (a doubled quote inside stands for one); a zero
 // character ends the text. Fields are trimmed and empty ones dropped.

@@ -17,14 +17,12 @@ using qeltest::LoopbackHttpServer;
 using qeltest::LoopbackReply;
 using qeltest::LoopbackRequest;
 
-namespace
-{
+namespace {
 QByteArray Pseudorandom(qsizetype ASize)
 {
     QByteArray data(ASize, Qt::Uninitialized);
     quint32 x = 12345;
-    for (qsizetype i = 0; i < ASize; ++i)
-    {
+    for (qsizetype i = 0; i < ASize; ++i) {
         x = x * 1103515245u + 12345u;
         data[i] = static_cast<char>(x >> 24);
     }
@@ -109,8 +107,7 @@ TEST_P(HttpSend, RequestArrivesExactly)
     for (const auto &header : c.Headers)
         EXPECT_EQ(seen[0].Header(header.first), header.second) << header.first.constData();
     // Nothing the caller did not ask for: no form content type, no waiting for 100-continue.
-    if (c.Headers.isEmpty())
-    {
+    if (c.Headers.isEmpty()) {
         EXPECT_TRUE(seen[0].Header("Content-Type").isEmpty());
     }
     EXPECT_TRUE(seen[0].Header("Expect").isEmpty());
@@ -119,10 +116,12 @@ TEST_P(HttpSend, RequestArrivesExactly)
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpSend,
     ::testing::Values(
-        SendCase{"GetWithHeaders", "GET",
+        SendCase{"GetWithHeaders",
+                 "GET",
                  {{"X-Shopify-Access-Token", "shpat_secret"}, {"Accept", "application/json"}},
                  {}},
-        SendCase{"PostJson", "POST",
+        SendCase{"PostJson",
+                 "POST",
                  {{"Content-Type", "application/json"}},
                  R"({"query":"{ shop { name } }","x":"\u00e9"})"},
         SendCase{"PostBinaryWithoutContentType", "POST", {}, QByteArray("a\0b\r\nc\xff", 7)},
@@ -193,12 +192,13 @@ TEST_P(HttpStatusText, ReasonOrStandardPhrase)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpStatusText,
-    ::testing::Values(StatusCase{"ServerPhraseKept", 200, "Fine Thanks", QStringLiteral("Fine Thanks")},
-                      StatusCase{"MissingPhrase404", 404, "", QStringLiteral("Not Found")},
-                      StatusCase{"MissingPhrase401", 401, "", QStringLiteral("Unauthorized")},
-                      StatusCase{"MissingPhrase429", 429, "", QStringLiteral("Too Many Requests")},
-                      StatusCase{"MissingPhrase500", 500, "", QStringLiteral("Internal Server Error")},
-                      StatusCase{"UnknownCodeNoPhrase", 299, "", QString()}),
+    ::testing::Values(
+        StatusCase{"ServerPhraseKept", 200, "Fine Thanks", QStringLiteral("Fine Thanks")},
+        StatusCase{"MissingPhrase404", 404, "", QStringLiteral("Not Found")},
+        StatusCase{"MissingPhrase401", 401, "", QStringLiteral("Unauthorized")},
+        StatusCase{"MissingPhrase429", 429, "", QStringLiteral("Too Many Requests")},
+        StatusCase{"MissingPhrase500", 500, "", QStringLiteral("Internal Server Error")},
+        StatusCase{"UnknownCodeNoPhrase", 299, "", QString()}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // --- Redirects ------------------------------------------------------------------------------
@@ -223,8 +223,9 @@ TEST_P(HttpRedirect, FollowsAsAsked)
 {
     const RedirectCase &c = GetParam();
     LoopbackHttpServer server;
-    const QString target = c.OtherHost ? server.Url(QStringLiteral("/to?k=v"), QStringLiteral("localhost"))
-                                       : QStringLiteral("/to?k=v");
+    const QString target = c.OtherHost
+                               ? server.Url(QStringLiteral("/to?k=v"), QStringLiteral("localhost"))
+                               : QStringLiteral("/to?k=v");
     server.On("/from", [&](const LoopbackRequest &) {
         return LoopbackReply::Redirect(c.Status, target.toUtf8());
     });
@@ -240,8 +241,7 @@ TEST_P(HttpRedirect, FollowsAsAsked)
 
     EXPECT_EQ(response.StatusCode, c.ExpectedStatus);
     const QList<LoopbackRequest> seen = server.Requests();
-    if (c.TargetMethod.isEmpty())
-    {
+    if (c.TargetMethod.isEmpty()) {
         EXPECT_EQ(server.RequestCount("/to"), 0);
         EXPECT_EQ(response.Body, QByteArray("moved"));
         EXPECT_TRUE(response.Url.endsWith(QStringLiteral("/from")));
@@ -270,14 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         RedirectCase{"PostBecomesGetOn302", HttpRedirects::Follow, "POST", 302, false, 200, "GET",
                      false},
-        RedirectCase{"PostKeptOn308", HttpRedirects::Follow, "POST", 308, true, 200, "POST",
-                     true}),
+        RedirectCase{"PostKeptOn308", HttpRedirects::Follow, "POST", 308, true, 200, "POST", true}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(HttpClient, RedirectLoopEndsWithAnError)
 {
     LoopbackHttpServer server;
-    server.On("/loop", [](const LoopbackRequest &) { return LoopbackReply::Redirect(302, "/loop"); });
+    server.On("/loop",
+              [](const LoopbackRequest &) { return LoopbackReply::Redirect(302, "/loop"); });
     HttpRequest request;
     request.Url = server.Url(QStringLiteral("/loop"));
     request.MaxRedirects = 3;
@@ -308,27 +308,19 @@ TEST_P(HttpStall, SilentReplyIsAborted)
     HttpRequest request;
     request.Url = server.Url(QStringLiteral("/stall"));
     // A high speed floor, so the first burst of bytes does not keep the average up for seconds.
-    if (GetParam().FromSetting)
-    {
+    if (GetParam().FromSetting) {
         ProgramSettings::SetValue(QStringLiteral("Http/StallSeconds"), 1);
         ProgramSettings::SetValue(QStringLiteral("Http/StallBytesPerSecond"), 1000000);
-    }
-    else
-    {
+    } else {
         request.StallSeconds = 1;
         request.StallBytesPerSecond = 1000000;
     }
-    try
-    {
+    try {
         HttpClient::Execute(request);
         FAIL() << "a stalled reply gave a result";
-    }
-    catch (const EHttpCancelled &)
-    {
+    } catch (const EHttpCancelled &) {
         FAIL() << "a stall is not a cancel";
-    }
-    catch (const EHttpError &E)
-    {
+    } catch (const EHttpError &E) {
         EXPECT_TRUE(E.Message().contains(QStringLiteral("/stall"))) << E.what();
     }
 }
@@ -436,10 +428,11 @@ TEST(HttpClient, MultipartPartsArriveInOrderWithFileContent)
     HttpRequest request;
     request.Method = "POST";
     request.Url = server.Url(QStringLiteral("/upload"));
-    request.Form = {HttpFormPart::Field("key", "tmp/123/bulk.jsonl"),
-                    HttpFormPart::Field("Content-Type", "text/jsonl"),
-                    HttpFormPart::Bytes("meta", "in memory", QStringLiteral("meta.txt"), "text/plain"),
-                    HttpFormPart::File("file", path, "text/jsonl")};
+    request.Form = {
+        HttpFormPart::Field("key", "tmp/123/bulk.jsonl"),
+        HttpFormPart::Field("Content-Type", "text/jsonl"),
+        HttpFormPart::Bytes("meta", "in memory", QStringLiteral("meta.txt"), "text/plain"),
+        HttpFormPart::File("file", path, "text/jsonl")};
     EXPECT_EQ(HttpClient::Execute(request).StatusCode, 204);
 
     const LoopbackRequest seen = server.Requests().value(0);
@@ -496,7 +489,8 @@ TEST(HttpClient, DownloadStreamsFinalBodyToFile)
     const QString path = dir.filePath(QStringLiteral("installer.bin"));
     const QByteArray content = Pseudorandom(1500000);
     LoopbackHttpServer server;
-    server.On("/get", [](const LoopbackRequest &) { return LoopbackReply::Redirect(302, "/file"); });
+    server.On("/get",
+              [](const LoopbackRequest &) { return LoopbackReply::Redirect(302, "/file"); });
     server.On("/file", [&content](const LoopbackRequest &) { return Text(content); });
 
     qint64 lastProgress = 0;
@@ -584,14 +578,11 @@ TEST_P(HttpTls, CertificateCheckedAgainstTheCAFile)
     HttpRequest request;
     request.Url = server.Url(QStringLiteral("/secure"));
     request.CAFile = file(c.RequestCA);
-    if (c.Succeeds)
-    {
+    if (c.Succeeds) {
         const HttpResponse response = HttpClient::Execute(request);
         EXPECT_EQ(response.StatusCode, 200);
         EXPECT_EQ(response.Body, QByteArray("secret data"));
-    }
-    else
-    {
+    } else {
         EXPECT_THROW(HttpClient::Execute(request), EHttpError);
         EXPECT_TRUE(server.Requests().isEmpty());
     }
@@ -616,20 +607,18 @@ TEST(HttpClient, HttpsNeverRedirectsToHttp)
         return LoopbackReply::Redirect(302, plain.Url(QStringLiteral("/to")).toUtf8());
     });
     secure.On("/up", [&secure](const LoopbackRequest &) {
-        return LoopbackReply::Redirect(302, secure.Url(QStringLiteral("/to"), QStringLiteral("localhost")).toUtf8());
+        return LoopbackReply::Redirect(
+            302, secure.Url(QStringLiteral("/to"), QStringLiteral("localhost")).toUtf8());
     });
     secure.On("/to", [](const LoopbackRequest &) { return Text("secure"); });
 
     HttpRequest request;
     request.CAFile = certs.CAFile;
     request.Url = secure.Url(QStringLiteral("/down"));
-    try
-    {
+    try {
         HttpClient::Execute(request);
         FAIL() << "the downgrade was followed";
-    }
-    catch (const EHttpError &E)
-    {
+    } catch (const EHttpError &E) {
         EXPECT_TRUE(E.Message().contains(QStringLiteral("https to http"))) << E.what();
     }
     EXPECT_TRUE(plain.Requests().isEmpty());
@@ -664,13 +653,10 @@ TEST(HttpClient, ErrorTextCarriesNoQuery)
         LoopbackHttpServer gone;
         port = gone.Port();
     }
-    try
-    {
+    try {
         HttpClient::Get(QStringLiteral("http://127.0.0.1:%1/x?sig=SECRET").arg(port));
         FAIL();
-    }
-    catch (const EHttpError &E)
-    {
+    } catch (const EHttpError &E) {
         EXPECT_FALSE(E.Message().contains(QStringLiteral("SECRET"))) << E.what();
         EXPECT_TRUE(E.Message().contains(QStringLiteral("/x"))) << E.what();
     }
@@ -708,3 +694,27 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{"UnknownFallsBackToUtf8", "text/plain; charset=x-unknown", "caf\xc3\xa9",
                     QStringLiteral("caf\u00e9")}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(HttpClient, ManyThreadsAtOnce)
+{
+    LoopbackHttpServer server;
+    server.On("/n", [](const LoopbackRequest &ARequest) { return Text(ARequest.Target); });
+    constexpr int CThreads = 8;
+    constexpr int CEach = 5;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < CThreads; ++t)
+        threads.emplace_back([&server, &good, t] {
+            for (int i = 0; i < CEach; ++i) {
+                const QString path = QStringLiteral("/n?t=%1&i=%2").arg(t).arg(i);
+                try {
+                    if (HttpClient::Get(server.Url(path)).Body == path.toUtf8())
+                        ++good;
+                } catch (const std::exception &) {
+                }
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), CThreads * CEach);
+}

@@ -10,17 +10,14 @@
 #include <QTcpServer>
 #include <QThread>
 
-namespace qeltest
-{
-namespace
-{
+namespace qeltest {
+namespace {
 quint32 Crc32(const QByteArray &AData)
 {
     static quint32 table[256] = {};
     static std::once_flag once;
     std::call_once(once, [] {
-        for (quint32 i = 0; i < 256; ++i)
-        {
+        for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -68,8 +65,7 @@ public:
 private:
     void Read()
     {
-        if (FDone)
-        {
+        if (FDone) {
             FSocket->readAll();
             return;
         }
@@ -90,28 +86,27 @@ private:
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         ARequest.Method = first.value(0);
         ARequest.Target = first.value(1);
-        ARequest.Path = ARequest.Target.left(ARequest.Target.indexOf('?') < 0
-                                                 ? ARequest.Target.size()
-                                                 : ARequest.Target.indexOf('?'));
-        for (qsizetype i = 1; i < lines.size(); ++i)
-        {
+        ARequest.Path =
+            ARequest.Target.left(ARequest.Target.indexOf('?') < 0 ? ARequest.Target.size()
+                                                                  : ARequest.Target.indexOf('?'));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines.at(i).trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
-                ARequest.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+                ARequest.Headers.append(
+                    {line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
         const QByteArray rest = FBuffer.mid(end + 4);
-        if (ARequest.Header("Transfer-Encoding").toLower() == "chunked")
-        {
+        if (ARequest.Header("Transfer-Encoding").toLower() == "chunked") {
             qsizetype at = 0;
             QByteArray body;
-            for (;;)
-            {
+            for (;;) {
                 const qsizetype lineEnd = rest.indexOf("\r\n", at);
                 if (lineEnd < 0)
                     return false;
                 bool ok = false;
-                const qsizetype size = rest.mid(at, lineEnd - at).split(';').value(0).toLongLong(&ok, 16);
+                const qsizetype size =
+                    rest.mid(at, lineEnd - at).split(';').value(0).toLongLong(&ok, 16);
                 if (!ok)
                     return false;
                 at = lineEnd + 2;
@@ -135,8 +130,8 @@ private:
     void Reply(const LoopbackReply &AReply)
     {
         const QByteArray body = AReply.Gzip ? Gzip(AReply.Body) : AReply.Body;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(AReply.Status) + ' ' + AReply.Reason +
-                          "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(AReply.Status) + ' ' + AReply.Reason + "\r\n";
         for (const auto &header : AReply.Headers)
             head += header.first + ": " + header.second + "\r\n";
         if (AReply.Gzip)
@@ -144,14 +139,12 @@ private:
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         FSocket->write(head);
-        if (AReply.StallAfter >= 0)
-        {
+        if (AReply.StallAfter >= 0) {
             FSocket->write(body.left(AReply.StallAfter));
             FSocket->flush();
             return;
         }
-        if (AReply.DropAfter >= 0)
-        {
+        if (AReply.DropAfter >= 0) {
             FSocket->write(body.left(AReply.DropAfter));
             FSocket->disconnectFromHost();
             return;
@@ -180,8 +173,7 @@ protected:
     void incomingConnection(qintptr AHandle) override
     {
         QTcpSocket *socket = nullptr;
-        if (FTls)
-        {
+        if (FTls) {
             auto *ssl = new QSslSocket;
             ssl->setSocketDescriptor(AHandle);
             ssl->setLocalCertificate(FCert);
@@ -190,15 +182,12 @@ protected:
             connect(ssl, &QSslSocket::sslErrors, ssl, [ssl] { ssl->ignoreSslErrors(); });
             ssl->startServerEncryption();
             socket = ssl;
-        }
-        else
-        {
+        } else {
             socket = new QTcpSocket;
             socket->setSocketDescriptor(AHandle);
         }
-        auto *connection = new Connection(socket, [this](const LoopbackRequest &ARequest) {
-            return FOwner->Handle(ARequest);
-        });
+        auto *connection = new Connection(
+            socket, [this](const LoopbackRequest &ARequest) { return FOwner->Handle(ARequest); });
         connection->setParent(this);
     }
 
@@ -226,7 +215,10 @@ LoopbackReply LoopbackReply::Redirect(int AStatus, const QByteArray &ALocation)
     return reply;
 }
 
-LoopbackHttpServer::LoopbackHttpServer() { Start(QString(), QString()); }
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    Start(QString(), QString());
+}
 
 LoopbackHttpServer::LoopbackHttpServer(const QString &ACertFile, const QString &AKeyFile)
 {
@@ -236,8 +228,7 @@ LoopbackHttpServer::LoopbackHttpServer(const QString &ACertFile, const QString &
 void LoopbackHttpServer::Start(const QString &ACertFile, const QString &AKeyFile)
 {
     FImpl = new LoopbackServerImpl(this);
-    if (!ACertFile.isEmpty())
-    {
+    if (!ACertFile.isEmpty()) {
         FTls = true;
         FImpl->FTls = true;
         FImpl->FCert = QSslCertificate::fromPath(ACertFile).value(0);
@@ -328,8 +319,7 @@ bool TestCertificates::Run(const QStringList &AArguments)
     process.setWorkingDirectory(FDir.path());
     process.start(QStringLiteral("openssl"), AArguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-    {
+        process.exitCode() != 0) {
         Error = QStringLiteral("openssl ") + AArguments.join(QLatin1Char(' ')) +
                 QStringLiteral(": ") + process.errorString() + QLatin1Char(' ') +
                 QString::fromLocal8Bit(process.readAllStandardError());
@@ -340,39 +330,35 @@ bool TestCertificates::Run(const QStringList &AArguments)
 
 TestCertificates::TestCertificates()
 {
-    if (!FDir.isValid())
-    {
+    if (!FDir.isValid()) {
         Error = QStringLiteral("no temporary folder");
         return;
     }
-    const auto path = [this](const char *AName) { return FDir.filePath(QString::fromLatin1(AName)); };
+    const auto path = [this](const char *AName) {
+        return FDir.filePath(QString::fromLatin1(AName));
+    };
     QFile ext(path("server.ext"));
-    if (!ext.open(QIODevice::WriteOnly) ||
-        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
-                  "basicConstraints=CA:FALSE\n"
-                  "keyUsage=digitalSignature,keyEncipherment\n"
-                  "extendedKeyUsage=serverAuth\n") < 0)
-    {
+    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+                                                     "basicConstraints=CA:FALSE\n"
+                                                     "keyUsage=digitalSignature,keyEncipherment\n"
+                                                     "extendedKeyUsage=serverAuth\n") < 0) {
         Error = QStringLiteral("cannot write the extension file");
         return;
     }
     ext.close();
-    const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"),
-                               QStringLiteral("-pkeyopt"),
-                               QStringLiteral("ec_paramgen_curve:prime256v1"),
-                               QStringLiteral("-nodes")};
+    const QStringList ecKey = {
+        QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     const auto makeCa = [&](const char *AName, const char *ASubject) {
-        return Run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
-                   QStringList{QStringLiteral("-keyout"),
-                               QString::fromLatin1(AName) + QStringLiteral(".key"),
-                               QStringLiteral("-out"),
-                               QString::fromLatin1(AName) + QStringLiteral(".pem"),
-                               QStringLiteral("-days"), QStringLiteral("3"),
-                               QStringLiteral("-subj"), QString::fromLatin1(ASubject),
-                               QStringLiteral("-addext"),
-                               QStringLiteral("basicConstraints=critical,CA:TRUE"),
-                               QStringLiteral("-addext"),
-                               QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
+        return Run(
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+            QStringList{
+                QStringLiteral("-keyout"), QString::fromLatin1(AName) + QStringLiteral(".key"),
+                QStringLiteral("-out"), QString::fromLatin1(AName) + QStringLiteral(".pem"),
+                QStringLiteral("-days"), QStringLiteral("3"), QStringLiteral("-subj"),
+                QString::fromLatin1(ASubject), QStringLiteral("-addext"),
+                QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
     };
     if (!makeCa("ca", "/CN=Loopback Test CA") || !makeCa("other", "/CN=Unrelated Test CA"))
         return;
@@ -407,8 +393,7 @@ QList<FormPartSeen> ParseMultipart(const QByteArray &AContentType, const QByteAr
         boundary = boundary.mid(1, boundary.size() - 2);
     const QByteArray delimiter = "--" + boundary;
     qsizetype pos = ABody.indexOf(delimiter);
-    while (pos >= 0)
-    {
+    while (pos >= 0) {
         pos += delimiter.size();
         if (ABody.mid(pos, 2) == "--")
             break;
@@ -418,15 +403,12 @@ QList<FormPartSeen> ParseMultipart(const QByteArray &AContentType, const QByteAr
         if (headEnd < 0 || next < 0)
             break;
         FormPartSeen part;
-        for (const QByteArray &line : ABody.mid(pos, headEnd - pos).split('\n'))
-        {
+        for (const QByteArray &line : ABody.mid(pos, headEnd - pos).split('\n')) {
             const QByteArray header = line.trimmed();
             if (header.toLower().startsWith("content-type:"))
                 part.ContentType = header.mid(13).trimmed();
-            if (header.toLower().startsWith("content-disposition:"))
-            {
-                for (const QByteArray &param : header.split(';'))
-                {
+            if (header.toLower().startsWith("content-disposition:")) {
+                for (const QByteArray &param : header.split(';')) {
                     const QByteArray item = param.trimmed();
                     const auto value = [&item](qsizetype AFrom) {
                         QByteArray v = item.mid(AFrom);

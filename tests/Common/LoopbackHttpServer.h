@@ -13,8 +13,7 @@
 
 class QThread;
 
-namespace qeltest
-{
+namespace qeltest {
 using LoopbackHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct LoopbackRequest
@@ -23,7 +22,7 @@ struct LoopbackRequest
     QByteArray Target; // path and query as sent
     QByteArray Path;
     LoopbackHeaders Headers;
-    QByteArray Body;   // chunked bodies already joined
+    QByteArray Body; // chunked bodies already joined
 
     QByteArray Header(const QByteArray &AName) const;
 };
@@ -34,7 +33,7 @@ struct LoopbackReply
     QByteArray Reason = "OK"; // sent as it is, so an empty one tests a missing phrase
     LoopbackHeaders Headers;
     QByteArray Body;
-    bool Gzip = false;        // send the body gzip-compressed with Content-Encoding
+    bool Gzip = false;         // send the body gzip-compressed with Content-Encoding
     qsizetype StallAfter = -1; // send only this many body bytes, then keep the line silent
     qsizetype DropAfter = -1;  // send only this many body bytes, then close the connection
 
