@@ -363,9 +363,17 @@ void HttpTransfer::SetUpHop()
     curl_easy_setopt(FEasy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(FEasy, CURLOPT_NOPROGRESS, 0L);
 
+    // Credentials stay with the host they were meant for, as browsers keep them.
+    const QUrl first(FRequest.Url);
+    const QUrl current(FUrl);
+    const bool otherHost = first.host().compare(current.host(), Qt::CaseInsensitive) != 0 ||
+                           EffectivePort(first) != EffectivePort(current);
     bool hasContentType = false;
     bool hasExpect = false;
     for (const auto &header : FRequest.Headers) {
+        if (otherHost && (header.first.compare("Authorization", Qt::CaseInsensitive) == 0 ||
+                          header.first.compare("Cookie", Qt::CaseInsensitive) == 0))
+            continue;
         hasContentType |= header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
         hasExpect |= header.first.compare("Expect", Qt::CaseInsensitive) == 0;
         // "Name;" is curl's form for a header with an empty value.

@@ -273,6 +273,29 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"PostKeptOn308", HttpRedirects::Follow, "POST", 308, true, 200, "POST", true}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+TEST(HttpClient, CredentialsAreNotSentOnToAnotherHost)
+{
+    LoopbackHttpServer server;
+    const QByteArray other =
+        server.Url(QStringLiteral("/to"), QStringLiteral("localhost")).toUtf8();
+    server.On("/same", [](const LoopbackRequest &) { return LoopbackReply::Redirect(302, "/to"); });
+    server.On("/other",
+              [&other](const LoopbackRequest &) { return LoopbackReply::Redirect(302, other); });
+    HttpRequest request;
+    request.Headers = {{"Authorization", "Bearer secret"}, {"Cookie", "s=1"}, {"X-Kept", "yes"}};
+    for (const char *path : {"/same", "/other"}) {
+        request.Url = server.Url(QString::fromLatin1(path));
+        EXPECT_EQ(HttpClient::Execute(request).StatusCode, 404);
+    }
+    const QList<LoopbackRequest> seen = server.Requests();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[1].Header("Authorization"), QByteArray("Bearer secret"));
+    EXPECT_EQ(seen[1].Header("Cookie"), QByteArray("s=1"));
+    EXPECT_TRUE(seen[3].Header("Authorization").isEmpty());
+    EXPECT_TRUE(seen[3].Header("Cookie").isEmpty());
+    EXPECT_EQ(seen[3].Header("X-Kept"), QByteArray("yes"));
+}
+
 TEST(HttpClient, RedirectLoopEndsWithAnError)
 {
     LoopbackHttpServer server;
