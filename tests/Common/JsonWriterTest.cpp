@@ -47,3 +47,25 @@ INSTANTIATE_TEST_SUITE_P(
         TWriterCase{"KeyEscaped", TJson{{"k\xc3\xa9y", "v"}}, R"({"k\u00e9y":"v"})"}),
     [](const testing::TestParamInfo<TWriterCase> &AInfo) { return AInfo.param.Name; });
 } // namespace
+
+TEST(JsonWriterEscapes, EveryCharacterBelow32AndAbove127)
+{
+    for (char32_t code = 0; code < 0x10000; ++code)
+    {
+        if ((code >= 0x20 && code < 0x80) || (code >= 0xD800 && code <= 0xDFFF))
+            continue;
+        const QString text = QString(QChar(static_cast<char16_t>(code)));
+        const QByteArray written = qel::JsonToText(TJson(text.toStdString()));
+        const QByteArray expected =
+            "\"\\u" + QByteArray::number(static_cast<uint>(code), 16).rightJustified(4, '0') + "\"";
+        ASSERT_EQ(written, expected) << static_cast<uint>(code);
+    }
+    for (char32_t code = 0x20; code < 0x80; ++code)
+    {
+        if (code == U'"' || code == U'\\')
+            continue;
+        const char plain = static_cast<char>(code);
+        ASSERT_EQ(qel::JsonToText(TJson(std::string(1, plain))),
+                  QByteArray("\"") + plain + "\"");
+    }
+}
