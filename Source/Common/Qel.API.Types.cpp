@@ -7,8 +7,7 @@
 #include "Qel.JsonWriter.h"
 #include "Qel.Logs.h"
 
-namespace
-{
+namespace {
 // Developer trace to standard error, never to the log file.
 void Trace(const char *AClass, const QString &AMethod, const QString &AText)
 {
@@ -17,11 +16,17 @@ void Trace(const char *AClass, const QString &AMethod, const QString &AText)
 }
 } // namespace
 
-void TApiObject::Assign(const TApiObject &) {}
+void TApiObject::Assign(const TApiObject &)
+{
+}
 
-void TApiObject::AfterLoadJson(const qel::TJson &) {}
+void TApiObject::AfterLoadJson(const qel::TJson &)
+{
+}
 
-void TApiObject::BeforeSaveJson() {}
+void TApiObject::BeforeSaveJson()
+{
+}
 
 void TApiObject::LoadFromJson(const qel::TJson &AJson)
 {
@@ -40,7 +45,10 @@ qel::TJson TApiObject::ToJson()
     return TQelJson::ObjectToJsonValue(this, ToJsonOptions);
 }
 
-QString TApiObject::ToInputJson() { return qel::JsonToString(ToJson()); }
+QString TApiObject::ToInputJson()
+{
+    return qel::JsonToString(ToJson());
+}
 
 QString TApiObject::AsJson()
 {
@@ -53,22 +61,16 @@ QString TApiObject::AsJson()
 void TApiObject::LoadFromUtf8(const QByteArray &AText, const char *AMethodName)
 {
     const QString method = QString::fromLatin1(AMethodName);
-    try
-    {
+    try {
         const qel::TJson value = qel::TJson::parse(AText.begin(), AText.end());
-        if (!value.is_object())
-        {
+        if (!value.is_object()) {
             Log::w(method + QStringLiteral(": JSON object expected"));
             return;
         }
         LoadFromJson(value);
-    }
-    catch (const nlohmann::json::exception &E)
-    {
+    } catch (const nlohmann::json::exception &E) {
         Log::Exception(E, method);
-    }
-    catch (const EQelException &E)
-    {
+    } catch (const EQelException &E) {
         Log::Exception(E, method);
     }
 }
@@ -80,13 +82,11 @@ void TApiObject::LoadFromString(const QString &AStr)
 
 void TApiObject::LoadFromStream(QIODevice &AStream)
 {
-    if (auto *buffer = qobject_cast<QBuffer *>(&AStream))
-    {
+    if (auto *buffer = qobject_cast<QBuffer *>(&AStream)) {
         LoadFromUtf8(buffer->data(), "TApiObject.LoadFromStream");
         return;
     }
-    if (!AStream.isOpen() && !AStream.open(QIODevice::ReadOnly))
-    {
+    if (!AStream.isOpen() && !AStream.open(QIODevice::ReadOnly)) {
         Log::w(QStringLiteral("TApiObject.LoadFromStream: the stream cannot be read"));
         return;
     }
@@ -94,7 +94,10 @@ void TApiObject::LoadFromStream(QIODevice &AStream)
     LoadFromUtf8(reader.readAll().toUtf8(), "TApiObject.LoadFromStream");
 }
 
-QString TApiConnection::GetEndpointURL() { throw EAbstractError(QStringLiteral("Abstract Error")); }
+QString TApiConnection::GetEndpointURL()
+{
+    throw EAbstractError(QStringLiteral("Abstract Error"));
+}
 
 std::shared_ptr<IHTTPResponse> TApiConnection::Post(QIODevice &, QIODevice &, const QString &)
 {
@@ -106,7 +109,10 @@ void TApiRequest::HLog(const QString &AMethod, const QString &AText) const
     Trace("TApiRequest", AMethod, AText);
 }
 
-TApiResponse::TApiResponse() { Clear(); }
+TApiResponse::TApiResponse()
+{
+    Clear();
+}
 
 void TApiResponse::Clear()
 {
@@ -117,7 +123,9 @@ void TApiResponse::Clear()
     FContentStream.open(QIODevice::ReadWrite);
 }
 
-void TApiResponse::ParseResponse() {}
+void TApiResponse::ParseResponse()
+{
+}
 
 void TApiResponse::HLog(const QString &AMethod, const QString &AText) const
 {
@@ -148,7 +156,10 @@ TApiResponse &TApiClient::Response()
     return *FResponse;
 }
 
-void TApiClient::Execute() { ExecuteRequest(); }
+void TApiClient::Execute()
+{
+    ExecuteRequest();
+}
 
 void TApiClient::HLog(const QString &AMethod, const QString &AText) const
 {

@@ -16,8 +16,7 @@
 // Raised by an operation that a class declares but does not implement.
 QEL_DECLARE_EXCEPTION(EAbstractError, EQelException);
 
-namespace qel
-{
+namespace qel {
 using TNameValuePair = QPair<QString, QString>;
 using TNetHeaders = QList<TNameValuePair>;
 } // namespace qel
@@ -145,7 +144,10 @@ public:
     virtual void ParseResponse();
 
     const std::shared_ptr<IHTTPResponse> &HTTPResponse() const { return FHTTPResponse; }
-    void SetHTTPResponse(std::shared_ptr<IHTTPResponse> AValue) { FHTTPResponse = std::move(AValue); }
+    void SetHTTPResponse(std::shared_ptr<IHTTPResponse> AValue)
+    {
+        FHTTPResponse = std::move(AValue);
+    }
     QBuffer &ContentStream() { return FContentStream; }
     // 0 and an empty text while there is no response.
     int StatusCode() const { return FHTTPResponse ? FHTTPResponse->StatusCode() : 0; }

@@ -3,15 +3,17 @@
 #include <charconv>
 #include <cmath>
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 void AppendEscape(QByteArray &AOut, char32_t ACode)
 {
     static const char digits[] = "0123456789abcdef";
-    char text[6] = {'\\', 'u', digits[(ACode >> 12) & 0xF], digits[(ACode >> 8) & 0xF],
-                    digits[(ACode >> 4) & 0xF], digits[ACode & 0xF]};
+    char text[6] = {'\\',
+                    'u',
+                    digits[(ACode >> 12) & 0xF],
+                    digits[(ACode >> 8) & 0xF],
+                    digits[(ACode >> 4) & 0xF],
+                    digits[ACode & 0xF]};
     AOut.append(text, 6);
 }
 
@@ -23,51 +25,39 @@ char32_t NextCodePoint(std::string_view AText, size_t &APos)
     int count = 0;
     char32_t code = 0;
     char32_t minimum = 0;
-    if (lead < 0x80)
-    {
+    if (lead < 0x80) {
         ++APos;
         return lead;
     }
-    if ((lead & 0xE0) == 0xC0)
-    {
+    if ((lead & 0xE0) == 0xC0) {
         count = 1;
         code = lead & 0x1F;
         minimum = 0x80;
-    }
-    else if ((lead & 0xF0) == 0xE0)
-    {
+    } else if ((lead & 0xF0) == 0xE0) {
         count = 2;
         code = lead & 0x0F;
         minimum = 0x800;
-    }
-    else if ((lead & 0xF8) == 0xF0)
-    {
+    } else if ((lead & 0xF8) == 0xF0) {
         count = 3;
         code = lead & 0x07;
         minimum = 0x10000;
-    }
-    else
-    {
+    } else {
         ++APos;
         return 0xFFFD;
     }
-    if (APos + count >= AText.size())
-    {
+    if (APos + count >= AText.size()) {
         ++APos;
         return 0xFFFD;
     }
-    for (int i = 1; i <= count; ++i)
-    {
+    for (int i = 1; i <= count; ++i) {
         const unsigned char next = byte(APos + i);
-        if ((next & 0xC0) != 0x80)
-        {
+        if ((next & 0xC0) != 0x80) {
             ++APos;
             return 0xFFFD;
         }
         code = (code << 6) | (next & 0x3F);
     }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    {
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         ++APos;
         return 0xFFFD;
     }
@@ -75,12 +65,10 @@ char32_t NextCodePoint(std::string_view AText, size_t &APos)
     return code;
 }
 
-template <class TJson>
-void AppendValue(QByteArray &AOut, const TJson &AValue)
+template <class TJson> void AppendValue(QByteArray &AOut, const TJson &AValue)
 {
     using nlohmann::detail::value_t;
-    switch (AValue.type())
-    {
+    switch (AValue.type()) {
     case value_t::null:
     case value_t::discarded:
         AOut.append("null");
@@ -102,12 +90,10 @@ void AppendValue(QByteArray &AOut, const TJson &AValue)
     case value_t::string:
         AppendJsonString(AOut, AValue.template get_ref<const typename TJson::string_t &>());
         break;
-    case value_t::array:
-    {
+    case value_t::array: {
         AOut.append('[');
         bool first = true;
-        for (const auto &item : AValue)
-        {
+        for (const auto &item : AValue) {
             if (!first)
                 AOut.append(',');
             first = false;
@@ -116,12 +102,10 @@ void AppendValue(QByteArray &AOut, const TJson &AValue)
         AOut.append(']');
         break;
     }
-    case value_t::object:
-    {
+    case value_t::object: {
         AOut.append('{');
         bool first = true;
-        for (auto it = AValue.begin(); it != AValue.end(); ++it)
-        {
+        for (auto it = AValue.begin(); it != AValue.end(); ++it) {
             if (!first)
                 AOut.append(',');
             first = false;
@@ -132,13 +116,11 @@ void AppendValue(QByteArray &AOut, const TJson &AValue)
         AOut.append('}');
         break;
     }
-    case value_t::binary:
-    {
+    case value_t::binary: {
         // Not produced by the program; written as an array of byte values.
         AOut.append('[');
         bool first = true;
-        for (auto b : AValue.get_binary())
-        {
+        for (auto b : AValue.get_binary()) {
             if (!first)
                 AOut.append(',');
             first = false;
@@ -155,8 +137,7 @@ void AppendJsonString(QByteArray &AOut, std::string_view AUtf8)
 {
     AOut.append('"');
     size_t pos = 0;
-    while (pos < AUtf8.size())
-    {
+    while (pos < AUtf8.size()) {
         const char32_t code = NextCodePoint(AUtf8, pos);
         if (code == U'"')
             AOut.append("\\\"");
@@ -168,8 +149,7 @@ void AppendJsonString(QByteArray &AOut, std::string_view AUtf8)
             AOut.append(static_cast<char>(code));
         else if (code < 0x10000)
             AppendEscape(AOut, code);
-        else
-        {
+        else {
             const char32_t rest = code - 0x10000;
             AppendEscape(AOut, 0xD800 + (rest >> 10));
             AppendEscape(AOut, 0xDC00 + (rest & 0x3FF));
@@ -180,8 +160,7 @@ void AppendJsonString(QByteArray &AOut, std::string_view AUtf8)
 
 void AppendJsonNumber(QByteArray &AOut, double AValue)
 {
-    if (!std::isfinite(AValue))
-    {
+    if (!std::isfinite(AValue)) {
         AOut.append("null");
         return;
     }

@@ -7,8 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qel
-{
+namespace qel {
 using TJson = nlohmann::ordered_json;
 
 // The one JSON writer of the program: compact, members in their order, every character below

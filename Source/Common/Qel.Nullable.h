@@ -10,8 +10,7 @@ QEL_DECLARE_EXCEPTION(EInvalidOpException, EQelException);
 
 // A value with a has-value flag. Reading the value of an empty one raises, so a missing value
 // is never mistaken for the type's zero.
-template <typename T>
-class Nullable
+template <typename T> class Nullable
 {
 public:
     using ValueType = T;

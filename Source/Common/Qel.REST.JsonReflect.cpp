@@ -5,16 +5,21 @@
 
 #include "Qel.JsonWriter.h"
 
-namespace qel
-{
+namespace qel {
 TJsonField::TJsonField(const QString &AName, std::shared_ptr<const TJsonFieldAccess> AAccess)
     : Name(AName), LowerName(AName.toLower()), Access(std::move(AAccess))
 {
 }
 
-TJsonFieldKind TJsonField::Kind() const { return Access->Kind(); }
+TJsonFieldKind TJsonField::Kind() const
+{
+    return Access->Kind();
+}
 
-QString TJsonField::TypeName() const { return Access->TypeName(); }
+QString TJsonField::TypeName() const
+{
+    return Access->TypeName();
+}
 
 bool TJsonField::IsClassType() const
 {
@@ -28,13 +33,10 @@ TJsonFieldTable::TJsonFieldTable(const TJsonFieldTable &ABase,
     : FFields(ABase.FFields)
 {
     const size_t inherited = FFields.size();
-    for (const TJsonField &field : AOwn)
-    {
+    for (const TJsonField &field : AOwn) {
         bool replaced = false;
-        for (size_t i = 0; i < inherited; ++i)
-        {
-            if (FFields[i].Name == field.Name)
-            {
+        for (size_t i = 0; i < inherited; ++i) {
+            if (FFields[i].Name == field.Name) {
                 FFields[i] = field;
                 replaced = true;
                 break;
@@ -86,13 +88,17 @@ const TJsonFieldTable &TJsonReflected::JsonFields()
     return table;
 }
 
-namespace json
+namespace json {
+namespace {
+QString Text(const TJson &AValue)
 {
-namespace
-{
-QString Text(const TJson &AValue) { return JsonToString(AValue); }
+    return JsonToString(AValue);
+}
 
-QString Quoted(const QString &AText) { return QLatin1Char('\'') + AText + QLatin1Char('\''); }
+QString Quoted(const QString &AText)
+{
+    return QLatin1Char('\'') + AText + QLatin1Char('\'');
+}
 
 // The value's own text for conversion messages: strings without their quotes.
 QString ValueText(const TJson &AValue)
@@ -153,11 +159,14 @@ void RaiseInvalidInteger(const QString &AText)
 
 void RaiseNoFactory(const TJsonField &AField)
 {
-    throw EConversionError(
-        QStringLiteral("Cannot create an element of %1 for field %2").arg(AField.TypeName(), AField.Name));
+    throw EConversionError(QStringLiteral("Cannot create an element of %1 for field %2")
+                               .arg(AField.TypeName(), AField.Name));
 }
 
-TJson WriteString(const QString &AValue) { return AValue.toStdString(); }
+TJson WriteString(const QString &AValue)
+{
+    return AValue.toStdString();
+}
 
 QString FloatToText(double AValue)
 {
@@ -170,8 +179,7 @@ TJson WriteDateTime(const QDateTime &AValue, const TMarshalUnmarshalBase &AOptio
 {
     if (!AValue.isValid())
         return nullptr;
-    switch (AOptions.DateFormat())
-    {
+    switch (AOptions.DateFormat()) {
     case TJsonDateFormat::Unix:
         return static_cast<std::int64_t>(AValue.toSecsSinceEpoch());
     case TJsonDateFormat::Mongo:
@@ -201,8 +209,7 @@ TJson WriteVariant(const QVariant &AValue, const TMarshalUnmarshalBase &AOptions
 {
     if (!AValue.isValid() || AValue.isNull())
         return nullptr;
-    switch (AValue.typeId())
-    {
+    switch (AValue.typeId()) {
     case QMetaType::Bool:
         return AValue.toBool();
     case QMetaType::Int:
@@ -246,8 +253,7 @@ bool ReadBoolean(const TJson &AValue, const TJsonField &AField)
         return AValue.get<bool>();
     if (AValue.is_number_integer())
         return AValue.get<std::int64_t>() != 0;
-    if (AValue.is_string())
-    {
+    if (AValue.is_string()) {
         const QString text = ValueText(AValue).trimmed();
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
@@ -267,8 +273,7 @@ qint64 ReadInt64(const TJson &AValue, const TJsonField &AField)
 {
     if (AValue.is_null())
         return 0;
-    if (AValue.is_number_unsigned())
-    {
+    if (AValue.is_number_unsigned()) {
         const auto value = AValue.get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
             RaiseInvalidInteger(ValueText(AValue));
@@ -276,8 +281,7 @@ qint64 ReadInt64(const TJson &AValue, const TJsonField &AField)
     }
     if (AValue.is_number_integer())
         return AValue.get<std::int64_t>();
-    if (AValue.is_number_float())
-    {
+    if (AValue.is_number_float()) {
         const double value = AValue.get<double>();
         if (std::trunc(value) == value && value >= -9.2233720368547758e18 &&
             value < 9.2233720368547758e18)
@@ -299,8 +303,7 @@ quint64 ReadUInt64(const TJson &AValue, const TJsonField &AField)
         return AValue.get<std::uint64_t>();
     if (AValue.is_number_integer())
         RaiseInvalidInteger(ValueText(AValue)); // negative
-    if (AValue.is_number_float())
-    {
+    if (AValue.is_number_float()) {
         const double value = AValue.get<double>();
         if (std::trunc(value) == value && value >= 0 && value < 1.8446744073709552e19)
             return static_cast<quint64>(value);
@@ -332,30 +335,27 @@ QDateTime ReadDateTime(const TJson &AValue, const TJsonField &AField,
     if (AValue.is_null())
         return {};
     const bool utc = AOptions.DateTimeIsUTC();
-    const auto result = [utc](const QDateTime &AValue)
-    { return utc ? AValue.toUTC() : AValue.toLocalTime(); };
-    if (AValue.is_number())
-    {
+    const auto result = [utc](const QDateTime &AValue) {
+        return utc ? AValue.toUTC() : AValue.toLocalTime();
+    };
+    if (AValue.is_number()) {
         const auto seconds = AValue.get<double>();
         return result(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), Qt::UTC));
     }
-    if (AValue.is_object() && AValue.contains("$date"))
-    {
+    if (AValue.is_object() && AValue.contains("$date")) {
         const TJson &date = AValue["$date"];
         if (date.is_number())
             return result(QDateTime::fromMSecsSinceEpoch(date.get<qint64>(), Qt::UTC));
         return ReadDateTime(date, AField, AOptions);
     }
-    if (!AValue.is_string())
-    {
+    if (!AValue.is_string()) {
         if (AValue.is_object() || AValue.is_array())
             RaiseScalarExpected(AField, AValue);
         RaiseInvalid(QStringLiteral("%1 is not a valid date and time"), AValue);
     }
     const QString text = ValueText(AValue).trimmed();
     QDateTime value = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!value.isValid() && AOptions.DateFormat() == TJsonDateFormat::Parse)
-    {
+    if (!value.isValid() && AOptions.DateFormat() == TJsonDateFormat::Parse) {
         value = QDateTime::fromString(text, Qt::RFC2822Date);
         if (!value.isValid())
             value = QDateTime::fromString(text, Qt::TextDate);
@@ -377,8 +377,7 @@ QByteArray ReadBytes(const TJson &AValue, const TJsonField &AField)
     if (!AValue.is_array())
         RaiseArrayExpected(AField, AValue);
     QByteArray bytes;
-    for (const TJson &element : AValue)
-    {
+    for (const TJson &element : AValue) {
         if (!element.is_number_integer() || element.get<std::int64_t>() < 0 ||
             element.get<std::int64_t>() > 255)
             RaiseInvalidInteger(ValueText(element));
@@ -389,8 +388,7 @@ QByteArray ReadBytes(const TJson &AValue, const TJsonField &AField)
 
 QVariant ReadVariant(const TJson &AValue)
 {
-    switch (AValue.type())
-    {
+    switch (AValue.type()) {
     case nlohmann::detail::value_t::boolean:
         return AValue.get<bool>();
     case nlohmann::detail::value_t::number_integer:
@@ -445,8 +443,8 @@ TJson TJsonTraits<QDateTime>::Write(const QDateTime &AValue, TJSONMarshal &AMars
     return json::WriteDateTime(AValue, AMarshal);
 }
 
-void TJsonTraits<QDateTime>::Read(QDateTime &AValue, const TJson &AJson,
-                                  TJSONUnMarshal &AUnMarshal, const TJsonField &AField)
+void TJsonTraits<QDateTime>::Read(QDateTime &AValue, const TJson &AJson, TJSONUnMarshal &AUnMarshal,
+                                  const TJsonField &AField)
 {
     AValue = json::ReadDateTime(AJson, AField, AUnMarshal);
 }
@@ -469,8 +467,7 @@ QString TJSONConverter::ConvertFieldNameToJson(const qel::TJsonField &AField) co
     QString name = AField.Name;
     if (name.startsWith(QLatin1Char('F'), Qt::CaseInsensitive))
         name.remove(0, 1);
-    switch (FNameCase)
-    {
+    switch (FNameCase) {
     case qel::TJsonNameCase::Camel:
         if (!name.isEmpty())
             name[0] = name[0].toLower();
@@ -510,10 +507,9 @@ bool TJSONMarshal::MarshalField(const qel::TJsonReflected &AObject, const qel::T
     if (kind == qel::TJsonFieldKind::Skipped || kind == qel::TJsonFieldKind::Property)
         return false;
     const std::string name = FConverter->ConvertFieldNameToJson(AField).toStdString();
-    if (AField.Interceptor && kind == qel::TJsonFieldKind::String)
-    {
-        ATarget[name] =
-            qel::json::WriteString(AField.Interceptor->StringConverter(AField.Access->Text(AObject)));
+    if (AField.Interceptor && kind == qel::TJsonFieldKind::String) {
+        ATarget[name] = qel::json::WriteString(
+            AField.Interceptor->StringConverter(AField.Access->Text(AObject)));
         return true;
     }
     ATarget[name] = AField.Access->Write(AObject, *this);
@@ -543,13 +539,11 @@ void TJSONUnMarshal::Populate(qel::TJsonReflected &AObject, const qel::TJson &AJ
         throw EConversionError(
             QStringLiteral("JSON object expected in JSON %1").arg(qel::JsonToString(AJson)));
     const qel::TJsonFieldTable &table = AObject.JsonFieldTable();
-    for (auto it = AJson.begin(); it != AJson.end(); ++it)
-    {
+    for (auto it = AJson.begin(); it != AJson.end(); ++it) {
         const qel::TJsonField *field = table.FindForMember(QString::fromStdString(it.key()));
         if (!field || !ShouldMarshal(*field))
             continue;
-        if (field->Interceptor && field->Kind() == qel::TJsonFieldKind::String)
-        {
+        if (field->Interceptor && field->Kind() == qel::TJsonFieldKind::String) {
             const QString text = qel::json::ReadString(it.value(), *field);
             field->Access->SetText(AObject, it.value().is_null()
                                                 ? QString()
@@ -560,24 +554,25 @@ void TJSONUnMarshal::Populate(qel::TJsonReflected &AObject, const qel::TJson &AJ
     }
 }
 
-qel::TJsonAttribute JSONName(const char *AName) { return JSONName(QString::fromUtf8(AName)); }
+qel::TJsonAttribute JSONName(const char *AName)
+{
+    return JSONName(QString::fromUtf8(AName));
+}
 
 qel::TJsonAttribute JSONName(const QString &AName)
 {
-    return {[AName](qel::TJsonField &AField)
-            {
-                AField.HasJsonName = true;
-                AField.JsonName = AName;
-            }};
+    return {[AName](qel::TJsonField &AField) {
+        AField.HasJsonName = true;
+        AField.JsonName = AName;
+    }};
 }
 
 qel::TJsonAttribute JSONMarshalled(bool AMarshalled)
 {
-    return {[AMarshalled](qel::TJsonField &AField)
-            {
-                AField.HasMarshalled = true;
-                AField.Marshalled = AMarshalled;
-            }};
+    return {[AMarshalled](qel::TJsonField &AField) {
+        AField.HasMarshalled = true;
+        AField.Marshalled = AMarshalled;
+    }};
 }
 
 qel::TJsonAttribute JsonReflect(std::shared_ptr<const TQelJSONInterceptor> AInterceptor)

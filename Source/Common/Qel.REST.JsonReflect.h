@@ -26,13 +26,11 @@ QEL_DECLARE_EXCEPTION(EConversionError, EQelException);
 class TJSONMarshal;
 class TJSONUnMarshal;
 
-namespace qel
-{
+namespace qel {
 using TJson = nlohmann::ordered_json;
 
 // A list of simple values (texts or numbers), written as a JSON array.
-template <class T>
-class TList : public QList<T>
+template <class T> class TList : public QList<T>
 {
 public:
     using QList<T>::QList;
@@ -44,8 +42,7 @@ public:
 };
 
 // A list that owns its objects; an entry may be empty (a JSON null element).
-template <class T>
-class TObjectList : public std::vector<std::unique_ptr<T>>
+template <class T> class TObjectList : public std::vector<std::unique_ptr<T>>
 {
 public:
     qsizetype Count() const { return static_cast<qsizetype>(this->size()); }
@@ -115,8 +112,7 @@ public:
     virtual QString StringReverter(const QString &AArg) const = 0;
 };
 
-namespace qel
-{
+namespace qel {
 using TJsonElementFactory = std::function<std::unique_ptr<TJsonReflected>()>;
 
 // One entry of a class's field table: the field's own name, how to reach it, its attributes.
@@ -292,11 +288,9 @@ qel::TJsonAttribute JSONMarshalled(bool AMarshalled);
 // Binds a text field to an interceptor that transforms its value.
 qel::TJsonAttribute JsonReflect(std::shared_ptr<const TQelJSONInterceptor> AInterceptor);
 
-namespace qel
-{
+namespace qel {
 // The C++ spelling of a type, for messages.
-template <class T>
-QString TypeName()
+template <class T> QString TypeName()
 {
     const std::string_view text = __PRETTY_FUNCTION__;
     const size_t start = text.find("T = ");
@@ -307,8 +301,7 @@ QString TypeName()
 }
 
 // Value conversions of the mapper, shared by the typed accessors.
-namespace json
-{
+namespace json {
 [[noreturn]] void RaiseObjectExpected(const TJsonField &AField, const TJson &AValue);
 [[noreturn]] void RaiseArrayExpected(const TJsonField &AField, const TJson &AValue);
 [[noreturn]] void RaiseStringExpected(size_t APosition, const TJson &AArray);
@@ -339,18 +332,15 @@ double TextToFloat(const QString &AText);
 } // namespace json
 
 template <class T>
-inline constexpr bool IsSimpleListItem =
-    std::same_as<T, QString> || (std::integral<T> && !std::same_as<T, bool>) ||
-    std::floating_point<T>;
+inline constexpr bool
+    IsSimpleListItem = std::same_as<T, QString> ||
+                       (std::integral<T> && !std::same_as<T, bool>) || std::floating_point<T>;
 
-template <class T>
-std::unique_ptr<T> NewElement(const TJsonField &AField)
+template <class T> std::unique_ptr<T> NewElement(const TJsonField &AField)
 {
-    if (AField.ElementFactory)
-    {
+    if (AField.ElementFactory) {
         std::unique_ptr<TJsonReflected> made = AField.ElementFactory();
-        if (auto *typed = dynamic_cast<T *>(made.get()))
-        {
+        if (auto *typed = dynamic_cast<T *>(made.get())) {
             made.release();
             return std::unique_ptr<T>(typed);
         }
@@ -363,41 +353,37 @@ std::unique_ptr<T> NewElement(const TJsonField &AField)
 }
 
 // How each C++ member type is written and read. Types without traits are unsupported.
-template <class M>
-struct TJsonTraits
+template <class M> struct TJsonTraits
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Unsupported;
 };
 
 template <class M>
-    requires std::is_pointer_v<M>
+requires std::is_pointer_v<M>
 struct TJsonTraits<M>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Skipped;
 };
-template <class T>
-struct TJsonTraits<std::shared_ptr<T>>
+template <class T> struct TJsonTraits<std::shared_ptr<T>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Skipped;
 };
-template <class T>
-struct TJsonTraits<std::weak_ptr<T>>
+template <class T> struct TJsonTraits<std::weak_ptr<T>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Skipped;
 };
-template <class F>
-struct TJsonTraits<std::function<F>>
+template <class F> struct TJsonTraits<std::function<F>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Skipped;
 };
 
-template <>
-struct TJsonTraits<QString>
+template <> struct TJsonTraits<QString>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::String;
     static bool IsEmpty(const QString &AValue) { return AValue.isEmpty(); }
     static TJson Write(const QString &AValue, TJSONMarshal &) { return json::WriteString(AValue); }
-    static void Read(QString &AValue, const TJson &AJson, TJSONUnMarshal &, const TJsonField &AField)
+    static void Read(QString &AValue, const TJson &AJson, TJSONUnMarshal &,
+                     const TJsonField &AField)
     {
         AValue = json::ReadString(AJson, AField);
     }
@@ -405,8 +391,7 @@ struct TJsonTraits<QString>
     static QString FromText(const QString &AText) { return AText; }
 };
 
-template <>
-struct TJsonTraits<bool>
+template <> struct TJsonTraits<bool>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Boolean;
     static TJson Write(bool AValue, TJSONMarshal &) { return AValue; }
@@ -417,8 +402,7 @@ struct TJsonTraits<bool>
 };
 
 template <class M>
-    requires(std::integral<M> && !std::same_as<M, bool>)
-struct TJsonTraits<M>
+requires(std::integral<M> && !std::same_as<M, bool>) struct TJsonTraits<M>
 {
     static constexpr bool Signed = std::is_signed_v<M>;
     static constexpr TJsonFieldKind Kind = sizeof(M) < 8 ? TJsonFieldKind::Integer
@@ -439,13 +423,10 @@ struct TJsonTraits<M>
     }
     static void Read(M &AValue, const TJson &AJson, TJSONUnMarshal &, const TJsonField &AField)
     {
-        if constexpr (Signed)
-        {
+        if constexpr (Signed) {
             const qint64 value = json::ReadInt64(AJson, AField);
             AValue = Checked(value, QString::number(value));
-        }
-        else
-        {
+        } else {
             const quint64 value = json::ReadUInt64(AJson, AField);
             AValue = Checked(value, QString::number(value));
         }
@@ -461,7 +442,7 @@ struct TJsonTraits<M>
 };
 
 template <class M>
-    requires std::floating_point<M>
+requires std::floating_point<M>
 struct TJsonTraits<M>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Float;
@@ -474,8 +455,7 @@ struct TJsonTraits<M>
     static M FromText(const QString &AText) { return static_cast<M>(json::TextToFloat(AText)); }
 };
 
-template <>
-struct TJsonTraits<QDateTime>
+template <> struct TJsonTraits<QDateTime>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::DateTime;
     static TJson Write(const QDateTime &AValue, TJSONMarshal &AMarshal);
@@ -483,8 +463,7 @@ struct TJsonTraits<QDateTime>
                      const TJsonField &AField);
 };
 
-template <>
-struct TJsonTraits<QByteArray>
+template <> struct TJsonTraits<QByteArray>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Bytes;
     static bool IsEmpty(const QByteArray &AValue) { return AValue.isEmpty(); }
@@ -496,8 +475,7 @@ struct TJsonTraits<QByteArray>
     }
 };
 
-template <>
-struct TJsonTraits<QVariant>
+template <> struct TJsonTraits<QVariant>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Variant;
     static TJson Write(const QVariant &AValue, TJSONMarshal &AMarshal);
@@ -509,7 +487,7 @@ struct TJsonTraits<QVariant>
 
 // Nested object held by the field; created by the reader when the field holds none.
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
+requires std::derived_from<T, TJsonReflected>
 struct TJsonTraits<std::unique_ptr<T>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Object;
@@ -517,12 +495,9 @@ struct TJsonTraits<std::unique_ptr<T>>
     {
         if (!AValue)
             return true;
-        try
-        {
+        try {
             return AValue->IsEmpty();
-        }
-        catch (...)
-        {
+        } catch (...) {
             return false;
         }
     }
@@ -533,18 +508,15 @@ struct TJsonTraits<std::unique_ptr<T>>
 
 // Nested object owned by value: always there; a JSON null leaves it as it is.
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
+requires std::derived_from<T, TJsonReflected>
 struct TJsonTraits<T>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Object;
     static bool IsEmptyObject(const T &AValue)
     {
-        try
-        {
+        try {
             return AValue.IsEmpty();
-        }
-        catch (...)
-        {
+        } catch (...) {
             return false;
         }
     }
@@ -553,8 +525,7 @@ struct TJsonTraits<T>
                      const TJsonField &AField);
 };
 
-template <class T>
-struct TJsonTraits<Nullable<T>>
+template <class T> struct TJsonTraits<Nullable<T>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Nullable;
     static bool HasValue(const Nullable<T> &AValue) { return AValue.HasValue(); }
@@ -565,18 +536,17 @@ struct TJsonTraits<Nullable<T>>
     // The general record rule: the flag and the value.
     static TJson Write(const Nullable<T> &AValue, TJSONMarshal &AMarshal)
     {
-        return TJson::array({AValue.HasValue(), TJsonTraits<T>::Write(AValue.RawValue(), AMarshal)});
+        return TJson::array(
+            {AValue.HasValue(), TJsonTraits<T>::Write(AValue.RawValue(), AMarshal)});
     }
     static void Read(Nullable<T> &AValue, const TJson &AJson, TJSONUnMarshal &AUnMarshal,
                      const TJsonField &AField)
     {
-        if (AJson.is_null())
-        {
+        if (AJson.is_null()) {
             AValue.Clear();
             return;
         }
-        if (AJson.is_array() && AJson.size() == 2 && AJson[0].is_boolean())
-        {
+        if (AJson.is_array() && AJson.size() == 2 && AJson[0].is_boolean()) {
             // The record form that the general rules write.
             T value{};
             TJsonTraits<T>::Read(value, AJson[1], AUnMarshal, AField);
@@ -593,8 +563,7 @@ struct TJsonTraits<Nullable<T>>
 };
 
 // Dynamic arrays: each element by the general rules.
-template <class TArray, class T>
-struct TJsonArrayTraits
+template <class TArray, class T> struct TJsonArrayTraits
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::Array;
     static bool IsEmpty(const TArray &AValue) { return AValue.empty(); }
@@ -613,8 +582,7 @@ struct TJsonArrayTraits
             return;
         if (!AJson.is_array())
             json::RaiseArrayExpected(AField, AJson);
-        for (const TJson &element : AJson)
-        {
+        for (const TJson &element : AJson) {
             T item{};
             TJsonTraits<T>::Read(item, element, AUnMarshal, AField);
             AValue.push_back(std::move(item));
@@ -622,17 +590,15 @@ struct TJsonArrayTraits
     }
 };
 
-template <class T>
-struct TJsonTraits<QList<T>> : TJsonArrayTraits<QList<T>, T>
+template <class T> struct TJsonTraits<QList<T>> : TJsonArrayTraits<QList<T>, T>
 {
 };
-template <class T>
-struct TJsonTraits<std::vector<T>> : TJsonArrayTraits<std::vector<T>, T>
+template <class T> struct TJsonTraits<std::vector<T>> : TJsonArrayTraits<std::vector<T>, T>
 {
 };
 
 template <class T>
-    requires IsSimpleListItem<T>
+requires IsSimpleListItem<T>
 struct TJsonTraits<TList<T>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::List;
@@ -646,26 +612,23 @@ struct TJsonTraits<TList<T>>
             return;
         if (!AJson.is_array())
             json::RaiseArrayExpected(AField, AJson);
-        for (size_t i = 0; i < AJson.size(); ++i)
-        {
+        for (size_t i = 0; i < AJson.size(); ++i) {
             const TJson &element = AJson[i];
             if (element.is_string())
                 AValue.Add(TJsonTraits<T>::FromText(
                     QString::fromStdString(element.template get<std::string>())));
-            else if (IsNumbersType && element.is_number())
-            {
+            else if (IsNumbersType && element.is_number()) {
                 T item{};
                 TJsonTraits<T>::Read(item, element, AUnMarshal, AField);
                 AValue.Add(item);
-            }
-            else
+            } else
                 json::RaiseStringExpected(i, AJson);
         }
     }
 };
 
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
+requires std::derived_from<T, TJsonReflected>
 struct TJsonTraits<TObjectList<T>>
 {
     static constexpr TJsonFieldKind Kind = TJsonFieldKind::ObjectList;
@@ -676,8 +639,7 @@ struct TJsonTraits<TObjectList<T>>
 };
 
 // The accessor of one data member.
-template <class C, class M>
-class TMemberAccess final : public TJsonFieldAccess
+template <class C, class M> class TMemberAccess final : public TJsonFieldAccess
 {
     using Traits = TJsonTraits<M>;
     static constexpr TJsonFieldKind FKind = Traits::Kind;
@@ -692,13 +654,11 @@ public:
 
     TJson Write(const TJsonReflected &AOwner, TJSONMarshal &AMarshal) const override
     {
-        if constexpr (FInert)
-        {
+        if constexpr (FInert) {
             (void)AOwner;
             (void)AMarshal;
             json::RaiseUnsupported(TypeName());
-        }
-        else
+        } else
             return Traits::Write(Get(AOwner), AMarshal);
     }
     void Read(TJsonReflected &AOwner, const TJson &AValue, TJSONUnMarshal &AUnMarshal,
@@ -706,15 +666,13 @@ public:
     {
         if constexpr (FKind == TJsonFieldKind::Skipped)
             return;
-        else if constexpr (FKind == TJsonFieldKind::Unsupported)
-        {
+        else if constexpr (FKind == TJsonFieldKind::Unsupported) {
             (void)AOwner;
             (void)AValue;
             (void)AUnMarshal;
             (void)AField;
             json::RaiseUnsupported(TypeName());
-        }
-        else
+        } else
             Traits::Read(Get(AOwner), AValue, AUnMarshal, AField);
     }
     bool IsEmptyValue(const TJsonReflected &AOwner) const override
@@ -749,12 +707,10 @@ public:
     }
     bool BoolValue(const TJsonReflected &AOwner, bool &AValue) const override
     {
-        if constexpr (FKind == TJsonFieldKind::Boolean)
-        {
+        if constexpr (FKind == TJsonFieldKind::Boolean) {
             AValue = Get(AOwner);
             return true;
-        }
-        else
+        } else
             return false;
     }
     QString Text(const TJsonReflected &AOwner) const override
@@ -781,8 +737,7 @@ private:
 };
 
 // A Boolean getter that write conditions may name; it is not a field of the JSON.
-template <class C>
-class TPropertyAccess final : public TJsonFieldAccess
+template <class C> class TPropertyAccess final : public TJsonFieldAccess
 {
 public:
     explicit TPropertyAccess(bool (C::*AGetter)() const) : FGetter(AGetter) {}
@@ -812,8 +767,7 @@ TJsonField JsonField(const char *AName, M C::*AMember, const TAttributes &...AAt
     return field;
 }
 
-template <class C>
-TJsonField JsonProperty(const char *AName, bool (C::*AGetter)() const)
+template <class C> TJsonField JsonProperty(const char *AName, bool (C::*AGetter)() const)
 {
     TJsonField field(QString::fromUtf8(AName), std::make_shared<TPropertyAccess<C>>(AGetter));
     field.HasMarshalled = true;
@@ -835,7 +789,10 @@ public:                                                                         
         static const ::qel::TJsonFieldTable table(ABase::JsonFields(), {__VA_ARGS__});             \
         return table;                                                                              \
     }                                                                                              \
-    const ::qel::TJsonFieldTable &JsonFieldTable() const override { return JsonFields(); }
+    const ::qel::TJsonFieldTable &JsonFieldTable() const override                                  \
+    {                                                                                              \
+        return JsonFields();                                                                       \
+    }
 
 // One field entry: the member (its name with F) and any attributes.
 #define QEL_FIELD(AField, ...)                                                                     \
@@ -845,23 +802,20 @@ public:                                                                         
 #define QEL_PROPERTY(AGetter) ::qel::JsonProperty(#AGetter, &TJsonSelf::AGetter)
 
 // Bodies that need the marshaller classes.
-namespace qel
-{
+namespace qel {
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
-TJson TJsonTraits<std::unique_ptr<T>>::Write(const std::unique_ptr<T> &AValue,
-                                             TJSONMarshal &AMarshal)
+requires std::derived_from<T, TJsonReflected> TJson
+TJsonTraits<std::unique_ptr<T>>::Write(const std::unique_ptr<T> &AValue, TJSONMarshal &AMarshal)
 {
     return AMarshal.Marshal(AValue.get());
 }
 
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
+requires std::derived_from<T, TJsonReflected>
 void TJsonTraits<std::unique_ptr<T>>::Read(std::unique_ptr<T> &AValue, const TJson &AJson,
                                            TJSONUnMarshal &AUnMarshal, const TJsonField &AField)
 {
-    if (AJson.is_null())
-    {
+    if (AJson.is_null()) {
         AValue.reset();
         return;
     }
@@ -873,14 +827,14 @@ void TJsonTraits<std::unique_ptr<T>>::Read(std::unique_ptr<T> &AValue, const TJs
 }
 
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
-TJson TJsonTraits<T>::Write(const T &AValue, TJSONMarshal &AMarshal)
+requires std::derived_from<T, TJsonReflected> TJson TJsonTraits<T>::Write(const T &AValue,
+                                                                          TJSONMarshal &AMarshal)
 {
     return AMarshal.Marshal(&AValue);
 }
 
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
+requires std::derived_from<T, TJsonReflected>
 void TJsonTraits<T>::Read(T &AValue, const TJson &AJson, TJSONUnMarshal &AUnMarshal,
                           const TJsonField &AField)
 {
@@ -892,13 +846,12 @@ void TJsonTraits<T>::Read(T &AValue, const TJson &AJson, TJSONUnMarshal &AUnMars
 }
 
 template <class T>
-    requires IsSimpleListItem<T>
-TJson TJsonTraits<TList<T>>::Write(const TList<T> &AValue, TJSONMarshal &AMarshal)
+requires IsSimpleListItem<T> TJson TJsonTraits<TList<T>>::Write(const TList<T> &AValue,
+                                                                TJSONMarshal &AMarshal)
 {
     TJson result = TJson::array();
     const bool numbers = IsNumbersType && AMarshal.ListItemsAsNumbers();
-    for (const T &item : AValue)
-    {
+    for (const T &item : AValue) {
         if (numbers)
             result.push_back(TJsonTraits<T>::Write(item, AMarshal));
         else
@@ -908,8 +861,8 @@ TJson TJsonTraits<TList<T>>::Write(const TList<T> &AValue, TJSONMarshal &AMarsha
 }
 
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
-TJson TJsonTraits<TObjectList<T>>::Write(const TObjectList<T> &AValue, TJSONMarshal &AMarshal)
+requires std::derived_from<T, TJsonReflected>
+    TJson TJsonTraits<TObjectList<T>>::Write(const TObjectList<T> &AValue, TJSONMarshal &AMarshal)
 {
     TJson result = TJson::array();
     for (const auto &item : AValue)
@@ -918,7 +871,7 @@ TJson TJsonTraits<TObjectList<T>>::Write(const TObjectList<T> &AValue, TJSONMars
 }
 
 template <class T>
-    requires std::derived_from<T, TJsonReflected>
+requires std::derived_from<T, TJsonReflected>
 void TJsonTraits<TObjectList<T>>::Read(TObjectList<T> &AValue, const TJson &AJson,
                                        TJSONUnMarshal &AUnMarshal, const TJsonField &AField)
 {
@@ -926,18 +879,15 @@ void TJsonTraits<TObjectList<T>>::Read(TObjectList<T> &AValue, const TJson &AJso
         return;
     if (!AJson.is_array())
         json::RaiseArrayExpected(AField, AJson);
-    for (size_t i = 0; i < AJson.size(); ++i)
-    {
+    for (size_t i = 0; i < AJson.size(); ++i) {
         const TJson &element = AJson[i];
         if (element.is_null())
             AValue.Add(nullptr);
-        else if (element.is_object())
-        {
+        else if (element.is_object()) {
             std::unique_ptr<T> item = NewElement<T>(AField);
             AUnMarshal.Populate(*item, element);
             AValue.Add(std::move(item));
-        }
-        else
+        } else
             json::RaiseElementObjectExpected(i, AJson);
     }
 }

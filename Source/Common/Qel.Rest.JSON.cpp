@@ -35,12 +35,9 @@ qel::TJsonNameCase TJsonOptions::NameCase() const
 bool TQelJSONMarshal::IsEmptyObject(const qel::TJsonReflected &AOwner,
                                     const qel::TJsonField &AField)
 {
-    try
-    {
+    try {
         return AField.Access->IsEmptyObject(AOwner);
-    }
-    catch (...)
-    {
+    } catch (...) {
         return false;
     }
 }
@@ -49,8 +46,7 @@ bool TQelJSONMarshal::ShouldMarshal(const qel::TJsonReflected &AObject,
                                     const qel::TJsonField &AField)
 {
     bool result = TJSONMarshal::ShouldMarshal(AObject, AField);
-    if (AField.HasIsArray && !AField.IsArrayProperty.isEmpty())
-    {
+    if (AField.HasIsArray && !AField.IsArrayProperty.isEmpty()) {
         // The object's table holds its actual class's fields and getters, base ones included.
         const qel::TJsonField *condition =
             AObject.JsonFieldTable().FindCondition(AField.IsArrayProperty);
@@ -64,8 +60,7 @@ bool TQelJSONMarshal::ShouldMarshal(const qel::TJsonReflected &AObject,
 bool TQelJSONMarshal::MarshalField(const qel::TJsonReflected &AObject,
                                    const qel::TJsonField &AField, qel::TJson &ATarget)
 {
-    switch (AField.Kind())
-    {
+    switch (AField.Kind()) {
     case qel::TJsonFieldKind::String:
         if (FIgnoreEmptyStrings && !AField.Interceptor && AField.Access->IsEmptyValue(AObject))
             return false;
@@ -87,8 +82,7 @@ bool TQelJSONMarshal::MarshalField(const qel::TJsonReflected &AObject,
     return TJSONMarshal::MarshalField(AObject, AField, ATarget);
 }
 
-namespace
-{
+namespace {
 void ApplyOptions(TMarshalUnmarshalBase &AMarshal, TJsonOptions AOptions)
 {
     AMarshal.SetDateTimeIsUTC(AOptions.DateIsUTC());
@@ -116,7 +110,10 @@ bool IsEmptyMember(const qel::TJson &AValue, bool AStrings, bool AArrays)
            (AArrays && AValue.is_array() && AValue.empty());
 }
 
-QString Spaces(int ACount) { return QString(ACount, QLatin1Char(' ')); }
+QString Spaces(int ACount)
+{
+    return QString(ACount, QLatin1Char(' '));
+}
 
 QString LinesText(const QStringList &ALines)
 {
@@ -128,12 +125,10 @@ QString LinesText(const QStringList &ALines)
 
 void FormatValue(const qel::TJson &AValue, int AIndent, QStringList &ALines)
 {
-    if (AValue.is_object())
-    {
+    if (AValue.is_object()) {
         ALines << Spaces(AIndent) + QLatin1Char('{');
         size_t index = 0;
-        for (auto it = AValue.begin(); it != AValue.end(); ++it, ++index)
-        {
+        for (auto it = AValue.begin(); it != AValue.end(); ++it, ++index) {
             QStringList member;
             FormatValue(it.value(), AIndent + 2, member);
             QByteArray name;
@@ -145,19 +140,15 @@ void FormatValue(const qel::TJson &AValue, int AIndent, QStringList &ALines)
             ALines << entry;
         }
         ALines << Spaces(AIndent) + QLatin1Char('}');
-    }
-    else if (AValue.is_array())
-    {
+    } else if (AValue.is_array()) {
         ALines << Spaces(AIndent + 2) + QLatin1Char('[');
-        for (size_t i = 0; i < AValue.size(); ++i)
-        {
+        for (size_t i = 0; i < AValue.size(); ++i) {
             FormatValue(AValue[i], AIndent + 2, ALines);
             if (i + 1 < AValue.size())
                 ALines.last() += QLatin1Char(',');
         }
         ALines << Spaces(AIndent) + QLatin1Char(']');
-    }
-    else
+    } else
         ALines << Spaces(AIndent) + qel::JsonToString(AValue);
 }
 } // namespace
@@ -209,8 +200,7 @@ void TQelJson::JsonToObject(qel::TJsonReflected &AObject, qel::TJson &AJsonObjec
 void TQelJson::JsonToObject(qel::TJsonReflected &AObject, const qel::TJson &AJsonObject,
                             TJsonOptions AOptions)
 {
-    if (AOptions.Contains(joIgnoreEmptyStrings) || AOptions.Contains(joIgnoreEmptyArrays))
-    {
+    if (AOptions.Contains(joIgnoreEmptyStrings) || AOptions.Contains(joIgnoreEmptyArrays)) {
         qel::TJson copy = AJsonObject;
         JsonToObject(AObject, copy, AOptions);
         return;
@@ -220,22 +210,18 @@ void TQelJson::JsonToObject(qel::TJsonReflected &AObject, const qel::TJson &AJso
 
 void qel::RemoveEmptyMembers(TJson &AValue, bool AStrings, bool AArrays)
 {
-    if (AValue.is_object())
-    {
+    if (AValue.is_object()) {
         std::vector<std::string> keys;
         for (auto it = AValue.begin(); it != AValue.end(); ++it)
             keys.push_back(it.key());
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-        {
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
             TJson &member = AValue[*key];
             if (IsEmptyMember(member, AStrings, AArrays))
                 AValue.erase(*key);
             else
                 RemoveEmptyMembers(member, AStrings, AArrays);
         }
-    }
-    else if (AValue.is_array())
-    {
+    } else if (AValue.is_array()) {
         for (TJson &element : AValue)
             RemoveEmptyMembers(element, AStrings, AArrays);
     }
@@ -252,16 +238,18 @@ QString FormatJsonText(const QString &AText)
     return LinesText(lines);
 }
 
-qel::TJsonAttribute JsonIgnore() { return JSONMarshalled(false); }
+qel::TJsonAttribute JsonIgnore()
+{
+    return JSONMarshalled(false);
+}
 
 qel::TJsonAttribute JsonIsArray(const char *AHasValueProperty)
 {
     const QString name = QString::fromUtf8(AHasValueProperty);
-    return {[name](qel::TJsonField &AField)
-            {
-                AField.HasIsArray = true;
-                AField.IsArrayProperty = name;
-            }};
+    return {[name](qel::TJsonField &AField) {
+        AField.HasIsArray = true;
+        AField.IsArrayProperty = name;
+    }};
 }
 
 qel::TJsonAttribute JsonIsNullable()

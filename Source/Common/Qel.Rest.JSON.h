@@ -113,15 +113,14 @@ qel::TJsonAttribute JsonListReflect();
 qel::TJsonAttribute JsonObjectListReflect();
 
 // An object list whose elements are made as TElement (a class derived from the list's own).
-template <class TElement>
-qel::TJsonAttribute JsonObjectListReflect()
+template <class TElement> qel::TJsonAttribute JsonObjectListReflect()
 {
-    return {[](qel::TJsonField &AField)
-            { AField.ElementFactory = [] { return std::make_unique<TElement>(); }; }};
+    return {[](qel::TJsonField &AField) {
+        AField.ElementFactory = [] { return std::make_unique<TElement>(); };
+    }};
 }
 
-namespace qel
-{
+namespace qel {
 // Removes, walking each object's members from last to first and descending into nested objects
 // and into objects inside arrays, every member whose value is an empty text (AStrings) or an
 // empty array (AArrays).

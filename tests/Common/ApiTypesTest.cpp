@@ -7,8 +7,7 @@
 
 using qel::TJson;
 
-namespace
-{
+namespace {
 class TFakeHTTPResponse final : public IHTTPResponse
 {
 public:
@@ -69,8 +68,8 @@ protected:
         QBuffer source;
         source.setData(qel::JsonToText(body));
         source.open(QIODevice::ReadOnly);
-        Response().SetHTTPResponse(
-            Connection()->Post(source, Response().ContentStream(), QStringLiteral("application/json")));
+        Response().SetHTTPResponse(Connection()->Post(source, Response().ContentStream(),
+                                                      QStringLiteral("application/json")));
         Response().ParseResponse();
     }
 };
@@ -131,8 +130,7 @@ TEST(ApiObject, LoadFromStringSwallowsBadInputAndKeepsWhatWasFilled)
         {"\"text\"", "unchanged"},
         {R"({"productType":"filled","tags":[null]})", "filled"},
     };
-    for (const auto &c : cases)
-    {
+    for (const auto &c : cases) {
         TFixture object;
         object.FProductType = QStringLiteral("unchanged");
         EXPECT_NO_THROW(object.LoadFromString(QString::fromUtf8(c.Text))) << c.Text;
@@ -196,15 +194,13 @@ TEST(ApiClient, BaseConnectionRaisesForWhatItDoesNotImplement)
     EXPECT_THROW(connection.GetEndpointURL(), EAbstractError);
     QBuffer source;
     QBuffer target;
-    try
-    {
+    try {
         connection.Post(source, target, QString());
         FAIL();
-    }
-    catch (const EAbstractError &E)
-    {
+    } catch (const EAbstractError &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Abstract Error"));
     }
-    EXPECT_EQ(IApiConnection::Guid(), QUuid(QStringLiteral("{34EF85A5-0AC6-4825-A94A-61A3CC47CB0E}")));
+    EXPECT_EQ(IApiConnection::Guid(),
+              QUuid(QStringLiteral("{34EF85A5-0AC6-4825-A94A-61A3CC47CB0E}")));
 }
 } // namespace

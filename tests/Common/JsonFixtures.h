@@ -42,21 +42,13 @@ public:
     qel::TList<QString> FConditional;
     QString FHidden;
 
-    QEL_JSON_FIELDS(TFixtureEmptyable, TApiObject,
-                    QEL_FIELD(FProductType),
-                    QEL_FIELD(fooBar),
-                    QEL_FIELD(FRenamed, JSONName("first")),
-                    QEL_FIELD(FFormatted),
-                    QEL_FIELD(FTitle),
-                    QEL_FIELD(FTaxable, JsonIsNullable()),
-                    QEL_FIELD(FWeight),
-                    QEL_FIELD(FPosition, JsonIsNullable()),
-                    QEL_FIELD(FTags, JsonListReflect()),
+    QEL_JSON_FIELDS(TFixtureEmptyable, TApiObject, QEL_FIELD(FProductType), QEL_FIELD(fooBar),
+                    QEL_FIELD(FRenamed, JSONName("first")), QEL_FIELD(FFormatted),
+                    QEL_FIELD(FTitle), QEL_FIELD(FTaxable, JsonIsNullable()), QEL_FIELD(FWeight),
+                    QEL_FIELD(FPosition, JsonIsNullable()), QEL_FIELD(FTags, JsonListReflect()),
                     QEL_FIELD(FNumbers, JsonListReflect()),
-                    QEL_FIELD(FItems, JsonObjectListReflect()),
-                    QEL_FIELD(FChild),
-                    QEL_FIELD(FOwned),
-                    QEL_FIELD(FTagsSpecified, JsonIgnore()),
+                    QEL_FIELD(FItems, JsonObjectListReflect()), QEL_FIELD(FChild),
+                    QEL_FIELD(FOwned), QEL_FIELD(FTagsSpecified, JsonIgnore()),
                     QEL_FIELD(FConditional, JsonIsArray("TagsSpecified")),
                     QEL_FIELD(FHidden, JSONMarshalled(false)))
 };
@@ -94,17 +86,11 @@ public:
     TFixture *FParent = nullptr;
     std::function<void()> FOnChange;
 
-    QEL_JSON_FIELDS(TFixture, TFixtureEmptyable,
-                    QEL_FIELD(FActive),
-                    QEL_FIELD(FCount),
-                    QEL_FIELD(FBig),
-                    QEL_FIELD(FHuge),
-                    QEL_FIELD(FPrice),
-                    QEL_FIELD(FUpdatedAt),
+    QEL_JSON_FIELDS(TFixture, TFixtureEmptyable, QEL_FIELD(FActive), QEL_FIELD(FCount),
+                    QEL_FIELD(FBig), QEL_FIELD(FHuge), QEL_FIELD(FPrice), QEL_FIELD(FUpdatedAt),
                     QEL_FIELD(FBytes),
                     QEL_FIELD(FSecret, JsonReflect(std::make_shared<TReverseInterceptor>())),
-                    QEL_FIELD(FParent),
-                    QEL_FIELD(FOnChange))
+                    QEL_FIELD(FParent), QEL_FIELD(FOnChange))
 };
 
 // A field type the mapper does not know.
@@ -117,8 +103,7 @@ public:
 };
 
 // A generic container declares its table like any class.
-template <class T>
-class TFixtureEdge : public TApiObject
+template <class T> class TFixtureEdge : public TApiObject
 {
 public:
     QString FCursor;
@@ -127,8 +112,7 @@ public:
     QEL_JSON_FIELDS(TFixtureEdge, TApiObject, QEL_FIELD(FCursor), QEL_FIELD(FNode))
 };
 
-template <class T>
-class TFixtureConnection : public TApiObject
+template <class T> class TFixtureConnection : public TApiObject
 {
 public:
     qel::TObjectList<TFixtureEdge<T>> FEdges;
@@ -142,8 +126,7 @@ class TFixtureDerived : public TFixtureEmptyable
 public:
     bool HasConditional() const { return !FConditional.isEmpty(); }
 
-    QEL_JSON_FIELDS(TFixtureDerived, TFixtureEmptyable,
-                    QEL_FIELD(FItems, JSONName("childItems")),
+    QEL_JSON_FIELDS(TFixtureDerived, TFixtureEmptyable, QEL_FIELD(FItems, JSONName("childItems")),
                     QEL_FIELD(FConditional, JsonIsArray("HasConditional")),
                     QEL_PROPERTY(HasConditional))
 };

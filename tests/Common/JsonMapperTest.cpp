@@ -8,9 +8,11 @@
 
 using qel::TJson;
 
-namespace
+namespace {
+std::string Text(const TJson &AValue)
 {
-std::string Text(const TJson &AValue) { return qel::JsonToText(AValue).toStdString(); }
+    return qel::JsonToText(AValue).toStdString();
+}
 
 std::vector<std::string> Keys(const TJson &AObject)
 {
@@ -22,12 +24,9 @@ std::vector<std::string> Keys(const TJson &AObject)
 
 QString ErrorOf(const std::function<void()> &AAction)
 {
-    try
-    {
+    try {
         AAction();
-    }
-    catch (const EQelException &E)
-    {
+    } catch (const EQelException &E) {
         return E.Message();
     }
     return QStringLiteral("(no error)");
@@ -50,7 +49,11 @@ TEST(JsonOptions, SettingsFollowTheirPrecedence)
         {8855, D::ISO8601, B::Array, C::Camel, true},
         {660, D::ISO8601, B::Array, C::Camel, true},
         {0, D::ISO8601, B::Array, C::Camel, false},
-        {{joDateFormatMongo, joDateFormatUnix, joDateFormatParse}, D::Unix, B::Array, C::Camel, false},
+        {{joDateFormatMongo, joDateFormatUnix, joDateFormatParse},
+         D::Unix,
+         B::Array,
+         C::Camel,
+         false},
         {{joDateFormatParse, joDateFormatMongo}, D::Mongo, B::Array, C::Camel, false},
         {{joDateFormatParse}, D::Parse, B::Array, C::Camel, false},
         {{joBytesFormatArray, joBytesFormatBase64}, D::ISO8601, B::Base64, C::Camel, false},
@@ -58,19 +61,18 @@ TEST(JsonOptions, SettingsFollowTheirPrecedence)
         {{joIndentCasePreserve, joIndentCaseUpper}, D::ISO8601, B::Array, C::Upper, false},
         {{joIndentCaseCamel, joIndentCasePreserve}, D::ISO8601, B::Array, C::Preserve, false},
     };
-    for (const TCase &c : cases)
-    {
+    for (const TCase &c : cases) {
         SCOPED_TRACE(c.Options.Mask());
         EXPECT_EQ(c.Options.DateFormat(), c.Date);
         EXPECT_EQ(c.Options.BytesFormat(), c.Bytes);
         EXPECT_EQ(c.Options.NameCase(), c.Case);
         EXPECT_EQ(c.Options.DateIsUTC(), c.Utc);
     }
-    EXPECT_EQ(TJsonOptions({joIgnoreEmptyStrings, joIgnoreEmptyArrays, joDateIsUTC,
-                            joDateFormatISO8601, joBytesFormatArray, joIndentCaseCamel,
-                            joIgnoreEmptyObjects})
-                  .Mask(),
-              8855u);
+    EXPECT_EQ(
+        TJsonOptions({joIgnoreEmptyStrings, joIgnoreEmptyArrays, joDateIsUTC, joDateFormatISO8601,
+                      joBytesFormatArray, joIndentCaseCamel, joIgnoreEmptyObjects})
+            .Mask(),
+        8855u);
 }
 
 TEST(JsonMapper, EmptyObjectWritesNothingWithTheToJsonSet)
@@ -102,8 +104,8 @@ TEST_P(JsonMemberNames, DropTheLeadingFThenApplyTheCase)
     const TJsonOptions options{joIgnoreEmptyStrings, joIgnoreEmptyArrays, joIgnoreEmptyObjects,
                                GetParam().Case};
     const TJson json = *TQelJson::ObjectToJsonObject(&object, options);
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{GetParam().ProductType, GetParam().FooBar,
-                                                    "first"}));
+    EXPECT_EQ(Keys(json),
+              (std::vector<std::string>{GetParam().ProductType, GetParam().FooBar, "first"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,8 +143,7 @@ TEST(JsonMapper, IsArrayConditionDecidesOverContent)
         {false, {QStringLiteral("a")}, "{}"},
         {false, {}, "{}"},
     };
-    for (const TCase &c : cases)
-    {
+    for (const TCase &c : cases) {
         TFixtureEmptyable object;
         object.FTagsSpecified = c.Specified;
         object.FConditional = c.Items;
@@ -265,7 +266,8 @@ TEST(JsonMapper, NullEmptiesFields)
     object.FTitle = QStringLiteral("x");
     object.FProductType = QStringLiteral("x");
     object.FCount = 4;
-    object.LoadFromJson(TJson::parse(R"({"child":null,"title":null,"productType":null,"count":null})"));
+    object.LoadFromJson(
+        TJson::parse(R"({"child":null,"title":null,"productType":null,"count":null})"));
     EXPECT_EQ(object.FChild, nullptr);
     EXPECT_FALSE(object.FTitle.HasValue());
     EXPECT_TRUE(object.FProductType.isEmpty());
@@ -315,8 +317,8 @@ class JsonReadErrors : public testing::TestWithParam<TErrorCase>
 TEST_P(JsonReadErrors, StopWithTheirMessageAndKeepWhatWasFilled)
 {
     TFixture object;
-    const TJson json = TJson::parse(std::string(R"({"productType":"filled",)") + GetParam().Json +
-                                    "}");
+    const TJson json =
+        TJson::parse(std::string(R"({"productType":"filled",)") + GetParam().Json + "}");
     EXPECT_EQ(ErrorOf([&] { object.LoadFromJson(json); }), QString::fromUtf8(GetParam().Message));
     EXPECT_EQ(object.FProductType, QStringLiteral("filled"));
 }
@@ -355,8 +357,7 @@ TEST(JsonMapper, DateFormatsAndBytesFormats)
     TFixture object;
     object.FUpdatedAt = QDateTime(QDate(2023, 7, 15), QTime(10, 0), Qt::UTC);
     object.FBytes = QByteArray("hi");
-    const auto written = [&](TJsonOptions AOptions)
-    {
+    const auto written = [&](TJsonOptions AOptions) {
         const TJson json = *TQelJson::ObjectToJsonObject(&object, AOptions);
         return Text(json["updatedAt"]) + " " + Text(json["bytes"]);
     };
@@ -365,8 +366,7 @@ TEST(JsonMapper, DateFormatsAndBytesFormats)
               R"({"$date":1689415200000} "aGk=")");
 
     for (const TJsonOptions options : {TJsonOptions{joDateFormatUnix, joDateIsUTC},
-                                       TJsonOptions{joDateFormatMongo, joBytesFormatBase64}})
-    {
+                                       TJsonOptions{joDateFormatMongo, joBytesFormatBase64}}) {
         TFixture copy;
         TQelJson::JsonToObject(copy, *TQelJson::ObjectToJsonObject(&object, options), options);
         EXPECT_EQ(copy.FUpdatedAt, object.FUpdatedAt);
@@ -416,17 +416,16 @@ TEST_P(FormatJson, IndentsByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatJson,
-    testing::Values(
-        TFormatCase{"ObjectWithArray", R"({"a":[1,2]})",
-                    "  {\r\n    \"a\":[\r\n      1,\r\n      2\r\n    ]\r\n  }\r\n"},
-        TFormatCase{"TopLevelArray", "[1,2]", "    [\r\n    1,\r\n    2\r\n  ]\r\n"},
-        TFormatCase{"NestedObjectsAndTexts", "{\"b\":{\"c\":\"x\\n\u00e9\"},\"d\":true}",
-                    "  {\r\n    \"b\":{\r\n      \"c\":\"x\\u000a\\u00e9\"\r\n    },\r\n"
-                    "    \"d\":true\r\n  }\r\n"},
-        TFormatCase{"EmptyContainers", R"({"e":{},"f":[]})",
-                    "  {\r\n    \"e\":{\r\n    },\r\n    \"f\":[\r\n    ]\r\n  }\r\n"},
-        TFormatCase{"Scalar", "19.99", "  19.99\r\n"},
-        TFormatCase{"NotJson", "{\"a\":", ""},
-        TFormatCase{"EmptyText", "", ""}),
+    testing::Values(TFormatCase{"ObjectWithArray", R"({"a":[1,2]})",
+                                "  {\r\n    \"a\":[\r\n      1,\r\n      2\r\n    ]\r\n  }\r\n"},
+                    TFormatCase{"TopLevelArray", "[1,2]", "    [\r\n    1,\r\n    2\r\n  ]\r\n"},
+                    TFormatCase{
+                        "NestedObjectsAndTexts", "{\"b\":{\"c\":\"x\\n\u00e9\"},\"d\":true}",
+                        "  {\r\n    \"b\":{\r\n      \"c\":\"x\\u000a\\u00e9\"\r\n    },\r\n"
+                        "    \"d\":true\r\n  }\r\n"},
+                    TFormatCase{"EmptyContainers", R"({"e":{},"f":[]})",
+                                "  {\r\n    \"e\":{\r\n    },\r\n    \"f\":[\r\n    ]\r\n  }\r\n"},
+                    TFormatCase{"Scalar", "19.99", "  19.99\r\n"},
+                    TFormatCase{"NotJson", "{\"a\":", ""}, TFormatCase{"EmptyText", "", ""}),
     [](const testing::TestParamInfo<TFormatCase> &AInfo) { return AInfo.param.Name; });
 } // namespace

@@ -4,8 +4,7 @@
 
 using qel::TJson;
 
-namespace
-{
+namespace {
 struct TWriterCase
 {
     const char *Name;
@@ -13,7 +12,10 @@ struct TWriterCase
     const char *Expected;
 };
 
-TJson Str(const char *AUtf8) { return std::string(AUtf8); }
+TJson Str(const char *AUtf8)
+{
+    return std::string(AUtf8);
+}
 
 class JsonWriter : public testing::TestWithParam<TWriterCase>
 {
@@ -33,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         TWriterCase{"NonAscii", Str("caf\xc3\xa9 \xe2\x82\xac"), R"("caf\u00e9 \u20ac")"},
         TWriterCase{"OutsideBmpAsSurrogatePair", Str("\xf0\x9f\x98\x80"), R"("\ud83d\ude00")"},
         TWriterCase{"QuoteAndBackslash", Str("say \"hi\" \\ /"), R"("say \"hi\" \\ /")"},
-        TWriterCase{"BrokenUtf8", Str("a\xff" "b"), R"("a\ufffdb")"},
+        TWriterCase{"BrokenUtf8",
+                    Str("a\xff"
+                        "b"),
+                    R"("a\ufffdb")"},
         TWriterCase{"ShortestFloat", TJson(19.99), "19.99"},
         TWriterCase{"TenthStaysTenth", TJson(0.1), "0.1"},
         TWriterCase{"WholeFloat", TJson(2.0), "2"},
@@ -50,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JsonWriterEscapes, EveryCharacterBelow32AndAbove127)
 {
-    for (char32_t code = 0; code < 0x10000; ++code)
-    {
+    for (char32_t code = 0; code < 0x10000; ++code) {
         if ((code >= 0x20 && code < 0x80) || (code >= 0xD800 && code <= 0xDFFF))
             continue;
         const QString text = QString(QChar(static_cast<char16_t>(code)));
@@ -60,12 +64,10 @@ TEST(JsonWriterEscapes, EveryCharacterBelow32AndAbove127)
             "\"\\u" + QByteArray::number(static_cast<uint>(code), 16).rightJustified(4, '0') + "\"";
         ASSERT_EQ(written, expected) << static_cast<uint>(code);
     }
-    for (char32_t code = 0x20; code < 0x80; ++code)
-    {
+    for (char32_t code = 0x20; code < 0x80; ++code) {
         if (code == U'"' || code == U'\\')
             continue;
         const char plain = static_cast<char>(code);
-        ASSERT_EQ(qel::JsonToText(TJson(std::string(1, plain))),
-                  QByteArray("\"") + plain + "\"");
+        ASSERT_EQ(qel::JsonToText(TJson(std::string(1, plain))), QByteArray("\"") + plain + "\"");
     }
 }

@@ -6,13 +6,10 @@ TEST(Nullable, ReadingWithoutValueRaises)
 {
     Nullable<QString> empty;
     EXPECT_TRUE(empty.IsNull());
-    try
-    {
+    try {
         const QString value = empty;
         FAIL() << "no exception, got " << value.toStdString();
-    }
-    catch (const EInvalidOpException &E)
-    {
+    } catch (const EInvalidOpException &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Invalid NULL variant operation"));
     }
     EXPECT_THROW((void)Nullable<int>().Value(), EInvalidOpException);
