@@ -21,6 +21,8 @@ async function startEmulator(options = {}) {
         headers: { Host: host || `127.0.0.1:${port}`, ...(data ? { 'Content-Length': data.length } : {}), ...headers },
       }, (res) => {
         const chunks = [];
+        res.on('error', reject);
+        res.on('aborted', () => reject(Object.assign(new Error('aborted'), { code: 'ECONNRESET' })));
         res.on('data', (c) => chunks.push(c));
         res.on('end', () => {
           const raw = Buffer.concat(chunks);
