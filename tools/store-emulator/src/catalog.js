@@ -274,6 +274,7 @@ class Catalog {
       imageId: this.newId('image', 41000000000), width: m.width || 200, height: m.height || 200,
       readyAt: m.ready ? 0 : null, uploadedAt: m.ready ? 0 : this.clock(), failed: !!m.failed,
       originUrl: m.originUrl || null, filename: m.filename || null, source: m.source || null,
+      stagedKey: m.stagedKey || null,
     };
     this.media.set(id, media);
     p.mediaIds.push(id);
@@ -322,12 +323,11 @@ class Catalog {
 
   // Media move from uploaded through processing to ready on their own timer.
   mediaStatus(m, timing) {
-    if (m.failed) return 'FAILED';
-    if (m.readyAt === 0) return 'READY';
+    if (m.readyAt === 0) return m.failed ? 'FAILED' : 'READY';
     const age = this.clock() - m.uploadedAt;
     if (age < timing.uploadedMs) return 'UPLOADED';
     if (age < timing.uploadedMs + timing.processingMs) return 'PROCESSING';
-    return 'READY';
+    return m.failed ? 'FAILED' : 'READY';
   }
 
   touch(p) { p.updatedAt = this.stamp(); }

@@ -314,6 +314,9 @@ class Emulator {
       if (m[1] === 'media') {
         const media = this.catalog.media.get(id);
         if (!media) return notFound();
+        // An image made from an upload is served as uploaded; its sizes are generated.
+        const uploaded = media.stagedKey && m[3] === undefined && this.staged.get(media.stagedKey);
+        if (uploaded) return { status: 200, headers: { 'Content-Type': uploaded.mimeType || 'application/octet-stream' }, body: uploaded.data };
         [w, h] = [media.width, media.height];
       } else {
         if (![...this.catalog.collections.values()].some((c) => c.imageId === id)) return notFound();

@@ -474,7 +474,7 @@ function addMedia(ctx, p, media, errors, prefix) {
       type: mi.mediaContentType, alt: mi.alt ?? '', ready: false, failed,
       originUrl: mi.mediaContentType === 'EXTERNAL_VIDEO' ? src : null,
       source: mi.mediaContentType === 'VIDEO' || mi.mediaContentType === 'MODEL_3D' ? src : null,
-      filename, width: 200, height: 200,
+      filename, width: 200, height: 200, stagedKey: staged ? decodeURIComponent(/\/__staged\/upload\/(tmp\/[^?#]+)/.exec(src)[1]) : null,
     }));
   });
   if (created.length) cat.touch(p);

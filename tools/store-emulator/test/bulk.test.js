@@ -85,6 +85,25 @@ test('bulk operations', async (t) => {
     assert.equal(missing.data.bulkOperationRunMutation.userErrors[0].code, 'NO_SUCH_FILE');
   });
 
+  await t.test('an image uploaded to a staged target becomes a product medium; one never uploaded fails', async () => {
+    const staged = await s.gql('mutation($input: [StagedUploadInput!]!) { stagedUploadsCreate(input: $input) { stagedTargets { resourceUrl url parameters { name value } } userErrors { message } } }',
+      { input: [{ filename: 'photo.png', httpMethod: 'POST', mimeType: 'image/png', resource: 'PRODUCT_IMAGE' }, { filename: 'lost.png', httpMethod: 'POST', mimeType: 'image/png', resource: 'PRODUCT_IMAGE' }] });
+    const [target, lost] = staged.data.stagedUploadsCreate.stagedTargets;
+    const bytes = 'not really a png';
+    const form = multipart(target.parameters, bytes);
+    const up = await s.request({ path: new URL(target.url).pathname, body: form.body, headers: { 'Content-Type': form.type } });
+    assert.equal(up.status, 201);
+    const pid = (await s.gql('{ products(first: 1) { edges { node { id } } } }')).data.products.edges[0].node.id;
+    const created = await s.gql('mutation($media: [CreateMediaInput!]!, $productId: ID!) { productCreateMedia(media: $media, productId: $productId) { media { status ... on MediaImage { id } } mediaUserErrors { message } } }',
+      { productId: pid, media: [target, lost].map((x) => ({ originalSource: x.resourceUrl, alt: '', mediaContentType: 'IMAGE' })) });
+    const [good, bad] = created.data.productCreateMedia.media;
+    const read = async (id) => (await s.gql(`{ node(id: "${id}") { ... on MediaImage { status image { url } mediaErrors { code } } } }`)).data.node;
+    const ready = await waitFor(async () => { const n = await read(good.id); return n.status === 'READY' ? n : null; });
+    assert.equal((await s.download(ready.image.url)).text, bytes);
+    const failed = await waitFor(async () => { const n = await read(bad.id); return n.status === 'FAILED' ? n : null; });
+    assert.equal(failed.mediaErrors.length, 1);
+  });
+
   await t.test('a bulk query without a connection is refused', async () => {
     const r = await s.gql('mutation { bulkOperationRunQuery(query: """{ shop { name } }""") { bulkOperation { id } userErrors { field message } } }');
     assert.equal(r.data.bulkOperationRunQuery.bulkOperation, null);
