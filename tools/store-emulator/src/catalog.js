@@ -78,6 +78,7 @@ class Catalog {
     this.variants = new Map();
     this.items = new Map();
     this.levels = new Map();
+    this.levelsByItem = new Map();
     this.locations = new Map();
     this.collections = new Map();
     this.media = new Map();
@@ -264,6 +265,8 @@ class Catalog {
     const id = this.newId('level', 101000000000);
     const level = { id, itemId, locationId, available, incoming: incoming || 0, createdAt: createdAt || this.stamp(), updatedAt: createdAt || this.stamp() };
     this.levels.set(id, level);
+    if (!this.levelsByItem.has(itemId)) this.levelsByItem.set(itemId, new Map());
+    this.levelsByItem.get(itemId).set(id, level);
     return level;
   }
 
@@ -285,7 +288,15 @@ class Catalog {
 
   productVariants(p) { return p.variantIds.map((id) => this.variants.get(id)).filter(Boolean); }
   productMedia(p) { return p.mediaIds.map((id) => this.media.get(id)).filter(Boolean); }
-  itemLevels(itemId) { return [...this.levels.values()].filter((l) => l.itemId === itemId); }
+  itemLevels(itemId) { const m = this.levelsByItem.get(itemId); return m ? [...m.values()] : []; }
+
+  removeLevel(id) {
+    const l = this.levels.get(id);
+    if (!l) return;
+    this.levels.delete(id);
+    const m = this.levelsByItem.get(l.itemId);
+    if (m) m.delete(id);
+  }
 
   variantQuantity(v) {
     return this.itemLevels(v.inventoryItemId).reduce((s, l) => s + l.available, 0);

@@ -311,7 +311,7 @@ function productUpdate(ctx, input) {
 }
 
 function deleteVariant(cat, v) {
-  for (const l of cat.itemLevels(v.inventoryItemId)) cat.levels.delete(l.id);
+  for (const l of cat.itemLevels(v.inventoryItemId)) cat.removeLevel(l.id);
   cat.items.delete(v.inventoryItemId);
   cat.variants.delete(v.id);
 }
@@ -452,7 +452,7 @@ function inventoryDeactivate(ctx, levelId) {
     const loc = cat.locations.get(level.locationId);
     return { userErrors: [ue(null, `The product couldn't be unstocked from ${loc.name} because products need to be stocked at a minimum of 1 location.`)] };
   }
-  cat.levels.delete(level.id);
+  cat.removeLevel(level.id);
   return { userErrors: [] };
 }
 
