@@ -1,9 +1,9 @@
 // The store emulator as the program's HTTP layer meets it: through libcurl, over HTTPS with
 // the test CA and the ".shop.localhost:PORT" admin domain, and over plain HTTP.
 //
-// Each test suite starts one emulator for itself (SetUpTestSuite) and resets its catalogue
-// before every test; CTest runs every test in its own process, so each run gets its own
-// emulator on free ports and the tests can run in parallel.
+// The fixture (qel::StoreEmulatorTest) starts one emulator per test suite and resets its
+// catalogue before every test; CTest runs every test in its own process, so each run gets its
+// own emulator on free ports and the tests can run in parallel.
 
 #include <gtest/gtest.h>
 
@@ -39,29 +39,17 @@ QString FirstError(const QJsonObject &AReply)
         .value(QStringLiteral("message")).toString();
 }
 
-class EmuStoreEmulator : public ::testing::Test
+class EmuStoreEmulator : public qel::StoreEmulatorTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        Emu = new qel::StoreEmulator;
         qel::StoreEmulatorOptions options;
         options.Products = kProducts;
         options.Seed = kSeed;
         options.ExtraArguments = {QStringLiteral("--bulk-delay-ms"), QStringLiteral("100")};
-        Started = Emu->Start(options, &StartError);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete Emu;
-        Emu = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(Started) << StartError.toStdString();
-        ASSERT_TRUE(Emu->Reset(kSeed, kProducts));
+        StartSuite(options);
+        Emu = &Emulator();
     }
 
     // Polls currentBulkOperation until it has finished; its id, status and url.
@@ -91,8 +79,6 @@ protected:
     }
 
     static inline qel::StoreEmulator *Emu = nullptr;
-    static inline bool Started = false;
-    static inline QString StartError;
 };
 
 TEST_F(EmuStoreEmulator, WrongTokenGetsThe401Reply)

@@ -321,4 +321,28 @@ QJsonObject StoreEmulator::GraphQL(const QString &AQuery, const QJsonObject &AVa
         *AReply = reply;
     return QJsonDocument::fromJson(reply.Body).object();
 }
+
+void StoreEmulatorTest::StartSuite(const StoreEmulatorOptions &AOptions)
+{
+    TearDownTestSuite();
+    FSuiteOptions = AOptions;
+    FSuiteEmulator = new StoreEmulator;
+    FSuiteError.clear();
+    if (!FSuiteEmulator->Start(AOptions, &FSuiteError) && FSuiteError.isEmpty())
+        FSuiteError = QStringLiteral("the store emulator did not start");
+}
+
+void StoreEmulatorTest::TearDownTestSuite()
+{
+    delete FSuiteEmulator;
+    FSuiteEmulator = nullptr;
+}
+
+void StoreEmulatorTest::SetUp()
+{
+    // A missing node or emulator is a failure, never a skip.
+    ASSERT_NE(FSuiteEmulator, nullptr);
+    ASSERT_TRUE(FSuiteEmulator->IsRunning()) << FSuiteError.toStdString();
+    ASSERT_TRUE(FSuiteEmulator->Reset(FSuiteOptions.Seed, FSuiteOptions.Products));
+}
 } // namespace qel

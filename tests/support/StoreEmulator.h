@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 class QProcess;
 class QTemporaryDir;
 
@@ -109,5 +111,23 @@ private:
     std::unique_ptr<QProcess> FProcess;
     std::unique_ptr<QTemporaryDir> FDir;
     QJsonObject FReady;
+};
+// Base of the fixtures of Emu* suites: one emulator per test suite (CTest runs each test in
+// its own process, so in practice one per test), its catalogue reset before every test.
+// A suite that needs other options defines its own SetUpTestSuite calling StartSuite.
+class StoreEmulatorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartSuite(StoreEmulatorOptions()); }
+    static void TearDownTestSuite();
+    static void StartSuite(const StoreEmulatorOptions &AOptions);
+    void SetUp() override;
+
+    static StoreEmulator &Emulator() { return *FSuiteEmulator; }
+
+private:
+    static inline StoreEmulator *FSuiteEmulator = nullptr;
+    static inline StoreEmulatorOptions FSuiteOptions;
+    static inline QString FSuiteError;
 };
 } // namespace qel
