@@ -196,8 +196,10 @@ class Emulator {
   record(req, url, body, res) {
     const headers = { ...req.headers };
     delete headers['x-shopify-access-token'];
+    // The analytics secret stays out of the records, like the access token.
+    const search = url.search.replace(/([?&]api_secret=)[^&]*/g, '$1[redacted]');
     const entry = {
-      seq: ++this.seq, time: new Date(this.clock()).toISOString(), method: req.method, path: url.pathname + url.search,
+      seq: ++this.seq, time: new Date(this.clock()).toISOString(), method: req.method, path: url.pathname + search,
       headers, body: body.toString('utf8'),
     };
     this.requests.push(entry);

@@ -103,6 +103,8 @@ test('faults, files, the maker and the control API', async (t) => {
     assert.equal(hits[0].json.events[0].name, 'startapp');
     assert.equal(hits[1].query.dt, 'Main');
     assert.equal(hits[2].params.ea, 'Open');
+    const recorded = (await s.control('GET', 'requests?path=/mp/collect')).requests;
+    assert.equal(recorded[0].path, '/mp/collect?api_secret=[redacted]&measurement_id=G-1');
   });
 
   await t.test('reset makes a new catalogue from a seed and size', async () => {
