@@ -98,9 +98,10 @@ function rubyValidationError(error, document, argTypeOf) {
     return { message: `Directive '${r[1]}' is missing required arguments: ${r[2]}`, ...base, extensions: { code: 'missingRequiredArguments', className: 'Directive', name: r[1], arguments: r[2] } };
   }
   if ((r = m(/^Variable "\$([^"]+)" of type "([^"]+)" used in position expecting type "([^"]+)"\./, text))) {
-    const argName = where.argument ? where.argument.name.value : '';
+    const usage = error.nodes && error.nodes[1] ? locate(document, error.nodes[1]) : where;
+    const argName = usage.argument ? usage.argument.name.value : '';
     const kind = r[2].replace(/!/g, '') === r[3].replace(/!/g, '') ? 'Nullability mismatch' : 'Type mismatch';
-    return { message: `${kind} on variable $${r[1]} and argument ${argName} (${r[2]} / ${r[3]})`, ...base, extensions: { code: 'variableMismatch', variableName: r[1], typeName: r[2], argumentName: argName, errorMessage: kind } };
+    return { message: `${kind} on variable $${r[1]} and argument ${argName} (${r[2]} / ${r[3]})`, ...base, path: usage.path, extensions: { code: 'variableMismatch', variableName: r[1], typeName: r[2], argumentName: argName, errorMessage: kind } };
   }
   if ((r = m(/^Variable "\$([^"]+)" is never used(?: in operation "([^"]+)")?\./, text))) {
     return { message: `Variable $${r[1]} is declared by ${r[2] || 'anonymous query'} but not used`, ...base, extensions: { code: 'variableNotUsed', variableName: r[1] } };
@@ -124,7 +125,8 @@ function rubyValidationError(error, document, argTypeOf) {
   }
   if ((r = m(/^Field "([^"]+)" must not have a selection since type "([^"]+)" has no subfields\./, text))) {
     const t = r[2].replace(/[[\]!]/g, '');
-    const subs = node && node.selectionSet ? node.selectionSet.selections.map((s) => (s.name ? s.name.value : '...')).join(', ') : '';
+    const set = node && (node.kind === Kind.SELECTION_SET ? node : node.selectionSet);
+    const subs = set ? set.selections.map((sel) => (sel.name ? sel.name.value : '...')).join(', ') : '';
     return { message: `Selections can't be made on scalars (field '${r[1]}' returns ${t} but has selections [${subs}])`, ...base, extensions: { code: 'selectionMismatch', nodeName: `field '${r[1]}'`, typeName: t } };
   }
   if ((r = m(/^Unknown fragment "([^"]+)"\./, text))) {
