@@ -6,6 +6,7 @@ const os = require('os');
 const path = require('path');
 const crypto = require('crypto');
 const net = require('net');
+const http = require('http');
 const { spawn } = require('child_process');
 const { startEmulator } = require('./helpers');
 
@@ -120,7 +121,9 @@ test('faults, files, the maker and the control API', async (t) => {
 
 test('the command line prints one ready line and stops on SIGTERM', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'emu-cli-'));
-  const child = spawn(process.execPath, [path.join(__dirname, '..'), '--http-port', '0', '--https-port', '0', '--products', '3', '--seed', '2', '--dir', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const log = path.join(dir, 'requests.jsonl');
+  const child = spawn(process.execPath, [path.join(__dirname, '..'), '--http-port', '0', '--https-port', '0', '--products', '3', '--seed', '2', '--dir', dir],
+    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, STORE_EMULATOR_LOG: log } });
   const line = await new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (c) => { out += c; if (out.includes('\n')) resolve(out.split('\n')[0]); });
@@ -131,6 +134,11 @@ test('the command line prints one ready line and stops on SIGTERM', async () => 
   assert.ok(fs.existsSync(ready.caFile));
   assert.equal((fs.statSync(path.dirname(ready.caFile)).mode & 0o077), 0);
   assert.match(ready.token, /^shpat_[0-9a-f]{32}$/);
+  const status = await new Promise((resolve, reject) => {
+    http.get({ host: '127.0.0.1', port: ready.httpPort, path: '/cdn/shop/files/none.png' }, (res) => { res.resume(); resolve(res.statusCode); }).on('error', reject);
+  });
+  assert.equal(status, 404);
+  assert.equal(JSON.parse(fs.readFileSync(log, 'utf8').trim()).path, '/cdn/shop/files/none.png');
   const code = await new Promise((resolve) => { child.on('exit', (c) => resolve(c)); child.kill('SIGTERM'); });
   assert.equal(code, 0);
   await assert.rejects(new Promise((resolve, reject) => {
