@@ -6,14 +6,9 @@ const { gid, stripHtml } = require('./catalog');
 const { paginate, encodeCursor } = require('./connection');
 const { compile } = require('./search');
 
-function imageUrl(ctx, kind, id, w, h, transform) {
+function imageUrl(ctx, kind, id, transform) {
   const suffix = transform ? `_${transform}` : '';
   return `${ctx.base}/cdn/shop/files/${kind}-${id}${suffix}.png?v=${ctx.catalog.seed}`;
-}
-
-function fit(w, h, maxW, maxH) {
-  const scale = Math.min(1, maxW ? maxW / w : 1, maxH ? maxH / h : 1);
-  return [Math.max(1, Math.round(w * scale)), Math.max(1, Math.round(h * scale))];
 }
 
 class ImageView {
@@ -31,7 +26,7 @@ class ImageView {
   transformedSrc(args) {
     const a = args || {};
     if (!a.maxWidth && !a.maxHeight) return this.src;
-    return imageUrl(this.ctx, this.kind, this.imageId, 0, 0, `${a.maxWidth || 0}x${a.maxHeight || 0}`);
+    return imageUrl(this.ctx, this.kind, this.imageId, `${a.maxWidth || 0}x${a.maxHeight || 0}`);
   }
 }
 
