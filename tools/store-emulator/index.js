@@ -37,11 +37,11 @@ function parseArgs(argv) {
     const eq = arg.indexOf('=');
     if (eq > 0) { value = arg.slice(eq + 1); arg = arg.slice(0, eq); }
     if (arg === '--help' || arg === '-h') usage();
-    const spec = OPTIONS[arg];
-    if (!spec) usage(`unknown option ${arg}`);
+    const known = OPTIONS[arg];
+    if (!known) usage(`unknown option ${arg}`);
     if (value === undefined) value = argv[++i];
     if (value === undefined) usage(`${arg} needs a value`);
-    const [key, kind] = spec;
+    const [key, kind] = known;
     if (kind === 'int') {
       if (!/^\d+$/.test(value)) usage(`${arg} needs a whole number`);
       out[key] = Number(value);
