@@ -220,6 +220,22 @@ test('mutations', async (t) => {
     assert.deepEqual(deact.data.inventoryDeactivate.userErrors, []);
   });
 
+  await t.test('custom collections take and drop products; smart ones refuse', async () => {
+    const colls = (await s.gql('{ collections(first: 20) { edges { node { id ruleSet { appliedDisjunctively } } } } }')).data.collections.edges.map((e) => e.node);
+    const custom = colls.find((c) => !c.ruleSet).id;
+    const smart = colls.find((c) => c.ruleSet).id;
+    const add = 'mutation($id: ID!, $p: [ID!]!) { collectionAddProducts(id: $id, productIds: $p) { collection { id } userErrors { field message } } }';
+    assert.deepEqual((await s.gql(add, { id: smart, p: [first.id] })).data.collectionAddProducts.userErrors, [{ field: ['id'], message: "Can't manually add products to a smart collection" }]);
+    assert.deepEqual((await s.gql(add, { id: custom, p: [first.id] })).data.collectionAddProducts.userErrors, []);
+    const has = async () => (await s.gql(`{ product(id: "${first.id}") { inCollection(id: "${custom}") } }`)).data.product.inCollection;
+    assert.equal(await has(), true);
+    const removed = await s.gql('mutation($id: ID!, $p: [ID!]!) { collectionRemoveProducts(id: $id, productIds: $p) { job { id done } userErrors { message } } }', { id: custom, p: [first.id] });
+    const job = removed.data.collectionRemoveProducts.job;
+    assert.equal(job.done, false);
+    await waitFor(async () => (await s.gql(`{ job(id: "${job.id}") { done } }`)).data.job.done);
+    assert.equal(await has(), false);
+  });
+
   await t.test('media go from UPLOADED to READY and deleting returns their ids', async () => {
     const doc = `mutation productCreateMedia($media: [CreateMediaInput!]!, $productId: ID!) { productCreateMedia(media: $media, productId: $productId) {
       media { alt mediaContentType status ... on MediaImage { id } ... on ExternalVideo { id } } mediaUserErrors { field message code } } }`;
