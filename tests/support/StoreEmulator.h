@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+class QProcess;
+class QTemporaryDir;
+
+namespace qel
+{
+// One HTTP exchange through libcurl, for tests that talk to the emulator directly.
+struct TestHttpReply
+{
+    long Status = 0;      // 0 when no reply came (connection refused, dropped, timed out)
+    QByteArray Body;
+    QByteArray Headers;   // the raw header block of the last reply
+    QString Error;        // libcurl's message when the transfer failed
+    double Seconds = 0;
+};
+
+struct TestHttpRequest
+{
+    QByteArray Method = "GET";
+    QString Url;
+    QByteArray Body;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QString CAFile;       // trust this CA for https (the emulator's test CA)
+    long TimeoutMs = 30000;
+    // A multipart form: fields in order, then the file part (name, file name, type, bytes).
+    QList<QPair<QByteArray, QByteArray>> FormFields;
+    QByteArray FormFileField;
+    QByteArray FormFileName;
+    QByteArray FormFileType;
+    QByteArray FormFileData;
+};
+
+TestHttpReply TestHttp(const TestHttpRequest &ARequest);
+
+struct StoreEmulatorOptions
+{
+    int Products = 50;
+    int Seed = 1;
+    QStringList ExtraArguments; // further command-line options, e.g. "--bucket-size", "100"
+};
+
+// Starts tools/store-emulator (Node) on free loopback ports with a temporary folder, waits
+// for its ready line and stops it with SIGTERM. The control API calls go over plain HTTP.
+class StoreEmulator final
+{
+public:
+    StoreEmulator();
+    ~StoreEmulator();
+    StoreEmulator(const StoreEmulator &) = delete;
+    StoreEmulator &operator=(const StoreEmulator &) = delete;
+
+    // False with a message when node or the emulator could not be started in time.
+    bool Start(const StoreEmulatorOptions &AOptions = {}, QString *AError = nullptr);
+    void Stop();
+    bool IsRunning() const;
+
+    // The ready line's values.
+    const QJsonObject &ReadyInfo() const { return FReady; }
+    int HttpPort() const;
+    int HttpsPort() const;
+    QString Token() const;
+    QString StoreName() const;
+    QString CAFile() const;
+    QString AdminDomain() const;        // ".shop.localhost:HTTPSPORT", the admin domain setting
+    QString GraphQLUrl() const;         // https://STORE.shop.localhost:PORT/admin/api/2023-04/graphql.json
+    QString HttpGraphQLUrl() const;     // the same over plain HTTP on 127.0.0.1
+    QString HttpBaseUrl() const;        // http://127.0.0.1:HTTPPORT
+    QString HttpsBaseUrl() const;       // https://localhost:HTTPSPORT
+    QString ProductUrl() const;         // the maker's web site (redirector below it)
+    QString UpdateServiceUrl() const;
+    QString InstallerUrl() const;
+    QString AnalyticsHost() const;      // "localhost:HTTPSPORT"
+    QString SigningPublicKey() const;   // PEM file of the installer signature key
+
+    // Control API. Each returns false (or an empty value) when the call failed.
+    bool Reset(int ASeed, int AProducts);
+    bool Fault(const QString &AType, int ACount = 1, const QString &APathPrefix = QString(),
+               int AStallMs = 0);
+    bool ClearFaults();
+    QJsonArray Requests(const QString &APathPrefix = QString());
+    bool ClearRequests();
+    QJsonArray AnalyticsHits();
+    bool SetBucket(int AAvailable, int AMaximum = -1, double ARestoreRate = -1);
+    bool SetMaker(const QJsonObject &ASettings);
+    QJsonObject Control(const QByteArray &AMethod, const QString &APath,
+                        const QJsonObject &ABody = QJsonObject());
+
+    // One GraphQL request with the store's token (over HTTPS to the store host when
+    // ASecure, else plain HTTP); the reply's JSON object, empty when there was none.
+    QJsonObject GraphQL(const QString &AQuery, const QJsonObject &AVariables = QJsonObject(),
+                        bool ASecure = false, TestHttpReply *AReply = nullptr) const;
+
+    static QString ScriptDir();
+
+private:
+    QString Text(const char *AKey) const;
+
+    std::unique_ptr<QProcess> FProcess;
+    std::unique_ptr<QTemporaryDir> FDir;
+    QJsonObject FReady;
+};
+// Base of the fixtures of Emu* suites: one emulator per test suite (CTest runs each test in
+// its own process, so in practice one per test), its catalogue reset before every test.
+// A suite that needs other options defines its own SetUpTestSuite calling StartSuite.
+class StoreEmulatorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartSuite(StoreEmulatorOptions()); }
+    static void TearDownTestSuite();
+    static void StartSuite(const StoreEmulatorOptions &AOptions);
+    void SetUp() override;
+
+    static StoreEmulator &Emulator() { return *FSuiteEmulator; }
+
+private:
+    static inline StoreEmulator *FSuiteEmulator = nullptr;
+    static inline StoreEmulatorOptions FSuiteOptions;
+    static inline QString FSuiteError;
+};
+} // namespace qel

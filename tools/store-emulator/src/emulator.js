@@ -1,0 +1,448 @@
+'use strict';
+// The emulator: state, the HTTP and HTTPS servers, routing, recorded requests, faults on
+// demand and the control API under /__emulator/.
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const http = require('http');
+const https = require('https');
+const zlib = require('zlib');
+const crypto = require('crypto');
+
+const { buildAdminSchema } = require('./schema');
+const { Catalog } = require('./catalog');
+const { Bucket, runGraphQL, throttledReply, requestedCost, operationOf } = require('./api');
+const { makeRoot } = require('./root');
+const { BulkOperations } = require('./bulk');
+const { StagedUploads } = require('./staged');
+const { Maker } = require('./maker');
+const { png } = require('./images');
+const { makeCertificates } = require('./tls');
+const { parse } = require('graphql');
+
+const API_PATH = /^\/admin\/api\/([0-9]{4}-[0-9]{2}|unstable)\/graphql\.json$/;
+const UNAUTHORIZED = '[API] Invalid API key or access token (unrecognized login or wrong password)';
+const FAULT_TYPES = new Set(['500', '502', 'stall', 'drop', 'malformed', 'throttled']);
+const MAX_BODY = 256 * 1024 * 1024;
+
+const DEFAULTS = {
+  host: '127.0.0.1',
+  httpPort: 0,
+  httpsPort: 0,
+  products: 100,
+  seed: 1,
+  dir: '',
+  token: '',
+  storeName: 'tillora-demo',
+  bucketSize: 1000,
+  restoreRate: 50,
+  bulkDelayMs: 300,
+  mediaUploadedMs: 500,
+  mediaProcessingMs: 1000,
+  jobDelayMs: 200,
+  latestVersion: '99.0.0.0',
+  installer: '/bin/true',
+  log: '',
+  clock: Date.now,
+};
+
+class Emulator {
+  constructor(options = {}) {
+    this.options = { ...DEFAULTS, ...Object.fromEntries(Object.entries(options).filter(([, v]) => v !== undefined)) };
+    this.clock = this.options.clock;
+    this.token = this.options.token || `shpat_${crypto.randomBytes(16).toString('hex')}`;
+    this.schema = buildAdminSchema();
+    this.root = makeRoot(this);
+    this.bulk = new BulkOperations(this);
+    this.staged = new StagedUploads(this);
+    this.maker = new Maker(this);
+    this.sockets = new Set();
+    this.timers = new Set();
+    this.faults = [];
+    this.requests = [];
+    this.seq = 0;
+    this.jobs = new Map();
+    this.nextJob = 8800000001;
+    this.reset({ seed: this.options.seed, products: this.options.products });
+  }
+
+  reset({ seed, products } = {}) {
+    if (Number.isInteger(seed)) this.options.seed = seed;
+    if (Number.isInteger(products) && products >= 0) this.options.products = products;
+    this.catalog = new Catalog({ seed: this.options.seed, products: this.options.products, clock: this.clock });
+    this.bucket = new Bucket({ size: this.options.bucketSize, rate: this.options.restoreRate, clock: this.clock });
+    this.bulk.reset();
+    this.staged.reset();
+    this.jobs.clear();
+    this.faults = [];
+    this.requests = [];
+    if (this.maker) this.maker.analytics = [];
+  }
+
+  context({ base, storeName, bulk = false }) {
+    return {
+      emu: this, catalog: this.catalog, base, storeName: storeName || this.options.storeName, bulk,
+      timing: { uploadedMs: this.options.mediaUploadedMs, processingMs: this.options.mediaProcessingMs },
+    };
+  }
+
+  newJob() {
+    const id = this.nextJob++;
+    this.jobs.set(id, this.clock() + this.options.jobDelayMs);
+    return { id: `gid://shopify/Job/${id}`, done: false, query: this.root };
+  }
+
+  jobView(ctx, id) {
+    const m = /Job\/(\d+)$/.exec(String(id || ''));
+    const doneAt = m && this.jobs.get(Number(m[1]));
+    if (!doneAt) return null;
+    return { id: `gid://shopify/Job/${m[1]}`, done: this.clock() >= doneAt, query: this.root };
+  }
+
+  logError(e) {
+    process.stderr.write(`store-emulator: ${e && e.stack ? e.stack : e}\n`);
+  }
+
+  // --- servers -----------------------------------------------------------------------
+
+  async start() {
+    this.ownDir = !this.options.dir;
+    this.dir = this.options.dir ? path.resolve(this.options.dir) : fs.mkdtempSync(path.join(os.tmpdir(), 'store-emulator-'));
+    fs.mkdirSync(this.dir, { recursive: true });
+    this.filesDir = path.join(this.dir, 'files');
+    fs.mkdirSync(this.filesDir, { recursive: true });
+    const tls = makeCertificates(path.join(this.dir, 'tls'));
+    this.caFile = tls.caFile;
+    this.publicKeyFile = path.join(this.dir, 'tls', 'update-signing.pub.pem');
+    fs.writeFileSync(this.publicKeyFile, this.maker.publicKeyPem);
+    let installer;
+    try { installer = fs.readFileSync(this.options.installer); } catch (_) { installer = Buffer.from('\x7fELF store emulator installer stand-in\n'); }
+    this.maker.setInstaller(installer);
+
+    const handler = (scheme) => (req, res) => this.handle(scheme, req, res).catch((e) => {
+      this.logError(e);
+      if (!res.headersSent) { res.writeHead(500, { 'Content-Type': 'text/plain' }); res.end('emulator error'); } else res.destroy();
+    });
+    this.httpServer = http.createServer(handler('http'));
+    this.httpsServer = https.createServer({ key: tls.key, cert: tls.cert }, handler('https'));
+    for (const server of [this.httpServer, this.httpsServer]) {
+      server.on('connection', (s) => { this.sockets.add(s); s.on('close', () => this.sockets.delete(s)); });
+      server.on('secureConnection', (s) => { this.sockets.add(s); s.on('close', () => this.sockets.delete(s)); });
+      server.keepAliveTimeout = 5000;
+    }
+    await listen(this.httpServer, this.options.httpPort, this.options.host);
+    await listen(this.httpsServer, this.options.httpsPort, this.options.host);
+    this.httpPort = this.httpServer.address().port;
+    this.httpsPort = this.httpsServer.address().port;
+    return this.readyInfo();
+  }
+
+  readyInfo() {
+    const https_ = `https://localhost:${this.httpsPort}`;
+    return {
+      event: 'ready',
+      pid: process.pid,
+      httpPort: this.httpPort,
+      httpsPort: this.httpsPort,
+      token: this.token,
+      storeName: this.options.storeName,
+      apiVersion: '2023-04',
+      adminDomain: `.shop.localhost:${this.httpsPort}`,
+      httpAdminDomain: `.shop.localhost:${this.httpPort}`,
+      graphqlUrl: `https://${this.options.storeName}.shop.localhost:${this.httpsPort}/admin/api/2023-04/graphql.json`,
+      caFile: this.caFile,
+      controlUrl: `http://127.0.0.1:${this.httpPort}/__emulator`,
+      productUrl: `${https_}/maker`,
+      updateServiceUrl: `${https_}/maker/update.php`,
+      installerUrl: `${https_}/maker/download/tillora-installer`,
+      analyticsHost: `localhost:${this.httpsPort}`,
+      signingPublicKey: this.publicKeyFile,
+      latestVersion: this.maker.latestVersion,
+      products: this.options.products,
+      seed: this.options.seed,
+      dir: this.dir,
+    };
+  }
+
+  async stop() {
+    for (const t of this.timers) clearTimeout(t);
+    this.timers.clear();
+    const closing = [this.httpServer, this.httpsServer].filter(Boolean).map((s) => new Promise((r) => s.close(() => r())));
+    for (const s of this.sockets) s.destroy();
+    await Promise.all(closing);
+    if (this.ownDir && this.dir) fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+
+  // --- requests ----------------------------------------------------------------------
+
+  async handle(scheme, req, res) {
+    const body = await readBody(req);
+    if (body === null) { res.writeHead(413, { 'Content-Type': 'text/plain' }); res.end('Payload Too Large'); return; }
+    const host = req.headers.host || `127.0.0.1:${scheme === 'https' ? this.httpsPort : this.httpPort}`;
+    const base = `${scheme}://${host}`;
+    const url = new URL(req.url, base);
+    if (url.pathname.startsWith('/__emulator/') || url.pathname === '/__emulator') {
+      this.control(req, res, url, body);
+      return;
+    }
+    this.record(req, url, body, res);
+    const fault = this.takeFault(url.pathname);
+    if (fault) { this.applyFault(fault, req, res, body); return; }
+    const reply = this.route(req, url, body, base, host);
+    send(req, res, reply);
+  }
+
+  record(req, url, body, res) {
+    const headers = { ...req.headers };
+    delete headers['x-shopify-access-token'];
+    // The analytics secret stays out of the records, like the access token.
+    const search = url.search.replace(/([?&]api_secret=)[^&]*/g, '$1[redacted]');
+    const entry = {
+      seq: ++this.seq, time: new Date(this.clock()).toISOString(), method: req.method, path: url.pathname + search,
+      headers, body: body.toString('utf8'),
+    };
+    this.requests.push(entry);
+    if (this.requests.length > 5000) this.requests.shift();
+    res.on('finish', () => { entry.status = res.statusCode; });
+    if (this.options.log) {
+      const line = JSON.stringify({ time: entry.time, method: entry.method, path: entry.path, headers, body: entry.body });
+      try { fs.appendFileSync(this.options.log, `${line}\n`); } catch (e) { this.logError(e); }
+    }
+  }
+
+  takeFault(pathname) {
+    const f = this.faults.find((x) => pathname.startsWith(x.path));
+    if (!f) return null;
+    if (--f.remaining <= 0) this.faults.splice(this.faults.indexOf(f), 1);
+    return f;
+  }
+
+  applyFault(f, req, res, body) {
+    switch (f.type) {
+      case '500':
+        send(req, res, { status: 500, headers: { 'Content-Type': 'text/html; charset=utf-8' }, body: '<html><body><h1>Internal Server Error</h1></body></html>' });
+        return;
+      case '502':
+        send(req, res, { status: 502, headers: { 'Content-Type': 'text/html; charset=utf-8' }, body: '<html><body><h1>502 Bad Gateway</h1></body></html>' });
+        return;
+      case 'drop':
+        req.socket.destroy();
+        return;
+      case 'malformed':
+        send(req, res, { status: 200, headers: { 'Content-Type': 'application/json; charset=utf-8', 'X-Shopify-API-Version': '2023-04' }, body: '{"data":{"shop":{"name":"Tillora Demo' });
+        return;
+      case 'throttled': {
+        let requested = 1;
+        try {
+          const payload = JSON.parse(body.toString('utf8'));
+          const doc = parse(payload.query);
+          requested = requestedCost(this.schema, doc, operationOf(doc, payload.operationName), payload.variables || {}) || 1;
+        } catch (_) { /* keeps 1 */ }
+        send(req, res, jsonReply(200, throttledReply(Math.max(requested, Math.floor(this.bucket.level()) + 1), this.bucket)));
+        return;
+      }
+      case 'stall': {
+        res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+        res.write('{"data":');
+        const t = setTimeout(() => { this.timers.delete(t); res.destroy(); }, f.stallMs);
+        this.timers.add(t);
+        res.on('close', () => { clearTimeout(t); this.timers.delete(t); });
+        return;
+      }
+      default:
+        send(req, res, { status: 500, headers: {}, body: '' });
+    }
+  }
+
+  route(req, url, body, base, host) {
+    const p = url.pathname;
+    const api = API_PATH.exec(p);
+    if (api) return this.adminApi(req, url, body, base, host);
+    if (p === '/__staged/upload' && req.method === 'POST') return this.staged.handlePost(req, body);
+    if (p.startsWith('/__staged/upload/tmp/')) {
+      const key = decodeURIComponent(p.slice('/__staged/upload/'.length));
+      if (req.method === 'PUT') return this.staged.handlePut(req, key, body);
+      const t = this.staged.get(key);
+      if (t && (req.method === 'GET' || req.method === 'HEAD')) return { status: 200, headers: { 'Content-Type': t.mimeType || 'application/octet-stream' }, body: t.data };
+      return notFound();
+    }
+    if (p.startsWith('/__files/') && (req.method === 'GET' || req.method === 'HEAD')) {
+      const name = p.slice('/__files/'.length);
+      if (!/^[A-Za-z0-9._-]+$/.test(name) || name.startsWith('.')) return notFound();
+      const file = path.join(this.filesDir, name);
+      if (!fs.existsSync(file)) return notFound();
+      return { status: 200, headers: { 'Content-Type': 'application/jsonl' }, body: fs.readFileSync(file) };
+    }
+    if (p.startsWith('/cdn/shop/')) return this.image(req, p);
+    const maker = p.startsWith('/maker') ? this.maker.handle(req, url, base) : null;
+    if (maker) return maker;
+    const hit = this.maker.collect(req, url, body);
+    if (hit) return hit;
+    return notFound();
+  }
+
+  adminApi(req, url, body, base, host) {
+    const storeHost = /^([^.]+)\.shop\.localhost(:\d+)?$/i.exec(host);
+    if (storeHost && storeHost[1].toLowerCase() !== this.options.storeName.toLowerCase()) return notFound();
+    if (req.headers['x-shopify-access-token'] !== this.token) {
+      return jsonReply(401, { errors: UNAUTHORIZED });
+    }
+    if (req.method !== 'POST') return jsonReply(400, { errors: 'Bad Request' });
+    const type = String(req.headers['content-type'] || '').toLowerCase();
+    let payload;
+    if (type.startsWith('application/json')) {
+      try { payload = JSON.parse(body.toString('utf8')); } catch (_) { return jsonReply(400, { errors: 'Bad Request' }); }
+      if (!payload || typeof payload !== 'object' || Array.isArray(payload)) return jsonReply(400, { errors: 'Bad Request' });
+    } else if (type.startsWith('application/graphql')) {
+      payload = { query: body.toString('utf8') };
+    } else {
+      return jsonReply(400, { errors: 'Bad Request' });
+    }
+    const ctx = this.context({ base, storeName: this.options.storeName });
+    const reply = runGraphQL(this, ctx, { query: payload.query, variables: payload.variables, operationName: payload.operationName || undefined });
+    const out = jsonReply(200, reply);
+    out.headers['X-Shopify-API-Version'] = '2023-04';
+    out.headers['X-Request-Id'] = crypto.randomUUID();
+    return out;
+  }
+
+  image(req, p) {
+    const m = /^\/cdn\/shop\/files\/(media|coll)-(\d+)(?:_(\d+)x(\d+))?\.png$/.exec(p);
+    if (m) {
+      const id = Number(m[2]);
+      let w;
+      let h;
+      if (m[1] === 'media') {
+        const media = this.catalog.media.get(id);
+        if (!media) return notFound();
+        // An image made from an upload is served as uploaded; its sizes are generated.
+        const uploaded = media.stagedKey && m[3] === undefined && this.staged.get(media.stagedKey);
+        if (uploaded) return { status: 200, headers: { 'Content-Type': uploaded.mimeType || 'application/octet-stream' }, body: uploaded.data };
+        [w, h] = [media.width, media.height];
+      } else {
+        if (![...this.catalog.collections.values()].some((c) => c.imageId === id)) return notFound();
+        [w, h] = [240, 160];
+      }
+      if (m[3] !== undefined) {
+        const maxW = Number(m[3]) || w;
+        const maxH = Number(m[4]) || h;
+        const scale = Math.min(1, maxW / w, maxH / h);
+        [w, h] = [Math.max(1, Math.round(w * scale)), Math.max(1, Math.round(h * scale))];
+      }
+      return { status: 200, headers: { 'Content-Type': 'image/png', 'Cache-Control': 'max-age=31536000' }, body: png(w, h, `${m[1]}-${id}`) };
+    }
+    const v = /^\/cdn\/shop\/videos\/media-(\d+)\.mp4$/.exec(p);
+    if (v && this.catalog.media.has(Number(v[1]))) {
+      return { status: 200, headers: { 'Content-Type': 'video/mp4' }, body: Buffer.from('\0\0\0\x18ftypmp42\0\0\0\0mp42isom') };
+    }
+    return notFound();
+  }
+
+  // --- control API -------------------------------------------------------------------
+
+  control(req, res, url, body) {
+    let input = {};
+    if (body.length) {
+      try { input = JSON.parse(body.toString('utf8')); } catch (_) { send(req, res, jsonReply(400, { error: 'body must be JSON' })); return; }
+    }
+    const route = `${req.method} ${url.pathname.replace(/\/+$/, '')}`;
+    const ok = (value) => send(req, res, jsonReply(200, value));
+    const bad = (message) => send(req, res, jsonReply(400, { error: message }));
+    switch (route) {
+      case 'GET /__emulator/status':
+        return ok({ ...this.readyInfo(), event: 'status', counts: this.counts(), bucket: this.bucket.status(), faults: this.faults });
+      case 'POST /__emulator/reset': {
+        const seed = input.seed === undefined ? undefined : Number(input.seed);
+        const products = input.products === undefined ? undefined : Number(input.products);
+        if ((seed !== undefined && !Number.isInteger(seed)) || (products !== undefined && (!Number.isInteger(products) || products < 0))) return bad('seed and products must be whole numbers');
+        this.reset({ seed, products });
+        return ok({ ...this.readyInfo(), event: 'reset', counts: this.counts() });
+      }
+      case 'POST /__emulator/fault': {
+        const type = String(input.type || '');
+        if (!FAULT_TYPES.has(type)) return bad(`type must be one of ${[...FAULT_TYPES].join(', ')}`);
+        const count = input.count === undefined ? 1 : Number(input.count);
+        if (!Number.isInteger(count) || count < 1) return bad('count must be a positive whole number');
+        const fault = { type, remaining: count, path: typeof input.path === 'string' && input.path ? input.path : '/', stallMs: Number(input.stallMs) > 0 ? Number(input.stallMs) : 30000 };
+        this.faults.push(fault);
+        return ok({ faults: this.faults });
+      }
+      case 'DELETE /__emulator/fault':
+        this.faults = [];
+        return ok({ faults: [] });
+      case 'GET /__emulator/requests': {
+        const prefix = url.searchParams.get('path') || '';
+        return ok({ requests: this.requests.filter((r) => r.path.startsWith(prefix)) });
+      }
+      case 'DELETE /__emulator/requests':
+        this.requests = [];
+        return ok({ requests: [] });
+      case 'GET /__emulator/analytics':
+        return ok({ hits: this.maker.analytics });
+      case 'DELETE /__emulator/analytics':
+        this.maker.analytics = [];
+        return ok({ hits: [] });
+      case 'POST /__emulator/bucket':
+        this.bucket.set({ available: input.available, size: input.maximum, rate: input.restoreRate });
+        return ok({ bucket: this.bucket.status() });
+      case 'POST /__emulator/maker':
+        this.maker.configure(input);
+        return ok({ latestVersion: this.maker.latestVersion, updateError: this.maker.updateError });
+      default:
+        return send(req, res, jsonReply(404, { error: `no control route ${route}` }));
+    }
+  }
+
+  counts() {
+    const c = this.catalog;
+    return {
+      products: c.products.size, variants: c.variants.size, collections: c.collections.size, locations: c.locations.size,
+      inventoryItems: c.items.size, inventoryLevels: c.levels.size, media: c.media.size,
+    };
+  }
+}
+
+function listen(server, port, host) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => { server.off('error', reject); resolve(); });
+  });
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on('data', (c) => {
+      size += c.length;
+      if (size > MAX_BODY) { resolve(null); req.destroy(); return; }
+      chunks.push(c);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+function jsonReply(status, value) {
+  return { status, headers: { 'Content-Type': 'application/json; charset=utf-8' }, body: JSON.stringify(value) };
+}
+
+function notFound() {
+  return jsonReply(404, { errors: 'Not Found' });
+}
+
+function send(req, res, reply) {
+  let body = typeof reply.body === 'string' ? Buffer.from(reply.body, 'utf8') : reply.body || Buffer.alloc(0);
+  const headers = { ...reply.headers };
+  const accepts = /\bgzip\b/i.test(String(req.headers['accept-encoding'] || ''));
+  if (accepts && body.length > 512 && /json|html|text|xml/.test(String(headers['Content-Type'] || ''))) {
+    body = zlib.gzipSync(body);
+    headers['Content-Encoding'] = 'gzip';
+  }
+  headers['Content-Length'] = body.length;
+  res.writeHead(reply.status, headers);
+  res.end(req.method === 'HEAD' ? undefined : body);
+}
+
+module.exports = { Emulator, DEFAULTS };
