@@ -2,19 +2,7 @@
 
 TQelTaskBase::TQelTaskBase() = default;
 
-TQelTaskBase::~TQelTaskBase()
-{
-    if (!FTask || TTask::CurrentTask() == FTask.get())
-        return;
-    try
-    {
-        FTask->Wait();
-    }
-    catch (...)
-    {
-        // The job's own failure was its status; freeing goes on.
-    }
-}
+TQelTaskBase::~TQelTaskBase() = default;
 
 bool TQelTaskBase::Start()
 {

@@ -4,9 +4,8 @@
 
 // A background job whose Execute runs once, as one task on the process-wide pool.
 //
-// The owner frees the job after it has ended. The destructor still waits for a body that is
-// running (so the pool never calls into a freed job), but by then a derived class's members
-// are gone: a derived class that can be freed early stops its job in its own destructor.
+// The owner frees the job after it has ended; a job that may be freed while its body runs
+// stops the body in its own destructor (the body calls the virtual Execute of this object).
 class TQelTaskBase
 {
 public:
