@@ -245,3 +245,12 @@ int TMainThread::PendingCount()
     std::lock_guard LGuard(S.Lock);
     return int(S.Items.size());
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built for ThreadSanitizer: its mutexes are invisible to it, so the memory calls
+// Qt makes under them (the thread pool's own lists) look like races. Our code stays checked.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n";
+}
+#endif

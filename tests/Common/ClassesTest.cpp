@@ -192,7 +192,9 @@ TEST_P(ClassesLoopTest, LoopSurvivesOnlyLibraryExceptions)
     EXPECT_TRUE(TThreadHelper::HWaitCleared(LSelf, 5000));
     EXPECT_EQ(LSelf.load(), nullptr);
     if (!C.KeepsRunning)
+    {
         EXPECT_EQ(LCalls, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
