@@ -8,8 +8,7 @@
 // base, so loop threads drop it like any other failure of their work.
 QEL_DECLARE_EXCEPTION(EAssertionFailed, EQelException);
 
-namespace qel
-{
+namespace qel {
 
 // Raises EAssertionFailed with AMessage unless ACondition holds.
 inline void Assert(bool ACondition, const QString &AMessage = QStringLiteral("Assertion failure"))

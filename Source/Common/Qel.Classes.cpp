@@ -14,8 +14,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Task.h"
 
-namespace
-{
+namespace {
 
 constexpr int cStepMs = 100;
 
@@ -119,14 +118,15 @@ void TThreadHelper::HSynchronize(TThread *, TThread *AThread, const std::functio
     TThread::Synchronize(AThread, AProc);
 }
 
-void TThreadHelper::HTerminateInDll(TThread *) {}
+void TThreadHelper::HTerminateInDll(TThread *)
+{
+}
 
 bool TThreadHelper::HWait(const TThread *AThread, const std::function<bool()> &ABreakFunc)
 {
     if (!ABreakFunc)
         return false;
-    for (;;)
-    {
+    for (;;) {
         if (HIsTerminated(AThread))
             return false;
         if (ABreakFunc())
@@ -141,8 +141,7 @@ bool TThreadHelper::HSleep(const TThread *AThread, int ATimeout)
         return false;
     QElapsedTimer LTimer;
     LTimer.start();
-    for (;;)
-    {
+    for (;;) {
         if (HIsTerminated(AThread))
             return false;
         if (LTimer.elapsed() >= ATimeout)
@@ -160,23 +159,16 @@ TThread *TThreadHelper::HCreateLoop(const QString &ADebugThreadName,
         [ADebugThreadName, ALoopProc = std::move(ALoopProc), ASelfPointer] {
             TThread *LSelf = TThread::CurrentThread();
             TSelfPointerClear LClear(ASelfPointer, LSelf);
-            try
-            {
-                while (!LSelf->Terminated())
-                {
-                    try
-                    {
+            try {
+                while (!LSelf->Terminated()) {
+                    try {
                         ALoopProc();
-                    }
-                    catch (const EQelException &)
-                    {
+                    } catch (const EQelException &) {
                         // The loop's work logs what it needs to; the loop goes on.
                     }
                     std::this_thread::yield();
                 }
-            }
-            catch (...)
-            {
+            } catch (...) {
                 Log::e(ADebugThreadName % QStringLiteral(": loop thread ended by an exception: ") %
                        qel::ExceptionMessage(std::current_exception()));
                 throw;
@@ -196,33 +188,26 @@ TThread *TThreadHelper::HExecuteSyncronized(const QString &ADebugThreadName,
     if (!AProc)
         return nullptr;
     auto LError = std::make_shared<std::exception_ptr>();
-    TThread *LThread = TThread::CreateAnonymousThread([AProc = std::move(AProc), AWait,
-                                                       ASelfPointer, LError] {
-        TSelfPointerClear LClear(ASelfPointer, TThread::CurrentThread());
-        if (AWait)
-        {
-            try
-            {
-                TMainThread::Sync(AProc);
+    TThread *LThread =
+        TThread::CreateAnonymousThread([AProc = std::move(AProc), AWait, ASelfPointer, LError] {
+            TSelfPointerClear LClear(ASelfPointer, TThread::CurrentThread());
+            if (AWait) {
+                try {
+                    TMainThread::Sync(AProc);
+                } catch (...) {
+                    *LError = std::current_exception();
+                }
+                return;
             }
-            catch (...)
-            {
-                *LError = std::current_exception();
-            }
-            return;
-        }
-        // Nobody waits: the failure belongs to the main thread, where it happened.
-        TMainThread::Sync([&AProc] {
-            try
-            {
-                AProc();
-            }
-            catch (...)
-            {
-                ShowAppException(std::current_exception());
-            }
+            // Nobody waits: the failure belongs to the main thread, where it happened.
+            TMainThread::Sync([&AProc] {
+                try {
+                    AProc();
+                } catch (...) {
+                    ShowAppException(std::current_exception());
+                }
+            });
         });
-    });
     LThread->SetName(ADebugThreadName);
     LThread->SetFreeOnTerminate(!AWait);
     if (ASelfPointer)
@@ -272,8 +257,7 @@ void StringsTrimLines(QStringList &AList)
 {
     QStringList LResult;
     LResult.reserve(AList.size());
-    for (const QString &LLine : std::as_const(AList))
-    {
+    for (const QString &LLine : std::as_const(AList)) {
         qsizetype LStart = 0;
         qsizetype LEnd = LLine.size();
         while (LStart < LEnd && LLine.at(LStart).unicode() <= 32)
@@ -323,16 +307,11 @@ void ShowAppException(const std::exception_ptr &AException)
 {
     if (!AException)
         return;
-    try
-    {
+    try {
         std::rethrow_exception(AException);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         ShowAppException(E);
-    }
-    catch (...)
-    {
+    } catch (...) {
         ShowAppException(EQelException(QStringLiteral("Unknown exception")));
     }
 }
@@ -340,13 +319,13 @@ void ShowAppException(const std::exception_ptr &AException)
 QString HGetFullNamePath(const QObject *AObject)
 {
     QStringList LParts;
-    for (const QObject *LObject = AObject; LObject; LObject = LObject->parent())
-    {
+    for (const QObject *LObject = AObject; LObject; LObject = LObject->parent()) {
         const QString LName = LObject->objectName();
-        LParts.prepend(LName.isEmpty() ? QStringLiteral("(") +
-                                             QString::fromLatin1(LObject->metaObject()->className()) +
-                                             QStringLiteral(")")
-                                       : LName);
+        LParts.prepend(LName.isEmpty()
+                           ? QStringLiteral("(") +
+                                 QString::fromLatin1(LObject->metaObject()->className()) +
+                                 QStringLiteral(")")
+                           : LName);
     }
     return LParts.join(QLatin1Char('.'));
 }

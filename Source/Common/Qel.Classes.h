@@ -107,7 +107,10 @@ public:
     bool IsWorking() const { return TThreadHelper::IsWorking(this); }
     bool HIsMainThread() const { return TThreadHelper::HIsMainThread(this); }
     bool HIsTerminated() const { return TThreadHelper::HIsTerminated(this); }
-    void HSynchronize(const std::function<void()> &AProc) { TThreadHelper::HSynchronize(this, AProc); }
+    void HSynchronize(const std::function<void()> &AProc)
+    {
+        TThreadHelper::HSynchronize(this, AProc);
+    }
     void HSynchronize(TThread *AThread, const std::function<void()> &AProc)
     {
         TThreadHelper::HSynchronize(this, AThread, AProc);

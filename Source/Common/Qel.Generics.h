@@ -17,8 +17,7 @@
 // the push time-out for room, pop up to the pop time-out for an item (qel::Infinite: no limit;
 // 0: no wait). After DoShutDown every push and pop is abandoned; the items still held can be
 // taken with ExtractAll. Waits on the main thread keep running hand-overs.
-template <typename T>
-class TThreadedQueue
+template <typename T> class TThreadedQueue
 {
 public:
     explicit TThreadedQueue(int AQueueDepth = 10, int APushTimeout = qel::Infinite,
@@ -33,8 +32,8 @@ public:
     TWaitResult PushItem(T AItem)
     {
         std::unique_lock LGuard(FLock);
-        const TWaitResult LResult =
-            WaitUntil(LGuard, FPushTimeout, [this] { return FShutDown || int(FItems.size()) < FQueueDepth; });
+        const TWaitResult LResult = WaitUntil(
+            LGuard, FPushTimeout, [this] { return FShutDown || int(FItems.size()) < FQueueDepth; });
         if (LResult != TWaitResult::wrSignaled)
             return LResult;
         if (FShutDown)
@@ -117,8 +116,7 @@ private:
             return TWaitResult::wrSignaled;
         if (ATimeoutMs == 0)
             return TWaitResult::wrTimeout;
-        if (TMainThread::IsMainThread())
-        {
+        if (TMainThread::IsMainThread()) {
             // Hand-overs must keep running while the main thread waits here.
             ++FMainWaiters;
             AGuard.unlock();
@@ -132,8 +130,7 @@ private:
             --FMainWaiters;
             return LReady && AReady() ? TWaitResult::wrSignaled : TWaitResult::wrTimeout;
         }
-        if (ATimeoutMs < 0)
-        {
+        if (ATimeoutMs < 0) {
             FChanged.wait(AGuard, AReady);
             return TWaitResult::wrSignaled;
         }
@@ -165,8 +162,7 @@ private:
 };
 
 // The library's queue: anything but success is an error of the caller.
-template <typename T>
-class TQelThreadedQueue : public TThreadedQueue<T>
+template <typename T> class TQelThreadedQueue : public TThreadedQueue<T>
 {
 public:
     using TThreadedQueue<T>::TThreadedQueue;
@@ -187,6 +183,7 @@ public:
             return true;
         if (LResult == TWaitResult::wrTimeout)
             return false;
-        throw EAssertionFailed(QStringLiteral("PopItem = TWaitResult.") % qel::WaitResultName(LResult));
+        throw EAssertionFailed(QStringLiteral("PopItem = TWaitResult.") %
+                               qel::WaitResultName(LResult));
     }
 };

@@ -14,8 +14,7 @@
 
 #include "Qel.Classes.h"
 
-namespace
-{
+namespace {
 
 using TClock = std::chrono::steady_clock;
 
@@ -91,26 +90,19 @@ void Enqueue(THandOver AItem)
 
 void RunOne(THandOver &AItem)
 {
-    if (AItem.Sync)
-    {
-        try
-        {
+    if (AItem.Sync) {
+        try {
             AItem.Proc();
-        }
-        catch (...)
-        {
+        } catch (...) {
             AItem.Sync->Error = std::current_exception();
         }
         AItem.Sync->Done.store(true);
         TMainThread::Wake();
         return;
     }
-    try
-    {
+    try {
         AItem.Proc();
-    }
-    catch (...)
-    {
+    } catch (...) {
         ShowAppException(std::current_exception());
     }
 }
@@ -120,8 +112,7 @@ bool RunQueued()
 {
     TState &S = State();
     bool LAny = false;
-    for (;;)
-    {
+    for (;;) {
         THandOver LItem;
         {
             std::lock_guard LGuard(S.Lock);
@@ -148,8 +139,7 @@ void TMainThread::Sync(TProc AProc)
 {
     if (!AProc)
         return;
-    if (IsMainThread() || !QCoreApplication::instance())
-    {
+    if (IsMainThread() || !QCoreApplication::instance()) {
         AProc();
         return;
     }
@@ -192,8 +182,7 @@ bool TMainThread::WaitFor(const std::function<bool()> &ADone, int ATimeoutMs)
     const bool LMain = IsMainThread();
     const auto LDeadline = TClock::now() + std::chrono::milliseconds(qMax(ATimeoutMs, 0));
     TState &S = State();
-    for (;;)
-    {
+    for (;;) {
         quint64 LGeneration;
         {
             std::lock_guard LGuard(S.Lock);
@@ -204,8 +193,7 @@ bool TMainThread::WaitFor(const std::function<bool()> &ADone, int ATimeoutMs)
         if (ADone && ADone())
             return true;
         auto LSlice = std::chrono::milliseconds(cWaitSliceMs);
-        if (ATimeoutMs >= 0)
-        {
+        if (ATimeoutMs >= 0) {
             const auto LNow = TClock::now();
             if (LNow >= LDeadline)
                 return false;

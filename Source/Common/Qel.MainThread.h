@@ -2,8 +2,7 @@
 
 #include <functional>
 
-namespace qel
-{
+namespace qel {
 // Wait time meaning "no limit" for every wait of the library.
 inline constexpr int Infinite = -1;
 } // namespace qel

@@ -17,8 +17,7 @@ struct TMessageManager::TEntry
     std::atomic<int> InFlight{0}; // deliveries running now, on any thread
 };
 
-namespace
-{
+namespace {
 // Receivers being called on this thread, innermost last.
 thread_local std::vector<const void *> tDelivering;
 } // namespace
@@ -71,11 +70,9 @@ void TMessageManager::Unsubscribe(int AId)
     {
         std::lock_guard LGuard(FLock);
         bool LFound = false;
-        for (const auto &[AClass, AEntries] : FListeners)
-        {
+        for (const auto &[AClass, AEntries] : FListeners) {
             for (const auto &LEntry : AEntries)
-                if (LEntry->Id == AId)
-                {
+                if (LEntry->Id == AId) {
                     LClass = AClass;
                     LFound = true;
                     break;
@@ -106,8 +103,7 @@ void TMessageManager::Deliver(const void *ASender, const TMessageBase &AMessage)
             return;
         LSnapshot = LClass->second;
     }
-    for (const auto &LEntry : LSnapshot)
-    {
+    for (const auto &LEntry : LSnapshot) {
         // Counted before the check, so an Unsubscribe either sees this call or stops it.
         LEntry->InFlight.fetch_add(1);
         struct TGuard

@@ -19,8 +19,7 @@ public:
 
 // A message that carries one value.
 //   class TMessageNotification : public TMessage<QString> { using TMessage::TMessage; };
-template <typename T>
-class TMessage : public TMessageBase
+template <typename T> class TMessage : public TMessageBase
 {
 public:
     explicit TMessage(const T &AValue) : FValue(AValue) {}
@@ -33,8 +32,7 @@ private:
 // The class of a message, the key of subscriptions.
 using TMessageClass = std::type_index;
 
-template <class M>
-TMessageClass MessageClassOf()
+template <class M> TMessageClass MessageClassOf()
 {
     return TMessageClass(typeid(M));
 }
@@ -66,22 +64,17 @@ public:
     // Subscribes AListener to messages of class AClass; returns the subscription id (> 0).
     int SubscribeToMessage(TMessageClass AClass, TMessageListener AListener);
     // Typed form: AListener takes (const void *ASender, const M &AMessage).
-    template <class M, class F>
-    int SubscribeToMessage(F AListener)
+    template <class M, class F> int SubscribeToMessage(F AListener)
     {
-        return SubscribeToMessage(MessageClassOf<M>(),
-                                  [AListener = std::move(AListener)](const void *ASender,
-                                                                     const TMessageBase &AMessage) {
-                                      AListener(ASender, static_cast<const M &>(AMessage));
-                                  });
+        return SubscribeToMessage(
+            MessageClassOf<M>(),
+            [AListener = std::move(AListener)](const void *ASender, const TMessageBase &AMessage) {
+                AListener(ASender, static_cast<const M &>(AMessage));
+            });
     }
 
     void Unsubscribe(TMessageClass AClass, int AId);
-    template <class M>
-    void Unsubscribe(int AId)
-    {
-        Unsubscribe(MessageClassOf<M>(), AId);
-    }
+    template <class M> void Unsubscribe(int AId) { Unsubscribe(MessageClassOf<M>(), AId); }
     // Unsubscribes the id from whichever class it belongs to.
     void Unsubscribe(int AId);
 
@@ -107,8 +100,7 @@ private:
     int FLastId = 0;
 };
 
-namespace qel
-{
+namespace qel {
 
 // Owns one subscription and unsubscribes when it goes away (or on Reset).
 class TMessageSubscription final
@@ -129,8 +121,7 @@ public:
     TMessageSubscription(TMessageSubscription &&AOther) noexcept { *this = std::move(AOther); }
     TMessageSubscription &operator=(TMessageSubscription &&AOther) noexcept
     {
-        if (this != &AOther)
-        {
+        if (this != &AOther) {
             Reset();
             FManager = AOther.FManager;
             FClass = AOther.FClass;

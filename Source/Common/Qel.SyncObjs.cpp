@@ -4,8 +4,7 @@
 
 QString qel::WaitResultName(TWaitResult AResult)
 {
-    switch (AResult)
-    {
+    switch (AResult) {
     case TWaitResult::wrSignaled:
         return QStringLiteral("wrSignaled");
     case TWaitResult::wrTimeout:
@@ -58,8 +57,7 @@ bool TEvent::TryTake()
 
 TWaitResult TEvent::WaitFor(int ATimeoutMs)
 {
-    if (TMainThread::IsMainThread())
-    {
+    if (TMainThread::IsMainThread()) {
         const bool LSet = TMainThread::WaitFor(
             [this] {
                 std::lock_guard LGuard(FLock);
@@ -70,8 +68,7 @@ TWaitResult TEvent::WaitFor(int ATimeoutMs)
     }
     std::unique_lock LGuard(FLock);
     auto LTake = [this] { return TryTake(); };
-    if (ATimeoutMs < 0)
-    {
+    if (ATimeoutMs < 0) {
         FChanged.wait(LGuard, LTake);
         return TWaitResult::wrSignaled;
     }

@@ -17,8 +17,7 @@ enum class TWaitResult
     wrIOCompletion
 };
 
-namespace qel
-{
+namespace qel {
 // "wrSignaled", "wrTimeout", ... as the library prints wait results.
 QString WaitResultName(TWaitResult AResult);
 } // namespace qel

@@ -5,8 +5,7 @@
 
 #include "Qel.Assert.h"
 
-namespace
-{
+namespace {
 
 thread_local TTask *tCurrentTask = nullptr;
 
@@ -51,16 +50,11 @@ QString qel::ExceptionMessage(const std::exception_ptr &AException)
 {
     if (!AException)
         return QString();
-    try
-    {
+    try {
         std::rethrow_exception(AException);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         return ExceptionMessage(E);
-    }
-    catch (...)
-    {
+    } catch (...) {
         return QStringLiteral("Unknown exception");
     }
 }
@@ -72,7 +66,9 @@ QString qel::ExceptionMessage(const std::exception &AException)
     return QString::fromUtf8(AException.what());
 }
 
-TTask::TTask(TProc AProc) : FProc(std::move(AProc)) {}
+TTask::TTask(TProc AProc) : FProc(std::move(AProc))
+{
+}
 
 TTask::~TTask() = default;
 
@@ -131,12 +127,9 @@ void TTask::RunBody()
     }
     std::exception_ptr LException;
     tCurrentTask = this;
-    try
-    {
+    try {
         LProc();
-    }
-    catch (...)
-    {
+    } catch (...) {
         LException = std::current_exception();
     }
     tCurrentTask = nullptr;
@@ -146,12 +139,10 @@ void TTask::RunBody()
         std::lock_guard LGuard(FLock);
         if (FCancelRequested)
             FStatus = TTaskStatus::Canceled;
-        else if (LException)
-        {
+        else if (LException) {
             FStatus = TTaskStatus::Exception;
             FException = LException;
-        }
-        else
+        } else
             FStatus = TTaskStatus::Completed;
         FEnded = true;
     }
@@ -191,8 +182,7 @@ void TTask::Cancel()
         if (FEnded || FStatus == TTaskStatus::Completed || FStatus == TTaskStatus::Exception)
             return;
         FCancelRequested = true;
-        if (FStatus != TTaskStatus::Running)
-        {
+        if (FStatus != TTaskStatus::Running) {
             // Not begun: it never runs.
             FEnded = true;
             LDropped = std::move(FProc);

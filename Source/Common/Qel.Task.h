@@ -42,20 +42,22 @@ public:
 class EAggregateException : public EQelException
 {
 public:
-    explicit EAggregateException(std::vector<std::exception_ptr> AInnerExceptions,
-                                 const QString &AMessage = QStringLiteral(
-                                     "One or more errors occurred"));
+    explicit EAggregateException(
+        std::vector<std::exception_ptr> AInnerExceptions,
+        const QString &AMessage = QStringLiteral("One or more errors occurred"));
     QString ClassName() const override { return QStringLiteral("EAggregateException"); }
 
     int Count() const { return int(FInnerExceptions.size()); }
-    const std::exception_ptr &InnerException(int AIndex) const { return FInnerExceptions.at(AIndex); }
+    const std::exception_ptr &InnerException(int AIndex) const
+    {
+        return FInnerExceptions.at(AIndex);
+    }
 
 private:
     std::vector<std::exception_ptr> FInnerExceptions;
 };
 
-namespace qel
-{
+namespace qel {
 // The message of a caught exception: EQelException's message, what() of other standard
 // exceptions, "Unknown exception" for anything else.
 QString ExceptionMessage(const std::exception_ptr &AException);

@@ -15,8 +15,7 @@ protected:
     void Execute() override {}
 };
 
-namespace
-{
+namespace {
 
 thread_local TThread *tCurrentThread = nullptr;
 thread_local std::unique_ptr<TThread> tExternalThread;
@@ -27,8 +26,7 @@ public:
     explicit TAnonymousThread(std::function<void()> AProc) : FProc(std::move(AProc)) {}
     ~TAnonymousThread() override
     {
-        if (!FreeOnTerminate() && Started())
-        {
+        if (!FreeOnTerminate() && Started()) {
             Terminate();
             WaitFor();
         }
@@ -66,8 +64,7 @@ TThread::~TThread()
 void TThread::Start()
 {
     qel::Assert(!FExternal && !FStarted.exchange(true), QStringLiteral("Thread already started"));
-    if (FFreeOnTerminate)
-    {
+    if (FFreeOnTerminate) {
         // From here on the thread may end and delete this object at any moment.
         std::thread(&TThread::Run, this).detach();
         return;
@@ -87,12 +84,9 @@ void TThread::Run(TThread *AThread)
     tCurrentThread = AThread;
     if (!AThread->FName.isEmpty())
         pthread_setname_np(pthread_self(), AThread->FName.left(15).toUtf8().constData());
-    try
-    {
+    try {
         AThread->Execute();
-    }
-    catch (...)
-    {
+    } catch (...) {
         AThread->FFatalException = std::current_exception();
     }
     tCurrentThread = nullptr;

@@ -12,8 +12,7 @@
 #include "Qel.Generics.h"
 #include "Qel.Task.h"
 
-namespace
-{
+namespace {
 
 // Runs ABody on a thread of its own and waits for it (the thread can be terminated meanwhile).
 class TBodyThread final : public TQelThread
@@ -60,8 +59,8 @@ TEST_P(ClassesSleepTest, SleepsInSteps)
 {
     const TSleepCase &C = GetParam();
     bool LResult = !C.Expected;
-    const qint64 LElapsed = ElapsedOf(
-        [&] { LResult = TThreadHelper::HSleep(TThread::CurrentThread(), C.Timeout); });
+    const qint64 LElapsed =
+        ElapsedOf([&] { LResult = TThreadHelper::HSleep(TThread::CurrentThread(), C.Timeout); });
     EXPECT_EQ(LResult, C.Expected);
     EXPECT_GE(LElapsed, C.MinMs);
     EXPECT_LE(LElapsed, C.MaxMs);
@@ -147,8 +146,7 @@ TEST(ClassesTest, ThreadObjectsKnowTheMainThread)
     EXPECT_TRUE(TThreadHelper::HIsMainThread(TThread::CurrentThread()));
     EXPECT_FALSE(TThreadHelper::HIsTerminated(TThread::CurrentThread()));
     std::atomic<bool> LWorkerIsMain{true};
-    TBodyThread LThread(
-        [&](TBodyThread &AThread) { LWorkerIsMain = AThread.HIsMainThread(); });
+    TBodyThread LThread([&](TBodyThread &AThread) { LWorkerIsMain = AThread.HIsMainThread(); });
     EXPECT_TRUE(LThread.IsWorking()); // not started yet: not finished either
     LThread.Start();
     LThread.WaitFor();
@@ -182,8 +180,7 @@ TEST_P(ClassesLoopTest, LoopSurvivesOnlyLibraryExceptions)
         },
         &LSelf);
     EXPECT_NE(LThread, nullptr);
-    if (C.KeepsRunning)
-    {
+    if (C.KeepsRunning) {
         // Raising on every call, without delay between calls, until terminated.
         EXPECT_TRUE(TMainThread::WaitFor([&] { return LCalls >= 1000; }, 5000));
         EXPECT_NE(LSelf.load(), nullptr);
@@ -191,20 +188,19 @@ TEST_P(ClassesLoopTest, LoopSurvivesOnlyLibraryExceptions)
     }
     EXPECT_TRUE(TThreadHelper::HWaitCleared(LSelf, 5000));
     EXPECT_EQ(LSelf.load(), nullptr);
-    if (!C.KeepsRunning)
-    {
+    if (!C.KeepsRunning) {
         EXPECT_EQ(LCalls, 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Raised, ClassesLoopTest,
-    ::testing::Values(
-        TLoopThrowCase{"LibraryException",
-                       [] { throw EQelException(QStringLiteral("dropped")); }, true},
-        TLoopThrowCase{"Assertion", [] { qel::Assert(false); }, true},
-        TLoopThrowCase{"StandardException", [] { throw std::runtime_error("ends"); }, false},
-        TLoopThrowCase{"OtherObject", [] { throw 42; }, false}),
+    ::testing::Values(TLoopThrowCase{"LibraryException",
+                                     [] { throw EQelException(QStringLiteral("dropped")); }, true},
+                      TLoopThrowCase{"Assertion", [] { qel::Assert(false); }, true},
+                      TLoopThrowCase{"StandardException", [] { throw std::runtime_error("ends"); },
+                                     false},
+                      TLoopThrowCase{"OtherObject", [] { throw 42; }, false}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ClassesTest, LoopEndsWhenItsQueueIsShutDownAndTerminated)
@@ -231,13 +227,10 @@ TEST(ClassesTest, LoopEndsWhenItsQueueIsShutDownAndTerminated)
 TEST(ClassesTest, LoopWithoutProcedureIsAnAssertion)
 {
     TThreadSelfPointer LSelf{nullptr};
-    try
-    {
+    try {
         TThreadHelper::HCreateLoop(QStringLiteral("Test.Empty"), nullptr, &LSelf);
         FAIL() << "no assertion";
-    }
-    catch (const EAssertionFailed &E)
-    {
+    } catch (const EAssertionFailed &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Assertion failure"));
     }
     EXPECT_EQ(LSelf.load(), nullptr);
@@ -273,15 +266,12 @@ TEST(ClassesTest, ExecuteSyncronizedWaitingOnTheMainThreadLetsAPoolTaskHandOver)
 TEST(ClassesTest, ExecuteSyncronizedWaitingRaisesTheProcedureExceptionToTheCaller)
 {
     TThreadSelfPointer LSelf{nullptr};
-    try
-    {
+    try {
         TThreadHelper::HExecuteSyncronized(
             QStringLiteral("Test.Sync"), [] { throw EQelException(QStringLiteral("proc failed")); },
             true, &LSelf);
         FAIL() << "no exception";
-    }
-    catch (const EQelException &E)
-    {
+    } catch (const EQelException &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("proc failed"));
     }
     EXPECT_EQ(LSelf.load(), nullptr);
@@ -377,13 +367,10 @@ TEST(ClassesTest, RawDataResourcesAreFoundWithoutRegardToCase)
     auto LStream = CreateRCDataStream(QStringLiteral("sample_data.txt"));
     ASSERT_TRUE(LStream);
     EXPECT_EQ(LStream->readAll(), QByteArray("raw payload\n"));
-    try
-    {
+    try {
         CreateRCDataStream(QStringLiteral("Missing"));
         FAIL() << "no exception";
-    }
-    catch (const EResNotFound &E)
-    {
+    } catch (const EResNotFound &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Resource Missing not found"));
     }
     QResource::unregisterResource(LRcc);

@@ -8,17 +8,13 @@
 
 #include "Qel.Generics.h"
 
-namespace
-{
+namespace {
 
 QString AssertionText(const std::function<void()> &AProc)
 {
-    try
-    {
+    try {
         AProc();
-    }
-    catch (const EAssertionFailed &E)
-    {
+    } catch (const EAssertionFailed &E) {
         return E.Message();
     }
     return QStringLiteral("<none>");
@@ -114,8 +110,7 @@ TEST(GenericsTest, ItemsOfEveryProducerArriveOnceAndInTheirOrder)
         });
     std::vector<int> LNext(cProducers, 0);
     bool LInOrder = true;
-    for (int N = 0; N < cProducers * cItems; ++N)
-    {
+    for (int N = 0; N < cProducers * cItems; ++N) {
         std::pair<int, int> LItem;
         ASSERT_TRUE(LQueue.HPopItem(LItem));
         LInOrder = LInOrder && LItem.second == LNext[LItem.first];

@@ -10,8 +10,7 @@
 #include "Qel.MainThread.h"
 #include "Qel.SyncObjs.h"
 
-namespace
-{
+namespace {
 
 // Catches what reaches the application's exception handler during one test.
 class TAppExceptionCatcher
@@ -52,12 +51,9 @@ TEST(MainThreadTest, SyncFromAWorkerRunsOnTheMainThreadAndCarriesTheException)
     std::thread LWorker([&] {
         EXPECT_FALSE(TMainThread::IsMainThread());
         TMainThread::Sync([&] { LOnMain = TMainThread::IsMainThread(); });
-        try
-        {
+        try {
             TMainThread::Sync([] { throw EQelException(QStringLiteral("from main")); });
-        }
-        catch (const EQelException &E)
-        {
+        } catch (const EQelException &E) {
             LWorkerSawError = E.Message() == QStringLiteral("from main");
         }
         LDone = true;
@@ -73,8 +69,7 @@ TEST(MainThreadTest, QueuedHandOversRunInOrderAndFailuresGoToTheAppHandler)
     TAppExceptionCatcher LCatcher;
     std::vector<int> LOrder;
     std::thread LWorker([&] {
-        for (int I = 0; I < 200; ++I)
-        {
+        for (int I = 0; I < 200; ++I) {
             TMainThread::Queue([&LOrder, I] { LOrder.push_back(I); });
             if (I == 100)
                 TMainThread::Queue([] { throw EQelException(QStringLiteral("queued failure")); });

@@ -9,8 +9,7 @@
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
 
-namespace
-{
+namespace {
 
 class TMessageParent : public TMessageBase
 {
@@ -85,11 +84,12 @@ TEST(MessagingTest, AReceiverMayUnsubscribeItselfAndOthersDuringDelivery)
     std::vector<int> LOrder;
     int LSelfId = 0;
     int LLaterId = 0;
-    LSelfId = LManager.SubscribeToMessage<TMessageParent>([&](const void *, const TMessageParent &) {
-        LOrder.push_back(1);
-        LManager.Unsubscribe<TMessageParent>(LSelfId);
-        LManager.Unsubscribe<TMessageParent>(LLaterId);
-    });
+    LSelfId =
+        LManager.SubscribeToMessage<TMessageParent>([&](const void *, const TMessageParent &) {
+            LOrder.push_back(1);
+            LManager.Unsubscribe<TMessageParent>(LSelfId);
+            LManager.Unsubscribe<TMessageParent>(LLaterId);
+        });
     LManager.SubscribeToMessage<TMessageParent>(
         [&](const void *, const TMessageParent &) { LOrder.push_back(2); });
     LLaterId = LManager.SubscribeToMessage<TMessageParent>(
@@ -121,8 +121,9 @@ TEST(MessagingTest, DeliveryRunsOnTheSendersThread)
 {
     TMessageManager LManager;
     std::thread::id LReceiverThread;
-    LManager.SubscribeToMessage<TMessageParent>(
-        [&](const void *, const TMessageParent &) { LReceiverThread = std::this_thread::get_id(); });
+    LManager.SubscribeToMessage<TMessageParent>([&](const void *, const TMessageParent &) {
+        LReceiverThread = std::this_thread::get_id();
+    });
     std::thread::id LSenderThread;
     std::thread LSender([&] {
         LSenderThread = std::this_thread::get_id();
@@ -137,11 +138,12 @@ TEST(MessagingTest, UnsubscribeWaitsForADeliveryOnAnotherThread)
     TMessageManager LManager;
     std::atomic<bool> LEntered{false};
     std::atomic<bool> LLeft{false};
-    const int LId = LManager.SubscribeToMessage<TMessageParent>([&](const void *, const TMessageParent &) {
-        LEntered = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        LLeft = true;
-    });
+    const int LId =
+        LManager.SubscribeToMessage<TMessageParent>([&](const void *, const TMessageParent &) {
+            LEntered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            LLeft = true;
+        });
     std::thread LSender([&] { LManager.SendMessage(nullptr, TMessageParent()); });
     ASSERT_TRUE(TMainThread::WaitFor([&] { return LEntered.load(); }, 5000));
     LManager.Unsubscribe<TMessageParent>(LId);
@@ -175,8 +177,7 @@ TEST(MessagingTest, SendersAndSubscribersOnManyThreads)
             while (!LStop)
                 LManager.SendMessage(nullptr, TMessageChild());
         });
-    for (int I = 0; I < 200; ++I)
-    {
+    for (int I = 0; I < 200; ++I) {
         const int LId = LManager.SubscribeToMessage<TMessageChild>(
             [&](const void *, const TMessageChild &) { ++LHeard; });
         std::this_thread::yield();

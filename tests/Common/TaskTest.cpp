@@ -8,8 +8,7 @@
 #include "Qel.SyncObjs.h"
 #include "Qel.Task.h"
 
-namespace
-{
+namespace {
 
 TEST(TaskTest, RunCompletesAndWaitReturns)
 {
@@ -23,13 +22,10 @@ TEST(TaskTest, RunCompletesAndWaitReturns)
 TEST(TaskTest, TheBodysExceptionReachesTheWaiter)
 {
     ITask LTask = TTask::Run([] { throw EQelException(QStringLiteral("body failed")); });
-    try
-    {
+    try {
         LTask->Wait(5000);
         FAIL() << "no exception";
-    }
-    catch (const EAggregateException &E)
-    {
+    } catch (const EAggregateException &E) {
         ASSERT_EQ(E.Count(), 1);
         EXPECT_EQ(qel::ExceptionMessage(E.InnerException(0)), QStringLiteral("body failed"));
     }
@@ -69,8 +65,7 @@ TEST(TaskTest, CancelIsCooperative)
             std::atomic<bool> &Left;
             ~TLeave() { Left = true; }
         } LLeave{LLeft};
-        for (;;)
-        {
+        for (;;) {
             TTask::CurrentTask()->CheckCanceled();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -127,12 +122,9 @@ TEST(TaskTest, ATaskCannotWaitForItself)
     TEvent LStored;
     LTask = TTask::Create([&] {
         LStored.WaitFor(5000);
-        try
-        {
+        try {
             TTask::CurrentTask()->Wait(10);
-        }
-        catch (const EQelException &)
-        {
+        } catch (const EQelException &) {
             LRefused = true;
         }
     });

@@ -4,8 +4,7 @@
 
 #include "Qel.Tasks.h"
 
-namespace
-{
+namespace {
 
 class TCountingJob final : public TQelTaskBase
 {

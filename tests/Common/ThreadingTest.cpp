@@ -4,8 +4,7 @@
 
 #include "Qel.Threading.h"
 
-namespace
-{
+namespace {
 
 struct TStatusCase
 {
@@ -45,8 +44,7 @@ TEST(ThreadingTest, JobStatusTests)
     const TQelTaskStatus LAll[] = {TQelTaskStatus::Execute, TQelTaskStatus::Wait,
                                    TQelTaskStatus::Complete, TQelTaskStatus::Error,
                                    TQelTaskStatus::Canceled};
-    for (TQelTaskStatus S : LAll)
-    {
+    for (TQelTaskStatus S : LAll) {
         EXPECT_EQ(IsStatusExecute(S), S == TQelTaskStatus::Execute);
         EXPECT_EQ(IsStatusComplete(S), S == TQelTaskStatus::Complete);
         EXPECT_EQ(IsStatusError(S), S == TQelTaskStatus::Error);
