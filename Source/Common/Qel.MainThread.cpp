@@ -1,0 +1,244 @@
+#include "Qel.MainThread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include "Qel.Classes.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// A Sync caller waits on this until the main thread has run its work.
+struct TSyncState
+{
+    std::atomic<bool> Done{false};
+    std::exception_ptr Error;
+};
+
+struct THandOver
+{
+    TMainThread::TProc Proc;
+    std::shared_ptr<TSyncState> Sync; // empty for Queue
+};
+
+struct TState
+{
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<THandOver> Items;
+    quint64 Generation = 0; // raised by every Wake and every new hand-over
+    bool Posted = false;    // a drain call is waiting in the event loop
+};
+
+// Never destroyed: workers may still hand over while the program exits.
+TState &State()
+{
+    static TState *LState = new TState;
+    return *LState;
+}
+
+// A main-thread wait wakes at least this often, in case a condition changed without Wake.
+constexpr int cWaitSliceMs = 50;
+
+bool RunQueued();
+
+void PostDrain()
+{
+    QCoreApplication *LApp = QCoreApplication::instance();
+    if (!LApp)
+        return;
+    TState &S = State();
+    {
+        std::lock_guard LGuard(S.Lock);
+        if (S.Posted)
+            return;
+        S.Posted = true;
+    }
+    QMetaObject::invokeMethod(
+        LApp,
+        [] {
+            {
+                std::lock_guard LGuard(State().Lock);
+                State().Posted = false;
+            }
+            RunQueued();
+        },
+        Qt::QueuedConnection);
+}
+
+void Enqueue(THandOver AItem)
+{
+    TState &S = State();
+    {
+        std::lock_guard LGuard(S.Lock);
+        S.Items.push_back(std::move(AItem));
+        ++S.Generation;
+    }
+    S.Changed.notify_all();
+    PostDrain();
+}
+
+void RunOne(THandOver &AItem)
+{
+    if (AItem.Sync) {
+        try {
+            AItem.Proc();
+        } catch (...) {
+            AItem.Sync->Error = std::current_exception();
+        }
+        AItem.Sync->Done.store(true);
+        TMainThread::Wake();
+        return;
+    }
+    try {
+        AItem.Proc();
+    } catch (...) {
+        ShowAppException(std::current_exception());
+    }
+}
+
+// Runs every queued hand-over, in order, on the main thread.
+bool RunQueued()
+{
+    TState &S = State();
+    bool LAny = false;
+    for (;;) {
+        THandOver LItem;
+        {
+            std::lock_guard LGuard(S.Lock);
+            if (S.Items.empty())
+                break;
+            LItem = std::move(S.Items.front());
+            S.Items.pop_front();
+        }
+        LAny = true;
+        RunOne(LItem);
+    }
+    return LAny;
+}
+
+} // namespace
+
+bool TMainThread::IsMainThread()
+{
+    QCoreApplication *LApp = QCoreApplication::instance();
+    return LApp && QThread::currentThread() == LApp->thread();
+}
+
+void TMainThread::Sync(TProc AProc)
+{
+    if (!AProc)
+        return;
+    if (IsMainThread() || !QCoreApplication::instance()) {
+        AProc();
+        return;
+    }
+    auto LState = std::make_shared<TSyncState>();
+    Enqueue({std::move(AProc), LState});
+    WaitFor([&LState] { return LState->Done.load(); });
+    if (LState->Error)
+        std::rethrow_exception(LState->Error);
+}
+
+void TMainThread::Queue(TProc AProc)
+{
+    if (!AProc)
+        return;
+    Enqueue({std::move(AProc), nullptr});
+}
+
+bool TMainThread::ProcessQueued(int ATimeoutMs)
+{
+    if (!IsMainThread())
+        return false;
+    if (RunQueued())
+        return true;
+    if (ATimeoutMs == 0)
+        return false;
+    TState &S = State();
+    {
+        std::unique_lock LGuard(S.Lock);
+        auto LHasItems = [&S] { return !S.Items.empty(); };
+        if (ATimeoutMs < 0)
+            S.Changed.wait(LGuard, LHasItems);
+        else
+            S.Changed.wait_for(LGuard, std::chrono::milliseconds(ATimeoutMs), LHasItems);
+    }
+    return RunQueued();
+}
+
+bool TMainThread::WaitFor(const std::function<bool()> &ADone, int ATimeoutMs)
+{
+    const bool LMain = IsMainThread();
+    const auto LDeadline = TClock::now() + std::chrono::milliseconds(qMax(ATimeoutMs, 0));
+    TState &S = State();
+    for (;;) {
+        quint64 LGeneration;
+        {
+            std::lock_guard LGuard(S.Lock);
+            LGeneration = S.Generation;
+        }
+        if (LMain)
+            RunQueued();
+        if (ADone && ADone())
+            return true;
+        auto LSlice = std::chrono::milliseconds(cWaitSliceMs);
+        if (ATimeoutMs >= 0) {
+            const auto LNow = TClock::now();
+            if (LNow >= LDeadline)
+                return false;
+            LSlice = qMin(LSlice, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      LDeadline - LNow + std::chrono::microseconds(999)));
+        }
+        std::unique_lock LGuard(S.Lock);
+        S.Changed.wait_for(LGuard, LSlice, [&] {
+            return S.Generation != LGeneration || (LMain && !S.Items.empty());
+        });
+    }
+}
+
+void TMainThread::Wake()
+{
+    TState &S = State();
+    {
+        std::lock_guard LGuard(S.Lock);
+        ++S.Generation;
+    }
+    S.Changed.notify_all();
+}
+
+void TMainThread::Sleep(int AMs)
+{
+    if (AMs <= 0)
+        return;
+    if (IsMainThread())
+        WaitFor(nullptr, AMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
+}
+
+int TMainThread::PendingCount()
+{
+    TState &S = State();
+    std::lock_guard LGuard(S.Lock);
+    return int(S.Items.size());
+}
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built for ThreadSanitizer: its mutexes are invisible to it, so the memory calls
+// Qt makes under them (the thread pool's own lists) look like races. Our code stays checked.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "called_from_lib:libQt6Core.so.6\n";
+}
+#endif

@@ -1,0 +1,205 @@
+#include "Qel.Task.h"
+
+#include <QRunnable>
+#include <QThreadPool>
+
+#include "Qel.Assert.h"
+
+namespace {
+
+thread_local TTask *tCurrentTask = nullptr;
+
+// Room for tasks that wait on other tasks; threads are only made when needed.
+constexpr int cPoolThreads = 128;
+
+// Orders the hand-over of a runnable to a pool thread for every thread checker: the creator
+// takes it after building the runnable, the pool thread before reading it.
+std::mutex &HandOffLock()
+{
+    static std::mutex LLock;
+    return LLock;
+}
+
+} // namespace
+
+class TTaskRunnable final : public QRunnable
+{
+public:
+    explicit TTaskRunnable(ITask ATask) : FTask(std::move(ATask)) {}
+
+    void run() override
+    {
+        {
+            std::lock_guard LGuard(HandOffLock());
+        }
+        FTask->RunBody();
+        FTask.reset();
+    }
+
+private:
+    ITask FTask;
+};
+
+EAggregateException::EAggregateException(std::vector<std::exception_ptr> AInnerExceptions,
+                                         const QString &AMessage)
+    : EQelException(AMessage), FInnerExceptions(std::move(AInnerExceptions))
+{
+}
+
+QString qel::ExceptionMessage(const std::exception_ptr &AException)
+{
+    if (!AException)
+        return QString();
+    try {
+        std::rethrow_exception(AException);
+    } catch (const std::exception &E) {
+        return ExceptionMessage(E);
+    } catch (...) {
+        return QStringLiteral("Unknown exception");
+    }
+}
+
+QString qel::ExceptionMessage(const std::exception &AException)
+{
+    if (auto *LQel = dynamic_cast<const EQelException *>(&AException))
+        return LQel->Message();
+    return QString::fromUtf8(AException.what());
+}
+
+TTask::TTask(TProc AProc) : FProc(std::move(AProc))
+{
+}
+
+TTask::~TTask() = default;
+
+ITask TTask::Create(TProc AProc)
+{
+    return ITask(new TTask(std::move(AProc)));
+}
+
+ITask TTask::Run(TProc AProc)
+{
+    return Create(std::move(AProc))->Start();
+}
+
+TTask *TTask::CurrentTask()
+{
+    return tCurrentTask;
+}
+
+QThreadPool &TTask::Pool()
+{
+    // Never destroyed, so that exit does not wait for tasks that wait for the main thread.
+    static QThreadPool *LPool = [] {
+        auto *LNew = new QThreadPool;
+        LNew->setMaxThreadCount(cPoolThreads);
+        return LNew;
+    }();
+    return *LPool;
+}
+
+ITask TTask::Start()
+{
+    ITask LSelf = shared_from_this();
+    {
+        std::lock_guard LGuard(FLock);
+        if (FStatus != TTaskStatus::Created)
+            return LSelf;
+        FStatus = TTaskStatus::WaitingToRun;
+    }
+    auto *LRunnable = new TTaskRunnable(LSelf);
+    {
+        std::lock_guard LGuard(HandOffLock());
+    }
+    Pool().start(LRunnable);
+    return LSelf;
+}
+
+void TTask::RunBody()
+{
+    TProc LProc;
+    {
+        std::lock_guard LGuard(FLock);
+        if (FStatus != TTaskStatus::WaitingToRun)
+            return; // cancelled before it began
+        FStatus = TTaskStatus::Running;
+        LProc = std::move(FProc);
+    }
+    std::exception_ptr LException;
+    tCurrentTask = this;
+    try {
+        LProc();
+    } catch (...) {
+        LException = std::current_exception();
+    }
+    tCurrentTask = nullptr;
+    // The body's captures go before a waiter wakes up.
+    LProc = nullptr;
+    {
+        std::lock_guard LGuard(FLock);
+        if (FCancelRequested)
+            FStatus = TTaskStatus::Canceled;
+        else if (LException) {
+            FStatus = TTaskStatus::Exception;
+            FException = LException;
+        } else
+            FStatus = TTaskStatus::Completed;
+        FEnded = true;
+    }
+    TMainThread::Wake();
+}
+
+TTaskStatus TTask::Status() const
+{
+    std::lock_guard LGuard(FLock);
+    return FStatus;
+}
+
+bool TTask::Wait(int ATimeoutMs)
+{
+    qel::Assert(tCurrentTask != this, QStringLiteral("A task cannot wait for itself"));
+    const bool LEnded = TMainThread::WaitFor(
+        [this] {
+            std::lock_guard LGuard(FLock);
+            return FEnded;
+        },
+        ATimeoutMs);
+    if (!LEnded)
+        return false;
+    std::lock_guard LGuard(FLock);
+    if (FStatus == TTaskStatus::Exception)
+        throw EAggregateException({FException});
+    if (FStatus == TTaskStatus::Canceled)
+        throw EOperationCancelled();
+    return true;
+}
+
+void TTask::Cancel()
+{
+    TProc LDropped;
+    {
+        std::lock_guard LGuard(FLock);
+        if (FEnded || FStatus == TTaskStatus::Completed || FStatus == TTaskStatus::Exception)
+            return;
+        FCancelRequested = true;
+        if (FStatus != TTaskStatus::Running) {
+            // Not begun: it never runs.
+            FEnded = true;
+            LDropped = std::move(FProc);
+        }
+        FStatus = TTaskStatus::Canceled;
+    }
+    TMainThread::Wake();
+}
+
+bool TTask::CancelRequested() const
+{
+    std::lock_guard LGuard(FLock);
+    return FCancelRequested;
+}
+
+void TTask::CheckCanceled() const
+{
+    if (CancelRequested())
+        throw EOperationCancelled();
+}
