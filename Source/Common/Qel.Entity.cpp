@@ -1,5 +1,6 @@
 #include "Qel.Entity.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include <QLocale>
@@ -94,7 +95,18 @@ QString TEntityField::AsSQLString() const
     if (VarTypeIsInteger(type))
         return FValue.toString();
     if (VarTypeIsFloat(type))
-        return QString::number(FValue.toDouble(), 'g', QLocale::FloatingPointShortest);
+    {
+        QLocale invariant = QLocale::c();
+        invariant.setNumberOptions(QLocale::OmitGroupSeparator);
+        // A single prints by its own shortest form, or 0.1 would gain digits.
+        if (FValue.metaType().id() == QMetaType::Float)
+        {
+            char buffer[32];
+            const auto end = std::to_chars(buffer, buffer + sizeof(buffer), FValue.toFloat()).ptr;
+            return QString::fromLatin1(buffer, end - buffer);
+        }
+        return invariant.toString(FValue.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
     if (type == qel::varDate)
     {
         // The cache keeps dates as the store's ISO 8601 texts; a literal must compare equal.
