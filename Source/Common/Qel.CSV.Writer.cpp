@@ -28,16 +28,16 @@ bool HasByteOrderMark(QStringConverter::Encoding AEncoding)
 TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEncoding,
                        QChar ADelimChar, QChar AQuoteChar)
     : FFileName(AFileName), FFile(AFileName),
-      FEncoder(AEncoding, HasByteOrderMark(AEncoding) ? QStringConverter::Flag::WriteBom
-                                                      : QStringConverter::Flag::Default),
+      FEncoder(AEncoding),
       FDelimChar(ADelimChar), FQuoteChar(AQuoteChar)
 {
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw qel::ECSVWriterError(QStringLiteral("Cannot create file \"%1\". %2")
                                        .arg(AFileName, FFile.errorString()));
     FBuffer.reserve(KBufferSize);
-    // The encoder writes the mark with its first output, so an empty file still gets it.
-    FBuffer += FEncoder.encode(QString());
+    // The mark is written at once, so that a file without values still carries it.
+    if (HasByteOrderMark(AEncoding))
+        FBuffer += FEncoder.encode(QString(QChar(QChar::ByteOrderMark)));
 }
 
 TCSVWriter::~TCSVWriter()
