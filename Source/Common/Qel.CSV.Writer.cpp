@@ -1,0 +1,109 @@
+#include "Qel.CSV.Writer.h"
+
+#include "Qel.Logs.h"
+#include "Qel.SQL.h"
+
+namespace
+{
+constexpr qsizetype KBufferSize = 65536;
+
+bool HasByteOrderMark(QStringConverter::Encoding AEncoding)
+{
+    switch (AEncoding)
+    {
+    case QStringConverter::Utf8:
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEncoding,
+                       QChar ADelimChar, QChar AQuoteChar)
+    : FFileName(AFileName), FFile(AFileName),
+      FEncoder(AEncoding),
+      FDelimChar(ADelimChar), FQuoteChar(AQuoteChar)
+{
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw qel::ECSVWriterError(QStringLiteral("Cannot create file \"%1\". %2")
+                                       .arg(AFileName, FFile.errorString()));
+    FBuffer.reserve(KBufferSize);
+    // The mark is written at once, so that a file without values still carries it.
+    if (HasByteOrderMark(AEncoding))
+        FBuffer += FEncoder.encode(QString(QChar(QChar::ByteOrderMark)));
+}
+
+TCSVWriter::~TCSVWriter()
+{
+    try
+    {
+        Close();
+    }
+    catch (const std::exception &e)
+    {
+        Log::Exception(e, QStringLiteral("TCSVWriter.Destroy"));
+    }
+}
+
+void TCSVWriter::Write(const QString &AText)
+{
+    FBuffer += FEncoder.encode(AText);
+    if (FBuffer.size() >= KBufferSize)
+        Flush();
+}
+
+void TCSVWriter::Flush()
+{
+    if (FBuffer.isEmpty() || !FFile.isOpen())
+        return;
+    const QByteArray bytes = FBuffer;
+    FBuffer.clear();
+    if (FFile.write(bytes) != bytes.size())
+        throw qel::ECSVWriterError(QStringLiteral("Cannot write file \"%1\". %2")
+                                       .arg(FFileName, FFile.errorString()));
+}
+
+void TCSVWriter::WriteValue(const QString &AValue)
+{
+    QString text;
+    if (!FIsBeginOfRow)
+        text += FDelimChar;
+    FIsBeginOfRow = false;
+    text += FQuoteChar.isNull() ? AValue : qel::QuotedWith(AValue, FQuoteChar);
+    Write(text);
+}
+
+void TCSVWriter::WriteValueNull()
+{
+    if (!FIsBeginOfRow)
+        Write(QString(FDelimChar));
+    FIsBeginOfRow = false;
+}
+
+void TCSVWriter::NewRow()
+{
+    Write(QStringLiteral("\r\n"));
+    FIsBeginOfRow = true;
+}
+
+void TCSVWriter::Close()
+{
+    if (!FFile.isOpen())
+        return;
+    Flush();
+    if (!FFile.flush())
+    {
+        const QString error = FFile.errorString();
+        FFile.close();
+        throw qel::ECSVWriterError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, error));
+    }
+    FFile.close();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringConverter>
+
+#include "Qel.Exceptions.h"
+
+namespace qel
+{
+// A CSV file that cannot be created or written.
+QEL_DECLARE_EXCEPTION(ECSVWriterError, EQelException);
+} // namespace qel
+
+// Writes a delimited text file value by value and row by row. Values are buffered and written
+// in blocks of 64 KiB; rows end with CR LF only when the caller calls NewRow.
+class TCSVWriter final
+{
+public:
+    // Creates the file anew; a Unicode encoding writes its byte-order mark first. QuoteChar 0
+    // writes values raw. Raises qel::ECSVWriterError when the file cannot be created.
+    TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEncoding, QChar ADelimChar,
+               QChar AQuoteChar);
+    // Flushes; an error there is logged, since a destructor cannot raise. Call Close to see it.
+    ~TCSVWriter();
+    Q_DISABLE_COPY_MOVE(TCSVWriter)
+
+    void WriteValue(const QString &AValue);
+    // An empty field without quotes.
+    void WriteValueNull();
+    void NewRow();
+    // Flushes and closes the file; raises qel::ECSVWriterError when writing fails.
+    void Close();
+
+    const QString &FileName() const { return FFileName; }
+    QChar DelimChar() const { return FDelimChar; }
+    void SetDelimChar(QChar AValue) { FDelimChar = AValue; }
+    QChar QuoteChar() const { return FQuoteChar; }
+    void SetQuoteChar(QChar AValue) { FQuoteChar = AValue; }
+
+private:
+    void Write(const QString &AText);
+    void Flush();
+
+    QString FFileName;
+    QFile FFile;
+    QStringEncoder FEncoder;
+    QByteArray FBuffer;
+    bool FIsBeginOfRow = true;
+    QChar FDelimChar = QLatin1Char(',');
+    QChar FQuoteChar = QLatin1Char('"');
+};

@@ -1,0 +1,248 @@
+#include "Qel.Variants.h"
+
+#include <cmath>
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace
+{
+// An integer or float value as a double, or a Boolean as 1 or 0.
+bool NumericValue(const QVariant &V, double &AValue)
+{
+    const quint16 type = qel::VarType(V);
+    if (VarTypeIsInteger(type) || VarTypeIsFloat(type) || type == qel::varBoolean)
+    {
+        AValue = type == qel::varBoolean ? (V.toBool() ? 1.0 : 0.0) : V.toDouble();
+        return true;
+    }
+    if (type == qel::varUString)
+    {
+        bool ok = false;
+        AValue = QLocale::c().toDouble(V.toString().trimmed(), &ok);
+        return ok;
+    }
+    return false;
+}
+
+bool IsDateType(const QVariant &V)
+{
+    return qel::VarType(V) == qel::varDate;
+}
+
+QDateTime AsDateTime(const QVariant &V)
+{
+    switch (V.metaType().id())
+    {
+    case QMetaType::QDate:
+        return V.toDate().startOfDay(Qt::UTC);
+    case QMetaType::QTime:
+        return QDateTime(QDate(1899, 12, 30), V.toTime(), Qt::UTC);
+    default:
+        return V.toDateTime();
+    }
+}
+} // namespace
+
+namespace qel
+{
+bool VarIsNull(const QVariant &V)
+{
+    return !V.isValid() || V.isNull();
+}
+
+quint16 VarType(const QVariant &V)
+{
+    if (VarIsNull(V))
+        return varNull;
+    switch (V.metaType().id())
+    {
+    case QMetaType::Bool:
+        return varBoolean;
+    case QMetaType::Short:
+        return varSmallint;
+    case QMetaType::Int:
+        return varInteger;
+    case QMetaType::Float:
+        return varSingle;
+    case QMetaType::Double:
+        return varDouble;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return varDate;
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        return varShortInt;
+    case QMetaType::UChar:
+        return varByte;
+    case QMetaType::UShort:
+        return varWord;
+    case QMetaType::UInt:
+        return varLongWord;
+    case QMetaType::Long:
+        return sizeof(long) == 8 ? varInt64 : varInteger;
+    case QMetaType::LongLong:
+        return varInt64;
+    case QMetaType::ULong:
+        return sizeof(unsigned long) == 8 ? varUInt64 : varLongWord;
+    case QMetaType::ULongLong:
+        return varUInt64;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return varUString;
+    case QMetaType::QByteArray:
+        return varArrayOfByte;
+    default:
+        return varUnknown;
+    }
+}
+
+bool TryStrToBool(const QString &AText, bool &AValue)
+{
+    const QString text = AText.trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+    {
+        AValue = true;
+        return true;
+    }
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    {
+        AValue = false;
+        return true;
+    }
+    bool ok = false;
+    const double number = QLocale().toDouble(text, &ok);
+    if (!ok)
+        return false;
+    AValue = number != 0;
+    return true;
+}
+
+bool VarSameValue(const QVariant &A, const QVariant &B)
+{
+    const bool nullA = VarIsNull(A);
+    const bool nullB = VarIsNull(B);
+    if (nullA || nullB)
+        return nullA == nullB;
+
+    const quint16 typeA = VarType(A);
+    const quint16 typeB = VarType(B);
+    // Large integers would lose digits as doubles.
+    if (VarTypeIsInteger(typeA) && VarTypeIsInteger(typeB))
+    {
+        if (typeA == varUInt64 || typeB == varUInt64)
+        {
+            bool okA = false;
+            bool okB = false;
+            const qulonglong a = A.toULongLong(&okA);
+            const qulonglong b = B.toULongLong(&okB);
+            return okA && okB && a == b;
+        }
+        return A.toLongLong() == B.toLongLong();
+    }
+    if (IsDateType(A) && IsDateType(B))
+        return AsDateTime(A) == AsDateTime(B);
+
+    // Two texts compare as texts; a text against a number compares as a number when it reads
+    // as one.
+    double a = 0;
+    double b = 0;
+    if ((typeA != varUString || typeB != varUString) && NumericValue(A, a) && NumericValue(B, b))
+        return a == b;
+    return VarToStr(A) == VarToStr(B);
+}
+
+QString VarToStr(const QVariant &V)
+{
+    switch (VarType(V))
+    {
+    case varNull:
+        return QString();
+    case varBoolean:
+        return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case varSingle:
+    case varDouble:
+    case varCurrency: {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(V.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
+    case varDate:
+        if (V.metaType().id() == QMetaType::QDate)
+            return V.toDate().toString(Qt::ISODate);
+        if (V.metaType().id() == QMetaType::QTime)
+            return V.toTime().toString(Qt::ISODate);
+        return V.toDateTime().toString(Qt::ISODate);
+    default:
+        return V.toString();
+    }
+}
+} // namespace qel
+
+bool VarTypeIsInteger(quint16 AType)
+{
+    return AType == qel::varSmallint || AType == qel::varInteger ||
+           (AType >= qel::varShortInt && AType <= qel::varUInt64);
+}
+
+bool VarTypeIsFloat(quint16 AType)
+{
+    return AType == qel::varSingle || AType == qel::varDouble || AType == qel::varCurrency;
+}
+
+qint32 VarToIntDef(const QVariant &V, qint32 ADefault)
+{
+    const quint16 type = qel::VarType(V);
+    switch (type)
+    {
+    case qel::varNull:
+    case qel::varEmpty:
+        return ADefault;
+    case qel::varSmallint:
+    case qel::varInteger:
+    case qel::varShortInt:
+    case qel::varByte:
+    case qel::varWord:
+        return V.toInt();
+    case qel::varLongWord: {
+        // Beyond the 32-bit range the text no longer reads as one.
+        const uint value = V.toUInt();
+        return value <= uint(INT32_MAX) ? qint32(value) : ADefault;
+    }
+    default: {
+        bool ok = false;
+        const qint32 value = qel::VarToStr(V).trimmed().toInt(&ok, 10);
+        return ok ? value : ADefault;
+    }
+    }
+}
+
+double VarToFloatDef(const QVariant &V, double ADefault)
+{
+    const quint16 type = qel::VarType(V);
+    if (VarTypeIsInteger(type) || VarTypeIsFloat(type))
+        return V.toDouble();
+    if (type == qel::varUString)
+    {
+        bool ok = false;
+        const double value = QLocale().toDouble(V.toString().trimmed(), &ok);
+        return ok ? value : ADefault;
+    }
+    return ADefault;
+}
+
+bool VarToBoolDef(const QVariant &V, bool ADefault)
+{
+    const quint16 type = qel::VarType(V);
+    if (type == qel::varBoolean)
+        return V.toBool();
+    if (VarTypeIsInteger(type) || VarTypeIsFloat(type))
+        return VarToIntDef(V, ADefault ? 1 : 0) != 0;
+    if (type == qel::varUString)
+    {
+        bool value = false;
+        return qel::TryStrToBool(V.toString(), value) ? value : ADefault;
+    }
+    return ADefault;
+}

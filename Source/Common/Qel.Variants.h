@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Tolerant conversions of variant values with a default, and the rules that compare two values
+// and read a text as a Boolean. QVariant stands in for the platform's variant; VarType gives the
+// platform's 16-bit type code of a value so that code written against those codes keeps working.
+
+namespace qel
+{
+// Type codes of the platform's variants.
+enum TVarTypeCode : quint16
+{
+    varEmpty = 0,
+    varNull = 1,
+    varSmallint = 2,
+    varInteger = 3,
+    varSingle = 4,
+    varDouble = 5,
+    varCurrency = 6,
+    varDate = 7,
+    varBoolean = 11,
+    varUnknown = 13,
+    varShortInt = 16,
+    varByte = 17,
+    varWord = 18,
+    varLongWord = 19,
+    varInt64 = 20,
+    varUInt64 = 21,
+    varUString = 0x0102,
+    varArrayOfByte = 0x2011
+};
+
+// An invalid variant and a typed null (a NULL column of a query) are both Null.
+quint16 VarType(const QVariant &V);
+bool VarIsNull(const QVariant &V);
+
+// Text to Boolean: trimmed, "true" or "false" in any case, else a number in the user's locale
+// that is not 0. Anything else fails.
+bool TryStrToBool(const QString &AText, bool &AValue);
+
+// Whether writing B over A changes nothing. Null equals only Null; numbers (Booleans as 1 and 0,
+// texts that read as invariant numbers) compare by value; date-times as moments; anything else
+// by its text, case-sensitive.
+bool VarSameValue(const QVariant &A, const QVariant &B);
+
+// The value as text: Null empty, Booleans "True"/"False", floats in the user's locale without
+// thousand separators, date-times as ISO 8601 texts ("2023-07-15T10:00:00Z").
+QString VarToStr(const QVariant &V);
+} // namespace qel
+
+bool VarTypeIsInteger(quint16 AType);
+bool VarTypeIsFloat(quint16 AType);
+qint32 VarToIntDef(const QVariant &V, qint32 ADefault);
+double VarToFloatDef(const QVariant &V, double ADefault);
+bool VarToBoolDef(const QVariant &V, bool ADefault);

@@ -1,0 +1,130 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Qel.CSV.Writer.h"
+
+namespace
+{
+const QByteArray KBom("\xEF\xBB\xBF");
+
+QByteArray ReadAll(const QString &AFileName)
+{
+    QFile file(AFileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AFileName.toStdString();
+    return file.readAll();
+}
+
+struct TCSVCase
+{
+    const char *Name;
+    QStringConverter::Encoding Encoding;
+    QChar Quote;
+    std::function<void(TCSVWriter &)> Write;
+    QByteArray Bytes;
+};
+
+void PrintTo(const TCSVCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+void ThreeValues(TCSVWriter &AWriter)
+{
+    AWriter.WriteValue(QStringLiteral("a"));
+    AWriter.WriteValue(QStringLiteral("b;c"));
+    AWriter.WriteValue(QStringLiteral("d\"e"));
+    AWriter.NewRow();
+}
+
+const TCSVCase KCases[] = {
+    {"QuotedWithSemicolons", QStringConverter::Utf8, QLatin1Char('"'), ThreeValues,
+     KBom + QByteArray("\"a\";\"b;c\";\"d\"\"e\"\r\n")},
+    {"RawValuesSplitColumns", QStringConverter::Utf8, QChar(0), ThreeValues,
+     KBom + QByteArray("a;b;c;d\"e\r\n")},
+    {"NullFirstThenValue", QStringConverter::Utf8, QLatin1Char('"'),
+     [](TCSVWriter &AWriter) {
+         AWriter.WriteValueNull();
+         AWriter.WriteValue(QStringLiteral("x"));
+         AWriter.WriteValueNull();
+     },
+     KBom + QByteArray(";\"x\";")},
+    {"EmptyValueIsTwoQuotes", QStringConverter::Utf8, QLatin1Char('"'),
+     [](TCSVWriter &AWriter) {
+         AWriter.WriteValue(QString());
+         AWriter.NewRow();
+         AWriter.WriteValue(QStringLiteral("\u00e9\u20ac"));
+     },
+     KBom + QByteArray("\"\"\r\n\"\xC3\xA9\xE2\x82\xAC\"")},
+    {"NothingWrittenStillHasTheMark", QStringConverter::Utf8, QLatin1Char('"'),
+     [](TCSVWriter &) {}, KBom},
+    {"Latin1HasNoMark", QStringConverter::Latin1, QLatin1Char('\''),
+     [](TCSVWriter &AWriter) {
+         AWriter.WriteValue(QStringLiteral("it's \u00e9"));
+         AWriter.NewRow();
+     },
+     QByteArray("'it''s \xE9'\r\n")},
+    {"Utf16LittleEndianMark", QStringConverter::Utf16LE, QChar(0),
+     [](TCSVWriter &AWriter) { AWriter.WriteValue(QStringLiteral("a")); },
+     QByteArray("\xFF\xFE" "a\0", 4)},
+};
+
+class CSVWriter : public ::testing::TestWithParam<TCSVCase>
+{
+protected:
+    QTemporaryDir FDir;
+};
+
+TEST_P(CSVWriter, WritesTheExactBytes)
+{
+    const TCSVCase &c = GetParam();
+    const QString name = FDir.filePath(QStringLiteral("out.csv"));
+    {
+        TCSVWriter writer(name, c.Encoding, QLatin1Char(';'), c.Quote);
+        c.Write(writer);
+    }
+    EXPECT_EQ(ReadAll(name), c.Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CSVWriter, ::testing::ValuesIn(KCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+} // namespace
+
+TEST(CSVWriterFile, OverwritesAndKeepsEveryByteBeyondTheBuffer)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("big.csv"));
+    {
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(200000, 'z'));
+    }
+    QByteArray expected = KBom;
+    {
+        TCSVWriter writer(name, QStringConverter::Utf8, QLatin1Char(','), QLatin1Char('"'));
+        EXPECT_EQ(writer.FileName(), name);
+        for (int row = 0; row < 5000; ++row)
+        {
+            const QString value = QStringLiteral("row %1 \u00fc").arg(row);
+            writer.WriteValue(value);
+            writer.WriteValue(QStringLiteral("x"));
+            writer.NewRow();
+            expected += "\"" + value.toUtf8() + "\",\"x\"\r\n";
+        }
+        writer.Close();
+        EXPECT_EQ(ReadAll(name), expected);
+    }
+    EXPECT_GT(expected.size(), 65536);
+    EXPECT_EQ(ReadAll(name), expected);
+}
+
+TEST(CSVWriterFile, UncreatableFileRaises)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(TCSVWriter(dir.filePath(QStringLiteral("missing/folder/out.csv")),
+                            QStringConverter::Utf8, QLatin1Char(','), QLatin1Char('"')),
+                 qel::ECSVWriterError);
+}
