@@ -183,7 +183,19 @@ bool SetStyleData(QWidget *AControl, const QString &APath, const QVariant &AValu
         return true;
     }
     const QMetaProperty property = FindMetaProperty(part, propertyPath);
-    return property.isValid() && property.isWritable() && property.write(part, AValue);
+    if (!property.isValid() || !property.isWritable())
+        return false;
+    // Style data is the program's own value: a shape keeps it against the style sheet. The
+    // property's writer is the style's, so it is opened for this one write.
+    auto *shape = qobject_cast<qel::TShape *>(part);
+    const QByteArray name(property.name());
+    const bool wasKept = shape && shape->IsKept(name);
+    if (shape)
+        shape->SetKept(name, false);
+    const bool written = property.write(part, AValue);
+    if (shape)
+        shape->SetKept(name, written || wasKept);
+    return written;
 }
 
 QVariant StyleData(const QWidget *AControl, const QString &APath)
@@ -403,6 +415,8 @@ QColor TrySetBGColor(QWidget *AControl, const QColor &AColor, bool AFill)
                                   : nullptr;
     if (!shape)
         return AColor;
+    // The style sheet's colour first, so the old colour is the styled one.
+    shape->ensurePolished();
     const QColor old = AFill ? shape->Fill() : shape->Stroke();
     if (AFill)
         shape->SetFill(AColor);

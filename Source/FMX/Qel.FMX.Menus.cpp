@@ -32,10 +32,25 @@ void TQelMenuItem::UpdateIcon()
     const auto *action = qobject_cast<const TQelAction *>(defaultAction());
     if (!action || action->ImageName().trimmed().isEmpty())
         return;
-    const QColor color = palette().color(QPalette::ButtonText);
-    const QImage image = qel::PathIconImage(action->ImageName(), IconSize * 2, color);
-    if (!image.isNull())
-        setIcon(QIcon(QPixmap::fromImage(image)));
+    // The text colour the style sheet gave the item, and the disabled one.
+    QIcon icon;
+    const auto add = [&](QPalette::ColorGroup AGroup, QIcon::Mode AMode, QIcon::State AState) {
+        const QImage image = qel::PathIconImage(action->ImageName(), IconSize * 2,
+                                                palette().color(AGroup, QPalette::ButtonText));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image), AMode, AState);
+    };
+    add(QPalette::Active, QIcon::Normal, QIcon::Off);
+    add(QPalette::Disabled, QIcon::Disabled, QIcon::Off);
+    if (!icon.isNull())
+        setIcon(icon);
+}
+
+void TQelMenuItem::changeEvent(QEvent *AEvent)
+{
+    QToolButton::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::PaletteChange || AEvent->type() == QEvent::StyleChange)
+        UpdateIcon();
 }
 
 TQelMenuBar::TQelMenuBar(QWidget *AParent) : QWidget(AParent) {}

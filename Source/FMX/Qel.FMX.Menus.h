@@ -20,7 +20,11 @@ public:
     // The side of the drawn path icon in pixels.
     static constexpr int IconSize = 20;
 
+protected:
+    void changeEvent(QEvent *AEvent) override;
+
 private:
+    // Draws the path icon in the item's text colour.
     void UpdateIcon();
 };
 

@@ -15,6 +15,7 @@ TShape::TShape(QWidget *AParent, const QString &AName) : QWidget(AParent)
 
 void TShape::SetFill(const QColor &AValue)
 {
+    FFillKept = true;
     if (FFill == AValue)
         return;
     FFill = AValue;
@@ -23,6 +24,7 @@ void TShape::SetFill(const QColor &AValue)
 
 void TShape::SetStroke(const QColor &AValue)
 {
+    FStrokeKept = true;
     if (FStroke == AValue)
         return;
     FStroke = AValue;
@@ -31,10 +33,59 @@ void TShape::SetStroke(const QColor &AValue)
 
 void TShape::SetStrokeKind(TStrokeKind AValue)
 {
+    FStrokeKindKept = true;
     if (FStrokeKind == AValue)
         return;
     FStrokeKind = AValue;
     update();
+}
+
+void TShape::SetStyledFill(const QColor &AValue)
+{
+    if (!FFillKept && FFill != AValue)
+    {
+        FFill = AValue;
+        update();
+    }
+}
+
+void TShape::SetStyledStroke(const QColor &AValue)
+{
+    if (!FStrokeKept && FStroke != AValue)
+    {
+        FStroke = AValue;
+        update();
+    }
+}
+
+void TShape::SetStyledStrokeKind(TStrokeKind AValue)
+{
+    if (!FStrokeKindKept && FStrokeKind != AValue)
+    {
+        FStrokeKind = AValue;
+        update();
+    }
+}
+
+bool TShape::IsKept(const QByteArray &AProperty) const
+{
+    if (AProperty == "Fill")
+        return FFillKept;
+    if (AProperty == "Stroke")
+        return FStrokeKept;
+    if (AProperty == "StrokeKind")
+        return FStrokeKindKept;
+    return false;
+}
+
+void TShape::SetKept(const QByteArray &AProperty, bool AKept)
+{
+    if (AProperty == "Fill")
+        FFillKept = AKept;
+    else if (AProperty == "Stroke")
+        FStrokeKept = AKept;
+    else if (AProperty == "StrokeKind")
+        FStrokeKindKept = AKept;
 }
 
 void TShape::SetStrokeThickness(qreal AValue)
@@ -82,8 +133,8 @@ void TRectangle::paintEvent(QPaintEvent *)
 
 TPath::TPath(QWidget *AParent, const QString &AName) : TShape(AParent, AName)
 {
-    SetStrokeKind(None);
-    SetFill(Qt::black);
+    SetStyledStrokeKind(None);
+    SetStyledFill(Qt::black);
 }
 
 void TPath::SetData(const QString &AValue)

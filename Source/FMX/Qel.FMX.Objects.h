@@ -13,13 +13,15 @@
 // colours and kinds are properties the style sheet can set ("qproperty-Fill: #2e7d32;").
 namespace qel
 {
-// A shape: a fill and a stroke.
+// A shape: a fill and a stroke. The style sheet sets them through the properties each time the
+// shape is polished (also when it moves to another parent); a value the program set itself
+// (SetFill, SetStroke, SetStrokeKind, or style data) stays and the style's is ignored.
 class TShape : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QColor Fill READ Fill WRITE SetFill)
-    Q_PROPERTY(QColor Stroke READ Stroke WRITE SetStroke)
-    Q_PROPERTY(TStrokeKind StrokeKind READ StrokeKind WRITE SetStrokeKind)
+    Q_PROPERTY(QColor Fill READ Fill WRITE SetStyledFill)
+    Q_PROPERTY(QColor Stroke READ Stroke WRITE SetStyledStroke)
+    Q_PROPERTY(TStrokeKind StrokeKind READ StrokeKind WRITE SetStyledStrokeKind)
     Q_PROPERTY(qreal StrokeThickness READ StrokeThickness WRITE SetStrokeThickness)
 
 public:
@@ -41,6 +43,15 @@ public:
     qreal StrokeThickness() const { return FStrokeThickness; }
     void SetStrokeThickness(qreal AValue);
 
+    // The style's values, ignored once the program has set its own.
+    void SetStyledFill(const QColor &AValue);
+    void SetStyledStroke(const QColor &AValue);
+    void SetStyledStrokeKind(TStrokeKind AValue);
+    // Whether the program's value of the property (Fill, Stroke, StrokeKind) is kept against
+    // the style's.
+    bool IsKept(const QByteArray &AProperty) const;
+    void SetKept(const QByteArray &AProperty, bool AKept);
+
 protected:
     // The pen of the stroke, or no pen when the stroke kind is None.
     QPen StrokePen() const;
@@ -50,6 +61,9 @@ private:
     QColor FStroke = Qt::black;
     TStrokeKind FStrokeKind = Solid;
     qreal FStrokeThickness = 1;
+    bool FFillKept = false;
+    bool FStrokeKept = false;
+    bool FStrokeKindKept = false;
 };
 
 // A rectangle with optional round corners.

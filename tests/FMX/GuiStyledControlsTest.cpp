@@ -371,6 +371,34 @@ TEST(GuiStyleBook, StyleManagerStylesEveryWindow)
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
 }
 
+TEST(GuiStyleBook, ProgramColoursOutliveTheStyleSheet)
+{
+    TQelStyleBook book;
+    ASSERT_TRUE(book.LoadFromResource());
+    book.SetUseStyleManager(true);
+
+    QWidget holder;
+    auto *coloured = new qel::TRectangle(&holder, QStringLiteral("background"));
+    QWidget other;
+    auto *styled = new qel::TRectangle(&other, QStringLiteral("background"));
+    // The old colour is the style's; the new one stays when the part is polished again.
+    EXPECT_EQ(TrySetBGColor(&holder, Qt::red, false), QColor(0xd8dee4));
+    EXPECT_TRUE(TryTurnOffBorder(&holder));
+    EXPECT_TRUE(qel::SetStyleData(&other, QStringLiteral("background.Fill.Color"), QColor(Qt::blue)));
+
+    QWidget window;
+    holder.setParent(&window);
+    other.setParent(&window);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(coloured->Stroke(), QColor(Qt::red));
+    EXPECT_EQ(coloured->StrokeKind(), qel::TShape::None);
+    EXPECT_EQ(styled->Fill(), QColor(Qt::blue));
+    EXPECT_EQ(styled->Stroke(), QColor(0xd8dee4));
+    holder.setParent(nullptr);
+    other.setParent(nullptr);
+}
+
 TEST(GuiQelAction, ImageNameChangeAndAssign)
 {
     TQelAction action;
