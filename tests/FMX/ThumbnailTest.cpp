@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -83,6 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"SquareJpegFull", "jpg", {120, 120}, false, {50, 50}},
                       FitCase{"SmallPngGrows", "png", {10, 20}, true, {25, 50}}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(Thumbnail, LoadsOnAWorkerThread)
+{
+    QTemporaryDir dir;
+    QImage image(300, 150, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString file = dir.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(image.save(file, "JPG"));
+    auto pending = std::async(std::launch::async, [file] {
+        const auto thumb = LoadThumbnailBitmap(file, QSizeF(50, 50), true);
+        return thumb ? thumb->size() : QSize();
+    });
+    EXPECT_EQ(pending.get(), QSize(50, 25));
+}
 
 TEST(Thumbnail, PlaceholderPicturesAreResources)
 {
