@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -337,6 +339,17 @@ TEST(GuiControlHelpers, ShowFormKeepActiveLeavesTheActiveWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(toast.isVisible());
     EXPECT_EQ(QApplication::activeWindow(), &main);
+}
+
+TEST(GuiControlHelpers, ShowFormModalReturnsTheModalResult)
+{
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        EXPECT_TRUE(dialog.isModal());
+        dialog.done(5);
+    });
+    EXPECT_EQ(ShowFormModal(&dialog), 5);
+    EXPECT_EQ(ShowFormModal(nullptr), QDialog::Rejected);
 }
 
 TEST(GuiStyleBook, ResourceStringsRoundTrip)
