@@ -11,8 +11,7 @@
 
 #include "Qel.Exceptions.h"
 
-namespace qel
-{
+namespace qel {
 // The platform's list error: a duplicate key, a missing key, a position out of range.
 QEL_DECLARE_EXCEPTION(EListError, EQelException);
 
