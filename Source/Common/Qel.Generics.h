@@ -195,8 +195,7 @@ public:
 };
 
 
-namespace qel
-{
+namespace qel {
 // The platform's list error: a duplicate key, a missing key, a position out of range.
 QEL_DECLARE_EXCEPTION(EListError, EQelException);
 

@@ -13,8 +13,8 @@
 class IValueValidate
 {
 public:
-    static constexpr QUuid IID{0x9F49D9DB, 0xBFD2, 0x4C23, 0xB5, 0x82, 0x0D, 0xBD, 0x6E, 0x27,
-                               0xCE, 0xC5};
+    static constexpr QUuid IID{0x9F49D9DB, 0xBFD2, 0x4C23, 0xB5, 0x82, 0x0D,
+                               0xBD,       0x6E,   0x27,   0xCE, 0xC5};
     virtual ~IValueValidate() = default;
     // True when the value is acceptable; on false AMessage may carry the reason.
     virtual bool Validate(const QVariant &AValue, QString &AMessage) = 0;
@@ -23,8 +23,8 @@ public:
 class IValidator
 {
 public:
-    static constexpr QUuid IID{0x08138060, 0x883C, 0x4A67, 0x8D, 0xDF, 0xE4, 0x8F, 0xBD, 0x69,
-                               0xA2, 0x3F};
+    static constexpr QUuid IID{0x08138060, 0x883C, 0x4A67, 0x8D, 0xDF, 0xE4,
+                               0x8F,       0xBD,   0x69,   0xA2, 0x3F};
     virtual ~IValidator() = default;
     virtual bool IsValid() = 0;
     virtual bool Validate() = 0;
