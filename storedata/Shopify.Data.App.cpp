@@ -100,12 +100,12 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
 {
     static const std::vector<TTableScript> scripts{
         {QStringLiteral("configuration"),
-         {QStringLiteral(R"(CREATE TABLE [configuration] (
+         {QStringLiteral(R"sql(CREATE TABLE [configuration] (
   [name] NVARCHAR2 PRIMARY KEY NOT NULL,
   [value] NVARCHAR2 NOT NULL,
-  CONSTRAINT [PK_configuration] UNIQUE ([name]))")}},
+  CONSTRAINT [PK_configuration] UNIQUE ([name])))sql")}},
         {QStringLiteral("products"),
-         {QStringLiteral(R"(CREATE TABLE [products] (
+         {QStringLiteral(R"sql(CREATE TABLE [products] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [handle] NVARCHAR2(255) DEFAULT '',
   [title] NVARCHAR2(255) DEFAULT '',
@@ -126,9 +126,9 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [createdAt] DATETIME,
   [updatedAt] DATETIME,
   [publishedAt] DATETIME,
-  CONSTRAINT [PK_products] UNIQUE ([id]))")}},
+  CONSTRAINT [PK_products] UNIQUE ([id])))sql")}},
         {QStringLiteral("collections"),
-         {QStringLiteral(R"(CREATE TABLE [collections] (
+         {QStringLiteral(R"sql(CREATE TABLE [collections] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [title] NVARCHAR2(255) DEFAULT '',
   [description] TEXT,
@@ -141,9 +141,9 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [ruleSet] TEXT,
   [productsCount] INTEGER DEFAULT 0,
   [updatedAt] DATETIME,
-  CONSTRAINT [PK_collections] UNIQUE ([id]))")}},
+  CONSTRAINT [PK_collections] UNIQUE ([id])))sql")}},
         {QStringLiteral("variants"),
-         {QStringLiteral(R"(CREATE TABLE [variants] (
+         {QStringLiteral(R"sql(CREATE TABLE [variants] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [id_parent] NVARCHAR2 NOT NULL,
   [title] NVARCHAR2(255) DEFAULT '',
@@ -169,19 +169,19 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [createdAt] DATETIME,
   [updatedAt] DATETIME,
   [position] INTEGER DEFAULT 0,
-  CONSTRAINT [PK_variants] UNIQUE ([id]))"),
+  CONSTRAINT [PK_variants] UNIQUE ([id])))sql"),
           QStringLiteral("CREATE INDEX [id_parent] ON [variants] ([id_parent])")}},
         {QStringLiteral("options"),
-         {QStringLiteral(R"(CREATE TABLE [options] (
+         {QStringLiteral(R"sql(CREATE TABLE [options] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [id_parent] NVARCHAR2 NOT NULL,
   [name] NVARCHAR2(255) DEFAULT '',
   [position] INTEGER DEFAULT 0,
   [values] NVARCHAR2 DEFAULT '',
-  CONSTRAINT [PK_options] UNIQUE ([id]))"),
+  CONSTRAINT [PK_options] UNIQUE ([id])))sql"),
           QStringLiteral("CREATE INDEX [idx_opt_parent] ON [options] ([id_parent])")}},
         {QStringLiteral("images"),
-         {QStringLiteral(R"(CREATE TABLE [images] (
+         {QStringLiteral(R"sql(CREATE TABLE [images] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [id_parent] NVARCHAR2 NOT NULL,
   [mediaContentType] NVARCHAR2(64),
@@ -194,11 +194,11 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [height] INTEGER DEFAULT 0,
   [transformedSrc] NVARCHAR2(512),
   [position] INTEGER DEFAULT 0,
-  CONSTRAINT [PK_images] UNIQUE ([id], [id_parent]))"),
+  CONSTRAINT [PK_images] UNIQUE ([id], [id_parent])))sql"),
           QStringLiteral("CREATE INDEX [idx_image_id] ON [images] ([id])"),
           QStringLiteral("CREATE INDEX [idx_image_parent] ON [images] ([id_parent])")}},
         {QStringLiteral("collection_image"),
-         {QStringLiteral(R"(CREATE TABLE [collection_image] (
+         {QStringLiteral(R"sql(CREATE TABLE [collection_image] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [id_parent] NVARCHAR2 NOT NULL,
   [altText] TEXT DEFAULT '',
@@ -206,40 +206,40 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [height] INTEGER DEFAULT 0,
   [url] NVARCHAR2(512),
   [transformedSrc] NVARCHAR2(512),
-  CONSTRAINT [PK_images] UNIQUE ([id], [id_parent]))"),
+  CONSTRAINT [PK_images] UNIQUE ([id], [id_parent])))sql"),
           QStringLiteral("CREATE INDEX [idx_c_img_parent] ON [collection_image] ([id_parent])"),
           QStringLiteral("CREATE INDEX [idx_c_img_id] ON [collection_image] ([id])")}},
         {QStringLiteral("variant_image"),
-         {QStringLiteral(R"(CREATE TABLE [variant_image] (
+         {QStringLiteral(R"sql(CREATE TABLE [variant_image] (
   [id] NVARCHAR2 NOT NULL,
   [id_parent] NVARCHAR2 NOT NULL,
-  CONSTRAINT [PK_variant_image] UNIQUE ([id], [id_parent]))"),
+  CONSTRAINT [PK_variant_image] UNIQUE ([id], [id_parent])))sql"),
           QStringLiteral("CREATE INDEX [idx_v_img_parent] ON [variant_image] ([id_parent])"),
           QStringLiteral("CREATE INDEX [idx_v_img_id] ON [variant_image] ([id])")}},
         {QStringLiteral("inventory_items"),
-         {QStringLiteral(R"(CREATE TABLE [inventory_items] (
+         {QStringLiteral(R"sql(CREATE TABLE [inventory_items] (
   [id] NVARCHAR2 NOT NULL,
   [variant_id] NVARCHAR2 NOT NULL,
   [countryCodeOfOrigin] NVARCHAR2(32) DEFAULT '',
-  CONSTRAINT [PK_inventory_items] UNIQUE ([id], [variant_id]))"),
+  CONSTRAINT [PK_inventory_items] UNIQUE ([id], [variant_id])))sql"),
           QStringLiteral("CREATE INDEX [idx_v_inventory_items_variant_id] ON [inventory_items] "
                          "([variant_id])"),
           QStringLiteral("CREATE INDEX [idx_v_inventory_items_id] ON [inventory_items] ([id])")}},
         {QStringLiteral("inventory_levels"),
-         {QStringLiteral(R"(CREATE TABLE [inventory_levels] (
+         {QStringLiteral(R"sql(CREATE TABLE [inventory_levels] (
   [id] NVARCHAR2 NOT NULL,
   [inventory_item_id] NVARCHAR2 NOT NULL,
   [location_id] NVARCHAR2 DEFAULT '',
   [location_name] NVARCHAR2 DEFAULT '',
   [available] INTEGER DEFAULT 0,
   [incoming] INTEGER DEFAULT 0,
-  CONSTRAINT [PK_inventory_levels] UNIQUE ([id], [inventory_item_id]))"),
+  CONSTRAINT [PK_inventory_levels] UNIQUE ([id], [inventory_item_id])))sql"),
           QStringLiteral("CREATE INDEX [idx_v_inventory_levels_inventory_item_id] ON "
                          "[inventory_levels] ([inventory_item_id])"),
           QStringLiteral(
               "CREATE INDEX [idx_v_inventory_levels_id] ON [inventory_levels] ([id])")}},
         {QStringLiteral("locations"),
-         {QStringLiteral(R"(CREATE TABLE [locations] (
+         {QStringLiteral(R"sql(CREATE TABLE [locations] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [name] NVARCHAR2(255) DEFAULT '',
   [isActive] BOOLEAN DEFAULT 0,
@@ -266,7 +266,7 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [provinceCode] NVARCHAR2(128),
   [formatted] NVARCHAR2(255),
   [updatedAt] DATETIME,
-  CONSTRAINT [PK_locations] UNIQUE ([id]))")}},
+  CONSTRAINT [PK_locations] UNIQUE ([id])))sql")}},
     };
     return scripts;
 }
