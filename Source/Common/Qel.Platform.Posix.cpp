@@ -1,0 +1,73 @@
+#include "Qel.Platform.Posix.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+namespace
+{
+QMutex GLock;
+QString GLockDir;
+} // namespace
+
+namespace qel
+{
+TNamedMutex::TNamedMutex(const QString &AName)
+{
+    FFileName = LockDir() + AName + QStringLiteral(".lock");
+    FLock = std::make_unique<QLockFile>(FFileName);
+    // The default 30 s would let a second start take over the lock of a long run.
+    FLock->setStaleLockTime(0);
+    FOwned = FLock->tryLock(0);
+    // Only a live holder means "already running"; a folder that cannot hold the lock does not
+    // keep the program from starting.
+    FAlreadyExists = !FOwned && FLock->error() == QLockFile::LockFailedError;
+}
+
+TNamedMutex::~TNamedMutex()
+{
+    if (FOwned)
+        FLock->unlock();
+}
+
+void TNamedMutex::SetLockDir(const QString &AFolder)
+{
+    QMutexLocker lock(&GLock);
+    GLockDir = AFolder;
+}
+
+QString TNamedMutex::LockDir()
+{
+    QString dir;
+    {
+        QMutexLocker lock(&GLock);
+        dir = GLockDir;
+    }
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+    {
+        dir = QDir::tempPath() + QStringLiteral("/qel-") + QString::number(getuid());
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QDir().mkpath(dir);
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
+QString ExecutableName(const QString &AWindowsName)
+{
+#ifdef Q_OS_WIN
+    return AWindowsName;
+#else
+    return AWindowsName.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive)
+               ? AWindowsName.chopped(4)
+               : AWindowsName;
+#endif
+}
+} // namespace qel
