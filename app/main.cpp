@@ -2,6 +2,7 @@
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
+#include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Services.h"
 #include "Shopify.Core.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     RegisterShopifyEnvironment();
     TCore::RegisterMainView([] { return new TViewPlaceholder(); });
     qel::InstallDesktopShellOpen();
+    qel::QuitOnTerminationSignals();
     qel::ProgramSettings::SetFileName(qel::AppDataRoot() + QStringLiteral("Tillora.ini"));
 
     const int exitCode = TCore::Run();

@@ -1,5 +1,7 @@
 #include "Qel.Platform.Posix.h"
 
+#include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 namespace
@@ -58,6 +62,38 @@ QString TNamedMutex::LockDir()
     }
     QDir().mkpath(dir);
     return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
+namespace
+{
+int GSignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(GSignalPipe[0], &byte, 1);
+}
+} // namespace
+
+void QuitOnTerminationSignals()
+{
+    if (GSignalPipe[0] >= 0 || !QCoreApplication::instance())
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(GSignalPipe[1], QSocketNotifier::Read,
+                                         QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(GSignalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 QString ExecutableName(const QString &AWindowsName)

@@ -35,6 +35,10 @@ private:
     bool FAlreadyExists = false;
 };
 
+// Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the message loop (the stand-in for
+// the session's end query), so the shut-down runs in order. Call once the application exists.
+void QuitOnTerminationSignals();
+
 // Executable names lose the ".exe" of Windows elsewhere ("updater", "Tillora_updater").
 QString ExecutableName(const QString &AWindowsName);
 } // namespace qel
