@@ -56,15 +56,16 @@ QString TQelLoggerFile::LevelTag(TLogLevel ALevel)
 void TQelLoggerFile::Log(const QString &AMessage, TLogLevel ALevel)
 {
     BeginUpdate();
-    // A message raised while the file is being opened (a Qt warning coming back through Log)
-    // cannot be written yet; it is dropped instead of opening the file again inside the open.
-    if (FOpening)
+    // An entry made while the file is being opened (a Qt warning coming back through Log, a
+    // header of DoNewLogFile) never opens the file again inside the open: before the file is
+    // open it is dropped, afterwards it is written to the file being opened.
+    if (FOpening && !FLogWriter)
     {
         EndUpdate();
         return;
     }
     const QDateTime now = Now();
-    if (!FLogWriter || FLogCreationDate != now.date())
+    if (!FOpening && (!FLogWriter || FLogCreationDate != now.date()))
     {
         if (!OpenLogFile())
         {
@@ -153,10 +154,11 @@ bool TQelLoggerFile::OpenLogFile()
     DoDeleteOldLogs();
     FLogWriter.reset();
     auto file = std::make_unique<QFile>(ExtendedLengthPath(path));
-    const bool opened = file->open(QIODevice::WriteOnly | QIODevice::Append);
-    FOpening = false;
-    if (!opened)
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    {
+        FOpening = false;
         return false;
+    }
     FLogWriter = std::move(file);
     // Where the file system keeps no creation time, the date in the name stands in for it, so
     // the file is not reopened on every entry.
@@ -164,6 +166,7 @@ bool TQelLoggerFile::OpenLogFile()
     FLogCreationDate = TryFileCreationTime(path, created) ? created.toLocalTime().date() : today;
     if (FLogWriter->size() == 0)
         DoNewLogFile();
+    FOpening = false;
     return true;
 }
 
