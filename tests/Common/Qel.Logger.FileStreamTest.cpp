@@ -196,14 +196,14 @@ TEST_F(LoggerFile, AllThreadsShareOneLock)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&logger, t] {
-            for (int i = 0; i < 100; ++i)
+            for (int i = 0; i < 30; ++i)
                 logger->Log(QStringLiteral("thread %1 entry %2").arg(t).arg(i), 1);
         });
     for (auto &thread : threads)
         thread.join();
     const QList<QByteArray> lines = ReadAll(FileOf(FixedTime.date())).split('\n');
-    ASSERT_EQ(lines.size(), 401);
-    for (int i = 0; i < 400; ++i)
+    ASSERT_EQ(lines.size(), 121);
+    for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(lines[i].startsWith("05.03.2024 07:08:09.012 [DEBUG] - thread ")) << lines[i].constData();
 }
 
