@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include "Qel.SysUtils.h"
 #include "Qel.Exceptions.h"
 
 class TQelDataSet;
@@ -17,12 +18,10 @@ QEL_DECLARE_EXCEPTION(EDataConnectionError, EQelException);
 // The open store database. Every thread gets its own connection to the store's file on first
 // use (remade after Reconnect), so transactions belong to the calling thread: a cache task's
 // page transaction on a pool thread never holds up the main thread's reads.
-class IDataConnection
+class IDataConnection : public virtual IInterface
 {
+    QEL_INTERFACE(IDataConnection, "{CEDD2993-A741-470F-ADDE-788C8B1C1C43}")
 public:
-    static constexpr QUuid GUID{0xCEDD2993, 0xA741, 0x470F, 0xAD, 0xDE,
-                                0x78, 0x8C, 0x8B, 0x1C, 0x1C, 0x43};
-    virtual ~IDataConnection() = default;
 
     // Closes and opens the store's file again (possibly another store's) and brings its
     // schema up to date. Raises EDataConnectionError when the file cannot be opened.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include "Qel.SysUtils.h"
 
 // Encryption of secret texts (AES in CBC mode, Base64 on one line). Texts become bytes in the
 // Windows-1252 code page and are lengthened with zero bytes to whole blocks, so the files the
@@ -13,16 +14,6 @@
 
 // Through this interface the rest of the program encrypts, so that key and vector live in one
 // place (the program's cryptor).
-class ICryptor
-{
-public:
-    static constexpr QUuid IID{0x76020B4E, 0x50F1, 0x4CAF, 0x87, 0xF3, 0x43,
-                               0x94,       0x34,   0xAD,   0x08, 0x5C};
-    virtual ~ICryptor() = default;
-    virtual QString EncryptString(const QString &AStr) = 0;
-    virtual QString DecryptString(const QString &AStr) = 0;
-};
-
 class TCrypt final
 {
 public:

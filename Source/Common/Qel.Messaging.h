@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QUuid>
+#include "Qel.SysUtils.h"
 
 // Base of every broadcast message. A message is delivered to the receivers of its exact class
 // (a receiver of a base class does not hear derived messages):
@@ -197,12 +198,10 @@ private:
     TInvoke FInvoke;
 };
 
-class IQelMessageListener
+class IQelMessageListener : public virtual IInterface
 {
+    QEL_INTERFACE(IQelMessageListener, "{6F696EE5-66AF-4548-ABE6-AFE891F984C4}")
 public:
-    static constexpr QUuid GUID{0x6F696EE5, 0x66AF, 0x4548, 0xAB, 0xE6,
-                                0xAF, 0xE8, 0x91, 0xF9, 0x84, 0xC4};
-    virtual ~IQelMessageListener() = default;
 
     virtual void Subscribe(const TQelMessageListenerEvent &AListener) = 0;
     virtual void UnSubscribe(const TQelMessageListenerEvent &AListener) = 0;
