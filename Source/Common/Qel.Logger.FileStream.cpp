@@ -1,6 +1,5 @@
 #include "Qel.Logger.FileStream.h"
 
-#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -174,8 +173,9 @@ void TQelLoggerFile::FlushLog()
 {
     if (!FLogWriter)
         return;
+    // Handed to the operating system at once, so a crash of the program loses no entry; no
+    // fsync, which would cost milliseconds per entry under the lock every thread shares.
     FLogWriter->flush();
-    ::fsync(FLogWriter->handle());
 }
 
 void TQelLoggerFile::DoDeleteOldLogs()
