@@ -72,6 +72,9 @@ void TModelCacheData::RefreshFailed(const std::exception &E)
 void TModelCacheData::DoRefresh(const TModelArgs &Args)
 {
     try {
+        // A new SQL text closes the query even when the text is the same, so the new paging
+        // and parameters take effect.
+        FCachedData->Close();
         FCachedData->SetSQL(GetSQLText());
         int pageIndex = 0;
         int recCount = 0;
