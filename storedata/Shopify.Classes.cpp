@@ -141,14 +141,16 @@ QString TUtils::Url2FileName(const QString &AUrl)
         const QUrl url(AUrl.trimmed(), QUrl::StrictMode);
         if (!url.isValid())
             return QString();
-        const QString path = url.path(QUrl::FullyDecoded);
-        const QStringList parts = path.split(QLatin1Char('/'));
+        // Split before decoding, so an encoded separator stays inside its segment and is refused.
+        const QStringList parts = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
         QString result;
-        for (auto it = parts.crbegin(); it != parts.crend(); ++it)
-            if (!it->trimmed().isEmpty()) {
-                result = *it;
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+            const QString segment = QUrl::fromPercentEncoding(it->toUtf8());
+            if (!segment.trimmed().isEmpty()) {
+                result = segment;
                 break;
             }
+        }
         if (result.isEmpty())
             return QString();
         // The name must stay one component inside the cache folder.
