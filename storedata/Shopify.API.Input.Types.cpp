@@ -1,7 +1,6 @@
 #include "Shopify.API.Input.Types.h"
 
-namespace
-{
+namespace {
 const TEntityField *Modified(const TEntityBase &AEntity, const QString &AName)
 {
     TEntityField *field = nullptr;
@@ -78,8 +77,8 @@ void TShopifyProductVariantInput::LoadData(const TEntityBase &AEntity)
     FInventoryItem.SetTracked(ModifiedBoolean(AEntity, QStringLiteral("tracked")));
     FRequiresShipping = ModifiedBoolean(AEntity, QStringLiteral("requiresShipping"));
     FWeight = ModifiedFloat(AEntity, QStringLiteral("weight"));
-    FWeightUnit =
-        TShopifyWeightUnitHelper::FromText(ModifiedTextOrEmpty(AEntity, QStringLiteral("weightUnit")));
+    FWeightUnit = TShopifyWeightUnitHelper::FromText(
+        ModifiedTextOrEmpty(AEntity, QStringLiteral("weightUnit")));
     FHarmonizedSystemCode = ModifiedText(AEntity, QStringLiteral("harmonizedSystemCode"));
     FInventoryPolicy = ModifiedTextOrEmpty(AEntity, QStringLiteral("inventoryPolicy"));
 }
@@ -116,8 +115,8 @@ void TShopifyProductInput::LoadData(const TEntityBase &AEntity)
     }
 
     // An empty part would be an empty collection ID, which the store refuses.
-    FCollectionsToJoin = SplitList(ModifiedTextOrEmpty(AEntity, QStringLiteral("collectionsToJoin")),
-                                   Qt::SkipEmptyParts);
+    FCollectionsToJoin = SplitList(
+        ModifiedTextOrEmpty(AEntity, QStringLiteral("collectionsToJoin")), Qt::SkipEmptyParts);
     FCollectionsToLeave = SplitList(
         ModifiedTextOrEmpty(AEntity, QStringLiteral("collectionsToLeave")), Qt::SkipEmptyParts);
 }

@@ -123,8 +123,8 @@ class TShopifyInventoryLevelInput : public TShopifyInputObject
     SHOPIFY_VALUE(TShopifyID, LocationID)
 
 public:
-    QEL_JSON_FIELDS(TShopifyInventoryLevelInput, TShopifyInputObject,
-                    QEL_FIELD(FAvailableQuantity), QEL_FIELD(FLocationID, JSONName("locationId")))
+    QEL_JSON_FIELDS(TShopifyInventoryLevelInput, TShopifyInputObject, QEL_FIELD(FAvailableQuantity),
+                    QEL_FIELD(FLocationID, JSONName("locationId")))
 };
 
 class TShopifyProductVariantInput : public TShopifyObjectID
@@ -165,8 +165,8 @@ public:
                     QEL_FIELD(FPosition, JsonIsNullable()),
                     QEL_FIELD(FRequiresShipping, JsonIsNullable()),
                     QEL_FIELD(FFulfillmentServiceId), QEL_FIELD(FHarmonizedSystemCode),
-                    QEL_FIELD(FImageId), QEL_FIELD(FImageSrc),
-                    QEL_FIELD(FMediaSrc, JsonIsArray()), QEL_FIELD(FMetafields, JsonIsArray()),
+                    QEL_FIELD(FImageId), QEL_FIELD(FImageSrc), QEL_FIELD(FMediaSrc, JsonIsArray()),
+                    QEL_FIELD(FMetafields, JsonIsArray()),
                     QEL_FIELD(FPrivateMetafields, JsonIsArray()), QEL_FIELD(FInventoryItem),
                     QEL_FIELD(FInventoryManagement), QEL_FIELD(FInventoryPolicy),
                     QEL_FIELD(FInventoryQuantities, JsonIsArray()))
@@ -200,10 +200,10 @@ class TShopifyProductInput : public TShopifyNode
 public:
     void LoadData(const TEntityBase &AEntity);
 
-    QEL_JSON_FIELDS(TShopifyProductInput, TShopifyNode, QEL_FIELD(FTitle),
-                    QEL_FIELD(FProductType), QEL_FIELD(FCustomProductType),
-                    QEL_FIELD(FStandardizedProductType), QEL_FIELD(FStatus), QEL_FIELD(FVendor),
-                    QEL_FIELD(FDescriptionHtml), QEL_FIELD(FTags, JsonIsArray("TagsSpecified")),
+    QEL_JSON_FIELDS(TShopifyProductInput, TShopifyNode, QEL_FIELD(FTitle), QEL_FIELD(FProductType),
+                    QEL_FIELD(FCustomProductType), QEL_FIELD(FStandardizedProductType),
+                    QEL_FIELD(FStatus), QEL_FIELD(FVendor), QEL_FIELD(FDescriptionHtml),
+                    QEL_FIELD(FTags, JsonIsArray("TagsSpecified")),
                     QEL_FIELD(FTagsSpecified, JsonIgnore()), QEL_FIELD(FSeo),
                     QEL_FIELD(FCollectionsToJoin, JsonIsArray()),
                     QEL_FIELD(FCollectionsToLeave, JsonIsArray()),
@@ -211,9 +211,8 @@ public:
                     QEL_FIELD(FPrivateMetafields, JsonIsArray()),
                     QEL_FIELD(FGiftCard, JsonIsNullable()), QEL_FIELD(FGiftCardTemplateSuffix),
                     QEL_FIELD(FRedirectNewHandle, JsonIsNullable()),
-                    QEL_FIELD(FRequiresSellingPlan, JsonIsNullable()),
-                    QEL_FIELD(FTemplateSuffix), QEL_FIELD(FOptions, JsonIsArray()),
-                    QEL_FIELD(FVariants, JsonIsArray()))
+                    QEL_FIELD(FRequiresSellingPlan, JsonIsNullable()), QEL_FIELD(FTemplateSuffix),
+                    QEL_FIELD(FOptions, JsonIsArray()), QEL_FIELD(FVariants, JsonIsArray()))
 };
 
 class TShopifyStagedUploadInput : public TShopifyInputObject

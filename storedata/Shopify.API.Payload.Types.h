@@ -12,8 +12,7 @@ class TShopifyPayload;
 // Makes a new, empty payload of one class.
 using TShopifyPayloadClass = std::unique_ptr<TShopifyPayload> (*)();
 
-namespace qel
-{
+namespace qel {
 template <class T> std::unique_ptr<TShopifyPayload> NewShopifyPayload()
 {
     return std::make_unique<T>();

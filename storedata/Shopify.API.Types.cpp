@@ -69,8 +69,7 @@ void TShopifyMediaPreviewImage::Assign(const TApiObject &ASource)
         TShopifyApiObject::Assign(ASource);
 }
 
-namespace
-{
+namespace {
 const QString KImage = QStringLiteral("IMAGE");
 const QString KVideo = QStringLiteral("VIDEO");
 const QString KExternalVideo = QStringLiteral("EXTERNAL_VIDEO");
@@ -180,8 +179,8 @@ QString TShopifyMedia::SupportedFormatFilter()
         for (const QString &ext : *list) {
             QString name = ext.mid(1);
             name[0] = name[0].toUpper();
-            result += name + QStringLiteral(" (*") + ext + QStringLiteral(")|*") + ext +
-                      QLatin1Char('|');
+            result +=
+                name + QStringLiteral(" (*") + ext + QStringLiteral(")|*") + ext + QLatin1Char('|');
         }
     return result + QStringLiteral("All files|*.*");
 }
@@ -264,7 +263,9 @@ std::unique_ptr<TShopifyOption> TShopifyOption::Clone() const
     return result;
 }
 
-TShopifyCollection::TShopifyCollection() : FRuleSet(std::make_unique<TShopifyRuleSet>()) {}
+TShopifyCollection::TShopifyCollection() : FRuleSet(std::make_unique<TShopifyRuleSet>())
+{
+}
 
 TShopifyRuleSet &TShopifyCollection::RuleSet()
 {

@@ -20,16 +20,21 @@
 // null frees it) and its getter returns a pointer that may be null. Lists are members by value,
 // empty until loaded.
 
-namespace qel
-{
+namespace qel {
 QEL_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EQelException);
 } // namespace qel
 
 // A plain value with getter and setter.
 #define SHOPIFY_VALUE(AType, AName)                                                                \
 public:                                                                                            \
-    const AType &AName() const { return F##AName; }                                                \
-    void Set##AName(const AType &AValue) { F##AName = AValue; }                                    \
+    const AType &AName() const                                                                     \
+    {                                                                                              \
+        return F##AName;                                                                           \
+    }                                                                                              \
+    void Set##AName(const AType &AValue)                                                           \
+    {                                                                                              \
+        F##AName = AValue;                                                                         \
+    }                                                                                              \
                                                                                                    \
 protected:                                                                                         \
     AType F##AName{};
@@ -37,8 +42,14 @@ protected:                                                                      
 // An owned object or a list: read-only property.
 #define SHOPIFY_OWNED(AType, AName)                                                                \
 public:                                                                                            \
-    AType &AName() { return F##AName; }                                                            \
-    const AType &AName() const { return F##AName; }                                                \
+    AType &AName()                                                                                 \
+    {                                                                                              \
+        return F##AName;                                                                           \
+    }                                                                                              \
+    const AType &AName() const                                                                     \
+    {                                                                                              \
+        return F##AName;                                                                           \
+    }                                                                                              \
                                                                                                    \
 protected:                                                                                         \
     AType F##AName{};
@@ -46,7 +57,10 @@ protected:                                                                      
 // An object the mapper makes when the reply holds it.
 #define SHOPIFY_MADE(AType, AName)                                                                 \
 public:                                                                                            \
-    AType *AName() const { return F##AName.get(); }                                                \
+    AType *AName() const                                                                           \
+    {                                                                                              \
+        return F##AName.get();                                                                     \
+    }                                                                                              \
                                                                                                    \
 protected:                                                                                         \
     std::unique_ptr<AType> F##AName;
@@ -139,7 +153,8 @@ class TShopifyMoneyV2 : public TShopifyApiObject
 public:
     void Assign(const TApiObject &ASource) override;
 
-    QEL_JSON_FIELDS(TShopifyMoneyV2, TShopifyApiObject, QEL_FIELD(FAmount), QEL_FIELD(FCurrencyCode))
+    QEL_JSON_FIELDS(TShopifyMoneyV2, TShopifyApiObject, QEL_FIELD(FAmount),
+                    QEL_FIELD(FCurrencyCode))
 };
 
 class TShopifyImage : public TShopifyNode
@@ -154,8 +169,7 @@ public:
     void Assign(const TApiObject &ASource) override;
 
     QEL_JSON_FIELDS(TShopifyImage, TShopifyNode, QEL_FIELD(FAltText), QEL_FIELD(FHeight),
-                    QEL_FIELD(FWidth), QEL_FIELD(FURL, JSONName("url")),
-                    QEL_FIELD(FTransformedSrc))
+                    QEL_FIELD(FWidth), QEL_FIELD(FURL, JSONName("url")), QEL_FIELD(FTransformedSrc))
 };
 
 class TShopifyMediaPreviewImage : public TShopifyApiObject
@@ -358,8 +372,8 @@ class TShopifyInventoryLevel : public TShopifyObjectID
 
 public:
     QEL_JSON_FIELDS(TShopifyInventoryLevel, TShopifyObjectID, QEL_FIELD(FAvailable),
-                    QEL_FIELD(FCanDeactivate), QEL_FIELD(FDeactivationAlert),
-                    QEL_FIELD(FIncoming), QEL_FIELD(FLocation), QEL_FIELD(FUpdatedAt))
+                    QEL_FIELD(FCanDeactivate), QEL_FIELD(FDeactivationAlert), QEL_FIELD(FIncoming),
+                    QEL_FIELD(FLocation), QEL_FIELD(FUpdatedAt))
 };
 
 class TShopifyInventoryItem : public TShopifyObjectID
@@ -415,11 +429,11 @@ public:
 
     QEL_JSON_FIELDS(TShopifyVariant, TShopifyObjectID, QEL_FIELD(FSku), QEL_FIELD(FTitle),
                     QEL_FIELD(FDisplayName), QEL_FIELD(FBarcode), QEL_FIELD(FAvailableForSale),
-                    QEL_FIELD(FInventoryQuantity), QEL_FIELD(FInventoryPolicy),
-                    QEL_FIELD(FImage), QEL_FIELD(FInventoryItem), QEL_FIELD(FPrice),
-                    QEL_FIELD(FCompareAtPrice), QEL_FIELD(FTaxable), QEL_FIELD(FTaxCode),
-                    QEL_FIELD(FWeight), QEL_FIELD(FWeightUnit), QEL_FIELD(FPosition),
-                    QEL_FIELD(FCreatedAt), QEL_FIELD(FUpdatedAt))
+                    QEL_FIELD(FInventoryQuantity), QEL_FIELD(FInventoryPolicy), QEL_FIELD(FImage),
+                    QEL_FIELD(FInventoryItem), QEL_FIELD(FPrice), QEL_FIELD(FCompareAtPrice),
+                    QEL_FIELD(FTaxable), QEL_FIELD(FTaxCode), QEL_FIELD(FWeight),
+                    QEL_FIELD(FWeightUnit), QEL_FIELD(FPosition), QEL_FIELD(FCreatedAt),
+                    QEL_FIELD(FUpdatedAt))
 };
 
 class TShopifySeo : public TShopifyApiObject
@@ -583,17 +597,17 @@ public:
     void Assign(const TApiObject &ASource) override;
 
     QEL_JSON_FIELDS(TShopifyProduct, TShopifyNode, QEL_FIELD(FCollections), QEL_FIELD(FCreatedAt),
-                    QEL_FIELD(FDefaultCursor), QEL_FIELD(FDescription),
-                    QEL_FIELD(FDescriptionHtml), QEL_FIELD(FFeaturedImage),
-                    QEL_FIELD(FHasOnlyDefaultVariant), QEL_FIELD(FHasOutOfStockVariants),
-                    QEL_FIELD(FImages), QEL_FIELD(FMedia), QEL_FIELD(FInCollection),
-                    QEL_FIELD(FIsGiftCard), QEL_FIELD(FLegacyResourceId), QEL_FIELD(FMetafields),
-                    QEL_FIELD(FOnlineStorePreviewUrl), QEL_FIELD(FOptions, JSONName("options")),
-                    QEL_FIELD(FPriceRange), QEL_FIELD(FProductType), QEL_FIELD(FPublishedAt),
-                    QEL_FIELD(FSeo), QEL_FIELD(FStatus), QEL_FIELD(FStorefrontId),
-                    QEL_FIELD(FTags), QEL_FIELD(FTitle), QEL_FIELD(FTotalInventory),
-                    QEL_FIELD(FTotalVariants), QEL_FIELD(FTracksInventory),
-                    QEL_FIELD(FUpdatedAt), QEL_FIELD(FVariants), QEL_FIELD(FVendor))
+                    QEL_FIELD(FDefaultCursor), QEL_FIELD(FDescription), QEL_FIELD(FDescriptionHtml),
+                    QEL_FIELD(FFeaturedImage), QEL_FIELD(FHasOnlyDefaultVariant),
+                    QEL_FIELD(FHasOutOfStockVariants), QEL_FIELD(FImages), QEL_FIELD(FMedia),
+                    QEL_FIELD(FInCollection), QEL_FIELD(FIsGiftCard), QEL_FIELD(FLegacyResourceId),
+                    QEL_FIELD(FMetafields), QEL_FIELD(FOnlineStorePreviewUrl),
+                    QEL_FIELD(FOptions, JSONName("options")), QEL_FIELD(FPriceRange),
+                    QEL_FIELD(FProductType), QEL_FIELD(FPublishedAt), QEL_FIELD(FSeo),
+                    QEL_FIELD(FStatus), QEL_FIELD(FStorefrontId), QEL_FIELD(FTags),
+                    QEL_FIELD(FTitle), QEL_FIELD(FTotalInventory), QEL_FIELD(FTotalVariants),
+                    QEL_FIELD(FTracksInventory), QEL_FIELD(FUpdatedAt), QEL_FIELD(FVariants),
+                    QEL_FIELD(FVendor))
 };
 
 class TShopifyDisplayableError : public TShopifyApiObject

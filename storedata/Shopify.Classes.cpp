@@ -33,8 +33,7 @@ void TShopifyObj::HLog(const QString &AMethod, const QString &AText) const
     TUtils::HLog(qel::ClassNameOf(typeid(*this)) + QLatin1Char('.') + AMethod, AText);
 }
 
-namespace
-{
+namespace {
 std::mutex GPathLock;
 QString GAppDir;
 QString GUserDataDir;
@@ -54,8 +53,7 @@ QString ForceDir(const QString &ADir)
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 void SetShopifyAppDir(const QString &ADir)
 {
     std::lock_guard lock(GPathLock);

@@ -234,8 +234,7 @@ private:
     static QString GetStoreCacheDir(const QString &AStoreName);
 };
 
-namespace qel
-{
+namespace qel {
 QEL_DECLARE_EXCEPTION(EShopifyPathError, EQelException);
 
 // The folder the program runs from, where a portable "AppData" is looked for. Empty means

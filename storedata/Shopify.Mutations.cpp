@@ -20,8 +20,7 @@ TGraphQLObject *TGraphQLObjectHelper::AddUserErrors(TGraphQLObject *AObject)
         ->ExitField();
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterMutationPayloads()
 {
     TShopifyPayload::RegisterPayload<TShopifyProductUpdatePayload>(QStringLiteral("productCreate"));

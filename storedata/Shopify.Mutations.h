@@ -60,8 +60,7 @@ public:
     static QString NonNullType(const QString &AType) { return AType + QLatin1Char('!'); }
 };
 
-namespace qel
-{
+namespace qel {
 // Fills the payload registry with the payload class of every mutation the program sends.
 // main() calls it at start; calling it again changes nothing.
 void RegisterMutationPayloads();

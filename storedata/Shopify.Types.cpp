@@ -4,8 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-namespace qel
-{
+namespace qel {
 bool IsValidStoreName(const QString &AStoreName)
 {
     if (AStoreName.isEmpty() || AStoreName.size() > 63)
@@ -63,8 +62,7 @@ bool TShopifyCredentials::IsEmpty() const
            FApiPass.trimmed().isEmpty();
 }
 
-namespace
-{
+namespace {
 // Blank in the sense of the original trim: every character up to code 32.
 bool IsBlank(const QString &AText)
 {

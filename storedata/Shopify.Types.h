@@ -27,8 +27,7 @@ using TShopifyMediaContentType = QString;
 using TShopifyMediaStatus = QString;
 using TShopifyMediaErrorCode = QString;
 
-namespace qel
-{
+namespace qel {
 // Prefix of the temporary ID of a record made locally, until the store assigns one.
 inline const QString NewIDPrefix = QStringLiteral("newid_");
 // The pseudo ID of a mass-edit selection.
@@ -66,7 +65,7 @@ struct TShopifyCredentials
 {
     QString FStoreName; // the first label of the store's admin host
     QString FApiKey;
-    QString FApiPass;   // the Admin API access token
+    QString FApiPass; // the Admin API access token
 
     static TShopifyCredentials Create(const QString &AStoreName, const QString &AApiKey,
                                       const QString &AApiPass);

@@ -7,8 +7,7 @@
 
 using qel::test::StoreFixture;
 
-namespace
-{
+namespace {
 template <class T> void LoadMember(T &AObject, const QString &AFile, const char *AMember)
 {
     const qel::TJson json = StoreFixture(AFile);

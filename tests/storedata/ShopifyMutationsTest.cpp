@@ -13,8 +13,7 @@
 using qel::test::StoreFixture;
 using qel::test::StoreFixtureBytes;
 
-namespace
-{
+namespace {
 QVariant ToVariant(const qel::TJson &AValue)
 {
     if (AValue.is_string())
@@ -66,9 +65,9 @@ QByteArray VariablesOf(const qel::TJson &ACase)
 }
 
 const char *const KEditedCases[] = {
-    "product_vendor_only", "product_tags_edited",      "product_tags_cleared",
-    "product_seo_title_only", "product_full_edit",     "product_description_html",
-    "variant_edit",        "variant_unchanged",        "inventory_item_country",
+    "product_vendor_only",    "product_tags_edited", "product_tags_cleared",
+    "product_seo_title_only", "product_full_edit",   "product_description_html",
+    "variant_edit",           "variant_unchanged",   "inventory_item_country",
 };
 } // namespace
 
@@ -98,7 +97,8 @@ TEST(ShopifyInputs, ToInputJsonLeavesOutEmptyInputsAndUnsetNullables)
     input.SetTitle(QString());
     input.SetTagsSpecified(false);
     input.Tags().Add(QStringLiteral("kept back"));
-    EXPECT_EQ(input.ToInputJson(), QStringLiteral(R"({"id":"gid://shopify/Product/1","title":""})"));
+    EXPECT_EQ(input.ToInputJson(),
+              QStringLiteral(R"({"id":"gid://shopify/Product/1","title":""})"));
 
     TShopifyStagedUploadInput upload;
     upload.SetFileName(QStringLiteral("bulk_mutation_vars.json"));
@@ -113,7 +113,8 @@ TEST(ShopifyInputs, ToInputJsonLeavesOutEmptyInputsAndUnsetNullables)
     adjust.SetInventoryLevelId(QStringLiteral("gid://shopify/InventoryLevel/1"));
     adjust.SetAvailableDelta(-3);
     EXPECT_EQ(adjust.ToInputJson(),
-              QStringLiteral(R"({"availableDelta":-3,"inventoryLevelId":"gid://shopify/InventoryLevel/1"})"));
+              QStringLiteral(
+                  R"({"availableDelta":-3,"inventoryLevelId":"gid://shopify/InventoryLevel/1"})"));
 
     TShopifyCreateMediaInput media;
     EXPECT_TRUE(media.IsEmpty());
@@ -215,16 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(v.Price(), QStringLiteral("12.50"));
                         EXPECT_FALSE(v.InventoryItem().UnitCost().CurrencyCode().isEmpty());
                     }},
-        PayloadCase{"ProductCreateMedia", "productCreateMedia",
-                    "payload_productCreateMedia.json", false, "",
+        PayloadCase{"ProductCreateMedia", "productCreateMedia", "payload_productCreateMedia.json",
+                    false, "",
                     [](const TShopifyPayload &P) {
                         const auto &media = As<TShopifyProductCreateMediaPayload>(P).Media();
                         ASSERT_EQ(media.Count(), 3);
                         EXPECT_EQ(media.Items(2)->MediaContentType(), qel::MediaContentModel3D);
                         EXPECT_EQ(media.Items(0)->Status(), QStringLiteral("UPLOADED"));
                     }},
-        PayloadCase{"ProductDeleteMedia", "productDeleteMedia",
-                    "payload_productDeleteMedia.json", false, "",
+        PayloadCase{"ProductDeleteMedia", "productDeleteMedia", "payload_productDeleteMedia.json",
+                    false, "",
                     [](const TShopifyPayload &P) {
                         const auto &p = As<TShopifyProductDeleteMediaPayload>(P);
                         EXPECT_EQ(p.DeletedMediaIds(), qel::TList<QString>{QStringLiteral(
@@ -254,19 +255,19 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_NE(level, nullptr);
                         EXPECT_EQ(level->Available(), 44);
                     }},
-        PayloadCase{"InventoryActivate", "inventoryActivate", "payload_inventoryActivate.json",
-                    false, "",
-                    [](const TShopifyPayload &P) {
-                        EXPECT_NE(As<TShopifyInventoryActivatePayload>(P).InventoryLevel(),
-                                  nullptr);
-                    }},
+        PayloadCase{
+            "InventoryActivate", "inventoryActivate", "payload_inventoryActivate.json", false, "",
+            [](const TShopifyPayload &P) {
+                EXPECT_NE(As<TShopifyInventoryActivatePayload>(P).InventoryLevel(), nullptr);
+            }},
         PayloadCase{"InventoryDeactivateRefused", "inventoryDeactivate",
                     "payload_inventoryDeactivate.json", true, "Inventory level does not exist",
                     nullptr},
         PayloadCase{"BulkOperationRunQuery", "bulkOperationRunQuery",
                     "payload_bulkOperationRunQuery.json", false, "",
                     [](const TShopifyPayload &P) {
-                        const auto *op = As<TShopifyBulkOperationRunQueryPayload>(P).BulkOperation();
+                        const auto *op =
+                            As<TShopifyBulkOperationRunQueryPayload>(P).BulkOperation();
                         ASSERT_NE(op, nullptr);
                         EXPECT_EQ(op->Status(), QStringLiteral("CREATED"));
                         EXPECT_EQ(op->Type(), qel::BulkOperationQuery);
@@ -292,12 +293,12 @@ TEST(ShopifyPayloadRegistry, NamesAreCaseSensitiveAndRegisteredInOrder)
     EXPECT_EQ(TShopifyPayload::GetPayloadClass(QStringLiteral("productUpdate")),
               TShopifyPayload::GetPayloadClass(QStringLiteral("productCreate")));
     const QStringList expected{
-        QStringLiteral("productCreate"),       QStringLiteral("productUpdate"),
-        QStringLiteral("productDelete"),       QStringLiteral("productVariantUpdate"),
-        QStringLiteral("productCreateMedia"),  QStringLiteral("productDeleteMedia"),
-        QStringLiteral("stagedUploadsCreate"), QStringLiteral("inventoryItemUpdate"),
+        QStringLiteral("productCreate"),           QStringLiteral("productUpdate"),
+        QStringLiteral("productDelete"),           QStringLiteral("productVariantUpdate"),
+        QStringLiteral("productCreateMedia"),      QStringLiteral("productDeleteMedia"),
+        QStringLiteral("stagedUploadsCreate"),     QStringLiteral("inventoryItemUpdate"),
         QStringLiteral("inventoryAdjustQuantity"), QStringLiteral("inventoryActivate"),
-        QStringLiteral("inventoryDeactivate"), QStringLiteral("bulkOperationRunMutation"),
+        QStringLiteral("inventoryDeactivate"),     QStringLiteral("bulkOperationRunMutation"),
         QStringLiteral("bulkOperationRunQuery")};
     EXPECT_EQ(TShopifyPayload::RegisteredNames().mid(0, expected.size()), expected);
 }
@@ -305,9 +306,9 @@ TEST(ShopifyPayloadRegistry, NamesAreCaseSensitiveAndRegisteredInOrder)
 TEST(ShopifyPayloadRegistry, TwoUserErrorsJoinWithCrLfAndEmptyMessagesAddNothing)
 {
     TShopifyUserErrorsPayload payload;
-    payload.LoadFromJson(qel::TJson::parse(
-        R"({"userErrors":[{"field":["a"],"message":"First"},{"message":""},)"
-        R"({"field":null,"message":"Second"}]})"));
+    payload.LoadFromJson(
+        qel::TJson::parse(R"({"userErrors":[{"field":["a"],"message":"First"},{"message":""},)"
+                          R"({"field":null,"message":"Second"}]})"));
     EXPECT_TRUE(payload.HasErrors());
     EXPECT_EQ(payload.ErrorMesages(), QStringLiteral("First\r\nSecond"));
 
@@ -319,18 +320,18 @@ TEST(ShopifyPayloadRegistry, TwoUserErrorsJoinWithCrLfAndEmptyMessagesAddNothing
 
 TEST(ShopifyMutation, DocumentHelpersAndEvents)
 {
-    const QString text = TGraphQLObject::Mutation(QStringLiteral("inventoryItemUpdate"))
-                             ->AddVariable(QStringLiteral("id"),
-                                           TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")))
-                             ->EnterField(QStringLiteral("inventoryItemUpdate"))
-                             ->AddArgument(QStringLiteral("id"), TGQLParam(QStringLiteral("id")))
-                             ->Add([](TGraphQLObject *AObject) {
-                                 TGraphQLObjectHelper::AddUserErrors(AObject);
-                             })
-                             ->ExitField()
-                             ->ToString();
+    const QString text =
+        TGraphQLObject::Mutation(QStringLiteral("inventoryItemUpdate"))
+            ->AddVariable(QStringLiteral("id"),
+                          TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")))
+            ->EnterField(QStringLiteral("inventoryItemUpdate"))
+            ->AddArgument(QStringLiteral("id"), TGQLParam(QStringLiteral("id")))
+            ->Add([](TGraphQLObject *AObject) { TGraphQLObjectHelper::AddUserErrors(AObject); })
+            ->ExitField()
+            ->ToString();
     EXPECT_TRUE(text.contains(QStringLiteral("$id: ID!"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("userErrors { field message }"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("userErrors { field message }")))
+        << text.toStdString();
 
     class TTestMutation final : public TShopifyMutation
     {
@@ -345,7 +346,8 @@ TEST(ShopifyMutation, DocumentHelpersAndEvents)
     QString error;
     TShopifyPayload *finished = nullptr;
     mutation.SetOnError([&](TShopifyMutation *, const QString &AMessage) { error = AMessage; });
-    mutation.SetOnFinish([&](TShopifyMutation *, TShopifyPayload *APayload) { finished = APayload; });
+    mutation.SetOnFinish(
+        [&](TShopifyMutation *, TShopifyPayload *APayload) { finished = APayload; });
     TShopifyUserErrorsPayload payload;
     mutation.DoError(QStringLiteral("refused"));
     mutation.DoFinish(&payload);
@@ -375,13 +377,13 @@ TEST_F(EmuShopifyInputVariables, GoldenVariablesAreAcceptedByTheStore)
     const QString variantUpdate = QStringLiteral(
         "mutation productVariantUpdate($input: ProductVariantInput!) { productVariantUpdate("
         "input: $input) { productVariant { id weightUnit price } userErrors { field message } } }");
-    for (const char *golden : {"product_vendor_only", "product_tags_edited",
-                               "product_seo_title_only", "product_description_html",
-                               "variant_edit", "variant_unchanged"}) {
+    for (const char *golden :
+         {"product_vendor_only", "product_tags_edited", "product_seo_title_only",
+          "product_description_html", "variant_edit", "variant_unchanged"}) {
         const bool variant = QByteArray(golden).startsWith("variant");
         const QJsonObject variables =
-            QJsonDocument::fromJson(StoreFixtureBytes(QString::fromUtf8(golden) +
-                                                      QStringLiteral(".vars.json")))
+            QJsonDocument::fromJson(
+                StoreFixtureBytes(QString::fromUtf8(golden) + QStringLiteral(".vars.json")))
                 .object();
         const QJsonObject reply =
             Emulator().GraphQL(variant ? variantUpdate : productUpdate, variables);
@@ -389,8 +391,9 @@ TEST_F(EmuShopifyInputVariables, GoldenVariablesAreAcceptedByTheStore)
         EXPECT_FALSE(reply.contains(QStringLiteral("errors")))
             << golden << QJsonDocument(reply).toJson().toStdString();
         const QJsonObject payload =
-            reply[QStringLiteral("data")].toObject()[QString::fromUtf8(
-                variant ? "productVariantUpdate" : "productUpdate")].toObject();
+            reply[QStringLiteral("data")]
+                .toObject()[QString::fromUtf8(variant ? "productVariantUpdate" : "productUpdate")]
+                .toObject();
         EXPECT_TRUE(payload[QStringLiteral("userErrors")].toArray().isEmpty())
             << golden << QJsonDocument(reply).toJson().toStdString();
     }

@@ -32,7 +32,8 @@ TEST(ShopifyTypes, StatusPolicyMoneyAndDates)
 {
     EXPECT_EQ(InventoryPolicyFromBoolean(true), QStringLiteral("CONTINUE"));
     EXPECT_EQ(InventoryPolicyFromBoolean(false), QStringLiteral("DENY"));
-    EXPECT_FALSE(TShopifyProductVariantInventoryPolicyHelper::IsContinue(QStringLiteral("continue")));
+    EXPECT_FALSE(
+        TShopifyProductVariantInventoryPolicyHelper::IsContinue(QStringLiteral("continue")));
 
     EXPECT_EQ(TShopifyProductStatusHelper::FromText(QStringLiteral("active ")),
               QStringLiteral("ACTIVE"));
@@ -53,7 +54,8 @@ TEST(ShopifyTypes, StatusPolicyMoneyAndDates)
     EXPECT_EQ(TShopifyMoneyHelper::FromFloat(12.5), QStringLiteral("12.5"));
 
     EXPECT_TRUE(TShopifyDateTimeHelper::IsEmpty(QStringLiteral(" ")));
-    const QDateTime parsed = TShopifyDateTimeHelper::ToDateTime(QStringLiteral("2023-01-02T08:05:06Z"));
+    const QDateTime parsed =
+        TShopifyDateTimeHelper::ToDateTime(QStringLiteral("2023-01-02T08:05:06Z"));
     EXPECT_EQ(parsed.toUTC(), QDateTime(QDate(2023, 1, 2), QTime(8, 5, 6), Qt::UTC));
     EXPECT_EQ(parsed.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(TShopifyDateTimeHelper::ToDateTime(QStringLiteral("2023-01-02")).date(),
@@ -63,8 +65,8 @@ TEST(ShopifyTypes, StatusPolicyMoneyAndDates)
 
 TEST(ShopifyTypes, CredentialsAreEmptyWhenAnyPartIsBlank)
 {
-    TShopifyCredentials credentials =
-        TShopifyCredentials::Create(QStringLiteral("shop"), QStringLiteral("key"), QStringLiteral(" "));
+    TShopifyCredentials credentials = TShopifyCredentials::Create(
+        QStringLiteral("shop"), QStringLiteral("key"), QStringLiteral(" "));
     EXPECT_TRUE(credentials.IsEmpty());
     credentials.FApiPass = QStringLiteral("shpat_1");
     EXPECT_FALSE(credentials.IsEmpty());
@@ -99,20 +101,16 @@ TEST_P(ShopifyStoreName, OnlyOneDnsLabelIsAccepted)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShopifyStoreName,
-    testing::Values(StoreNameCase{"Plain", "tillora-demo", true},
-                    StoreNameCase{"Digits", "Shop42", true},
-                    StoreNameCase{"ParentPath", "../x", false},
-                    StoreNameCase{"Separator", "a/b", false},
-                    StoreNameCase{"Backslash", "a\\b", false},
-                    StoreNameCase{"OtherHost", "x.evil.example", false},
-                    StoreNameCase{"Empty", "", false},
-                    StoreNameCase{"DotDot", "..", false},
-                    StoreNameCase{"Blank", " shop", false},
-                    StoreNameCase{"LeadingHyphen", "-shop", false},
-                    StoreNameCase{"HostWithPort", "shop:443", false},
-                    StoreNameCase{"TooLong",
-                                  "a123456789012345678901234567890123456789012345678901234567890123",
-                                  false}),
+    testing::Values(
+        StoreNameCase{"Plain", "tillora-demo", true}, StoreNameCase{"Digits", "Shop42", true},
+        StoreNameCase{"ParentPath", "../x", false}, StoreNameCase{"Separator", "a/b", false},
+        StoreNameCase{"Backslash", "a\\b", false},
+        StoreNameCase{"OtherHost", "x.evil.example", false}, StoreNameCase{"Empty", "", false},
+        StoreNameCase{"DotDot", "..", false}, StoreNameCase{"Blank", " shop", false},
+        StoreNameCase{"LeadingHyphen", "-shop", false},
+        StoreNameCase{"HostWithPort", "shop:443", false},
+        StoreNameCase{"TooLong", "a123456789012345678901234567890123456789012345678901234567890123",
+                      false}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct FileNameCase
@@ -138,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileNameCase{"WithQuery", "https://cdn.example.com/files/photo_300x300.png?v=12",
                      "photo_300x300.png"},
         FileNameCase{"TrailingSlash", "https://cdn.example.com/files/photo.png/", "photo.png"},
-        FileNameCase{"Blank", "   ", ""},
-        FileNameCase{"Empty", "", ""},
+        FileNameCase{"Blank", "   ", ""}, FileNameCase{"Empty", "", ""},
         FileNameCase{"NoPath", "https://cdn.example.com", ""},
         FileNameCase{"DotDot", "https://cdn.example.com/files/..", ""},
         FileNameCase{"EncodedDotDot", "https://cdn.example.com/files/%2E%2E", ""},
@@ -223,7 +220,9 @@ TEST(ShopifyMessages, BeforeSaveStaysAbortedForLaterReceivers)
             AMessage.Abort();
         });
     auto second = qel::TMessageSubscription::Make<TMessabeBeforeSave>(
-        [&](const void *, const TMessabeBeforeSave &AMessage) { seen.push_back(AMessage.Value()); });
+        [&](const void *, const TMessabeBeforeSave &AMessage) {
+            seen.push_back(AMessage.Value());
+        });
     TMessabeBeforeSave message;
     TMessageManager::DefaultManager().SendMessage(nullptr, message);
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
@@ -235,7 +234,9 @@ TEST(ShopifyMessages, CountMessagesReachOnlyTheirOwnClass)
     int products = -1;
     int counts = 0;
     auto a = qel::TMessageSubscription::Make<TMessageProductCountChange>(
-        [&](const void *, const TMessageProductCountChange &AMessage) { products = AMessage.Value(); });
+        [&](const void *, const TMessageProductCountChange &AMessage) {
+            products = AMessage.Value();
+        });
     auto b = qel::TMessageSubscription::Make<TMessageCountChange>(
         [&](const void *, const TMessageCountChange &) { ++counts; });
     TMessageManager::DefaultManager().SendMessage(nullptr, new TMessageProductCountChange(42));

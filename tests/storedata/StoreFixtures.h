@@ -7,8 +7,7 @@
 
 #include "Qel.REST.JsonReflect.h"
 
-namespace qel::test
-{
+namespace qel::test {
 // A fixture file of tests/data/storedata as text.
 inline QByteArray StoreFixtureBytes(const QString &AName)
 {
