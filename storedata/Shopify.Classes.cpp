@@ -1,5 +1,7 @@
 #include "Shopify.Classes.h"
 
+#include "Qel.SysUtils.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -66,18 +68,12 @@ void SetShopifyUserDataDir(const QString &ADir)
     GUserDataDir = ADir;
 }
 
-QString ClassNameOf(const std::type_info &AType)
-{
-    int status = 0;
-    char *name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
-    const QString result = QString::fromUtf8(status == 0 && name ? name : AType.name());
-    std::free(name);
-    return result;
-}
 } // namespace qel
 
 QString TShopifyPath::GetRootDir()
 {
+    static const QString company = QStringLiteral("Orbisk");
+    static const QString product = QStringLiteral("Vantrel for Shopify");
     QString appDir;
     QString userDir;
     {
@@ -85,18 +81,15 @@ QString TShopifyPath::GetRootDir()
         appDir = GAppDir;
         userDir = GUserDataDir;
     }
-    if (appDir.isEmpty() && QCoreApplication::instance())
-        appDir = QCoreApplication::applicationDirPath();
-    if (!appDir.isEmpty()) {
-        const QString portable = WithDelimiter(appDir) + QStringLiteral("AppData/");
-        if (QDir(portable).exists())
-            return portable;
-    }
+    if (appDir.isEmpty() && userDir.isEmpty())
+        return TQelPath::DataRoot(company, product);
+    if (appDir.isEmpty())
+        appDir = TQelPath::AppDir();
     if (userDir.isEmpty())
         userDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (userDir.isEmpty())
         throw qel::EShopifyPathError(QStringLiteral("No per-user data folder"));
-    return ForceDir(WithDelimiter(userDir) + QStringLiteral("Orbisk/Vantrel for Shopify/"));
+    return ForceDir(TQelPath::DataRootIn(appDir, userDir, company, product));
 }
 
 QString TShopifyPath::GetDataDir(bool AInclPathDelim)

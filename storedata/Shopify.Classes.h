@@ -244,8 +244,6 @@ void SetShopifyAppDir(const QString &ADir);
 // system's generic data location; tests set their own.
 void SetShopifyUserDataDir(const QString &ADir);
 
-// Demangled class name of a dynamic type ("TShopifyProduct").
-QString ClassNameOf(const std::type_info &AType);
 } // namespace qel
 
 // ---- Utilities ----
