@@ -1,7 +1,6 @@
 #include "Shopify.Tasks.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <QBuffer>
@@ -11,12 +10,6 @@
 
 namespace {
 std::atomic<quint64> GNextSerial{1};
-
-// Developer trace: standard error, never the log file.
-void HLog(const QString &AText)
-{
-    std::fprintf(stderr, "%s\n", AText.toUtf8().constData());
-}
 
 QString ExceptionClassName(const std::exception &E)
 {
@@ -214,8 +207,8 @@ void TTaskBase::DoStop()
             LTask->Wait(qel::Infinite);
         } catch (const EOperationCancelled &) {
         } catch (const std::exception &E) {
-            HLog(QStringLiteral("TTaskBase.DoStop: ") + ExceptionClassName(E) +
-                 QStringLiteral(": ") + AggregateExceptionText(E));
+            qel::HLog(QStringLiteral("TTaskBase"), QStringLiteral("DoStop"),
+                      ExceptionClassName(E) + QStringLiteral(": ") + AggregateExceptionText(E));
         } catch (...) {
         }
     }
@@ -402,7 +395,8 @@ void TTaskManager::TaskManagerExec()
     }
     if (!TThreadHelper::HSleep(TThread::CurrentThread(), CPollMs) &&
         TThreadHelper::HIsTerminated(TThread::CurrentThread()))
-        HLog(QStringLiteral("TTaskManager.TaskManagerExec: IsTerminated"));
+        qel::HLog(QStringLiteral("TTaskManager"), QStringLiteral("TaskManagerExec"),
+                  QStringLiteral("IsTerminated"));
 }
 
 void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask, TTaskPriority APriority)

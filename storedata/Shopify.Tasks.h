@@ -10,10 +10,10 @@
 
 #include <QIODevice>
 #include <QString>
-#include <QUuid>
 
 #include "Qel.Classes.h"
 #include "Qel.SyncObjs.h"
+#include "Qel.SysUtils.h"
 #include "Qel.Tasks.h"
 #include "Qel.Threading.h"
 
@@ -32,14 +32,10 @@ using TTaskNotifyEvent = std::function<void(TTaskBase *ASender)>;
 
 // Runs background jobs by priority, a few at a time. Every job it accepts is its own from then
 // on: it frees the job when the job has ended, or when the job is cleared.
-class ITaskManager
+class ITaskManager : public virtual IInterface
 {
+    QEL_INTERFACE(ITaskManager, "{A37C3503-D389-49FE-B1F1-8BE4EF6DF2CF}")
 public:
-    static constexpr QUuid IID{0xA37C3503, 0xD389, 0x49FE, 0xB1, 0xF1, 0x8B,
-                               0xE4,       0xEF,   0x6D,   0xF2, 0xCF};
-
-    virtual ~ITaskManager() = default;
-
     // Queue the job with priority Normal, Immediate, High or Low; an empty pointer is ignored.
     virtual void AddTask(std::unique_ptr<TTaskBase> ATask) = 0;
     virtual void AddImmediateTask(std::unique_ptr<TTaskBase> ATask) = 0;

@@ -1,18 +1,10 @@
 #include "Qel.Analytics.Google4.h"
 
-#include <cstdio>
-
 #include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.Net.Types.h"
 
 namespace {
-// Developer trace: standard error, never the log file.
-void HLog(const QString &AText)
-{
-    std::fprintf(stderr, "%s\n", AText.toUtf8().constData());
-}
-
 std::string Utf8(const QString &AText)
 {
     return AText.toUtf8().toStdString();
@@ -99,7 +91,9 @@ TGA4_SendThread::~TGA4_SendThread()
     WaitFor();
     const int LRemains = int(FQueue.ExtractAll().size());
     if (LRemains > 0)
-        HLog(QStringLiteral("Application activity records remains in queue: %1").arg(LRemains));
+        qel::HLog(
+            QStringLiteral("TGA4_SendThread"), QString(),
+            QStringLiteral("Application activity records remains in queue: %1").arg(LRemains));
 }
 
 void TGA4_SendThread::TerminatedSet()
@@ -157,5 +151,7 @@ void TGA4_SendThread::Send(const TGA4_SendData &AData)
             return;
     }
     FDropped.fetch_add(1);
-    HLog(QStringLiteral("Cant send application activity to Google Analytics: ") + AData.Payload);
+    qel::HLog(QStringLiteral("TGA4_SendThread"), QString(),
+              QStringLiteral("Cant send application activity to Google Analytics: ") +
+                  AData.Payload);
 }

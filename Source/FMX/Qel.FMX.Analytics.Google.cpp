@@ -7,38 +7,16 @@
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
-#include <QStringList>
 #include <QUrl>
 #include <QWindow>
 
 #include "Qel.Analytics.Google4.h"
 #include "Qel.MainThread.h"
 #include "Qel.ProgramSettings.h"
+#include "Qel.SysUtils.h"
 
 namespace {
 const QString CDefaultHost = QStringLiteral("www.google-analytics.com");
-
-// "Products in shop" -> "products_in_shop".
-QString StrLowerUnderscore(const QString &AText)
-{
-    QString LText = AText.toLower();
-    LText.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return LText;
-}
-
-// The program's version as the library prints versions: four parts, without a zero build and
-// then without a zero release.
-QString AppVersionText()
-{
-    QStringList LParts = QString::fromLatin1(QEL_APP_VERSION).split(QLatin1Char('.'));
-    while (LParts.size() < 4)
-        LParts.append(QStringLiteral("0"));
-    while (LParts.size() > 4)
-        LParts.removeLast();
-    for (int LDrop = 0; LDrop < 2 && LParts.last().toInt() == 0; ++LDrop)
-        LParts.removeLast();
-    return LParts.join(QLatin1Char('.'));
-}
 
 QString SizeText(const QRect &ARect)
 {
@@ -96,7 +74,7 @@ void TGoogleAnalyticTracker::Initialize()
     FClientID.clear();
     FAppID.clear();
     FAppName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    FAppVersion = AppVersionText();
+    FAppVersion = TVersion::OfApp().ToString();
     const QLocale LLocale = QLocale::system();
     FLocaleCode = LLocale.language() == QLocale::C
                       ? QString()

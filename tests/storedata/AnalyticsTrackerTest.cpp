@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWindow>
@@ -17,8 +19,10 @@
 
 #include "Qel.Analytics.Google4.h"
 #include "Qel.FMX.Analytics.Google.h"
+#include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.ProgramSettings.h"
+#include "Qel.Services.h"
 #include "StoreEmulator.h"
 
 namespace {
@@ -43,7 +47,27 @@ protected:
     int RetryDelayMs() const override { return 100; }
 };
 
-// Standard error (where the log goes for now) copied into a file while it lives.
+// Every log entry of the test.
+class TCaptureLog final : public ILoggingService
+{
+public:
+    void Log(const QString &AMessage, TLogLevel) override
+    {
+        std::lock_guard LGuard(FLock);
+        FLines.append(AMessage);
+    }
+    QString Text() const
+    {
+        std::lock_guard LGuard(FLock);
+        return FLines.join(QLatin1Char('\n'));
+    }
+
+private:
+    mutable std::mutex FLock;
+    QStringList FLines;
+};
+
+// Standard error (developer traces) copied into a file while it lives.
 class TStderrCapture final
 {
 public:
@@ -129,6 +153,8 @@ protected:
 TEST_F(EmuAnalyticsTracker, SessionEventsAndPageViewsReachTheCollector)
 {
     TStderrCapture LCapture(FDir.filePath(QStringLiteral("stderr.txt")));
+    const auto LLogService = std::make_shared<TCaptureLog>();
+    TQelServices::Add<ILoggingService>(LLogService);
     // Two broken connections first, so the sender writes its failure lines to the log.
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("drop"), 2, QStringLiteral("/g/collect")));
     QWindow LMainWindow;
@@ -141,7 +167,10 @@ TEST_F(EmuAnalyticsTracker, SessionEventsAndPageViewsReachTheCollector)
     LTracker->SendClick(QStringLiteral("TFormMain"), QString::fromUtf8("Caf\xc3\xa9"));
     LTracker->SendScreen(QStringLiteral("Products"));
     const QJsonArray LHits = WaitForHits(6);
-    const QByteArray LLog = LCapture.Stop();
+    const QString LTraces = QString::fromUtf8(LCapture.Stop());
+    const QString LLog = LLogService->Text();
+    TQelServices::Remove(ILoggingService::IID());
+    Log::Finalize();
     ASSERT_EQ(LHits.size(), 6) << QJsonDocument(LHits).toJson().toStdString();
 
     // Session start: the page view of "Main", then app_info, then the start body.
@@ -197,10 +226,12 @@ TEST_F(EmuAnalyticsTracker, SessionEventsAndPageViewsReachTheCollector)
     EXPECT_EQ(QueryOf(LPage, "_s"), QStringLiteral("2"));
     EXPECT_FALSE(LPage[QStringLiteral("query")].toObject().contains(QStringLiteral("_ss")));
 
-    EXPECT_TRUE(LLog.contains("SendToGoogleAnalytic") || LLog.contains("EHttpError"))
+    EXPECT_TRUE(LLog.contains(QStringLiteral("SendToGoogleAnalytic")))
         << "the failed attempts left no log line";
-    EXPECT_FALSE(LLog.contains(CSecret.toUtf8())) << LLog.toStdString();
-    EXPECT_FALSE(LLog.contains(CMeasurementID.toUtf8())) << LLog.toStdString();
+    for (const QString &LText : {LLog, LTraces}) {
+        EXPECT_FALSE(LText.contains(CSecret)) << LText.toStdString();
+        EXPECT_FALSE(LText.contains(CMeasurementID)) << LText.toStdString();
+    }
 }
 
 TEST_F(EmuAnalyticsTracker, EmptyMeasurementIDSendsNothing)
