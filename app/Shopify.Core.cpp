@@ -13,6 +13,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 #include "Qel.UITypes.h"
+#include "Shopify.Tasks.h"
 
 namespace
 {
@@ -26,7 +27,6 @@ const QUuid GUID_IQelNotificationCenter = QUuid::fromString(u"{A0506C02-7DA1-43C
 const QUuid GUID_IThrottleManager = QUuid::fromString(u"{350BA0E0-7B11-46A3-83C4-7303CF9C4D0B}");
 const QUuid GUID_ICacheManager = QUuid::fromString(u"{B89C0CF5-470E-4856-801A-4AA27E46710D}");
 const QUuid GUID_IGridThumbsManager = QUuid::fromString(u"{E1976FD6-BC77-4042-B166-67FAFE50C3D2}");
-const QUuid GUID_ITaskManager = QUuid::fromString(u"{A37C3503-D389-49FE-B1F1-8BE4EF6DF2CF}");
 const QUuid GUID_IMutationController = QUuid::fromString(u"{2C1CFDA8-06C1-4E80-923A-E7C7D70F93B4}");
 const QUuid GUID_IDataStyles = QUuid::fromString(u"{EADCB6D7-3E51-402C-A5C2-64FCFF8526A6}");
 const QUuid GUID_IDataConnection = QUuid::fromString(u"{CEDD2993-A741-470F-ADDE-788C8B1C1C43}");
@@ -187,6 +187,9 @@ void TCore::RegisterAppServices()
     qel::InstallQtMessageHandler();
 
     WriteStartBanner();
+
+    FTaskManager = std::make_shared<TTaskManager>();
+    PlatformServiceAdd<ITaskManager>(FTaskManager);
 }
 
 void TCore::WriteStartBanner()
@@ -236,7 +239,7 @@ void TCore::UnRegisterAppServices()
     FMutationController.reset();
 
     Log::i(QStringLiteral("TCore.UnRegister ITaskManager"));
-    PlatformServiceRemove(GUID_ITaskManager);
+    PlatformServiceRemove(ITaskManager::IID());
     FTaskManager.reset();
 
     Log::i(QStringLiteral("TCore.UnRegister IGridThumbsManager"));
@@ -277,6 +280,8 @@ bool TCore::Finallize()
     FFinalized = true;
     bool result = TQelCore::Finallize();
     Log::i(QStringLiteral("TCore.Finallize"));
+    if (FTaskManager)
+        FTaskManager->ClearTasks();
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
     if (FDataApp)
