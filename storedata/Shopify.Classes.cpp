@@ -1,13 +1,8 @@
 #include "Shopify.Classes.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <mutex>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include "Qel.Logs.h"
@@ -34,14 +29,8 @@ void TShopifyObj::HLog(const QString &AMethod, const QString &AText) const
 }
 
 namespace {
-std::mutex GPathLock;
-QString GAppDir;
-QString GUserDataDir;
-
-QString WithDelimiter(const QString &ADir)
-{
-    return ADir.endsWith(QLatin1Char('/')) ? ADir : ADir + QLatin1Char('/');
-}
+const QString KCompany = QStringLiteral("Orbisk");
+const QString KProduct = QStringLiteral("Vantrel for Shopify");
 
 // Makes the folder with its parents; the caller sees a failure as an exception.
 QString ForceDir(const QString &ADir)
@@ -53,50 +42,14 @@ QString ForceDir(const QString &ADir)
 }
 } // namespace
 
-namespace qel {
-void SetShopifyAppDir(const QString &ADir)
-{
-    std::lock_guard lock(GPathLock);
-    GAppDir = ADir;
-}
-
-void SetShopifyUserDataDir(const QString &ADir)
-{
-    std::lock_guard lock(GPathLock);
-    GUserDataDir = ADir;
-}
-
-QString ClassNameOf(const std::type_info &AType)
-{
-    int status = 0;
-    char *name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
-    const QString result = QString::fromUtf8(status == 0 && name ? name : AType.name());
-    std::free(name);
-    return result;
-}
-} // namespace qel
-
 QString TShopifyPath::GetRootDir()
 {
-    QString appDir;
-    QString userDir;
-    {
-        std::lock_guard lock(GPathLock);
-        appDir = GAppDir;
-        userDir = GUserDataDir;
-    }
-    if (appDir.isEmpty() && QCoreApplication::instance())
-        appDir = QCoreApplication::applicationDirPath();
-    if (!appDir.isEmpty()) {
-        const QString portable = WithDelimiter(appDir) + QStringLiteral("AppData/");
-        if (QDir(portable).exists())
-            return portable;
-    }
-    if (userDir.isEmpty())
-        userDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (userDir.isEmpty())
-        throw qel::EShopifyPathError(QStringLiteral("No per-user data folder"));
-    return ForceDir(WithDelimiter(userDir) + QStringLiteral("Orbisk/Vantrel for Shopify/"));
+    return ForceDir(TQelPath::DataRoot(KCompany, KProduct));
+}
+
+QString TShopifyPath::RootDirIn(const QString &AAppDir, const QString &AUserDataDir)
+{
+    return TQelPath::DataRootIn(AAppDir, AUserDataDir, KCompany, KProduct);
 }
 
 QString TShopifyPath::GetDataDir(bool AInclPathDelim)
