@@ -1,7 +1,5 @@
 #include "Shopify.Classes.h"
 
-#include <cstdio>
-
 #include <QDir>
 #include <QUrl>
 
@@ -25,7 +23,7 @@ bool TImageLoadInfo::IsEmpty() const
 
 void TShopifyObj::HLog(const QString &AMethod, const QString &AText) const
 {
-    TUtils::HLog(qel::ClassNameOf(typeid(*this)) + QLatin1Char('.') + AMethod, AText);
+    qel::HLog(qel::ClassNameOf(typeid(*this)), AMethod, AText);
 }
 
 namespace {
@@ -118,17 +116,18 @@ QString TUtils::Url2FileName(const QString &AUrl)
 void TUtils::ExceptionLog(const std::exception &E, const QString &AMethodName,
                           const QString &AClassName)
 {
+    // The bare class name, as the log has always shown it (no namespace).
+    const QString className =
+        AClassName.mid(AClassName.lastIndexOf(QStringLiteral("::")) + 1).remove(QLatin1Char(':'));
     QString method = AMethodName;
-    if (!AClassName.isEmpty() && !AMethodName.startsWith(AClassName))
-        method = AClassName + QLatin1Char('.') + AMethodName;
+    if (!className.isEmpty() && !AMethodName.startsWith(className))
+        method = className + QLatin1Char('.') + AMethodName;
     Log::Exception(E, method);
 }
 
 void TUtils::HLog(const QString &AMethod, const QString &AText)
 {
-    // Developer trace: straight to standard error, never through Qt's message handler.
-    const QByteArray line = (AMethod + QStringLiteral(": ") + AText).toUtf8();
-    std::fprintf(stderr, "%s\n", line.constData());
+    qel::HLog(QStringLiteral("TUtils"), AMethod, AText);
 }
 
 TSQLBuilder &TSQLBuilderHelper::FromSelect(TSQLBuilder &ABuilder, const QString &ASQL)

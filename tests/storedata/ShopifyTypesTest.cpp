@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "Qel.Logs.h"
 #include "Qel.ProgramSettings.h"
+#include "Qel.Services.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Types.h"
 
@@ -286,4 +288,40 @@ TEST(ShopifyClasses, ImageLoadInfoIsEmptyWithoutIdFileOrAddress)
     EXPECT_EQ(copy.FSender, &sender);
     copy.FFileName = QStringLiteral(" ");
     EXPECT_TRUE(copy.IsEmpty());
+}
+
+namespace {
+class TCaptureLog final : public ILoggingService
+{
+public:
+    void Log(const QString &AMessage, TLogLevel) override { FLines.append(AMessage); }
+    QStringList FLines;
+};
+
+class TSomeModel
+{
+public:
+    virtual ~TSomeModel() = default;
+};
+} // namespace
+
+TEST(ShopifyClasses, ExceptionLogPrefixesTheClassNameOnce)
+{
+    Log::Finalize();
+    auto capture = std::make_shared<TCaptureLog>();
+    TQelServices::Add<ILoggingService>(capture);
+    const EQelException error(QStringLiteral("boom"));
+    const TSomeModel model;
+    TUtils::ExceptionLog(&model, error, QStringLiteral("DoRefresh"));
+    TUtils::ExceptionLog(&model, error, QStringLiteral("TSomeModel.DoRefresh"));
+    TUtils::ExceptionLog(error, QStringLiteral("Run"));
+    TQelServices::Remove(ILoggingService::IID());
+    Log::Finalize();
+
+    const QString joined = capture->FLines.join(QLatin1Char('\n'));
+    EXPECT_EQ(capture->FLines.filter(QStringLiteral("TSomeModel.DoRefresh")).size(), 2)
+        << joined.toStdString();
+    EXPECT_FALSE(joined.contains(QStringLiteral("TSomeModel.TSomeModel"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("boom"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("Run"))) << joined.toStdString();
 }
