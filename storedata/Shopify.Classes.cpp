@@ -1,15 +1,6 @@
 #include "Shopify.Classes.h"
 
-#include "Qel.SysUtils.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <mutex>
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include "Qel.Logs.h"
@@ -32,18 +23,12 @@ bool TImageLoadInfo::IsEmpty() const
 
 void TShopifyObj::HLog(const QString &AMethod, const QString &AText) const
 {
-    TUtils::HLog(qel::ClassNameOf(typeid(*this)) + QLatin1Char('.') + AMethod, AText);
+    qel::HLog(qel::ClassNameOf(typeid(*this)), AMethod, AText);
 }
 
 namespace {
-std::mutex GPathLock;
-QString GAppDir;
-QString GUserDataDir;
-
-QString WithDelimiter(const QString &ADir)
-{
-    return ADir.endsWith(QLatin1Char('/')) ? ADir : ADir + QLatin1Char('/');
-}
+const QString KCompany = QStringLiteral("Orbisk");
+const QString KProduct = QStringLiteral("Vantrel for Shopify");
 
 // Makes the folder with its parents; the caller sees a failure as an exception.
 QString ForceDir(const QString &ADir)
@@ -55,41 +40,14 @@ QString ForceDir(const QString &ADir)
 }
 } // namespace
 
-namespace qel {
-void SetShopifyAppDir(const QString &ADir)
-{
-    std::lock_guard lock(GPathLock);
-    GAppDir = ADir;
-}
-
-void SetShopifyUserDataDir(const QString &ADir)
-{
-    std::lock_guard lock(GPathLock);
-    GUserDataDir = ADir;
-}
-
-} // namespace qel
-
 QString TShopifyPath::GetRootDir()
 {
-    static const QString company = QStringLiteral("Orbisk");
-    static const QString product = QStringLiteral("Vantrel for Shopify");
-    QString appDir;
-    QString userDir;
-    {
-        std::lock_guard lock(GPathLock);
-        appDir = GAppDir;
-        userDir = GUserDataDir;
-    }
-    if (appDir.isEmpty() && userDir.isEmpty())
-        return TQelPath::DataRoot(company, product);
-    if (appDir.isEmpty())
-        appDir = TQelPath::AppDir();
-    if (userDir.isEmpty())
-        userDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (userDir.isEmpty())
-        throw qel::EShopifyPathError(QStringLiteral("No per-user data folder"));
-    return ForceDir(TQelPath::DataRootIn(appDir, userDir, company, product));
+    return ForceDir(TQelPath::DataRoot(KCompany, KProduct));
+}
+
+QString TShopifyPath::RootDirIn(const QString &AAppDir, const QString &AUserDataDir)
+{
+    return TQelPath::DataRootIn(AAppDir, AUserDataDir, KCompany, KProduct);
 }
 
 QString TShopifyPath::GetDataDir(bool AInclPathDelim)
@@ -158,17 +116,18 @@ QString TUtils::Url2FileName(const QString &AUrl)
 void TUtils::ExceptionLog(const std::exception &E, const QString &AMethodName,
                           const QString &AClassName)
 {
+    // The bare class name, as the log has always shown it (no namespace).
+    const QString className =
+        AClassName.mid(AClassName.lastIndexOf(QStringLiteral("::")) + 1).remove(QLatin1Char(':'));
     QString method = AMethodName;
-    if (!AClassName.isEmpty() && !AMethodName.startsWith(AClassName))
-        method = AClassName + QLatin1Char('.') + AMethodName;
+    if (!className.isEmpty() && !AMethodName.startsWith(className))
+        method = className + QLatin1Char('.') + AMethodName;
     Log::Exception(E, method);
 }
 
 void TUtils::HLog(const QString &AMethod, const QString &AText)
 {
-    // Developer trace: straight to standard error, never through Qt's message handler.
-    const QByteArray line = (AMethod + QStringLiteral(": ") + AText).toUtf8();
-    std::fprintf(stderr, "%s\n", line.constData());
+    qel::HLog(QStringLiteral("TUtils"), AMethod, AText);
 }
 
 TSQLBuilder &TSQLBuilderHelper::FromSelect(TSQLBuilder &ABuilder, const QString &ASQL)

@@ -9,6 +9,7 @@
 #include "Qel.Crypt.h"
 #include "Qel.Messaging.h"
 #include "Qel.SQL.h"
+#include "Qel.SysUtils.h"
 #include "Shopify.Types.h"
 
 // The mode in which the main window opens.
@@ -220,8 +221,10 @@ class TShopifyPath final
 {
 public:
     TShopifyPath() = delete;
-    // The data root with a trailing separator.
+    // The data root with a trailing separator (TQelPath::SetDataRootOverride moves it).
     static QString GetRootDir();
+    // The root rule over given folders, nothing created.
+    static QString RootDirIn(const QString &AAppDir, const QString &AUserDataDir);
     static QString GetDataDir(bool AInclPathDelim);
     static QString GetLogDir();
     // "settings.dat" under the root (the file itself is not created).
@@ -236,14 +239,6 @@ private:
 
 namespace qel {
 QEL_DECLARE_EXCEPTION(EShopifyPathError, EQelException);
-
-// The folder the program runs from, where a portable "AppData" is looked for. Empty means
-// QCoreApplication::applicationDirPath(); tests set their own.
-void SetShopifyAppDir(const QString &ADir);
-// The per-user data folder below which "Orbisk/Vantrel for Shopify" lies. Empty means the
-// system's generic data location; tests set their own.
-void SetShopifyUserDataDir(const QString &ADir);
-
 } // namespace qel
 
 // ---- Utilities ----

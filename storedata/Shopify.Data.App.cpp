@@ -10,8 +10,7 @@
 #include "Qel.DataSet.CacheQuery.h"
 #include "Qel.Logs.h"
 
-namespace
-{
+namespace {
 const QString Driver = QStringLiteral("QSQLITE");
 std::atomic<quint64> GNextInstance{1};
 std::atomic<quint64> GNextThread{1};
@@ -108,13 +107,11 @@ QString TDataApp::DatabaseFileName(const QString &ADataDir, const QString &AStor
 const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
 {
     static const std::vector<TTableScript> scripts{
-        {QStringLiteral("configuration"),
-         {QStringLiteral(R"sql(CREATE TABLE [configuration] (
+        {QStringLiteral("configuration"), {QStringLiteral(R"sql(CREATE TABLE [configuration] (
   [name] NVARCHAR2 PRIMARY KEY NOT NULL,
   [value] NVARCHAR2 NOT NULL,
   CONSTRAINT [PK_configuration] UNIQUE ([name])))sql")}},
-        {QStringLiteral("products"),
-         {QStringLiteral(R"sql(CREATE TABLE [products] (
+        {QStringLiteral("products"), {QStringLiteral(R"sql(CREATE TABLE [products] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [handle] NVARCHAR2(255) DEFAULT '',
   [title] NVARCHAR2(255) DEFAULT '',
@@ -136,8 +133,7 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   [updatedAt] DATETIME,
   [publishedAt] DATETIME,
   CONSTRAINT [PK_products] UNIQUE ([id])))sql")}},
-        {QStringLiteral("collections"),
-         {QStringLiteral(R"sql(CREATE TABLE [collections] (
+        {QStringLiteral("collections"), {QStringLiteral(R"sql(CREATE TABLE [collections] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [title] NVARCHAR2(255) DEFAULT '',
   [description] TEXT,
@@ -245,10 +241,8 @@ const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
   CONSTRAINT [PK_inventory_levels] UNIQUE ([id], [inventory_item_id])))sql"),
           QStringLiteral("CREATE INDEX [idx_v_inventory_levels_inventory_item_id] ON "
                          "[inventory_levels] ([inventory_item_id])"),
-          QStringLiteral(
-              "CREATE INDEX [idx_v_inventory_levels_id] ON [inventory_levels] ([id])")}},
-        {QStringLiteral("locations"),
-         {QStringLiteral(R"sql(CREATE TABLE [locations] (
+          QStringLiteral("CREATE INDEX [idx_v_inventory_levels_id] ON [inventory_levels] ([id])")}},
+        {QStringLiteral("locations"), {QStringLiteral(R"sql(CREATE TABLE [locations] (
   [id] NVARCHAR2 PRIMARY KEY NOT NULL,
   [name] NVARCHAR2(255) DEFAULT '',
   [isActive] BOOLEAN DEFAULT 0,

@@ -2,8 +2,7 @@
 
 #include "Qel.Logs.h"
 
-namespace qel
-{
+namespace qel {
 TDataTransaction::TDataTransaction(IDataConnection &AConnection) : FConnection(AConnection)
 {
     FConnection.StartTransaction();

@@ -8,8 +8,8 @@
 #include <QUuid>
 #include <QVariantList>
 
-#include "Qel.SysUtils.h"
 #include "Qel.Exceptions.h"
+#include "Qel.SysUtils.h"
 
 class TQelDataSet;
 class TEntityList;
@@ -23,7 +23,6 @@ class IDataConnection : public virtual IInterface
 {
     QEL_INTERFACE(IDataConnection, "{CEDD2993-A741-470F-ADDE-788C8B1C1C43}")
 public:
-
     // Closes and opens the store's file again (possibly another store's) and brings its
     // schema up to date. Raises EDataConnectionError when the file cannot be opened.
     virtual void Reconnect() = 0;
@@ -57,8 +56,7 @@ public:
                           const QVariantList &AParams = {}) = 0;
 };
 
-namespace qel
-{
+namespace qel {
 // A transaction of the calling thread: begun here, committed by Commit, rolled back when it
 // goes out of scope uncommitted (a failing rollback is logged, never thrown).
 class TDataTransaction final

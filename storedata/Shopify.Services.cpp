@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-namespace
-{
+namespace {
 std::mutex GLock;
 std::shared_ptr<ICore> GCore;
 } // namespace

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "Qel.Logs.h"
 #include "Qel.ProgramSettings.h"
+#include "Qel.Services.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Types.h"
 
@@ -154,14 +156,16 @@ protected:
         ASSERT_TRUE(FTemp.isValid());
         FAppDir = FTemp.filePath(QStringLiteral("bin"));
         FUserDir = FTemp.filePath(QStringLiteral("user"));
-        QDir().mkpath(FAppDir);
-        qel::SetShopifyAppDir(FAppDir);
-        qel::SetShopifyUserDataDir(FUserDir);
+        ASSERT_TRUE(QDir().mkpath(FAppDir));
     }
-    void TearDown() override
+    void TearDown() override { TQelPath::SetDataRootOverride(QString()); }
+
+    // Points the program's root where the rule puts it for these two folders.
+    QString UseRoot()
     {
-        qel::SetShopifyAppDir(QString());
-        qel::SetShopifyUserDataDir(QString());
+        const QString root = TShopifyPath::RootDirIn(FAppDir, FUserDir);
+        TQelPath::SetDataRootOverride(root);
+        return root;
     }
 
     QTemporaryDir FTemp;
@@ -172,6 +176,7 @@ protected:
 TEST_F(ShopifyPathTest, WithoutPortableFolderEverythingLiesUnderTheUserFolder)
 {
     const QString root = FUserDir + QStringLiteral("/Orbisk/Vantrel for Shopify/");
+    ASSERT_EQ(UseRoot(), root);
     EXPECT_EQ(TShopifyPath::GetRootDir(), root);
     EXPECT_EQ(TShopifyPath::GetDataDir(false), root + QStringLiteral("Data"));
     EXPECT_EQ(TShopifyPath::GetDataDir(true), root + QStringLiteral("Data/"));
@@ -189,8 +194,9 @@ TEST_F(ShopifyPathTest, PortableFolderBesideTheProgramWins)
 {
     const QString root = FAppDir + QStringLiteral("/AppData/");
     ASSERT_TRUE(QDir().mkpath(root));
-    EXPECT_EQ(TShopifyPath::GetRootDir(), root);
+    ASSERT_EQ(UseRoot(), root);
     EXPECT_EQ(TShopifyPath::GetLogDir(), root + QStringLiteral("Logs/"));
+    EXPECT_EQ(TShopifyPath::GetDataDir(true), root + QStringLiteral("Data/"));
     EXPECT_EQ(TShopifyPath::GetCacheThumbDir(QStringLiteral("shop")),
               root + QStringLiteral("Cache/shop/Thumbs/"));
     EXPECT_FALSE(QDir(FUserDir).exists());
@@ -198,6 +204,7 @@ TEST_F(ShopifyPathTest, PortableFolderBesideTheProgramWins)
 
 TEST_F(ShopifyPathTest, HostileStoreNamesMakeNoFolder)
 {
+    const QString root = UseRoot();
     for (const char *name : {"../x", "a/b", "x.evil.example", "", ".."}) {
         EXPECT_THROW(TShopifyPath::GetCacheImageDir(QString::fromUtf8(name)),
                      qel::EInvalidStoreName)
@@ -206,7 +213,7 @@ TEST_F(ShopifyPathTest, HostileStoreNamesMakeNoFolder)
                      qel::EInvalidStoreName)
             << name;
     }
-    const QDir cache(TShopifyPath::GetRootDir() + QStringLiteral("Cache"));
+    const QDir cache(root + QStringLiteral("Cache"));
     EXPECT_TRUE(!cache.exists() || cache.isEmpty());
     EXPECT_FALSE(QDir(FUserDir + QStringLiteral("/Orbisk/x")).exists());
 }
@@ -281,4 +288,40 @@ TEST(ShopifyClasses, ImageLoadInfoIsEmptyWithoutIdFileOrAddress)
     EXPECT_EQ(copy.FSender, &sender);
     copy.FFileName = QStringLiteral(" ");
     EXPECT_TRUE(copy.IsEmpty());
+}
+
+namespace {
+class TCaptureLog final : public ILoggingService
+{
+public:
+    void Log(const QString &AMessage, TLogLevel) override { FLines.append(AMessage); }
+    QStringList FLines;
+};
+
+class TSomeModel
+{
+public:
+    virtual ~TSomeModel() = default;
+};
+} // namespace
+
+TEST(ShopifyClasses, ExceptionLogPrefixesTheClassNameOnce)
+{
+    Log::Finalize();
+    auto capture = std::make_shared<TCaptureLog>();
+    TQelServices::Add<ILoggingService>(capture);
+    const EQelException error(QStringLiteral("boom"));
+    const TSomeModel model;
+    TUtils::ExceptionLog(&model, error, QStringLiteral("DoRefresh"));
+    TUtils::ExceptionLog(&model, error, QStringLiteral("TSomeModel.DoRefresh"));
+    TUtils::ExceptionLog(error, QStringLiteral("Run"));
+    TQelServices::Remove(ILoggingService::IID());
+    Log::Finalize();
+
+    const QString joined = capture->FLines.join(QLatin1Char('\n'));
+    EXPECT_EQ(capture->FLines.filter(QStringLiteral("TSomeModel.DoRefresh")).size(), 2)
+        << joined.toStdString();
+    EXPECT_FALSE(joined.contains(QStringLiteral("TSomeModel.TSomeModel"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("boom"))) << joined.toStdString();
+    EXPECT_TRUE(joined.contains(QStringLiteral("Run"))) << joined.toStdString();
 }
