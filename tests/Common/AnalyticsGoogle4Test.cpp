@@ -77,18 +77,14 @@ protected:
     void SetUp() override
     {
         qel::StoreEmulatorTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+        UseProgramSettings();
     }
-    void TearDown() override { qel::ProgramSettings::SetFileName(QString()); }
 
     QString CollectUrl(const char *APath) const
     {
         return QStringLiteral("https://") + Emulator().AnalyticsHost() + QString::fromLatin1(APath);
     }
 
-    QTemporaryDir FDir;
 };
 
 class EmuGA4SendThread : public EmuGA4SendThreadBase

@@ -122,9 +122,7 @@ protected:
     void SetUp() override
     {
         qel::StoreEmulatorTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+        UseProgramSettings();
         qel::ProgramSettings::SetValue(QStringLiteral("Analytics/Host"),
                                        Emulator().AnalyticsHost());
         qel::ProgramSettings::SetValue(QStringLiteral("Analytics/MeasurementID"), CMeasurementID);
@@ -136,8 +134,10 @@ protected:
         qel::FreeAnalyticsTracker();
         SetAnalyticsTrackerClass(nullptr);
         qel::SetAnalyticsMainWindow(nullptr);
-        qel::ProgramSettings::SetFileName(QString());
+        qel::StoreEmulatorTest::TearDown();
     }
+
+    QTemporaryDir FDir;
 
     QJsonArray WaitForHits(int ACount)
     {
@@ -146,7 +146,6 @@ protected:
         return Emulator().AnalyticsHits();
     }
 
-    QTemporaryDir FDir;
 };
 } // namespace
 

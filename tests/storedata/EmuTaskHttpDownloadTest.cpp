@@ -34,15 +34,11 @@ protected:
     void SetUp() override
     {
         qel::StoreEmulatorTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+        UseProgramSettings();
         // Far above the stall of the tests: only a cancel may end a stalled transfer.
         qel::ProgramSettings::SetValue(QStringLiteral("Http/StallSeconds"), 120);
     }
-    void TearDown() override { qel::ProgramSettings::SetFileName(QString()); }
 
-    QTemporaryDir FDir;
 };
 
 struct DownloadCase

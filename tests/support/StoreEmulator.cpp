@@ -1,5 +1,7 @@
 #include "StoreEmulator.h"
 
+#include "Qel.ProgramSettings.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcess>
@@ -344,5 +346,20 @@ void StoreEmulatorTest::SetUp()
     ASSERT_NE(FSuiteEmulator, nullptr);
     ASSERT_TRUE(FSuiteEmulator->IsRunning()) << FSuiteError.toStdString();
     ASSERT_TRUE(FSuiteEmulator->Reset(FSuiteOptions.Seed, FSuiteOptions.Products));
+}
+
+void StoreEmulatorTest::UseProgramSettings()
+{
+    FSettingsDir = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(FSettingsDir->isValid());
+    ProgramSettings::SetFileName(FSettingsDir->filePath(QStringLiteral("Tillora.ini")));
+    ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+}
+
+void StoreEmulatorTest::TearDown()
+{
+    if (FSettingsDir)
+        ProgramSettings::SetFileName(QString());
+    FSettingsDir.reset();
 }
 } // namespace qel

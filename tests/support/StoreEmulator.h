@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -122,10 +123,15 @@ protected:
     static void TearDownTestSuite();
     static void StartSuite(const StoreEmulatorOptions &AOptions);
     void SetUp() override;
+    void TearDown() override;
 
     static StoreEmulator &Emulator() { return *FSuiteEmulator; }
+    // Points the program settings at a "Tillora.ini" of this test that trusts the emulator's
+    // CA; the settings file is released again after the test.
+    void UseProgramSettings();
 
 private:
+    std::unique_ptr<QTemporaryDir> FSettingsDir;
     static inline StoreEmulator *FSuiteEmulator = nullptr;
     static inline StoreEmulatorOptions FSuiteOptions;
     static inline QString FSuiteError;
