@@ -1,1 +1,87 @@
 #pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "Qel.App.Core.h"
+#include "Qel.Platform.Posix.h"
+#include "Qel.SystemInfo.h"
+#include "Shopify.Services.h"
+
+// The application core of Tillora: single instance, services, forms, message loop, and the
+// shut-down in reverse order.
+class TCore : public TQelCore, public ICore
+{
+public:
+    using TMainViewFactory = std::function<QWidget *()>;
+    using TDataAppFactory = std::function<QObject *()>;
+
+    TCore();
+    ~TCore() override;
+
+    bool Initialize() override;
+    bool Finallize() override;
+    // Title, core, process-wide ICore reference, Initialize and the message loop. An exception
+    // that escapes is logged (when the logger exists) and shown before the end; the result is
+    // the process's exit code.
+    static int Run();
+
+    static void RegisterMainView(TMainViewFactory AFactory);
+    static void RegisterDataApp(TDataAppFactory AFactory);
+
+    // ICore
+    std::shared_ptr<IShopifyConnection> ApiConnection() override;
+    std::shared_ptr<IDataConnection> DataConnection() override;
+    std::shared_ptr<IQelNotificationCenter> NotificationCenter() override;
+    std::shared_ptr<ITaskManager> TaskManager() override;
+    std::shared_ptr<IGridThumbsManager> GridThumbsManager() override;
+    std::shared_ptr<IDataStyles> DataStyles() override;
+    std::shared_ptr<IMutationController> MutationController() override;
+    void SplashMessage(const QString &AMessage) override;
+
+    virtual void OnRunApp();
+    virtual bool ActivateConfig(bool ATestConnection);
+
+    // The application-wide exception handler: logs E with "OnAppException " and the sender's
+    // class name; the loop goes on.
+    void OnAppException(QObject *ASender, const std::exception &E);
+
+    QWidget *MainView() const { return FMainView; }
+    // The folder the file logger writes to ("Logs" under the data root).
+    static QString LogDir();
+
+protected:
+    void RegisterAppServices();
+    void RegisterOnRunAppServices();
+    void UnRegisterOnRunAppServices();
+    void UnRegisterAppServices();
+    void WriteStartBanner();
+    void WriteEndBanner();
+    // The platform's creation of the forms when the loop starts, then the forms-created step.
+    void CreateForms();
+    void OnFormsCreated();
+
+private:
+    void ReportFatal(const std::exception &E);
+
+    std::unique_ptr<qel::TNamedMutex> FAppMutex;
+    QPointer<QWidget> FMainView;
+    QPointer<QObject> FDataApp;
+    std::shared_ptr<IInterface> FMainViewCtrls;
+    std::shared_ptr<IQelSystemInfo> FSystemInfo;
+    std::shared_ptr<ILoggingService> FLoggingService;
+    std::shared_ptr<IDataConnection> FDataConnection;
+    std::shared_ptr<IShopifyConnection> FApiConnection;
+    std::shared_ptr<IQelNotificationCenter> FNotificationCenter;
+    std::shared_ptr<IMutationController> FMutationController;
+    std::shared_ptr<ITaskManager> FTaskManager;
+    std::shared_ptr<IInterface> FCacheManager;
+    QMetaObject::Connection FTerminateConnection;
+    bool FInitialized = false;
+    bool FFinalized = false;
+};

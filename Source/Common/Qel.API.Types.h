@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "Qel.SysUtils.h"
 #include "Qel.Exceptions.h"
 #include "Qel.Rest.JSON.h"
 
@@ -76,11 +77,10 @@ public:
 };
 
 // The transport of one API.
-class IApiConnection
+class IApiConnection : public virtual IInterface
 {
+    QEL_INTERFACE(IApiConnection, "{34EF85A5-0AC6-4825-A94A-61A3CC47CB0E}")
 public:
-    static QUuid Guid() { return QUuid(QStringLiteral("{34EF85A5-0AC6-4825-A94A-61A3CC47CB0E}")); }
-    virtual ~IApiConnection() = default;
 
     // The address the requests go to.
     virtual QString GetEndpointURL() = 0;

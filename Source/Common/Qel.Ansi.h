@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Qel.Windows1252.h"
+
 namespace qel
 {
-// The Windows "ANSI code page" (Windows-1252) where bytes matter: one byte per character, a
-// character outside the code page becomes "?". The five bytes the code page leaves unassigned
-// map to the control characters of the same number, both ways, as Windows does.
-QByteArray ToAnsi(const QString &AText);
-QString FromAnsi(const QByteArray &ABytes);
+// The Windows "ANSI code page" where bytes matter is Windows-1252.
+inline QByteArray ToAnsi(const QString &AText) { return StringToWindows1252(AText); }
+inline QString FromAnsi(const QByteArray &ABytes) { return Windows1252ToString(ABytes); }
 } // namespace qel

@@ -3,14 +3,12 @@
 #include "Qel.Logs.h"
 #include "Qel.SQL.h"
 
-namespace
-{
+namespace {
 constexpr qsizetype KBufferSize = 65536;
 
 bool HasByteOrderMark(QStringConverter::Encoding AEncoding)
 {
-    switch (AEncoding)
-    {
+    switch (AEncoding) {
     case QStringConverter::Utf8:
     case QStringConverter::Utf16:
     case QStringConverter::Utf16LE:
@@ -27,13 +25,12 @@ bool HasByteOrderMark(QStringConverter::Encoding AEncoding)
 
 TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEncoding,
                        QChar ADelimChar, QChar AQuoteChar)
-    : FFileName(AFileName), FFile(AFileName),
-      FEncoder(AEncoding),
-      FDelimChar(ADelimChar), FQuoteChar(AQuoteChar)
+    : FFileName(AFileName), FFile(AFileName), FEncoder(AEncoding), FDelimChar(ADelimChar),
+      FQuoteChar(AQuoteChar)
 {
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw qel::ECSVWriterError(QStringLiteral("Cannot create file \"%1\". %2")
-                                       .arg(AFileName, FFile.errorString()));
+        throw qel::ECSVWriterError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, FFile.errorString()));
     FBuffer.reserve(KBufferSize);
     // The mark is written at once, so that a file without values still carries it.
     if (HasByteOrderMark(AEncoding))
@@ -42,12 +39,9 @@ TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEnc
 
 TCSVWriter::~TCSVWriter()
 {
-    try
-    {
+    try {
         Close();
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         Log::Exception(e, QStringLiteral("TCSVWriter.Destroy"));
     }
 }
@@ -66,8 +60,8 @@ void TCSVWriter::Flush()
     const QByteArray bytes = FBuffer;
     FBuffer.clear();
     if (FFile.write(bytes) != bytes.size())
-        throw qel::ECSVWriterError(QStringLiteral("Cannot write file \"%1\". %2")
-                                       .arg(FFileName, FFile.errorString()));
+        throw qel::ECSVWriterError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, FFile.errorString()));
 }
 
 void TCSVWriter::WriteValue(const QString &AValue)
@@ -98,8 +92,7 @@ void TCSVWriter::Close()
     if (!FFile.isOpen())
         return;
     Flush();
-    if (!FFile.flush())
-    {
+    if (!FFile.flush()) {
         const QString error = FFile.errorString();
         FFile.close();
         throw qel::ECSVWriterError(

@@ -7,8 +7,7 @@
 
 #include "Qel.Exceptions.h"
 
-namespace qel
-{
+namespace qel {
 // A CSV file that cannot be created or written.
 QEL_DECLARE_EXCEPTION(ECSVWriterError, EQelException);
 } // namespace qel

@@ -2,8 +2,7 @@
 
 #include <iterator>
 
-namespace
-{
+namespace {
 struct TRow
 {
     int Code;
@@ -70,7 +69,9 @@ constexpr TRow KRows[] = {
     {384, "CI", "CIV", "Cote d'Ivoire"},
     {191, "HR", "HRV", "Croatia"},
     {192, "CU", "CUB", "Cuba"},
-    {531, "CW", "CUW", "Cura\xc3\xa7" "ao"},
+    {531, "CW", "CUW",
+     "Cura\xc3\xa7"
+     "ao"},
     {196, "CY", "CYP", "Cyprus"},
     {203, "CZ", "CZE", "Czech Republic"},
     {208, "DK", "DNK", "Denmark"},

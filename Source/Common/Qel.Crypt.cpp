@@ -6,8 +6,7 @@
 #include "Qel.Ansi.h"
 #include "Qel.ProgramSettings.h"
 
-namespace
-{
+namespace {
 constexpr int KBlock = 16;
 
 // Overwrites a secret's bytes before they are released.
@@ -23,8 +22,7 @@ struct TWipe
 
 const EVP_CIPHER *CipherOf(qsizetype AKeySize)
 {
-    switch (AKeySize)
-    {
+    switch (AKeySize) {
     case 16:
         return EVP_aes_128_cbc();
     case 24:
@@ -64,8 +62,7 @@ QByteArray Run(const QByteArray &AData, const QString &AKey, const QString &AIV,
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 QByteArray CryptBytes(const QString &AText, int ABlock)
 {
     QByteArray bytes = ToAnsi(AText);

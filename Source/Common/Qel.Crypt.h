@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
+#include "Qel.SysUtils.h"
 
 // Encryption of secret texts (AES in CBC mode, Base64 on one line). Texts become bytes in the
 // Windows-1252 code page and are lengthened with zero bytes to whole blocks, so the files the
@@ -13,16 +14,6 @@
 
 // Through this interface the rest of the program encrypts, so that key and vector live in one
 // place (the program's cryptor).
-class ICryptor
-{
-public:
-    static constexpr QUuid IID{0x76020B4E, 0x50F1, 0x4CAF, 0x87, 0xF3, 0x43, 0x94, 0x34, 0xAD,
-                               0x08, 0x5C};
-    virtual ~ICryptor() = default;
-    virtual QString EncryptString(const QString &AStr) = 0;
-    virtual QString DecryptString(const QString &AStr) = 0;
-};
-
 class TCrypt final
 {
 public:
@@ -32,8 +23,7 @@ public:
     static QString Decrypt(const QString &AStr, const QString &AKey, const QString &AIV);
 };
 
-namespace qel
-{
+namespace qel {
 // The text as code-page bytes lengthened with zeros to a non-zero multiple of ABlock.
 QByteArray CryptBytes(const QString &AText, int ABlock);
 // The cipher key of a key text: 16, 24 or 32 bytes by its number of characters (up to 16, up to

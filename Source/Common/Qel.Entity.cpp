@@ -9,8 +9,7 @@
 #include "Qel.SQL.h"
 #include "Qel.Variants.h"
 
-namespace
-{
+namespace {
 // Developer trace: standard error, never the user's log.
 void Trace(const QString &AText)
 {
@@ -69,8 +68,7 @@ double TEntityField::AsFloat() const
 
 QDateTime TEntityField::AsDate() const
 {
-    switch (FValue.metaType().id())
-    {
+    switch (FValue.metaType().id()) {
     case QMetaType::QDateTime:
         return FValue.toDateTime();
     case QMetaType::QDate:
@@ -94,21 +92,18 @@ QString TEntityField::AsSQLString() const
         return FValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (VarTypeIsInteger(type))
         return FValue.toString();
-    if (VarTypeIsFloat(type))
-    {
+    if (VarTypeIsFloat(type)) {
         QLocale invariant = QLocale::c();
         invariant.setNumberOptions(QLocale::OmitGroupSeparator);
         // A single prints by its own shortest form, or 0.1 would gain digits.
-        if (FValue.metaType().id() == QMetaType::Float)
-        {
+        if (FValue.metaType().id() == QMetaType::Float) {
             char buffer[32];
             const auto end = std::to_chars(buffer, buffer + sizeof(buffer), FValue.toFloat()).ptr;
             return QString::fromLatin1(buffer, end - buffer);
         }
         return invariant.toString(FValue.toDouble(), 'g', QLocale::FloatingPointShortest);
     }
-    if (type == qel::varDate)
-    {
+    if (type == qel::varDate) {
         // The cache keeps dates as the store's ISO 8601 texts; a literal must compare equal.
         QString text;
         if (FValue.metaType().id() == QMetaType::QDate)
@@ -136,8 +131,7 @@ std::unique_ptr<TEntityBase> TEntityBase::NewInstance() const
 
 void TEntityBase::Assign(const TEntityBase &ASource)
 {
-    for (const QString &name : ASource.FFields.Keys())
-    {
+    for (const QString &name : ASource.FFields.Keys()) {
         auto field = std::make_unique<TEntityField>(this);
         field->SetFieldValue(ASource.FFields.TryGetValue(name)->Value());
         FFields.Add(name, std::move(field));
@@ -147,12 +141,9 @@ void TEntityBase::Assign(const TEntityBase &ASource)
 void TEntityBase::Clear()
 {
     FIsModified = false;
-    try
-    {
+    try {
         FFields.Clear();
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         Trace(QStringLiteral("TFieldsListDic.ValueNotify error: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -280,8 +271,7 @@ QString TEntityList::KeyOf(const QStringList &AKeyValues) const
 {
     const QLocale locale;
     QString key;
-    for (qsizetype i = 0; i < FKeyFields.size(); ++i)
-    {
+    for (qsizetype i = 0; i < FKeyFields.size(); ++i) {
         if (!key.isEmpty())
             key += QLatin1Char('_');
         if (i < AKeyValues.size())
@@ -369,18 +359,14 @@ void TEntityList::Assign(const TEntityList &AList)
     Clear();
     FTableName = AList.FTableName;
     FKeyFields = AList.FKeyFields;
-    try
-    {
-        for (const auto &[key, entity] : AList.FItemsList.ToArrayByIndex())
-        {
+    try {
+        for (const auto &[key, entity] : AList.FItemsList.ToArrayByIndex()) {
             std::unique_ptr<TEntityBase> copy = entity->NewInstance();
             copy->SetTableName(entity->TableName());
             copy->Assign(*entity);
             FItemsList.Add(key, std::move(copy));
         }
-    }
-    catch (const std::exception &)
-    {
+    } catch (const std::exception &) {
         // A failed copy ends the copy; what was copied stays.
     }
 }
@@ -389,17 +375,13 @@ void TEntityList::FieldValueToList(const QString &AFieldName, QList<qint32> *ALi
 {
     if (!AList)
         return;
-    try
-    {
-        for (const auto &[key, entity] : FItemsList.ToArrayByIndex())
-        {
+    try {
+        for (const auto &[key, entity] : FItemsList.ToArrayByIndex()) {
             const qint32 value = entity->GetValueAsInteger(AFieldName);
             if (value > 0 && !AList->contains(value))
                 AList->append(value);
         }
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         Trace(QStringLiteral("TEntityList.FieldValueToList error: ") + QString::fromUtf8(e.what()));
     }
 }

@@ -18,6 +18,7 @@
 #include "Qel.Exceptions.h"
 #include "Qel.MainThread.h"
 #include "Qel.SyncObjs.h"
+#include "Qel.SysUtils.h"
 
 // A bounded blocking queue between threads (mutex and condition variable). Push waits up to
 // the push time-out for room, pop up to the pop time-out for an item (qel::Infinite: no limit;
@@ -195,10 +196,9 @@ public:
 };
 
 
-namespace qel
-{
-// The platform's list error: a duplicate key, a missing key, a position out of range.
-QEL_DECLARE_EXCEPTION(EListError, EQelException);
+namespace qel {
+// A duplicate key, a missing key, a position out of range.
+using EListError = ::EListError; // the platform's list error, declared with the standard errors
 
 struct TQtHash
 {

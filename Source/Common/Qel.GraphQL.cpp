@@ -1,21 +1,17 @@
 #include "Qel.GraphQL.h"
 
-namespace
-{
+namespace {
 const QLatin1String KLineBreak("\r\n");
 } // namespace
 
-namespace qel
-{
+namespace qel {
 QString GraphQLQuoted(const QString &AText)
 {
     QString result;
     result.reserve(AText.size() + 2);
     result += QLatin1Char('"');
-    for (const QChar ch : AText)
-    {
-        switch (ch.unicode())
-        {
+    for (const QChar ch : AText) {
+        switch (ch.unicode()) {
         case '"':
             result += QLatin1String("\\\"");
             break;
@@ -112,8 +108,7 @@ QString TGraphQLDirective::GetText() const
 void TGraphQLArray::WriteCompact(QString &ABuilder) const
 {
     ABuilder += QLatin1Char('[');
-    for (qsizetype i = 0; i < FValues.size(); ++i)
-    {
+    for (qsizetype i = 0; i < FValues.size(); ++i) {
         if (i > 0)
             ABuilder += QLatin1String(", ");
         ABuilder += qel::GraphQLQuoted(FValues.at(i));
@@ -150,8 +145,8 @@ TGraphQLObject::~TGraphQLObject() = default;
 
 std::unique_ptr<TGraphQLObjectAutoFree> TGraphQLObject::Query(const QString &AQueryName)
 {
-    const QString head = AQueryName.trimmed().isEmpty() ? AQueryName
-                                                        : QLatin1String("query ") + AQueryName;
+    const QString head =
+        AQueryName.trimmed().isEmpty() ? AQueryName : QLatin1String("query ") + AQueryName;
     return std::make_unique<TGraphQLObjectAutoFree>(head);
 }
 
@@ -227,8 +222,7 @@ TGraphQLObject *TGraphQLObject::AddDirective(const TGQLDirectiveName &ADirective
 
 TGraphQLObject *TGraphQLObject::AddField(std::unique_ptr<TGraphQLScalar> AField)
 {
-    if (AField)
-    {
+    if (AField) {
         if (auto *object = dynamic_cast<TGraphQLObject *>(AField.get()))
             object->FParent = this;
         FFields.push_back(std::move(AField));
@@ -251,8 +245,7 @@ TGraphQLObject *TGraphQLObject::AddField(const QStringList &AFieldNames)
 TGraphQLObject *TGraphQLObject::FindChild(const QString &AName) const
 {
     // Only child objects can be entered; a leaf of the same text is not a selection.
-    for (const auto &field : FFields)
-    {
+    for (const auto &field : FFields) {
         auto *object = dynamic_cast<TGraphQLObject *>(field.get());
         if (object && object->GetText() == AName)
             return object;
@@ -319,11 +312,9 @@ TGraphQLObject *TGraphQLObject::Add(const std::function<void(TGraphQLObject *)> 
 void TGraphQLObject::WriteHead(QString &ABuilder) const
 {
     ABuilder += FValue;
-    if (HasArgs())
-    {
+    if (HasArgs()) {
         ABuilder += QLatin1Char('(');
-        for (size_t i = 0; i < FArgs.size(); ++i)
-        {
+        for (size_t i = 0; i < FArgs.size(); ++i) {
             if (i > 0)
                 ABuilder += QLatin1String(", ");
             FArgs[i]->WriteCompact(ABuilder);
@@ -338,18 +329,15 @@ void TGraphQLObject::WriteHead(QString &ABuilder) const
 void TGraphQLObject::WriteCompact(QString &ABuilder) const
 {
     WriteHead(ABuilder);
-    if (HasFields())
-    {
+    if (HasFields()) {
         ABuilder += QLatin1String("{ ");
-        for (const auto &field : FFields)
-        {
+        for (const auto &field : FFields) {
             field->WriteCompact(ABuilder);
             ABuilder += QLatin1Char(' ');
         }
         ABuilder += QLatin1Char('}');
     }
-    for (const auto &fragment : FFragments)
-    {
+    for (const auto &fragment : FFragments) {
         ABuilder += KLineBreak;
         fragment->WriteCompact(ABuilder);
     }
@@ -360,18 +348,15 @@ void TGraphQLObject::WritePretty(QString &ABuilder, int ALevel) const
     const QString indent = Indent(ALevel);
     ABuilder += indent;
     WriteHead(ABuilder);
-    if (HasFields())
-    {
+    if (HasFields()) {
         ABuilder += QLatin1Char('{');
-        for (const auto &field : FFields)
-        {
+        for (const auto &field : FFields) {
             ABuilder += KLineBreak;
             field->WritePretty(ABuilder, ALevel + 1);
         }
         ABuilder += KLineBreak + indent + QLatin1Char('}');
     }
-    for (const auto &fragment : FFragments)
-    {
+    for (const auto &fragment : FFragments) {
         ABuilder += KLineBreak + KLineBreak;
         fragment->WritePretty(ABuilder, 0);
     }

@@ -248,8 +248,7 @@ protected:
     TMutationName FMutationName;
 };
 
-namespace qel
-{
+namespace qel {
 // A GraphQL string literal of the text, quotes included: \ " and control characters escaped.
 QString GraphQLQuoted(const QString &AText);
 } // namespace qel

@@ -1,40 +1,103 @@
 #include "Qel.Logs.h"
 
-#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include <QDateTime>
 
 #include "Qel.Exceptions.h"
+#include "Qel.Services.h"
 
-// Placeholder until the file logger exists: entries go to standard error.
 namespace
 {
-void Write(int ALevel, const QString &AText)
+std::mutex GServiceLock;
+std::shared_ptr<ILoggingService> GService;
+
+std::shared_ptr<ILoggingService> Service()
 {
-    std::fprintf(stderr, "[%d] %s\n", ALevel, AText.toUtf8().constData());
+    std::lock_guard lock(GServiceLock);
+    if (!GService)
+    {
+        std::shared_ptr<ILoggingService> found;
+        if (TQelServices::Supports(found))
+            GService = found;
+    }
+    return GService;
 }
 
-QString Fill(const QString &AFmt, const QVariantList &AArgs)
+void Dispatch(TLogLevel ALevel, const QString &AFmt, const QVariantList *AArgs)
 {
-    QString text = AFmt;
-    for (const QVariant &arg : AArgs)
-        text += QLatin1Char(' ') + arg.toString();
-    return text;
+    const std::shared_ptr<ILoggingService> service = Service();
+    if (!service)
+        return;
+    if (AArgs && !AArgs->isEmpty())
+        service->Log(Format(AFmt, *AArgs), ALevel);
+    else
+        service->Log(AFmt, ALevel);
 }
 } // namespace
 
-void Log::d(const QString &AMsg) { Write(1, AMsg); }
-void Log::d(const QString &AFmt, const QVariantList &AArgs) { Write(1, Fill(AFmt, AArgs)); }
-void Log::i(const QString &AMsg) { Write(2, AMsg); }
-void Log::i(const QString &AFmt, const QVariantList &AArgs) { Write(2, Fill(AFmt, AArgs)); }
-void Log::w(const QString &AMsg) { Write(3, AMsg); }
-void Log::w(const QString &AFmt, const QVariantList &AArgs) { Write(3, Fill(AFmt, AArgs)); }
-void Log::e(const QString &AMsg) { Write(4, AMsg); }
-void Log::e(const QString &AFmt, const QVariantList &AArgs) { Write(4, Fill(AFmt, AArgs)); }
+void Log::d(const QString &AMsg) { Dispatch(LevelDebug, AMsg, nullptr); }
+void Log::d(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelDebug, AFmt, &AArgs); }
+void Log::i(const QString &AMsg) { Dispatch(LevelInfo, AMsg, nullptr); }
+void Log::i(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelInfo, AFmt, &AArgs); }
+void Log::w(const QString &AMsg) { Dispatch(LevelWarning, AMsg, nullptr); }
+void Log::w(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelWarning, AFmt, &AArgs); }
+void Log::e(const QString &AMsg) { Dispatch(LevelError, AMsg, nullptr); }
+void Log::e(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelError, AFmt, &AArgs); }
+void Log::Write(TLogLevel ALevel, const QString &AMsg) { Dispatch(ALevel, AMsg, nullptr); }
+
+void Log::TimeStamp(const QString &AMsg)
+{
+    if (!Service())
+        return;
+    const QTime now = QTime::currentTime();
+    d(QStringLiteral("%d:%d:%d %s"), {now.minute(), now.second(), now.msec(), AMsg});
+}
+
+void Log::Tagged(const QString &ATag, const QString &AObject, const QString &AMethod,
+                 const QString &AMsg)
+{
+    if (!Service())
+        return;
+    if (AMethod.isEmpty())
+        d(QStringLiteral("%s (%s): %s"), {ATag, AObject, AMsg});
+    else
+        d(QStringLiteral("%s (%s.%s): %s"), {ATag, AObject, AMethod, AMsg});
+}
+
+QString Log::ObjToString(const QString &AClassName, const void *AAddress)
+{
+    return Format(QStringLiteral("%s@%8x)"),
+                  {AClassName, qulonglong(reinterpret_cast<quintptr>(AAddress))});
+}
 
 void Log::Exception(const std::exception &E, const QString &AMethodName)
 {
-    Q_UNUSED(AMethodName);
+    const std::shared_ptr<ILoggingService> service = Service();
+    if (!service)
+        return;
     const auto *qel = dynamic_cast<const EQelException *>(&E);
-    const QString className = qel ? qel->ClassName() : QStringLiteral("Exception");
-    Write(5, QStringLiteral("Exception ") + className + QStringLiteral(" message: ") +
-                 QString::fromUtf8(E.what()));
+    const QString className = qel ? qel->ClassName() : qel::ClassNameOf(E);
+    const QString message = qel ? qel->Message() : QString::fromUtf8(E.what());
+    QString entry = QStringLiteral("Exception ") + className + QStringLiteral(" message: ") + message;
+    if (!AMethodName.isEmpty())
+        entry += QStringLiteral(" [") + AMethodName + QLatin1Char(']');
+    service->Log(entry, LevelException);
+}
+
+void Log::Finalize()
+{
+    std::shared_ptr<ILoggingService> released;
+    std::lock_guard lock(GServiceLock);
+    released = std::move(GService);
+    GService.reset();
+}
+
+void qel::HLog(const QString &AClassName, const QString &AMethodName, const QString &AMsg)
+{
+    QString line = AClassName;
+    if (!AMethodName.isEmpty())
+        line += QLatin1Char('.') + AMethodName;
+    DebugOutput(line + QStringLiteral(": ") + AMsg);
 }

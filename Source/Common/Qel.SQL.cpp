@@ -1,7 +1,6 @@
 #include "Qel.SQL.h"
 
-namespace qel
-{
+namespace qel {
 QString QuotedWith(const QString &AText, QChar AQuote)
 {
     QString result = AText;
@@ -25,17 +24,14 @@ TSQLBuilder &TSQLBuilder::Append(QChar AValue)
 TSQLBuilder &TSQLBuilder::AppendFormat(const QString &AFormat, const QVariantList &AArgs)
 {
     QString text;
-    for (qsizetype i = 0; i < AFormat.size(); ++i)
-    {
+    for (qsizetype i = 0; i < AFormat.size(); ++i) {
         const QChar ch = AFormat.at(i);
-        if (ch == QLatin1Char('%') && i + 1 < AFormat.size() && AFormat.at(i + 1).isDigit())
-        {
+        if (ch == QLatin1Char('%') && i + 1 < AFormat.size() && AFormat.at(i + 1).isDigit()) {
             qsizetype end = i + 1;
             while (end < AFormat.size() && AFormat.at(end).isDigit())
                 ++end;
             const int index = AFormat.mid(i + 1, end - i - 1).toInt() - 1;
-            if (index >= 0 && index < AArgs.size())
-            {
+            if (index >= 0 && index < AArgs.size()) {
                 text += AArgs.at(index).toString();
                 i = end - 1;
                 continue;
@@ -72,29 +68,95 @@ TSQLBuilder &TSQLBuilder::Operator(QLatin1String AOperator)
     return AppendSpace();
 }
 
-TSQLBuilder &TSQLBuilder::Select() { return Keyword(QLatin1String("SELECT")); }
-TSQLBuilder &TSQLBuilder::Delete() { return Keyword(QLatin1String("DELETE")); }
-TSQLBuilder &TSQLBuilder::Insert() { return Keyword(QLatin1String("INSERT INTO")); }
-TSQLBuilder &TSQLBuilder::Update() { return Keyword(QLatin1String("UPDATE")); }
-TSQLBuilder &TSQLBuilder::From() { return Keyword(QLatin1String("FROM")); }
-TSQLBuilder &TSQLBuilder::Where() { return Keyword(QLatin1String("WHERE")); }
-TSQLBuilder &TSQLBuilder::GroupBy() { return Keyword(QLatin1String("GROUP BY")); }
-TSQLBuilder &TSQLBuilder::Having() { return Keyword(QLatin1String("HAVING")); }
-TSQLBuilder &TSQLBuilder::OrderBy() { return Keyword(QLatin1String("ORDER BY")); }
-TSQLBuilder &TSQLBuilder::LeftJoin() { return Keyword(QLatin1String("LEFT JOIN")); }
-TSQLBuilder &TSQLBuilder::RightJoin() { return Keyword(QLatin1String("RIGHT JOIN")); }
-TSQLBuilder &TSQLBuilder::InnerJoin() { return Keyword(QLatin1String("INNER JOIN")); }
-TSQLBuilder &TSQLBuilder::Union() { return Keyword(QLatin1String("UNION")); }
-TSQLBuilder &TSQLBuilder::UnionAll() { return Keyword(QLatin1String("UNION ALL")); }
+TSQLBuilder &TSQLBuilder::Select()
+{
+    return Keyword(QLatin1String("SELECT"));
+}
+TSQLBuilder &TSQLBuilder::Delete()
+{
+    return Keyword(QLatin1String("DELETE"));
+}
+TSQLBuilder &TSQLBuilder::Insert()
+{
+    return Keyword(QLatin1String("INSERT INTO"));
+}
+TSQLBuilder &TSQLBuilder::Update()
+{
+    return Keyword(QLatin1String("UPDATE"));
+}
+TSQLBuilder &TSQLBuilder::From()
+{
+    return Keyword(QLatin1String("FROM"));
+}
+TSQLBuilder &TSQLBuilder::Where()
+{
+    return Keyword(QLatin1String("WHERE"));
+}
+TSQLBuilder &TSQLBuilder::GroupBy()
+{
+    return Keyword(QLatin1String("GROUP BY"));
+}
+TSQLBuilder &TSQLBuilder::Having()
+{
+    return Keyword(QLatin1String("HAVING"));
+}
+TSQLBuilder &TSQLBuilder::OrderBy()
+{
+    return Keyword(QLatin1String("ORDER BY"));
+}
+TSQLBuilder &TSQLBuilder::LeftJoin()
+{
+    return Keyword(QLatin1String("LEFT JOIN"));
+}
+TSQLBuilder &TSQLBuilder::RightJoin()
+{
+    return Keyword(QLatin1String("RIGHT JOIN"));
+}
+TSQLBuilder &TSQLBuilder::InnerJoin()
+{
+    return Keyword(QLatin1String("INNER JOIN"));
+}
+TSQLBuilder &TSQLBuilder::Union()
+{
+    return Keyword(QLatin1String("UNION"));
+}
+TSQLBuilder &TSQLBuilder::UnionAll()
+{
+    return Keyword(QLatin1String("UNION ALL"));
+}
 
-TSQLBuilder &TSQLBuilder::As() { return Operator(QLatin1String("AS")); }
-TSQLBuilder &TSQLBuilder::On() { return Operator(QLatin1String("ON")); }
-TSQLBuilder &TSQLBuilder::Not() { return Operator(QLatin1String("NOT")); }
-TSQLBuilder &TSQLBuilder::And() { return Operator(QLatin1String("AND")); }
-TSQLBuilder &TSQLBuilder::Or() { return Operator(QLatin1String("OR")); }
-TSQLBuilder &TSQLBuilder::In() { return Operator(QLatin1String("IN")); }
-TSQLBuilder &TSQLBuilder::Equal() { return Operator(QLatin1String("=")); }
-TSQLBuilder &TSQLBuilder::NotEqual() { return Operator(QLatin1String("<>")); }
+TSQLBuilder &TSQLBuilder::As()
+{
+    return Operator(QLatin1String("AS"));
+}
+TSQLBuilder &TSQLBuilder::On()
+{
+    return Operator(QLatin1String("ON"));
+}
+TSQLBuilder &TSQLBuilder::Not()
+{
+    return Operator(QLatin1String("NOT"));
+}
+TSQLBuilder &TSQLBuilder::And()
+{
+    return Operator(QLatin1String("AND"));
+}
+TSQLBuilder &TSQLBuilder::Or()
+{
+    return Operator(QLatin1String("OR"));
+}
+TSQLBuilder &TSQLBuilder::In()
+{
+    return Operator(QLatin1String("IN"));
+}
+TSQLBuilder &TSQLBuilder::Equal()
+{
+    return Operator(QLatin1String("="));
+}
+TSQLBuilder &TSQLBuilder::NotEqual()
+{
+    return Operator(QLatin1String("<>"));
+}
 
 TSQLBuilder &TSQLBuilder::And(const QString &ACondition)
 {
@@ -138,8 +200,7 @@ TSQLBuilder &TSQLBuilder::Field(const QString &AFieldName, const QString &ATable
 
 TSQLBuilder &TSQLBuilder::Fields(const QStringList &AFieldNames, const QString &ATableName)
 {
-    for (qsizetype i = 0; i < AFieldNames.size(); ++i)
-    {
+    for (qsizetype i = 0; i < AFieldNames.size(); ++i) {
         if (i > 0)
             Comma();
         Field(AFieldNames.at(i), ATableName);
@@ -170,8 +231,7 @@ TSQLBuilder &TSQLBuilder::In(const QStringList &AList)
 {
     In();
     FText += QLatin1Char('(');
-    for (qsizetype i = 0; i < AList.size(); ++i)
-    {
+    for (qsizetype i = 0; i < AList.size(); ++i) {
         if (i > 0)
             Comma();
         FText += AList.at(i);
@@ -191,10 +251,8 @@ TSQLBuilder &TSQLBuilder::InQuoted(const QStringList &AList)
 
 TSQLBuilder &TSQLBuilder::AppendConditions(const QString &AOperand, const QStringList &AConditions)
 {
-    for (qsizetype i = 0; i < AConditions.size(); ++i)
-    {
-        if (i > 0)
-        {
+    for (qsizetype i = 0; i < AConditions.size(); ++i) {
+        if (i > 0) {
             AppendSpace();
             FText += AOperand;
         }

@@ -76,8 +76,7 @@ public:
     TSQLBuilder &In(const QString &AList);
     TSQLBuilder &In(const QStringList &AList);
     template <typename TRange>
-        requires std::integral<typename TRange::value_type>
-    TSQLBuilder &In(const TRange &AList)
+    requires std::integral<typename TRange::value_type> TSQLBuilder &In(const TRange &AList)
     {
         QStringList items;
         for (const auto value : AList)
@@ -109,8 +108,7 @@ using TSQLBuilderAutoFree = TSQLBuilder;
 bool IsSQLTextEmpty(const QString &AText);
 QString JoinQuotedStrings(const QStringList &AItems, QChar AQuote);
 
-namespace qel
-{
+namespace qel {
 // The text in the quote character, each quote character inside doubled.
 QString QuotedWith(const QString &AText, QChar AQuote);
 } // namespace qel

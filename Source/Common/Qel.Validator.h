@@ -5,27 +5,24 @@
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include "Qel.SysUtils.h"
 
 // The two contracts of validation: a value validator that judges one value and explains a
 // failure, and a validator component that checks a whole form. Value validators are handed
 // around as std::shared_ptr<IValueValidate>; the last holder releases them, whatever their owner.
 
-class IValueValidate
+class IValueValidate : public virtual IInterface
 {
+    QEL_INTERFACE(IValueValidate, "{9F49D9DB-BFD2-4C23-B582-0DBD6E27CEC5}")
 public:
-    static constexpr QUuid IID{0x9F49D9DB, 0xBFD2, 0x4C23, 0xB5, 0x82, 0x0D, 0xBD, 0x6E, 0x27,
-                               0xCE, 0xC5};
-    virtual ~IValueValidate() = default;
     // True when the value is acceptable; on false AMessage may carry the reason.
     virtual bool Validate(const QVariant &AValue, QString &AMessage) = 0;
 };
 
-class IValidator
+class IValidator : public virtual IInterface
 {
+    QEL_INTERFACE(IValidator, "{08138060-883C-4A67-8DDF-E48FBD69A23F}")
 public:
-    static constexpr QUuid IID{0x08138060, 0x883C, 0x4A67, 0x8D, 0xDF, 0xE4, 0x8F, 0xBD, 0x69,
-                               0xA2, 0x3F};
-    virtual ~IValidator() = default;
     virtual bool IsValid() = 0;
     virtual bool Validate() = 0;
 };

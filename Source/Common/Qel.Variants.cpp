@@ -5,19 +5,16 @@
 #include <QDateTime>
 #include <QLocale>
 
-namespace
-{
+namespace {
 // An integer or float value as a double, or a Boolean as 1 or 0.
 bool NumericValue(const QVariant &V, double &AValue)
 {
     const quint16 type = qel::VarType(V);
-    if (VarTypeIsInteger(type) || VarTypeIsFloat(type) || type == qel::varBoolean)
-    {
+    if (VarTypeIsInteger(type) || VarTypeIsFloat(type) || type == qel::varBoolean) {
         AValue = type == qel::varBoolean ? (V.toBool() ? 1.0 : 0.0) : V.toDouble();
         return true;
     }
-    if (type == qel::varUString)
-    {
+    if (type == qel::varUString) {
         bool ok = false;
         AValue = QLocale::c().toDouble(V.toString().trimmed(), &ok);
         return ok;
@@ -32,8 +29,7 @@ bool IsDateType(const QVariant &V)
 
 QDateTime AsDateTime(const QVariant &V)
 {
-    switch (V.metaType().id())
-    {
+    switch (V.metaType().id()) {
     case QMetaType::QDate:
         return V.toDate().startOfDay(Qt::UTC);
     case QMetaType::QTime:
@@ -44,8 +40,7 @@ QDateTime AsDateTime(const QVariant &V)
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 bool VarIsNull(const QVariant &V)
 {
     return !V.isValid() || V.isNull();
@@ -55,8 +50,7 @@ quint16 VarType(const QVariant &V)
 {
     if (VarIsNull(V))
         return varNull;
-    switch (V.metaType().id())
-    {
+    switch (V.metaType().id()) {
     case QMetaType::Bool:
         return varBoolean;
     case QMetaType::Short:
@@ -101,13 +95,11 @@ quint16 VarType(const QVariant &V)
 bool TryStrToBool(const QString &AText, bool &AValue)
 {
     const QString text = AText.trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-    {
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
         AValue = true;
         return true;
     }
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-    {
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
         AValue = false;
         return true;
     }
@@ -129,10 +121,8 @@ bool VarSameValue(const QVariant &A, const QVariant &B)
     const quint16 typeA = VarType(A);
     const quint16 typeB = VarType(B);
     // Large integers would lose digits as doubles.
-    if (VarTypeIsInteger(typeA) && VarTypeIsInteger(typeB))
-    {
-        if (typeA == varUInt64 || typeB == varUInt64)
-        {
+    if (VarTypeIsInteger(typeA) && VarTypeIsInteger(typeB)) {
+        if (typeA == varUInt64 || typeB == varUInt64) {
             bool okA = false;
             bool okB = false;
             const qulonglong a = A.toULongLong(&okA);
@@ -155,8 +145,7 @@ bool VarSameValue(const QVariant &A, const QVariant &B)
 
 QString VarToStr(const QVariant &V)
 {
-    switch (VarType(V))
-    {
+    switch (VarType(V)) {
     case varNull:
         return QString();
     case varBoolean:
@@ -194,8 +183,7 @@ bool VarTypeIsFloat(quint16 AType)
 qint32 VarToIntDef(const QVariant &V, qint32 ADefault)
 {
     const quint16 type = qel::VarType(V);
-    switch (type)
-    {
+    switch (type) {
     case qel::varNull:
     case qel::varEmpty:
         return ADefault;
@@ -223,8 +211,7 @@ double VarToFloatDef(const QVariant &V, double ADefault)
     const quint16 type = qel::VarType(V);
     if (VarTypeIsInteger(type) || VarTypeIsFloat(type))
         return V.toDouble();
-    if (type == qel::varUString)
-    {
+    if (type == qel::varUString) {
         bool ok = false;
         const double value = QLocale().toDouble(V.toString().trimmed(), &ok);
         return ok ? value : ADefault;
@@ -239,8 +226,7 @@ bool VarToBoolDef(const QVariant &V, bool ADefault)
         return V.toBool();
     if (VarTypeIsInteger(type) || VarTypeIsFloat(type))
         return VarToIntDef(V, ADefault ? 1 : 0) != 0;
-    if (type == qel::varUString)
-    {
+    if (type == qel::varUString) {
         bool value = false;
         return qel::TryStrToBool(V.toString(), value) ? value : ADefault;
     }

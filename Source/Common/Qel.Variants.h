@@ -7,8 +7,7 @@
 // and read a text as a Boolean. QVariant stands in for the platform's variant; VarType gives the
 // platform's 16-bit type code of a value so that code written against those codes keeps working.
 
-namespace qel
-{
+namespace qel {
 // Type codes of the platform's variants.
 enum TVarTypeCode : quint16
 {

@@ -1,1 +1,120 @@
 #include "Qel.PathIcons.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QSvgRenderer>
+
+TPathIcons::TPathIcons(const QString &ARoot) : FRoot(ARoot) {}
+
+TPathIcons &TPathIcons::Instance()
+{
+    static TPathIcons instance;
+    return instance;
+}
+
+QString TPathIcons::GetPathData(const QString &AName)
+{
+    const QString key = AName.trimmed().toUpper();
+    if (key.isEmpty())
+        return QString();
+    QMutexLocker lock(&FLock);
+    const auto cached = FItems.constFind(key);
+    if (cached != FItems.constEnd())
+        return cached.value();
+    // Only a plain resource name is looked up: a name with a separator must not reach
+    // another folder.
+    if (key.contains(QLatin1Char('/')) || key.contains(QLatin1Char('\\')) || key == QLatin1String("..")
+        || key == QLatin1String("."))
+        return QString();
+    bool found = false;
+    const QString text = ReadText(FRoot + QLatin1Char('/') + key, found);
+    if (!found)
+        return QString();
+    FItems.insert(key, text);
+    return text;
+}
+
+int TPathIcons::CachedCount() const
+{
+    QMutexLocker lock(&FLock);
+    return int(FItems.size());
+}
+
+QString TPathIcons::ReadText(const QString &AFileName, bool &AFound)
+{
+    QFile file(AFileName);
+    AFound = file.open(QIODevice::ReadOnly);
+    if (!AFound)
+        return QString();
+    const QByteArray bytes = file.readAll();
+    // The file's own encoding mark decides; without one the bytes are Windows-1252.
+    QString text;
+    if (const auto bom = QStringConverter::encodingForData(bytes))
+    {
+        QStringDecoder decoder(*bom);
+        text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    }
+    else
+    {
+        QStringDecoder decoder("Windows-1252");
+        text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
+    }
+    // Read as lines and joined with line breaks: no trailing break, one kind of break.
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
+namespace qel
+{
+QString PathIconSvg(const QString &APathData, const QColor &AColor)
+{
+    QString escaped = APathData.toHtmlEscaped();
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><path id=\"icon\" fill=\"")
+           % AColor.name(QColor::HexRgb) % QStringLiteral("\" fill-opacity=\"")
+           % QString::number(AColor.alphaF(), 'g', 4) % QStringLiteral("\" d=\"") % escaped
+           % QStringLiteral("\"/></svg>");
+}
+
+bool DrawPathIcon(QPainter &APainter, const QRectF &ARect, const QString &APathData,
+                  const QColor &AColor)
+{
+    if (APathData.trimmed().isEmpty() || ARect.isEmpty())
+        return false;
+    QSvgRenderer renderer(PathIconSvg(APathData, AColor).toUtf8());
+    if (!renderer.isValid() || !renderer.elementExists(QStringLiteral("icon")))
+        return false;
+    // Fit the path's own bounds, as a path shape wrapped to fit does.
+    const QRectF bounds = renderer.boundsOnElement(QStringLiteral("icon"));
+    if (bounds.isEmpty())
+        return false;
+    renderer.setViewBox(bounds);
+    const qreal scale = qMin(ARect.width() / bounds.width(), ARect.height() / bounds.height());
+    const QSizeF size(bounds.width() * scale, bounds.height() * scale);
+    const QRectF target(ARect.center().x() - size.width() / 2, ARect.center().y() - size.height() / 2,
+                        size.width(), size.height());
+    renderer.render(&APainter, target);
+    return true;
+}
+
+QImage PathIconImage(const QString &AName, int ASize, const QColor &AColor)
+{
+    const QString data = TPathIcons::Instance().GetPathData(AName);
+    if (data.isEmpty() || ASize <= 0)
+        return QImage();
+    QImage image(ASize, ASize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!DrawPathIcon(painter, QRectF(0, 0, ASize, ASize), data, AColor))
+        return QImage();
+    return image;
+}
+} // namespace qel

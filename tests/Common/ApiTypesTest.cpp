@@ -200,7 +200,7 @@ TEST(ApiClient, BaseConnectionRaisesForWhatItDoesNotImplement)
     } catch (const EAbstractError &E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Abstract Error"));
     }
-    EXPECT_EQ(IApiConnection::Guid(),
+    EXPECT_EQ(IApiConnection::IID(),
               QUuid(QStringLiteral("{34EF85A5-0AC6-4825-A94A-61A3CC47CB0E}")));
 }
 } // namespace

@@ -7,8 +7,7 @@
 
 #include "Qel.CSV.Writer.h"
 
-namespace
-{
+namespace {
 const QByteArray KBom("\xEF\xBB\xBF");
 
 QByteArray ReadAll(const QString &AFileName)
@@ -59,8 +58,8 @@ const TCSVCase KCases[] = {
          AWriter.WriteValue(QStringLiteral("\u00e9\u20ac"));
      },
      KBom + QByteArray("\"\"\r\n\"\xC3\xA9\xE2\x82\xAC\"")},
-    {"NothingWrittenStillHasTheMark", QStringConverter::Utf8, QLatin1Char('"'),
-     [](TCSVWriter &) {}, KBom},
+    {"NothingWrittenStillHasTheMark", QStringConverter::Utf8, QLatin1Char('"'), [](TCSVWriter &) {},
+     KBom},
     {"Latin1HasNoMark", QStringConverter::Latin1, QLatin1Char('\''),
      [](TCSVWriter &AWriter) {
          AWriter.WriteValue(QStringLiteral("it's \u00e9"));
@@ -69,7 +68,9 @@ const TCSVCase KCases[] = {
      QByteArray("'it''s \xE9'\r\n")},
     {"Utf16LittleEndianMark", QStringConverter::Utf16LE, QChar(0),
      [](TCSVWriter &AWriter) { AWriter.WriteValue(QStringLiteral("a")); },
-     QByteArray("\xFF\xFE" "a\0", 4)},
+     QByteArray("\xFF\xFE"
+                "a\0",
+                4)},
 };
 
 class CSVWriter : public ::testing::TestWithParam<TCSVCase>
@@ -106,8 +107,7 @@ TEST(CSVWriterFile, OverwritesAndKeepsEveryByteBeyondTheBuffer)
     {
         TCSVWriter writer(name, QStringConverter::Utf8, QLatin1Char(','), QLatin1Char('"'));
         EXPECT_EQ(writer.FileName(), name);
-        for (int row = 0; row < 5000; ++row)
-        {
+        for (int row = 0; row < 5000; ++row) {
             const QString value = QStringLiteral("row %1 \u00fc").arg(row);
             writer.WriteValue(value);
             writer.WriteValue(QStringLiteral("x"));

@@ -4,8 +4,7 @@
 
 #include "Qel.Countries.h"
 
-namespace
-{
+namespace {
 struct TCountryCase
 {
     const char *Alpha2;
@@ -24,7 +23,9 @@ const TCountryCase KCountries[] = {
     {"ZW", 716, "ZWE", "Zimbabwe"},
     {"AN", 530, "ANT", "Netherlands Antilles"},
     {"AX", 248, "ALA", "\xC3\x85land Islands"},
-    {"CW", 531, "CUW", "Cura\xC3\xA7" "ao"},
+    {"CW", 531, "CUW",
+     "Cura\xC3\xA7"
+     "ao"},
     {"BL", 652, "BLM", "Saint Barth\xC3\xA9lemy"},
     {"US", 840, "USA", "United States Of America"},
     {"GB", 826, "GBR", "United Kingdom"},
@@ -76,16 +77,14 @@ TEST(Countries, TableHasUniqueCodesInItsOrder)
     std::set<QString> alpha2;
     std::set<QString> alpha3;
     std::set<int> codes;
-    for (size_t i = 0; i < items.size(); ++i)
-    {
+    for (size_t i = 0; i < items.size(); ++i) {
         const auto &info = items[i];
         EXPECT_EQ(info.Alpha2.size(), 2) << info.Name.toStdString();
         EXPECT_EQ(info.Alpha3.size(), 3) << info.Name.toStdString();
         EXPECT_TRUE(alpha2.insert(info.Alpha2).second) << info.Alpha2.toStdString();
         EXPECT_TRUE(alpha3.insert(info.Alpha3).second) << info.Alpha3.toStdString();
         EXPECT_TRUE(codes.insert(info.Code).second) << info.Code;
-        if (info.Alpha2 == QStringLiteral("AN"))
-        {
+        if (info.Alpha2 == QStringLiteral("AN")) {
             EXPECT_EQ(items[i - 1].Name, QStringLiteral("Netherlands"));
             EXPECT_EQ(items[i + 1].Name, QStringLiteral("New Caledonia"));
         }

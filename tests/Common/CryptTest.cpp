@@ -7,8 +7,7 @@
 #include "Qel.Crypt.h"
 #include "Qel.ProgramSettings.h"
 
-namespace
-{
+namespace {
 const QString KKey = QStringLiteral("lk_Dovre");
 const QString KIV = QStringLiteral("HARBOR_WILLOWS7Q");
 
@@ -17,8 +16,7 @@ QByteArray RunOpenSsl(const QStringList &AArgs, const QByteArray &AInput)
 {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"), AArgs);
-    if (!openssl.waitForStarted(10000))
-    {
+    if (!openssl.waitForStarted(10000)) {
         ADD_FAILURE() << "openssl could not be started: " << openssl.errorString().toStdString();
         return {};
     }
@@ -50,9 +48,10 @@ const TLengthCase KLengths[] = {
     {"Empty", QString(), 24},
     {"SixteenCharacters", QStringLiteral("abcdefghijklmnop"), 24},
     {"SeventeenCharacters", QStringLiteral("abcdefghijklmnopq"), 44},
-    {"SixteenCodePageCharacters", QStringLiteral("\u20ac\u00e9\u00fc\u00df\u00e9\u00fc\u00df"
-                                                 "\u00e9\u00fc\u00df\u00e9\u00fc\u00df\u00e9"
-                                                 "\u00fc\u00df"),
+    {"SixteenCodePageCharacters",
+     QStringLiteral("\u20ac\u00e9\u00fc\u00df\u00e9\u00fc\u00df"
+                    "\u00e9\u00fc\u00df\u00e9\u00fc\u00df\u00e9"
+                    "\u00fc\u00df"),
      24},
 };
 
@@ -125,22 +124,22 @@ TEST(Crypt, OpenSslDecryptsTheResult)
 {
     const QString plain = QStringLiteral("shpat_0123456789abcdef \u00e9\u20ac");
     const QByteArray cipher = QByteArray::fromBase64(TCrypt::Encrypt(plain, KKey, KIV).toLatin1());
-    const QByteArray decrypted = RunOpenSsl(
-        {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-cbc"),
-         QStringLiteral("-nopad"), QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KKey)),
-         QStringLiteral("-iv"), Hex(qel::CryptBytes(KIV, 16))},
-        cipher);
+    const QByteArray decrypted =
+        RunOpenSsl({QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-cbc"),
+                    QStringLiteral("-nopad"), QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KKey)),
+                    QStringLiteral("-iv"), Hex(qel::CryptBytes(KIV, 16))},
+                   cipher);
     EXPECT_EQ(decrypted, qel::CryptBytes(plain, 16));
     EXPECT_EQ(decrypted.size(), 32);
 }
 
 TEST(Crypt, EmptyTextIsOneZeroBlock)
 {
-    const QByteArray cipher = RunOpenSsl(
-        {QStringLiteral("enc"), QStringLiteral("-aes-128-cbc"), QStringLiteral("-nopad"),
-         QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KKey)), QStringLiteral("-iv"),
-         Hex(qel::CryptBytes(KIV, 16))},
-        QByteArray(16, '\0'));
+    const QByteArray cipher =
+        RunOpenSsl({QStringLiteral("enc"), QStringLiteral("-aes-128-cbc"), QStringLiteral("-nopad"),
+                    QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KKey)), QStringLiteral("-iv"),
+                    Hex(qel::CryptBytes(KIV, 16))},
+                   QByteArray(16, '\0'));
     EXPECT_EQ(TCrypt::Encrypt(QString(), KKey, KIV), QString::fromLatin1(cipher.toBase64()));
     EXPECT_EQ(TCrypt::Decrypt(QString::fromLatin1(cipher.toBase64()), KKey, KIV), QString());
 }
@@ -160,8 +159,9 @@ TEST(Crypt, ZeroPaddingRules)
     EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(inner, KKey, KIV), KKey, KIV), inner);
     const QString leading = QString(QChar(0)) + QStringLiteral("b");
     EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(leading, KKey, KIV), KKey, KIV), leading);
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("b") + QChar(0), KKey, KIV), KKey, KIV),
-              QStringLiteral("b"));
+    EXPECT_EQ(
+        TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("b") + QChar(0), KKey, KIV), KKey, KIV),
+        QStringLiteral("b"));
     // Characters outside the code page come back as "?".
     EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("\u0101x"), KKey, KIV), KKey, KIV),
               QStringLiteral("?x"));
@@ -192,7 +192,8 @@ TEST(Crypt, KeyAndVectorAreSettingsWithBuiltInDefaults)
     QTemporaryDir dir;
     qel::ProgramSettings::SetFileName(dir.filePath(QStringLiteral("Tillora.ini")));
     qel::ProgramSettings::SetValue(QStringLiteral("Crypt/Key"), QStringLiteral("another_key"));
-    qel::ProgramSettings::SetValue(QStringLiteral("Crypt/Vector"), QStringLiteral("VECTOR_TEXT_0001"));
+    qel::ProgramSettings::SetValue(QStringLiteral("Crypt/Vector"),
+                                   QStringLiteral("VECTOR_TEXT_0001"));
     const std::shared_ptr<ICryptor> custom = qel::TTextCryptor::FromSettings();
     qel::ProgramSettings::SetFileName(QString());
     const QString encrypted = custom->EncryptString(QStringLiteral("token"));

@@ -10,8 +10,7 @@
 #include "Qel.Generics.h"
 #include "Qel.Variants.h"
 
-namespace
-{
+namespace {
 struct TSQLLiteralCase
 {
     const char *Name;
@@ -298,8 +297,8 @@ TEST(EntityList, AssignCopiesEntitiesWithTheirClassAndKeys)
     row->CreateField(QStringLiteral("id"))->SetFieldValue(QStringLiteral("7"));
     row->CreateField(QStringLiteral("title"))->SetFieldValue(QStringLiteral("Hat"));
     source.AddEntity(std::move(row));
-    source.Locate({QStringLiteral("7")})->SetValueAsString(QStringLiteral("title"),
-                                                           QStringLiteral("Cap"));
+    source.Locate({QStringLiteral("7")})
+        ->SetValueAsString(QStringLiteral("title"), QStringLiteral("Cap"));
     EXPECT_TRUE(source.IsModified());
 
     TEntityList copy(QStringLiteral("other"), {QStringLiteral("x")});
@@ -321,8 +320,7 @@ TEST(EntityList, FieldValueToListTakesPositiveNewValuesInOrder)
     TEntityList list(QStringLiteral("t"), {QStringLiteral("id")});
     const QList<QVariant> values = {5, 0, 3, 5, QStringLiteral("x"), -1, 9};
     int n = 0;
-    for (const QVariant &value : values)
-    {
+    for (const QVariant &value : values) {
         TEntityBase *entity = list.AddEntity(QStringList{QString::number(n++)});
         entity->CreateField(QStringLiteral("location"))->SetFieldValue(value);
     }
@@ -344,19 +342,16 @@ TEST(ObjectDictionaryWithIndex, KeepsInsertionOrderAndRangeRules)
     EXPECT_EQ(*dict.GetItemByIndex(1), QStringLiteral("A"));
     EXPECT_EQ(dict.GetItemByIndex(-1), nullptr);
     EXPECT_EQ(dict.GetItemByIndex(3), nullptr);
-    try
-    {
+    try {
         dict.GetKeyByIndex(-1);
         ADD_FAILURE() << "no error";
-    }
-    catch (const qel::EListError &e)
-    {
+    } catch (const qel::EListError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Item not found"));
     }
 
     dict.AddOrSetValue(QStringLiteral("b"), std::make_unique<QString>(QStringLiteral("B2")));
-    EXPECT_EQ(dict.Keys(), (QList<QString>{QStringLiteral("b"), QStringLiteral("a"),
-                                           QStringLiteral("c")}));
+    EXPECT_EQ(dict.Keys(),
+              (QList<QString>{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_EQ(*dict.TryGetValue(QStringLiteral("b")), QStringLiteral("B2"));
 
     std::unique_ptr<QString> a = dict.Extract(QStringLiteral("a"));

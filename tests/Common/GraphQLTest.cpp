@@ -9,8 +9,7 @@
 
 #include "Qel.GraphQL.h"
 
-namespace
-{
+namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 // Parses a document with the reference GraphQL parser (tools/graphql-check) and returns what it
@@ -20,15 +19,13 @@ QJsonObject ParseWithGraphQLJs(const QString &ADocument)
     QProcess node;
     node.start(QStringLiteral("node"),
                {QStringLiteral(QEL_SOURCE_DIR "/tools/graphql-check/parse.js")});
-    if (!node.waitForStarted(10000))
-    {
+    if (!node.waitForStarted(10000)) {
         ADD_FAILURE() << "node could not be started: " << node.errorString().toStdString();
         return {};
     }
     node.write(ADocument.toUtf8());
     node.closeWriteChannel();
-    if (!node.waitForFinished(30000))
-    {
+    if (!node.waitForFinished(30000)) {
         ADD_FAILURE() << "node did not finish";
         node.kill();
         return {};
@@ -239,8 +236,7 @@ TEST_P(GraphQLDocument, RendersCompactAndPretty)
 {
     const TDocCase &c = GetParam();
     EXPECT_EQ(c.Build()->ToString(), c.Compact);
-    if (!c.Pretty.isEmpty())
-    {
+    if (!c.Pretty.isEmpty()) {
         EXPECT_EQ(c.Build()->ToPrettyString(), c.Pretty);
     }
 }
@@ -249,20 +245,16 @@ TEST_P(GraphQLDocument, ParsesWithTheReferenceParserIntoTheSameValues)
 {
     const TDocCase &c = GetParam();
     const QJsonObject expected = JsonObject(c.Parsed);
-    for (const QString &text : {c.Build()->ToString(), c.Build()->ToPrettyString()})
-    {
+    for (const QString &text : {c.Build()->ToString(), c.Build()->ToPrettyString()}) {
         const QJsonObject parsed = ParseWithGraphQLJs(text);
-        for (auto it = expected.begin(); it != expected.end(); ++it)
-        {
-            if (it.key() == QStringLiteral("fields"))
-            {
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (it.key() == QStringLiteral("fields")) {
                 EXPECT_EQ(parsed.value(it.key()), it.value()) << text.toStdString();
                 continue;
             }
             const QJsonObject want = it.value().toObject();
             const QJsonObject got = parsed.value(it.key()).toObject();
-            for (auto w = want.begin(); w != want.end(); ++w)
-            {
+            for (auto w = want.begin(); w != want.end(); ++w) {
                 EXPECT_EQ(got.value(w.key()), w.value())
                     << it.key().toStdString() << " " << w.key().toStdString() << "\n"
                     << text.toStdString();

@@ -6,8 +6,7 @@
 
 #include "Qel.SQL.h"
 
-namespace
-{
+namespace {
 struct TSQLCase
 {
     const char *Name;
@@ -124,7 +123,9 @@ const TSQLCase KCases[] = {
      },
      QStringLiteral("WHERE (a = 1) AND (b = 2)")},
     {"AppendConditionsNone",
-     [] { return TSQLBuilder::New().Where().AppendConditions(QStringLiteral("AND"), {}).ToString(); },
+     [] {
+         return TSQLBuilder::New().Where().AppendConditions(QStringLiteral("AND"), {}).ToString();
+     },
      QStringLiteral("WHERE ")},
     {"AppendItems",
      [] {
@@ -148,13 +149,20 @@ const TSQLCase KCases[] = {
      },
      QStringLiteral(" IN (SELECT id FROM t) OR IN (1, 20, 3000000000) ")},
     {"EndStatementTrimsBlanksAndLineBreaks",
-     [] { return TSQLBuilder::New().Append(QStringLiteral("SELECT 1  \r\n ")).EndStatement().ToString(); },
+     [] {
+         return TSQLBuilder::New()
+             .Append(QStringLiteral("SELECT 1  \r\n "))
+             .EndStatement()
+             .ToString();
+     },
      QStringLiteral("SELECT 1;")},
     {"EndStatementKeepsOneSemicolon",
-     [] { return TSQLBuilder::New().Append(QStringLiteral("SELECT 1;")).EndStatement().ToString(); },
+     [] {
+         return TSQLBuilder::New().Append(QStringLiteral("SELECT 1;")).EndStatement().ToString();
+     },
      QStringLiteral("SELECT 1;")},
-    {"EndStatementOnEmptyText",
-     [] { return TSQLBuilder::New().EndStatement().ToString(); }, QString()},
+    {"EndStatementOnEmptyText", [] { return TSQLBuilder::New().EndStatement().ToString(); },
+     QString()},
     {"AppendStatements",
      [] {
          return TSQLBuilder::New()

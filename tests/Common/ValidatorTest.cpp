@@ -6,8 +6,7 @@
 
 #include "Qel.Validator.h"
 
-namespace
-{
+namespace {
 // Counts its own release and rejects empty texts after the base accepted them.
 class TNotEmpty final : public TQelValueValidator
 {

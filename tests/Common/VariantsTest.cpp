@@ -8,8 +8,7 @@
 
 #include "Qel.Variants.h"
 
-namespace
-{
+namespace {
 // Runs a test under a locale with "," as decimal separator and restores the default after.
 class CommaDecimalLocale
 {
@@ -25,8 +24,8 @@ struct TVarCase
 {
     const char *Name;
     QVariant Value;
-    qint32 Int;  // VarToIntDef with default -1
-    bool Bool;   // VarToBoolDef with default false
+    qint32 Int; // VarToIntDef with default -1
+    bool Bool;  // VarToBoolDef with default false
     quint16 Type;
 };
 
@@ -112,8 +111,7 @@ TEST_P(TextToBoolean, FollowsTheOneRule)
     const TBoolTextCase &c = GetParam();
     bool value = !c.Value;
     EXPECT_EQ(qel::TryStrToBool(c.Text, value), c.Ok);
-    if (c.Ok)
-    {
+    if (c.Ok) {
         EXPECT_EQ(value, c.Value);
     }
     // A text that does not read gives the default, whichever it is.

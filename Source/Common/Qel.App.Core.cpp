@@ -1,0 +1,5 @@
+#include "Qel.App.Core.h"
+
+#include "Qel.Environment.h"
+
+QString TQelCore::ApplicationTitle() { return AppEnvironment().ProductName(); }

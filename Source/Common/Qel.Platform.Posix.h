@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+class QLockFile;
+
+namespace qel
+{
+// Stand-in for a named mutex with initial ownership: a per-user lock file named after the
+// mutex, which never goes stale while its holder lives (liveness by process id).
+class TNamedMutex final
+{
+public:
+    explicit TNamedMutex(const QString &AName);
+    ~TNamedMutex();
+    Q_DISABLE_COPY_MOVE(TNamedMutex)
+
+    // True when this object holds the mutex.
+    bool Owned() const { return FOwned; }
+    // True when another live holder has it (the "already exists" answer).
+    bool AlreadyExists() const { return FAlreadyExists; }
+    QString FileName() const { return FFileName; }
+
+    // The per-user folder of the lock files: the runtime folder, else the temporary folder with
+    // the user id in the name. Tests point it elsewhere; empty restores the rule.
+    static void SetLockDir(const QString &AFolder);
+    static QString LockDir();
+
+private:
+    std::unique_ptr<QLockFile> FLock;
+    QString FFileName;
+    bool FOwned = false;
+    bool FAlreadyExists = false;
+};
+
+// Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the message loop (the stand-in for
+// the session's end query), so the shut-down runs in order. Call once the application exists.
+void QuitOnTerminationSignals();
+
+// Executable names lose the ".exe" of Windows elsewhere ("updater", "Tillora_updater").
+QString ExecutableName(const QString &AWindowsName);
+} // namespace qel

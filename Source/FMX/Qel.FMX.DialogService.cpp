@@ -1,0 +1,162 @@
+#include "Qel.FMX.DialogService.h"
+
+#include <cstdio>
+#include <map>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTimer>
+
+namespace
+{
+QMutex GLock;
+qel::TDialogFunction GFunction;
+
+QMessageBox::StandardButton StandardButton(TMsgDlgBtn AButton)
+{
+    switch (AButton)
+    {
+    case TMsgDlgBtn::mbYes:
+        return QMessageBox::Yes;
+    case TMsgDlgBtn::mbNo:
+        return QMessageBox::No;
+    case TMsgDlgBtn::mbOK:
+        return QMessageBox::Ok;
+    case TMsgDlgBtn::mbCancel:
+        return QMessageBox::Cancel;
+    case TMsgDlgBtn::mbAbort:
+        return QMessageBox::Abort;
+    case TMsgDlgBtn::mbRetry:
+        return QMessageBox::Retry;
+    case TMsgDlgBtn::mbIgnore:
+        return QMessageBox::Ignore;
+    case TMsgDlgBtn::mbAll:
+        return QMessageBox::YesToAll;
+    case TMsgDlgBtn::mbNoToAll:
+        return QMessageBox::NoToAll;
+    case TMsgDlgBtn::mbYesToAll:
+        return QMessageBox::YesToAll;
+    case TMsgDlgBtn::mbHelp:
+        return QMessageBox::Help;
+    case TMsgDlgBtn::mbClose:
+        return QMessageBox::Close;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType AType)
+{
+    switch (AType)
+    {
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+TModalResult StandardDialog(const qel::TDialogRequest &ARequest)
+{
+    // Nobody can press a button on a screen-less platform: the text goes to standard error
+    // and the default button answers.
+    const QString platform = QGuiApplication::platformName();
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    {
+        std::fprintf(stderr, "%s\n", ARequest.Message.toUtf8().constData());
+        return qel::ModalResultOf(ARequest.DefaultButton);
+    }
+    QMessageBox box(IconOf(ARequest.DlgType),
+                    ARequest.Title.isEmpty() ? MsgDlgTypeCaption(ARequest.DlgType) : ARequest.Title,
+                    ARequest.Message);
+    std::map<QAbstractButton *, TModalResult> results;
+    int timeout = 0;
+    QPushButton *timeoutButton = nullptr;
+    for (const TMsgDlgBtnEx &button : ARequest.Buttons)
+    {
+        QPushButton *b = box.addButton(StandardButton(button.DlgBtn));
+        if (!button.Caption.isEmpty())
+            b->setText(button.Caption);
+        results[b] = qel::ModalResultOf(button.DlgBtn);
+        if (button.DlgBtn == ARequest.DefaultButton)
+            box.setDefaultButton(b);
+        if (button.Timeout > 0 && (timeout == 0 || button.Timeout < timeout))
+            timeout = button.Timeout, timeoutButton = b;
+    }
+    if (timeoutButton)
+        QTimer::singleShot(timeout * 1000, &box, [timeoutButton] { timeoutButton->click(); });
+    box.exec();
+    const auto it = results.find(box.clickedButton());
+    return it == results.end() ? mrCancel : it->second;
+}
+} // namespace
+
+namespace qel
+{
+TDialogFunction SetDialogFunction(TDialogFunction AFunction)
+{
+    QMutexLocker lock(&GLock);
+    TDialogFunction previous = std::move(GFunction);
+    GFunction = std::move(AFunction);
+    return previous;
+}
+
+TModalResult ShowDialog(const TDialogRequest &ARequest)
+{
+    TDialogFunction function;
+    {
+        QMutexLocker lock(&GLock);
+        function = GFunction;
+    }
+    return function ? function(ARequest) : StandardDialog(ARequest);
+}
+
+void ShowMessage(const QString &AMessage)
+{
+    TDialogRequest request;
+    request.Message = AMessage;
+    request.DlgType = TMsgDlgType::mtCustom;
+    ShowDialog(request);
+}
+
+TModalResult ModalResultOf(TMsgDlgBtn AButton)
+{
+    switch (AButton)
+    {
+    case TMsgDlgBtn::mbYes:
+        return mrYes;
+    case TMsgDlgBtn::mbNo:
+        return mrNo;
+    case TMsgDlgBtn::mbOK:
+        return mrOk;
+    case TMsgDlgBtn::mbCancel:
+        return mrCancel;
+    case TMsgDlgBtn::mbAbort:
+        return mrAbort;
+    case TMsgDlgBtn::mbRetry:
+        return mrRetry;
+    case TMsgDlgBtn::mbIgnore:
+        return mrIgnore;
+    case TMsgDlgBtn::mbAll:
+        return mrAll;
+    case TMsgDlgBtn::mbNoToAll:
+        return mrNoToAll;
+    case TMsgDlgBtn::mbYesToAll:
+        return mrYesToAll;
+    case TMsgDlgBtn::mbHelp:
+        return mrHelp;
+    case TMsgDlgBtn::mbClose:
+        return mrClose;
+    }
+    return mrNone;
+}
+} // namespace qel

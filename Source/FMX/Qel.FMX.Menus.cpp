@@ -1,0 +1,197 @@
+#include "Qel.FMX.Menus.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+#include "Qel.FMX.ActnList.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.PathIcons.h"
+
+TQelMenuItem::TQelMenuItem(QAction *AAction, QWidget *AParent) : QToolButton(AParent)
+{
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(IconSize, IconSize));
+    setAutoRaise(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setDefaultAction(AAction);
+    if (AAction)
+        connect(AAction, &QAction::changed, this, &TQelMenuItem::UpdateIcon);
+    UpdateIcon();
+}
+
+TQelMenuItem::~TQelMenuItem()
+{
+    qel::MarkDestroying(this);
+}
+
+void TQelMenuItem::UpdateIcon()
+{
+    const auto *action = qobject_cast<const TQelAction *>(defaultAction());
+    if (!action || action->ImageName().trimmed().isEmpty())
+        return;
+    // The text colour the style sheet gave the item, and the disabled one.
+    QIcon icon;
+    const auto add = [&](QPalette::ColorGroup AGroup, QIcon::Mode AMode, QIcon::State AState) {
+        const QImage image = qel::PathIconImage(action->ImageName(), IconSize * 2,
+                                                palette().color(AGroup, QPalette::ButtonText));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image), AMode, AState);
+    };
+    add(QPalette::Active, QIcon::Normal, QIcon::Off);
+    add(QPalette::Disabled, QIcon::Disabled, QIcon::Off);
+    if (!icon.isNull())
+        setIcon(icon);
+}
+
+void TQelMenuItem::changeEvent(QEvent *AEvent)
+{
+    QToolButton::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::PaletteChange || AEvent->type() == QEvent::StyleChange)
+        UpdateIcon();
+}
+
+TQelMenuBar::TQelMenuBar(QWidget *AParent) : QWidget(AParent) {}
+
+TQelMenuBar::~TQelMenuBar()
+{
+    qel::MarkDestroying(this);
+}
+
+void TQelMenuBar::SetIsVertical(bool AValue)
+{
+    if (FIsVertical == AValue)
+        return;
+    FIsVertical = AValue;
+    Realign();
+}
+
+TQelMenuItem *TQelMenuBar::AddItem(QAction *AAction)
+{
+    auto *item = new TQelMenuItem(AAction, this);
+    AddItemWidget(item);
+    return item;
+}
+
+void TQelMenuBar::AddItemWidget(QWidget *AItem)
+{
+    if (!AItem)
+        return;
+    if (AItem->parentWidget() != this)
+        AItem->setParent(this);
+    FItems.append(AItem);
+    AItem->installEventFilter(this);
+    if (!AItem->isHidden() || !AItem->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        AItem->show();
+    Realign();
+}
+
+QList<QWidget *> TQelMenuBar::Items() const
+{
+    QList<QWidget *> items;
+    for (const auto &item : FItems)
+        if (item)
+            items.append(item);
+    return items;
+}
+
+void TQelMenuBar::BeginUpdate()
+{
+    ++FUpdateCount;
+}
+
+void TQelMenuBar::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Realign();
+}
+
+QMargins TQelMenuBar::ContentOffsets() const
+{
+    QWidget *content = nullptr;
+    if (!FindStyleControl(this, QStringLiteral("content"), content))
+        return QMargins();
+    const QRect area = content->geometry();
+    return QMargins(area.left(), area.top(), width() - area.right() - 1,
+                    height() - area.bottom() - 1);
+}
+
+void TQelMenuBar::Realign()
+{
+    if (FRealigning || IsUpdating() || qel::IsDestroying(this))
+        return;
+    FRealigning = true;
+    const QMargins offsets = ContentOffsets();
+    qreal placed = 0;
+    for (const auto &item : std::as_const(FItems))
+    {
+        if (!item || item->isHidden() || qel::IsDestroying(item))
+            continue;
+        const QMarginsF margins = qel::ControlMargins(item);
+        const QSize hint = item->sizeHint().isValid() ? item->sizeHint() : item->size();
+        if (FIsVertical)
+        {
+            const qreal x = margins.left() + offsets.left();
+            const qreal y = offsets.top() + margins.top() + placed;
+            const qreal w = width() - margins.left() - margins.right() - offsets.left()
+                            - offsets.right();
+            item->setGeometry(qRound(x), qRound(y), qMax(0, qRound(w)), hint.height());
+            placed += hint.height() + margins.top() + margins.bottom();
+        }
+        else
+        {
+            const qreal x = offsets.left() + margins.left() + placed;
+            const qreal y = margins.top() + offsets.top();
+            const qreal h = height() - margins.top() - margins.bottom() - offsets.top()
+                            - offsets.bottom();
+            item->setGeometry(qRound(x), qRound(y), hint.width(), qMax(0, qRound(h)));
+            placed += hint.width() + margins.left() + margins.right();
+        }
+    }
+    FRealigning = false;
+}
+
+bool TQelMenuBar::event(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::ChildRemoved || AEvent->type() == QEvent::StyleChange
+        || AEvent->type() == QEvent::Polish)
+    {
+        const bool result = QWidget::event(AEvent);
+        Realign();
+        return result;
+    }
+    return QWidget::event(AEvent);
+}
+
+bool TQelMenuBar::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    switch (AEvent->type())
+    {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        Realign();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TQelMenuBar::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    Realign();
+}
+
+void TQelMenuBar::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}

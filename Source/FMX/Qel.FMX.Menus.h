@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+class QAction;
+
+// One item of a TQelMenuBar: shows its action's text and, for a TQelAction, the path icon of
+// its ImageName.
+class TQelMenuItem : public QToolButton
+{
+    Q_OBJECT
+
+public:
+    explicit TQelMenuItem(QAction *AAction, QWidget *AParent = nullptr);
+    ~TQelMenuItem() override;
+
+    // The side of the drawn path icon in pixels.
+    static constexpr int IconSize = 20;
+
+protected:
+    void changeEvent(QEvent *AEvent) override;
+
+private:
+    // Draws the path icon in the item's text colour.
+    void UpdateIcon();
+};
+
+// A menu bar whose items run left to right, or top to bottom at the bar's full inner width
+// when IsVertical is set (the navigation menu). The style part "content" (a child widget of
+// that name), when present, gives the space kept free inside the bar: its distances from the
+// bar's four sides. An item's margins (qel::ControlMargins) keep space around it.
+class TQelMenuBar : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool IsVertical READ IsVertical WRITE SetIsVertical)
+
+public:
+    explicit TQelMenuBar(QWidget *AParent = nullptr);
+    ~TQelMenuBar() override;
+
+    bool IsVertical() const { return FIsVertical; }
+    // A new value realigns the bar.
+    void SetIsVertical(bool AValue);
+
+    // Adds an item for the action at the end.
+    TQelMenuItem *AddItem(QAction *AAction);
+    // Adds a widget of another kind as an item at the end; the bar becomes its parent.
+    void AddItemWidget(QWidget *AItem);
+    QList<QWidget *> Items() const;
+
+    // No realigning between BeginUpdate and the matching EndUpdate; EndUpdate realigns.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return FUpdateCount > 0; }
+
+    // Places the visible items.
+    void Realign();
+
+protected:
+    bool event(QEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void paintEvent(QPaintEvent *AEvent) override;
+
+private:
+    QMargins ContentOffsets() const;
+
+    QList<QPointer<QWidget>> FItems;
+    bool FIsVertical = false;
+    int FUpdateCount = 0;
+    bool FRealigning = false;
+};

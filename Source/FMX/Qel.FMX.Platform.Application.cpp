@@ -1,0 +1,68 @@
+#include "Qel.FMX.Platform.Application.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "Qel.Exceptions.h"
+
+namespace
+{
+QMutex GLock;
+qel::TAppExceptionHandler GHandler;
+
+class EUnknownException : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "Unknown exception"; }
+};
+} // namespace
+
+namespace qel
+{
+void SetAppExceptionHandler(TAppExceptionHandler AHandler)
+{
+    QMutexLocker lock(&GLock);
+    GHandler = std::move(AHandler);
+}
+
+bool HandleAppException(QObject *ASender, const std::exception &E)
+{
+    TAppExceptionHandler handler;
+    {
+        QMutexLocker lock(&GLock);
+        handler = GHandler;
+    }
+    if (!handler)
+        return false;
+    try
+    {
+        handler(ASender, E);
+    }
+    catch (...)
+    {
+        // The handler itself must not end the loop.
+    }
+    return true;
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)
+{
+    try
+    {
+        return QApplication::notify(AReceiver, AEvent);
+    }
+    catch (const std::exception &e)
+    {
+        if (!HandleAppException(AReceiver, e))
+            throw;
+    }
+    catch (...)
+    {
+        if (!HandleAppException(AReceiver, EUnknownException()))
+            throw;
+    }
+    return false;
+}
+} // namespace qel

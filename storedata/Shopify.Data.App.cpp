@@ -1,0 +1,517 @@
+#include "Shopify.Data.App.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "Qel.DataSet.CacheQuery.h"
+#include "Qel.Logs.h"
+
+namespace
+{
+const QString Driver = QStringLiteral("QSQLITE");
+std::atomic<quint64> GNextInstance{1};
+std::atomic<quint64> GNextThread{1};
+
+// The connections made on one thread; they are removed when the thread ends.
+struct TThreadConnections
+{
+    const quint64 Serial = GNextThread++;
+    QStringList Names;
+    ~TThreadConnections()
+    {
+        for (const QString &name : Names)
+            QSqlDatabase::removeDatabase(name);
+    }
+};
+thread_local TThreadConnections GThreadConnections;
+
+QString QuoteIdent(const QString &AName)
+{
+    QString s = AName;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TDataApp", AText);
+}
+
+[[noreturn]] void Fail(const QString &AWhat, const QSqlError &AError)
+{
+    throw EDataConnectionError(AWhat + QStringLiteral(": ") + AError.text());
+}
+
+void Exec(QSqlDatabase &ADb, const QString &ASQL, const QVariantList &AParams = {})
+{
+    QSqlQuery q(ADb);
+    if (!q.prepare(ASQL))
+        Fail(QStringLiteral("Preparing \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
+    for (const QVariant &v : AParams)
+        q.addBindValue(v);
+    if (!q.exec())
+        Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
+}
+} // namespace
+
+TDataApp::TDataApp(TSplashProc ASplash) : FSplash(std::move(ASplash)), FInstance(GNextInstance++)
+{
+    Log::i(QStringLiteral("\"%s\" DataModuleCreate complete"), {ClassName()});
+    Splash(Tr("Creating data module..."));
+}
+
+TDataApp::~TDataApp()
+{
+    Log::i(QStringLiteral("\"%s\" DataModuleDestroy"), {ClassName()});
+    *FAlive = 1;
+    FAlive.reset();
+    QStringList names;
+    {
+        QMutexLocker lock(&FLock);
+        names = FConnectionNames;
+        FConnectionNames.clear();
+        FGeneration = 0;
+    }
+    // At shut-down no thread uses the store any more, so every connection can go from here.
+    for (const QString &name : names) {
+        GThreadConnections.Names.removeAll(name);
+        QSqlDatabase::removeDatabase(name);
+    }
+    FConfiguration.clear();
+    Log::i(QStringLiteral("\"%s\" DataModuleDestroy complete"), {ClassName()});
+}
+
+QString TDataApp::DatabaseFileName(const QString &ADataDir, const QString &AStoreName)
+{
+    static const QRegularExpression label(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    if (!label.match(AStoreName).hasMatch())
+        throw EDataConnectionError(
+            QStringLiteral("The store name \"%1\" is not valid: use letters, digits and hyphens")
+                .arg(AStoreName));
+    return QDir(ADataDir).filePath(AStoreName + QStringLiteral(".db"));
+}
+
+const std::vector<TDataApp::TTableScript> &TDataApp::DBStruct()
+{
+    static const std::vector<TTableScript> scripts{
+        {QStringLiteral("configuration"),
+         {QStringLiteral(R"sql(CREATE TABLE [configuration] (
+  [name] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [value] NVARCHAR2 NOT NULL,
+  CONSTRAINT [PK_configuration] UNIQUE ([name])))sql")}},
+        {QStringLiteral("products"),
+         {QStringLiteral(R"sql(CREATE TABLE [products] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [handle] NVARCHAR2(255) DEFAULT '',
+  [title] NVARCHAR2(255) DEFAULT '',
+  [status] NVARCHAR2(20),
+  [productType] NVARCHAR2(128),
+  [vendor] NVARCHAR2(128),
+  [description] NTEXT,
+  [descriptionHtml] TEXT,
+  [tracksInventory] INTEGER DEFAULT 0,
+  [totalInventory] INTEGER DEFAULT 0,
+  [totalVariants] INTEGER DEFAULT 0,
+  [hasOnlyDefaultVariant] INTEGER DEFAULT 0,
+  [hasOutOfStockVariants] INTEGER DEFAULT 0,
+  [isGiftCard] INTEGER DEFAULT 0,
+  [seo_title] NVARCHAR2(255) DEFAULT NULL,
+  [seo_description] TEXT DEFAULT NULL,
+  [tags] TEXT DEFAULT '',
+  [createdAt] DATETIME,
+  [updatedAt] DATETIME,
+  [publishedAt] DATETIME,
+  CONSTRAINT [PK_products] UNIQUE ([id])))sql")}},
+        {QStringLiteral("collections"),
+         {QStringLiteral(R"sql(CREATE TABLE [collections] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [title] NVARCHAR2(255) DEFAULT '',
+  [description] TEXT,
+  [descriptionHtml] TEXT,
+  [handle] NVARCHAR2(128) DEFAULT '',
+  [seo_title] NVARCHAR2(255) DEFAULT NULL,
+  [seo_description] TEXT DEFAULT NULL,
+  [sortOrder] NVARCHAR2(20),
+  [isCustom] INTEGER DEFAULT 0,
+  [ruleSet] TEXT,
+  [productsCount] INTEGER DEFAULT 0,
+  [updatedAt] DATETIME,
+  CONSTRAINT [PK_collections] UNIQUE ([id])))sql")}},
+        {QStringLiteral("variants"),
+         {QStringLiteral(R"sql(CREATE TABLE [variants] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [id_parent] NVARCHAR2 NOT NULL,
+  [title] NVARCHAR2(255) DEFAULT '',
+  [displayName] NVARCHAR2(255) DEFAULT '',
+  [availableForSale] INTEGER DEFAULT 0,
+  [sku] NVARCHAR2(128) DEFAULT '',
+  [barcode] NVARCHAR2(255) DEFAULT '',
+  [tracked] INTEGER DEFAULT 0,
+  [inventory_item_id] NVARCHAR2 DEFAULT '',
+  [inventoryPolicy] NVARCHAR2(10) DEFAULT 'DENY',
+  [inventoryQuantity] INTEGER DEFAULT 0,
+  [price] FLOAT,
+  [compareAtPrice] FLOAT,
+  [taxable] INTEGER DEFAULT 0,
+  [taxCode] NVARCHAR2(64) DEFAULT '',
+  [unitCost] FLOAT,
+  [requiresShipping] INTEGER DEFAULT 0,
+  [weight] FLOAT,
+  [weightUnit] NVARCHAR2(10) DEFAULT '',
+  [countryCodeOfOrigin] NVARCHAR2(32) DEFAULT '',
+  [provinceCodeOfOrigin] NVARCHAR2(32) DEFAULT '',
+  [harmonizedSystemCode] NVARCHAR2(32) DEFAULT '',
+  [createdAt] DATETIME,
+  [updatedAt] DATETIME,
+  [position] INTEGER DEFAULT 0,
+  CONSTRAINT [PK_variants] UNIQUE ([id])))sql"),
+          QStringLiteral("CREATE INDEX [id_parent] ON [variants] ([id_parent])")}},
+        {QStringLiteral("options"),
+         {QStringLiteral(R"sql(CREATE TABLE [options] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [id_parent] NVARCHAR2 NOT NULL,
+  [name] NVARCHAR2(255) DEFAULT '',
+  [position] INTEGER DEFAULT 0,
+  [values] NVARCHAR2 DEFAULT '',
+  CONSTRAINT [PK_options] UNIQUE ([id])))sql"),
+          QStringLiteral("CREATE INDEX [idx_opt_parent] ON [options] ([id_parent])")}},
+        {QStringLiteral("images"),
+         {QStringLiteral(R"sql(CREATE TABLE [images] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [id_parent] NVARCHAR2 NOT NULL,
+  [mediaContentType] NVARCHAR2(64),
+  [url] NVARCHAR2(512),
+  [preview_url] NVARCHAR2(512),
+  [filename] NVARCHAR2(512),
+  [alt] TEXT DEFAULT '',
+  [status] NVARCHAR2(64),
+  [width] INTEGER DEFAULT 0,
+  [height] INTEGER DEFAULT 0,
+  [transformedSrc] NVARCHAR2(512),
+  [position] INTEGER DEFAULT 0,
+  CONSTRAINT [PK_images] UNIQUE ([id], [id_parent])))sql"),
+          QStringLiteral("CREATE INDEX [idx_image_id] ON [images] ([id])"),
+          QStringLiteral("CREATE INDEX [idx_image_parent] ON [images] ([id_parent])")}},
+        {QStringLiteral("collection_image"),
+         {QStringLiteral(R"sql(CREATE TABLE [collection_image] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [id_parent] NVARCHAR2 NOT NULL,
+  [altText] TEXT DEFAULT '',
+  [width] INTEGER DEFAULT 0,
+  [height] INTEGER DEFAULT 0,
+  [url] NVARCHAR2(512),
+  [transformedSrc] NVARCHAR2(512),
+  CONSTRAINT [PK_images] UNIQUE ([id], [id_parent])))sql"),
+          QStringLiteral("CREATE INDEX [idx_c_img_parent] ON [collection_image] ([id_parent])"),
+          QStringLiteral("CREATE INDEX [idx_c_img_id] ON [collection_image] ([id])")}},
+        {QStringLiteral("variant_image"),
+         {QStringLiteral(R"sql(CREATE TABLE [variant_image] (
+  [id] NVARCHAR2 NOT NULL,
+  [id_parent] NVARCHAR2 NOT NULL,
+  CONSTRAINT [PK_variant_image] UNIQUE ([id], [id_parent])))sql"),
+          QStringLiteral("CREATE INDEX [idx_v_img_parent] ON [variant_image] ([id_parent])"),
+          QStringLiteral("CREATE INDEX [idx_v_img_id] ON [variant_image] ([id])")}},
+        {QStringLiteral("inventory_items"),
+         {QStringLiteral(R"sql(CREATE TABLE [inventory_items] (
+  [id] NVARCHAR2 NOT NULL,
+  [variant_id] NVARCHAR2 NOT NULL,
+  [countryCodeOfOrigin] NVARCHAR2(32) DEFAULT '',
+  CONSTRAINT [PK_inventory_items] UNIQUE ([id], [variant_id])))sql"),
+          QStringLiteral("CREATE INDEX [idx_v_inventory_items_variant_id] ON [inventory_items] "
+                         "([variant_id])"),
+          QStringLiteral("CREATE INDEX [idx_v_inventory_items_id] ON [inventory_items] ([id])")}},
+        {QStringLiteral("inventory_levels"),
+         {QStringLiteral(R"sql(CREATE TABLE [inventory_levels] (
+  [id] NVARCHAR2 NOT NULL,
+  [inventory_item_id] NVARCHAR2 NOT NULL,
+  [location_id] NVARCHAR2 DEFAULT '',
+  [location_name] NVARCHAR2 DEFAULT '',
+  [available] INTEGER DEFAULT 0,
+  [incoming] INTEGER DEFAULT 0,
+  CONSTRAINT [PK_inventory_levels] UNIQUE ([id], [inventory_item_id])))sql"),
+          QStringLiteral("CREATE INDEX [idx_v_inventory_levels_inventory_item_id] ON "
+                         "[inventory_levels] ([inventory_item_id])"),
+          QStringLiteral(
+              "CREATE INDEX [idx_v_inventory_levels_id] ON [inventory_levels] ([id])")}},
+        {QStringLiteral("locations"),
+         {QStringLiteral(R"sql(CREATE TABLE [locations] (
+  [id] NVARCHAR2 PRIMARY KEY NOT NULL,
+  [name] NVARCHAR2(255) DEFAULT '',
+  [isActive] BOOLEAN DEFAULT 0,
+  [Activatable] BOOLEAN DEFAULT 0,
+  [AddressVerified] BOOLEAN DEFAULT 0,
+  [Deactivatable] BOOLEAN DEFAULT 0,
+  [DeactivatedAt] DATETIME,
+  [Deletable] BOOLEAN DEFAULT 0,
+  [FulfillsOnlineOrders] BOOLEAN DEFAULT 0,
+  [HasActiveInventory] BOOLEAN DEFAULT 0,
+  [HasUnfulfilledOrders] BOOLEAN DEFAULT 0,
+  [ShipsInventory] BOOLEAN DEFAULT 0,
+  [LegacyResourceId] INTEGER DEFAULT 0,
+  [address1] NVARCHAR2(255),
+  [address2] NVARCHAR2(255),
+  [city] NVARCHAR2(128),
+  [country] NVARCHAR2(128),
+  [countryCode] NVARCHAR2(128),
+  [latitude] DECIMAL,
+  [longitude] DECIMAL,
+  [phone] NVARCHAR2(128),
+  [zip] NVARCHAR2(128),
+  [province] NVARCHAR2(128),
+  [provinceCode] NVARCHAR2(128),
+  [formatted] NVARCHAR2(255),
+  [updatedAt] DATETIME,
+  CONSTRAINT [PK_locations] UNIQUE ([id])))sql")}},
+    };
+    return scripts;
+}
+
+void TDataApp::Splash(const QString &AText) const
+{
+    if (FSplash)
+        FSplash(AText);
+}
+
+QString TDataApp::DatabaseFile() const
+{
+    QMutexLocker lock(&FLock);
+    return FFileName;
+}
+
+QString TDataApp::ConfigurationValue(const QString &AName) const
+{
+    return FConfiguration.value(AName.trimmed().toLower());
+}
+
+QString TDataApp::ConnectionPrefix() const
+{
+    return QStringLiteral("qel_data_%1_").arg(FInstance);
+}
+
+QSqlDatabase TDataApp::Database()
+{
+    QString file;
+    int generation = 0;
+    {
+        QMutexLocker lock(&FLock);
+        file = FFileName;
+        generation = FGeneration;
+    }
+    if (generation == 0)
+        throw EDataConnectionError(QStringLiteral("The store database is not connected"));
+    const QString prefix = ConnectionPrefix();
+    const QString name =
+        prefix + QStringLiteral("%1_%2").arg(generation).arg(GThreadConnections.Serial);
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+
+    // This thread's connection of an earlier Reconnect is closed here, on its own thread.
+    QStringList &mine = GThreadConnections.Names;
+    for (auto it = mine.begin(); it != mine.end();) {
+        if (it->startsWith(prefix)) {
+            QSqlDatabase::removeDatabase(*it);
+            QMutexLocker lock(&FLock);
+            FConnectionNames.removeAll(*it);
+            it = mine.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    if (!QSqlDatabase::isDriverAvailable(Driver))
+        throw EDataConnectionError(QStringLiteral("The SQLite driver (QSQLITE) is not available"));
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery wal(db);
+            if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+                error = wal.lastError().text();
+        } else {
+            error = db.lastError().text();
+        }
+    }
+    if (!error.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        throw EDataConnectionError(
+            QStringLiteral("Unable to open the store database \"%1\": %2").arg(file, error));
+    }
+    mine << name;
+    {
+        QMutexLocker lock(&FLock);
+        FConnectionNames << name;
+    }
+    return QSqlDatabase::database(name, false);
+}
+
+void TDataApp::Reconnect()
+{
+    const QString file = FFileSource ? FFileSource() : QString();
+    if (file.isEmpty())
+        throw EDataConnectionError(QStringLiteral("No store database file to open"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QMutexLocker lock(&FLock);
+        FFileName = file;
+        ++FGeneration;
+    }
+    Database(); // opens the calling thread's connection to the new file
+    InitSettingsDB();
+}
+
+void TDataApp::ReadConfiguration(QSqlDatabase &ADb)
+{
+    FConfiguration.clear();
+    QSqlQuery q(ADb);
+    if (!q.exec(QStringLiteral("SELECT * FROM configuration")))
+        Fail(QStringLiteral("Reading the configuration failed"), q.lastError());
+    const int name = q.record().indexOf(QStringLiteral("name"));
+    const int value = q.record().indexOf(QStringLiteral("value"));
+    if (name < 0 || value < 0)
+        throw EDataConnectionError(QStringLiteral("The configuration table has no name or value"));
+    while (q.next())
+        FConfiguration.insert(q.value(name).toString().trimmed().toLower(),
+                              q.value(value).toString());
+}
+
+void TDataApp::InitSettingsDB()
+{
+    Splash(Tr("InitSettingsDB..."));
+    FConfiguration.clear();
+    QSqlDatabase db = Database();
+
+    QStringList tables;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                   "NOT LIKE 'sqlite_%'")))
+            Fail(QStringLiteral("Reading the store database's tables failed"), q.lastError());
+        while (q.next())
+            tables << q.value(0).toString();
+    }
+
+    bool current = false;
+    if (tables.contains(QStringLiteral("configuration"))) {
+        try {
+            ReadConfiguration(db);
+            bool ok = false;
+            const int version = ConfigurationValue(QStringLiteral("version")).toInt(&ok);
+            current = ok && version == SchemaVersion;
+        } catch (const EDataConnectionError &E) {
+            // A damaged configuration table means a cache of unknown shape: rebuild it.
+            Log::w(QStringLiteral("TDataApp.InitSettingsDB: %s"), {E.Message()});
+        }
+    }
+    if (!current)
+        tables.clear();
+
+    for (const TTableScript &script : DBStruct()) {
+        if (tables.contains(script.Table))
+            continue;
+        if (!current)
+            Exec(db, QStringLiteral("DROP TABLE IF EXISTS ") + QuoteIdent(script.Table));
+        for (const QString &statement : script.Statements)
+            Exec(db, statement);
+    }
+    if (!current) {
+        Exec(db,
+             QStringLiteral("INSERT INTO configuration ( name, value ) VALUES ( 'version', ? ) "
+                            "ON CONFLICT (name) DO UPDATE SET value = excluded.value"),
+             {QString::number(SchemaVersion)});
+        ReadConfiguration(db);
+    }
+}
+
+void TDataApp::SetConnection(TQelDataSet *ADataSet)
+{
+    auto *query = dynamic_cast<TQelCacheQuery *>(ADataSet);
+    if (!query)
+        return;
+    std::weak_ptr<int> alive = FAlive;
+    query->SetConnectionSource([this, alive]() {
+        if (alive.expired())
+            throw EDataConnectionError(QStringLiteral("The store database module is gone"));
+        return Database();
+    });
+}
+
+void TDataApp::StartTransaction()
+{
+    QSqlDatabase db = Database();
+    if (!db.transaction())
+        Fail(QStringLiteral("Starting a transaction failed"), db.lastError());
+}
+
+void TDataApp::Commit()
+{
+    QSqlDatabase db = Database();
+    if (!db.commit())
+        Fail(QStringLiteral("Committing the transaction failed"), db.lastError());
+}
+
+void TDataApp::Rollback()
+{
+    QSqlDatabase db = Database();
+    if (!db.rollback())
+        Fail(QStringLiteral("Rolling the transaction back failed"), db.lastError());
+}
+
+bool TDataApp::ExecSQL(const QString &ASQL, const QVariantList &AParams)
+{
+    if (ASQL.trimmed().isEmpty())
+        return false;
+    try {
+        QSqlDatabase db = Database();
+        Exec(db, ASQL, AParams);
+        return true;
+    } catch (const EQelException &E) {
+        Log::e(QStringLiteral("TDataApp.ExecSQL: %s"), {E.Message()});
+        return false;
+    }
+}
+
+bool TDataApp::OpenRows(const QString &ASQL, std::vector<QSqlRecord> &ARows,
+                        const QVariantList &AParams)
+{
+    if (ASQL.trimmed().isEmpty())
+        return false;
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(ASQL))
+        Fail(QStringLiteral("Preparing \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
+    for (const QVariant &v : AParams)
+        q.addBindValue(v);
+    if (!q.exec())
+        Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
+    while (q.next())
+        ARows.push_back(q.record());
+    return true;
+}
+
+int TDataApp::GetCountTableRows(const QString &ATableName)
+{
+    if (ATableName.isEmpty())
+        return 0;
+    std::vector<QSqlRecord> rows;
+    OpenRows(QStringLiteral("SELECT COUNT(*) AS row_count FROM ") + QuoteIdent(ATableName), rows);
+    return rows.empty() ? 0 : rows.front().value(0).toInt();
+}
+
+QString TDataApp::GetLastTableFieldValue(const QString &ATableName, const QString &AFieldName)
+{
+    if (AFieldName.trimmed().isEmpty() || ATableName.isEmpty())
+        return QString();
+    std::vector<QSqlRecord> rows;
+    OpenRows(QStringLiteral("SELECT ") + QuoteIdent(AFieldName) + QStringLiteral(" FROM ") +
+                 QuoteIdent(ATableName) + QStringLiteral(" ORDER BY rowid DESC LIMIT 1"),
+             rows);
+    return rows.empty() ? QString() : rows.front().value(0).toString();
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "Qel.Environment.h"
+#include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Platform.Application.h"
+#include "Qel.Logs.h"
+#include "Qel.Platform.Posix.h"
+#include "Qel.ProgramSettings.h"
+#include "Qel.Services.h"
+#include "Qel.SystemInfo.h"
+#include "Shopify.Core.h"
+#include "Shopify.Environment.h"
+#include "View.Placeholder.h"
+
+namespace
+{
+class Core : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterShopifyEnvironment();
+        TQelPath::SetDataRootOverride(FRoot.path());
+        qel::TNamedMutex::SetLockDir(FLocks.path());
+        FPrevious = qel::SetDialogFunction([this](const qel::TDialogRequest &ARequest) {
+            FShown << ARequest.Message;
+            return mrOk;
+        });
+        TCore::RegisterMainView([] { return new TViewPlaceholder(); });
+        ReleaseAppCore();
+    }
+    void TearDown() override
+    {
+        ReleaseAppCore();
+        Log::Finalize();
+        TCore::RegisterMainView(nullptr);
+        qel::SetDialogFunction(FPrevious);
+        qel::TNamedMutex::SetLockDir(QString());
+        TQelPath::SetDataRootOverride(QString());
+        qel::FinalizeEnvironment();
+    }
+
+    std::shared_ptr<TCore> StartCore()
+    {
+        auto core = std::make_shared<TCore>();
+        SetAppCore(core);
+        return core;
+    }
+    QString LogFile() const
+    {
+        const QStringList logs = QDir(FRoot.filePath(QStringLiteral("Logs")))
+                                     .entryList({QStringLiteral("*.log")}, QDir::Files);
+        return logs.isEmpty() ? QString() : FRoot.filePath(QStringLiteral("Logs/")) + logs.first();
+    }
+    // The entries at info level and the empty lines, without their time stamps.
+    QStringList InfoEntries() const
+    {
+        QFile file(LogFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList entries;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")))
+        {
+            const qsizetype tag = line.indexOf(QStringLiteral(" [INFO ] - "));
+            if (line.isEmpty())
+                entries << QString();
+            else if (tag == 23)
+                entries << line.mid(tag + 11);
+        }
+        if (!entries.isEmpty())
+            entries.removeLast(); // after the last line break
+        return entries;
+    }
+
+    QTemporaryDir FRoot, FLocks;
+    QStringList FShown;
+    qel::TDialogFunction FPrevious;
+};
+
+TEST_F(Core, SecondStartShowsTheMessageAndTouchesNothing)
+{
+    qel::TNamedMutex first(QStringLiteral("Tillora_Mutex"));
+    ASSERT_TRUE(first.Owned());
+
+    auto core = StartCore();
+    EXPECT_FALSE(core->Initialize());
+    EXPECT_EQ(FShown, QStringList{QStringLiteral("An instance of Vantrel for Shopify is already running")});
+    EXPECT_FALSE(QFileInfo::exists(FRoot.filePath(QStringLiteral("Logs"))));
+    std::shared_ptr<IQelSystemInfo> info;
+    EXPECT_FALSE(TQelServices::Supports(info));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(core->MainView(), nullptr);
+    EXPECT_TRUE(core->Finallize()); // nothing to take down
+    EXPECT_TRUE(first.Owned());
+}
+
+TEST_F(Core, RunWritesTheBannersAndShutsDownInOrder)
+{
+    EXPECT_EQ(AppCore(), nullptr); // before Run stores it
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    std::shared_ptr<IQelSystemInfo> info;
+    ASSERT_TRUE(TQelServices::Supports(info));
+    const QString user = info->CurrentUser();
+    QCoreApplication::processEvents(); // the loop's start creates the forms
+    QPointer<QWidget> mainView = core->MainView();
+    ASSERT_TRUE(mainView);
+    EXPECT_TRUE(mainView->isVisible());
+    EXPECT_EQ(mainView->windowTitle(), QStringLiteral("Vantrel for Shopify"));
+
+    EXPECT_TRUE(core->Finallize());
+    EXPECT_TRUE(mainView.isNull());
+    EXPECT_FALSE(TQelServices::Supports(info));
+    EXPECT_EQ(AppCore()->ApiConnection(), nullptr);
+    EXPECT_EQ(AppCore()->DataConnection(), nullptr);
+
+    const QString exe = TQelPath::AppFileNameOnly();
+    const QStringList entries = InfoEntries();
+    ASSERT_GE(entries.size(), 14);
+    EXPECT_EQ(entries[0], QString());
+    EXPECT_EQ(entries[1], QString(49, QLatin1Char('*')));
+    EXPECT_EQ(entries[2], QStringLiteral("STARTING [") + TQelPath::AppFileName() + QStringLiteral("] "));
+    EXPECT_TRUE(entries[3].startsWith(QStringLiteral("OS: Major: ")));
+    EXPECT_TRUE(entries[4].contains(QRegularExpression(QStringLiteral("^CPU frequency: \\d+ Mhz$"))));
+    EXPECT_TRUE(entries[5].contains(
+        QRegularExpression(QStringLiteral("^System memory: \\d+ Mb, Available: \\d+ Mb$"))));
+    EXPECT_EQ(entries[6], QStringLiteral("User: ") + user);
+    EXPECT_EQ(entries[7], QStringLiteral("App ver.: [") + TVersion::OfApp().ToString() + QLatin1Char(']'));
+    EXPECT_EQ(entries[8], exe + QStringLiteral(" initializing..."));
+    EXPECT_EQ(entries[9], QString());
+    const qsizetype finallize = entries.indexOf(QStringLiteral("TCore.Finallize"));
+    ASSERT_GT(finallize, 9);
+    EXPECT_EQ(entries.mid(finallize),
+              (QStringList{QStringLiteral("TCore.Finallize"), QStringLiteral("TCore.UnRegisterOnRunAppServices"),
+                           QStringLiteral("TCore.UnRegisterAppServices"), QStringLiteral("TCore.UnRegister ITaskManager"),
+                           QStringLiteral("TCore.UnRegister IGridThumbsManager"),
+                           QStringLiteral("TCore.UnRegister IQelNotificationCenter"),
+                           QStringLiteral("TCore.UnRegister IFormSysCtrl"),
+                           QStringLiteral("TCore.UnRegister IShopifyConnection"),
+                           QStringLiteral("TCore.UnRegister ILoggingService"), exe + QStringLiteral(" finalizing..."),
+                           QString(49, QLatin1Char('*')), QString()}));
+
+    // The mutex goes with the core.
+    core.reset();
+    ReleaseAppCore();
+    qel::TNamedMutex next(QStringLiteral("Tillora_Mutex"));
+    EXPECT_TRUE(next.Owned());
+}
+
+TEST_F(Core, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn)
+{
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    QPushButton button;
+    EXPECT_TRUE(qel::HandleAppException(&button, EConvertError(QStringLiteral("bad click"))));
+    core->OnAppException(nullptr, std::runtime_error("no sender"));
+    core->Finallize();
+    QFile file(LogFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        " [EXCEP] - Exception EConvertError message: bad click [TCore.OnAppException QPushButton]\r\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral(" [EXCEP] - Exception std::runtime_error message: no sender [TCore.OnAppException ]\r\n")));
+    EXPECT_FALSE(qel::HandleAppException(&button, EConvertError(QStringLiteral("after shut-down"))));
+}
+
+TEST_F(Core, MainViewThatCannotBeCreatedIsReported)
+{
+    TCore::RegisterMainView([]() -> QWidget * { throw EQelException(QStringLiteral("settings unreadable")); });
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FShown, QStringList{QStringLiteral("settings unreadable")});
+    core->Finallize();
+    QFile file(LogFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Exception EQelException message: settings unreadable [TCore.Run]"));
+}
+
+TEST_F(Core, EnvironmentConstantsAndSettings)
+{
+    const TAppEnvironment &env = AppEnvironment();
+    EXPECT_EQ(env.ProductName(), QStringLiteral("Vantrel for Shopify"));
+    EXPECT_EQ(TQelCore::ApplicationTitle(), env.ProductName());
+    EXPECT_EQ(env.ProductCode(), QStringLiteral("kd_shopify"));
+    EXPECT_EQ(env.ProductID(), 464);
+    EXPECT_EQ(env.MutexName(), QStringLiteral("Tillora_Mutex"));
+    EXPECT_EQ(env.CompanyName(), QStringLiteral("Orbisk"));
+    EXPECT_EQ(env.ProductUrl(), QString());
+    EXPECT_EQ(env.GoogleAnalyticsApiSecret(), QString());
+    EXPECT_EQ(env.GoogleAnalyticsMeasurementID(), QString());
+
+    qel::ProgramSettings::SetFileName(FRoot.filePath(QStringLiteral("Tillora.ini")));
+    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyProductUrl, QStringLiteral("https://vantrel.example/"));
+    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyMeasurementID, QStringLiteral("G-TEST123"));
+    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyApiSecret, QStringLiteral("abcdefghij_0123456789ab"));
+    EXPECT_EQ(env.ProductUrl(), QStringLiteral("https://vantrel.example"));
+    EXPECT_EQ(env.GoogleAnalyticsMeasurementID(), QStringLiteral("G-TEST123"));
+    EXPECT_EQ(env.GoogleAnalyticsApiSecret(), QStringLiteral("abcdefghij_0123456789ab"));
+    EXPECT_EQ(env.ProductID(), 464);
+    EXPECT_EQ(env.MutexName(), QStringLiteral("Tillora_Mutex"));
+
+    // The secret never reaches the log of a run.
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    QCoreApplication::processEvents();
+    core->Finallize();
+    QFile file(LogFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("abcdefghij_0123456789ab"));
+    qel::ProgramSettings::SetFileName(QString());
+}
+} // namespace

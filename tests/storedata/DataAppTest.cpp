@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "Qel.DataSet.CacheQuery.h"
+#include "Shopify.Data.App.h"
+
+namespace
+{
+// A temporary data folder with a store database opened through TDataApp; checks read the file
+// through a connection of their own.
+class DataApp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FApp.SetFileSource([this] { return TDataApp::DatabaseFileName(FDir.path(), FStore); });
+    }
+
+    void TearDown() override
+    {
+        FCheck = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("data_check"));
+    }
+
+    QString File(const QString &AStore = QStringLiteral("mystore")) const
+    {
+        return FDir.filePath(AStore + QStringLiteral(".db"));
+    }
+
+    // A second connection to the store's file (made lazily, after the file exists).
+    QSqlDatabase &Check()
+    {
+        if (!FCheck.isValid()) {
+            FCheck = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                               QStringLiteral("data_check"));
+            FCheck.setDatabaseName(File());
+            EXPECT_TRUE(FCheck.open());
+        }
+        return FCheck;
+    }
+
+    void CheckExec(const QString &ASQL)
+    {
+        QSqlQuery q(Check());
+        ASSERT_TRUE(q.exec(ASQL)) << q.lastError().text().toStdString();
+    }
+
+    QString CheckValue(const QString &ASQL)
+    {
+        QSqlQuery q(Check());
+        EXPECT_TRUE(q.exec(ASQL)) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+
+    QStringList Tables()
+    {
+        QStringList names;
+        QSqlQuery q(Check());
+        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+
+    // Writes a file the way an older program version left it.
+    void WriteOldFile(const QStringList &AStatements)
+    {
+        for (const QString &s : AStatements)
+            CheckExec(s);
+    }
+
+    QTemporaryDir FDir;
+    QString FStore = QStringLiteral("mystore");
+    TDataApp FApp;
+    QSqlDatabase FCheck;
+};
+
+const QStringList AllTables{
+    QStringLiteral("configuration"), QStringLiteral("products"),
+    QStringLiteral("collections"),   QStringLiteral("variants"),
+    QStringLiteral("options"),       QStringLiteral("images"),
+    QStringLiteral("collection_image"), QStringLiteral("variant_image"),
+    QStringLiteral("inventory_items"),  QStringLiteral("inventory_levels"),
+    QStringLiteral("locations")};
+
+TEST_F(DataApp, NewStoreGetsElevenTablesAndVersionNine)
+{
+    FApp.Reconnect();
+    EXPECT_EQ(FApp.DatabaseFile(), File());
+    EXPECT_EQ(Tables(), AllTables);
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT value FROM configuration WHERE name = 'version'")),
+              QStringLiteral("9"));
+    EXPECT_EQ(FApp.ConfigurationValue(QStringLiteral("version")), QStringLiteral("9"));
+    EXPECT_EQ(CheckValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    QSqlQuery timeout(FApp.Database());
+    ASSERT_TRUE(timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next());
+    EXPECT_EQ(timeout.value(0).toInt(), 10000);
+}
+
+struct TTableShape
+{
+    const char *Table;
+    int Columns;
+    const char *Key;      // primary key column, "" for none
+    const char *Indexes;  // own indexes, by name, sorted
+    const char *Column;   // one column and its declared type and default
+    const char *Declared;
+    const char *Default;
+};
+
+class DataAppSchema : public DataApp, public ::testing::WithParamInterface<TTableShape>
+{
+};
+
+TEST_P(DataAppSchema, TableAsDeclared)
+{
+    const TTableShape &c = GetParam();
+    FApp.Reconnect();
+    const QString table = QString::fromUtf8(c.Table);
+    QSqlQuery info(Check());
+    ASSERT_TRUE(info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')));
+    int columns = 0;
+    QString key, declared, dflt;
+    while (info.next()) {
+        ++columns;
+        if (info.value(5).toInt() > 0)
+            key = info.value(1).toString();
+        if (info.value(1).toString() == QString::fromUtf8(c.Column)) {
+            declared = info.value(2).toString();
+            dflt = info.value(4).toString();
+        }
+    }
+    EXPECT_EQ(columns, c.Columns);
+    EXPECT_EQ(key, QString::fromUtf8(c.Key));
+    EXPECT_EQ(declared, QString::fromUtf8(c.Declared));
+    EXPECT_EQ(dflt, QString::fromUtf8(c.Default));
+    QStringList indexes;
+    QSqlQuery idx(Check());
+    ASSERT_TRUE(idx.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                        "tbl_name = '") +
+                         table + QStringLiteral("' AND name NOT LIKE 'sqlite_%' ORDER BY name")));
+    while (idx.next())
+        indexes << idx.value(0).toString();
+    EXPECT_EQ(indexes.join(QLatin1Char(',')), QString::fromUtf8(c.Indexes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DataAppSchema,
+    ::testing::Values(
+        TTableShape{"configuration", 2, "name", "", "value", "NVARCHAR2", ""},
+        TTableShape{"products", 20, "id", "", "handle", "NVARCHAR2(255)", "''"},
+        TTableShape{"collections", 12, "id", "", "isCustom", "INTEGER", "0"},
+        TTableShape{"variants", 25, "id", "id_parent", "inventoryPolicy", "NVARCHAR2(10)",
+                    "'DENY'"},
+        TTableShape{"options", 5, "id", "idx_opt_parent", "values", "NVARCHAR2", "''"},
+        TTableShape{"images", 12, "id", "idx_image_id,idx_image_parent", "transformedSrc",
+                    "NVARCHAR2(512)", ""},
+        TTableShape{"collection_image", 7, "id", "idx_c_img_id,idx_c_img_parent", "altText",
+                    "TEXT", "''"},
+        TTableShape{"variant_image", 2, "", "idx_v_img_id,idx_v_img_parent", "id_parent",
+                    "NVARCHAR2", ""},
+        TTableShape{"inventory_items", 3, "",
+                    "idx_v_inventory_items_id,idx_v_inventory_items_variant_id",
+                    "countryCodeOfOrigin", "NVARCHAR2(32)", "''"},
+        TTableShape{"inventory_levels", 6, "",
+                    "idx_v_inventory_levels_id,idx_v_inventory_levels_inventory_item_id",
+                    "available", "INTEGER", "0"},
+        TTableShape{"locations", 26, "id", "", "FulfillsOnlineOrders", "BOOLEAN", "0"}),
+    [](const ::testing::TestParamInfo<TTableShape> &AInfo) { return AInfo.param.Table; });
+
+struct TOldFileCase
+{
+    const char *Name;
+    QStringList Statements; // the file before Reconnect
+    bool Rebuilt;           // cached rows gone
+};
+
+class DataAppUpgrade : public DataApp, public ::testing::WithParamInterface<TOldFileCase>
+{
+};
+
+TEST_P(DataAppUpgrade, OtherVersionsAreRebuiltEmpty)
+{
+    const TOldFileCase &c = GetParam();
+    WriteOldFile(c.Statements);
+    FApp.Reconnect();
+    EXPECT_EQ(Tables().size(), AllTables.size());
+    for (const QString &t : AllTables)
+        EXPECT_TRUE(Tables().contains(t)) << t.toStdString();
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT value FROM configuration WHERE name = 'version'")),
+              QStringLiteral("9"));
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT COUNT(*) FROM products")),
+              c.Rebuilt ? QStringLiteral("0") : QStringLiteral("1"));
+    // A rebuilt products table has the current columns.
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('products')")),
+              QStringLiteral("20"));
+}
+
+const QString OldProducts =
+    QStringLiteral("CREATE TABLE products (id NVARCHAR2 PRIMARY KEY NOT NULL, title NVARCHAR2)");
+const QString OldRow = QStringLiteral("INSERT INTO products (id, title) VALUES ('p1', 'old')");
+const QString OldConfig =
+    QStringLiteral("CREATE TABLE configuration (name NVARCHAR2 PRIMARY KEY NOT NULL, value "
+                   "NVARCHAR2 NOT NULL)");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataAppUpgrade,
+    ::testing::Values(
+        TOldFileCase{"VersionEight",
+                     {OldConfig, QStringLiteral("INSERT INTO configuration VALUES ('version', '8')"),
+                      OldProducts, OldRow},
+                     true},
+        TOldFileCase{"VersionNotANumber",
+                     {OldConfig, QStringLiteral("INSERT INTO configuration VALUES ('version', 'x')"),
+                      OldProducts, OldRow},
+                     true},
+        TOldFileCase{"NoConfigurationTable", {OldProducts, OldRow}, true},
+        TOldFileCase{"DamagedConfigurationTable",
+                     {QStringLiteral("CREATE TABLE configuration (other TEXT)"), OldProducts, OldRow},
+                     true}),
+    [](const ::testing::TestParamInfo<TOldFileCase> &AInfo) { return AInfo.param.Name; });
+
+TEST_F(DataApp, CurrentFileOnlyGainsTheMissingTable)
+{
+    FApp.Reconnect();
+    ASSERT_TRUE(FApp.ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
+                             {QStringLiteral("p1"), QStringLiteral("kept")}));
+    CheckExec(QStringLiteral("DROP TABLE locations"));
+    FApp.Reconnect();
+    EXPECT_TRUE(Tables().contains(QStringLiteral("locations")));
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT title FROM products WHERE id = 'p1'")),
+              QStringLiteral("kept"));
+}
+
+TEST_F(DataApp, DamagedFileIsReportedAndLeftAlone)
+{
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray junk(4096, 'x');
+    file.write(junk);
+    file.close();
+    EXPECT_THROW(FApp.Reconnect(), EDataConnectionError);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
+}
+
+TEST_F(DataApp, BlankInputAndFailuresGiveTheirResults)
+{
+    EXPECT_FALSE(FApp.ExecSQL(QStringLiteral("SELECT 1"))); // not connected: logged, False
+    FApp.Reconnect();
+    EXPECT_FALSE(FApp.ExecSQL(QStringLiteral("  \r\n\t ")));
+    EXPECT_FALSE(FApp.ExecSQL(QStringLiteral("INSERT INTO nowhere VALUES (1)")));
+    EXPECT_EQ(FApp.GetCountTableRows(QString()), 0);
+    EXPECT_EQ(FApp.GetLastTableFieldValue(QStringLiteral("products"), QStringLiteral("  ")),
+              QString());
+    EXPECT_EQ(FApp.GetLastTableFieldValue(QString(), QStringLiteral("id")), QString());
+    EXPECT_EQ(FApp.GetLastTableFieldValue(QStringLiteral("products"), QStringLiteral("id")),
+              QString());
+    std::vector<QSqlRecord> rows;
+    EXPECT_FALSE(FApp.OpenRows(QStringLiteral(" "), rows));
+    EXPECT_THROW(FApp.GetCountTableRows(QStringLiteral("nowhere")), EDataConnectionError);
+
+    // Values are bound, so quotes in outside text cannot change the statement.
+    const QString title = QStringLiteral("x'); DROP TABLE products; --");
+    ASSERT_TRUE(FApp.ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
+                             {QStringLiteral("p1"), title}));
+    ASSERT_TRUE(FApp.ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
+                             {QStringLiteral("p2"), QStringLiteral("second")}));
+    EXPECT_EQ(FApp.GetCountTableRows(QStringLiteral("products")), 2);
+    EXPECT_EQ(FApp.GetLastTableFieldValue(QStringLiteral("products"), QStringLiteral("title")),
+              QStringLiteral("second"));
+    EXPECT_TRUE(FApp.OpenRows(QStringLiteral("SELECT title FROM products WHERE id = ?"), rows,
+                              {QStringLiteral("p1")}));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(0).toString(), title);
+}
+
+TEST_F(DataApp, StoreNameMustBeOneLabel)
+{
+    EXPECT_EQ(TDataApp::DatabaseFileName(QStringLiteral("/data"), QStringLiteral("my-store2")),
+              QStringLiteral("/data/my-store2.db"));
+    for (const char *bad : {"", "../x", "my store", "a/b", "-store", "store-", "st.ore"})
+        EXPECT_THROW(TDataApp::DatabaseFileName(QStringLiteral("/data"), QString::fromUtf8(bad)),
+                     EDataConnectionError)
+            << bad;
+    FStore = QStringLiteral("../escape");
+    EXPECT_THROW(FApp.Reconnect(), EDataConnectionError);
+}
+
+TEST_F(DataApp, TransactionGuardRollsBackUnlessCommitted)
+{
+    FApp.Reconnect();
+    {
+        qel::TDataTransaction tx(FApp);
+        FApp.ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('gone')"));
+    }
+    {
+        qel::TDataTransaction tx(FApp);
+        FApp.ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('kept')"));
+        tx.Commit();
+    }
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT group_concat(id) FROM products")),
+              QStringLiteral("kept"));
+}
+
+TEST_F(DataApp, CacheQueryBoundToTheModuleWritesTheStoreFile)
+{
+    FApp.Reconnect();
+    TQelCacheQuery query;
+    FApp.SetConnection(&query);
+    FApp.SetConnection(nullptr); // ignored
+    query.SetSQL(QStringLiteral("SELECT * FROM variants WHERE id_parent = :id_parent"));
+    query.SetParam(QStringLiteral("id_parent"), QStringLiteral("p1"));
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 0);
+    query.Append();
+    query.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("v1"));
+    query.FieldByName(QStringLiteral("id_parent"))->SetAsString(QStringLiteral("p1"));
+    query.FieldByName(QStringLiteral("price"))->SetAsFloat(19.99);
+    query.Post();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("inventoryPolicy"))->AsString(),
+              QStringLiteral("DENY"));
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT price FROM variants WHERE id = 'v1'")),
+              QStringLiteral("19.99"));
+}
+
+TEST_F(DataApp, EachThreadHasItsOwnConnectionAndWritesWhileAnotherReads)
+{
+    FApp.Reconnect();
+    const QString mainName = FApp.Database().connectionName();
+
+    // The main thread holds an open write transaction; a reader thread is not held up and sees
+    // the committed state only.
+    qel::TDataTransaction tx(FApp);
+    ASSERT_TRUE(FApp.ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('p1')")));
+    int seenDuring = -1;
+    QString readerName;
+    std::thread([&] {
+        readerName = FApp.Database().connectionName();
+        seenDuring = FApp.GetCountTableRows(QStringLiteral("products"));
+    }).join();
+    tx.Commit();
+    EXPECT_EQ(seenDuring, 0);
+    EXPECT_NE(readerName, mainName);
+    EXPECT_FALSE(QSqlDatabase::contains(readerName)); // removed when its thread ended
+
+    // A writer thread fills pages in transactions while the main thread keeps reading.
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        try {
+            for (int page = 0; page < 5; ++page) {
+                qel::TDataTransaction pageTx(FApp);
+                for (int i = 0; i < 100; ++i)
+                    if (!FApp.ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES (?)"),
+                                      {QStringLiteral("w%1_%2").arg(page).arg(i)}))
+                        ++failures;
+                pageTx.Commit();
+            }
+        } catch (...) {
+            ++failures;
+        }
+        done = true;
+    });
+    int reads = 0, last = 0;
+    bool monotonic = true;
+    while (!done || reads == 0) {
+        const int n = FApp.GetCountTableRows(QStringLiteral("products"));
+        monotonic = monotonic && n >= last && (n - 1) % 100 == 0; // whole pages only
+        last = n;
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(monotonic);
+    EXPECT_EQ(FApp.GetCountTableRows(QStringLiteral("products")), 501);
+}
+
+TEST_F(DataApp, ReconnectRemakesEveryThreadsConnection)
+{
+    FApp.Reconnect();
+    std::mutex lock;
+    std::condition_variable wake;
+    int step = 0;
+    QString firstFile, secondFile;
+    std::thread worker([&] {
+        firstFile = FApp.Database().databaseName();
+        std::unique_lock<std::mutex> l(lock);
+        step = 1;
+        wake.notify_all();
+        wake.wait(l, [&] { return step == 2; });
+        secondFile = FApp.Database().databaseName();
+        FApp.ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('in-other')"));
+    });
+    {
+        std::unique_lock<std::mutex> l(lock);
+        wake.wait(l, [&] { return step == 1; });
+    }
+    FStore = QStringLiteral("other");
+    FApp.Reconnect();
+    {
+        std::lock_guard<std::mutex> l(lock);
+        step = 2;
+    }
+    wake.notify_all();
+    worker.join();
+    EXPECT_EQ(firstFile, File());
+    EXPECT_EQ(secondFile, File(QStringLiteral("other")));
+    EXPECT_EQ(FApp.Database().databaseName(), File(QStringLiteral("other")));
+    EXPECT_EQ(FApp.GetLastTableFieldValue(QStringLiteral("products"), QStringLiteral("id")),
+              QStringLiteral("in-other"));
+}
+} // namespace
