@@ -9,7 +9,8 @@
 
 #include "Qel.Classes.h"
 #include "Qel.Generics.h"
-#include "Qel.UITypes.Pending.h"
+#include "Qel.SysUtils.h"
+#include "Qel.UITypes.h"
 
 // One toast: information, success (confirmation), warning or error.
 class TQelNotification
@@ -48,12 +49,10 @@ private:
 
 // The toast centre. ShowAlert and its short forms may be called from any thread and never
 // wait for the toast; Show, Cancel and CancelAll run on the main thread.
-class IQelNotificationCenter
+class IQelNotificationCenter : public virtual IInterface
 {
+    QEL_INTERFACE(IQelNotificationCenter, "{A0506C02-7DA1-43C5-B38F-E41B2CB2461D}")
 public:
-    static QUuid IID() { return QUuid(QStringLiteral("{A0506C02-7DA1-43C5-B38F-E41B2CB2461D}")); }
-    virtual ~IQelNotificationCenter() = default;
-
     // A new notification of the centre's own kind, the caller's until handed over.
     virtual std::unique_ptr<TQelNotification> CreateNotification() = 0;
     // Shows ANotification now (main thread); the caller keeps the object.

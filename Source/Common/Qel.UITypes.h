@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "Qel.SyncObjs.h"
 #include "Qel.SysUtils.h"
 
 // Standard dialog buttons, message kinds, modal results, window states and wait results, in the
@@ -73,14 +74,7 @@ enum class TWindowState
     wsMaximized
 };
 
-enum class TWaitResult
-{
-    wrSignaled,
-    wrTimeout,
-    wrAbandoned,
-    wrError,
-    wrIOCompletion
-};
+// TWaitResult: the one declaration of Qel.SyncObjs.
 
 // A dialog button as kind, caption (empty: the standard caption) and time-out in seconds
 // (0: none).
