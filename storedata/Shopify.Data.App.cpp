@@ -41,6 +41,15 @@ QString Tr(const char *AText)
     return QCoreApplication::translate("TDataApp", AText);
 }
 
+// One entity of the row's columns, added under its key (a repeated key is dropped).
+void AddRowEntity(const QSqlRecord &ARecord, TEntityList &AList)
+{
+    auto entity = std::make_unique<TEntityBase>(AList.TableName());
+    for (int i = 0; i < ARecord.count(); ++i)
+        entity->CreateField(ARecord.fieldName(i))->SetFieldValue(ARecord.value(i));
+    AList.AddEntity(std::move(entity));
+}
+
 [[noreturn]] void Fail(const QString &AWhat, const QSqlError &AError)
 {
     throw EDataConnectionError(AWhat + QStringLiteral(": ") + AError.text());
@@ -81,7 +90,7 @@ TDataApp::~TDataApp()
         GThreadConnections.Names.removeAll(name);
         QSqlDatabase::removeDatabase(name);
     }
-    FConfiguration.clear();
+    FConfiguration.Clear();
     Log::i(QStringLiteral("\"%s\" DataModuleDestroy complete"), {ClassName()});
 }
 
@@ -285,7 +294,8 @@ QString TDataApp::DatabaseFile() const
 
 QString TDataApp::ConfigurationValue(const QString &AName) const
 {
-    return FConfiguration.value(AName.trimmed().toLower());
+    const TEntityBase *row = FConfiguration.Locate({AName});
+    return row ? row->GetValueAsString(QStringLiteral("value")) : QString();
 }
 
 QString TDataApp::ConnectionPrefix() const
@@ -368,23 +378,21 @@ void TDataApp::Reconnect()
 
 void TDataApp::ReadConfiguration(QSqlDatabase &ADb)
 {
-    FConfiguration.clear();
+    FConfiguration.Clear();
     QSqlQuery q(ADb);
     if (!q.exec(QStringLiteral("SELECT * FROM configuration")))
         Fail(QStringLiteral("Reading the configuration failed"), q.lastError());
-    const int name = q.record().indexOf(QStringLiteral("name"));
-    const int value = q.record().indexOf(QStringLiteral("value"));
-    if (name < 0 || value < 0)
+    if (q.record().indexOf(QStringLiteral("name")) < 0 ||
+        q.record().indexOf(QStringLiteral("value")) < 0)
         throw EDataConnectionError(QStringLiteral("The configuration table has no name or value"));
     while (q.next())
-        FConfiguration.insert(q.value(name).toString().trimmed().toLower(),
-                              q.value(value).toString());
+        AddRowEntity(q.record(), FConfiguration);
 }
 
 void TDataApp::InitSettingsDB()
 {
     Splash(Tr("InitSettingsDB..."));
-    FConfiguration.clear();
+    FConfiguration.Clear();
     QSqlDatabase db = Database();
 
     QStringList tables;
@@ -493,6 +501,16 @@ bool TDataApp::OpenRows(const QString &ASQL, std::vector<QSqlRecord> &ARows,
         Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
     while (q.next())
         ARows.push_back(q.record());
+    return true;
+}
+
+bool TDataApp::OpenQuery(const QString &ASQL, TEntityList &AList, const QVariantList &AParams)
+{
+    std::vector<QSqlRecord> rows;
+    if (!OpenRows(ASQL, rows, AParams))
+        return false;
+    for (const QSqlRecord &row : rows)
+        AddRowEntity(row, AList);
     return true;
 }
 

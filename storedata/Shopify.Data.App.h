@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "Qel.Entity.h"
 #include "Shopify.Data.Connection.h"
 
 // The store's SQLite cache: one file per store ("<data folder>/<store name>.db"), schema
@@ -50,12 +51,16 @@ public:
     // A row of the configuration table as read at the last Reconnect (names compare trimmed
     // and without regard to case); empty when absent.
     QString ConfigurationValue(const QString &AName) const;
+    // The configuration rows as read at the last Reconnect, keyed by "name".
+    const TEntityList &Configuration() const { return FConfiguration; }
 
     void Reconnect() override;
     void SetConnection(TQelDataSet *ADataSet) override;
     void StartTransaction() override;
     void Commit() override;
     void Rollback() override;
+    bool OpenQuery(const QString &ASQL, TEntityList &AList,
+                   const QVariantList &AParams = {}) override;
     bool ExecSQL(const QString &ASQL, const QVariantList &AParams = {}) override;
     int GetCountTableRows(const QString &ATableName) override;
     QString GetLastTableFieldValue(const QString &ATableName, const QString &AFieldName) override;
@@ -76,6 +81,6 @@ private:
     QString FFileName;                  // guarded by FLock
     int FGeneration = 0;                // guarded by FLock; 0 = never connected
     QStringList FConnectionNames;       // every connection made, guarded by FLock
-    QHash<QString, QString> FConfiguration; // trimmed lower-cased name -> value
+    TEntityList FConfiguration{QStringLiteral("configuration"), {QStringLiteral("name")}};
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

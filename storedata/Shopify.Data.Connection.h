@@ -12,6 +12,7 @@
 #include "Qel.Exceptions.h"
 
 class TQelDataSet;
+class TEntityList;
 
 QEL_DECLARE_EXCEPTION(EDataConnectionError, EQelException);
 
@@ -32,6 +33,11 @@ public:
     virtual void StartTransaction() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
+    // Appends one entity per row of the query to AList (the caller's list, not cleared), its
+    // fields named after the columns and holding their values unmodified. False for blank SQL;
+    // SQL errors raise EDataConnectionError.
+    virtual bool OpenQuery(const QString &ASQL, TEntityList &AList,
+                           const QVariantList &AParams = {}) = 0;
     // Runs one statement with AParams bound to its placeholders in order. False for blank SQL;
     // a failure is logged and gives False.
     virtual bool ExecSQL(const QString &ASQL, const QVariantList &AParams = {}) = 0;

@@ -1,0 +1,157 @@
+#include "Qel.Analytics.Google4.h"
+
+#include "Qel.HttpClient.h"
+#include "Qel.Logs.h"
+#include "Qel.Net.Types.h"
+
+namespace {
+std::string Utf8(const QString &AText)
+{
+    return AText.toUtf8().toStdString();
+}
+} // namespace
+
+// --- TGA4EventBuilder ------------------------------------------------------------------------
+
+TGA4EventBuilder::TGA4EventBuilder(const QString &AClientID)
+{
+    FJSON["client_id"] = Utf8(AClientID);
+    FJSON["events"] = qel::TJson::array();
+}
+
+TGA4EventBuilder &TGA4EventBuilder::AddEvent(const QString &AName)
+{
+    qel::TJson LEvent = qel::TJson::object();
+    LEvent["name"] = Utf8(AName);
+    FJSON["events"].push_back(std::move(LEvent));
+    FCurrentEvent = int(FJSON["events"].size()) - 1;
+    return *this;
+}
+
+const qel::TJson &TGA4EventBuilder::JSONCurrentEvent() const
+{
+    static const qel::TJson CEmpty = qel::TJson::object();
+    return FCurrentEvent < 0 ? CEmpty : FJSON.at("events").at(size_t(FCurrentEvent));
+}
+
+qel::TJson *TGA4EventBuilder::CurrentParams()
+{
+    if (FCurrentEvent < 0)
+        return nullptr;
+    qel::TJson &LEvent = FJSON["events"][size_t(FCurrentEvent)];
+    if (!LEvent.contains("params"))
+        LEvent["params"] = qel::TJson::object();
+    return &LEvent["params"];
+}
+
+TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, const QString &AValue)
+{
+    if (qel::TJson *LParams = CurrentParams())
+        (*LParams)[Utf8(AName)] = Utf8(AValue);
+    return *this;
+}
+
+TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, const char *AValue)
+{
+    return AddParam(AName, QString::fromUtf8(AValue));
+}
+
+TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, int AValue)
+{
+    return AddParam(AName, qint64(AValue));
+}
+
+TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, qint64 AValue)
+{
+    if (qel::TJson *LParams = CurrentParams())
+        (*LParams)[Utf8(AName)] = AValue;
+    return *this;
+}
+
+TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, double AValue)
+{
+    if (qel::TJson *LParams = CurrentParams())
+        (*LParams)[Utf8(AName)] = AValue;
+    return *this;
+}
+
+// --- TGA4_SendThread -------------------------------------------------------------------------
+
+TGA4_SendThread::TGA4_SendThread(int ARetryDelayMs)
+    : FRetryDelayMs(ARetryDelayMs), FUserAgent(BuildBrowserUserAgent().toUtf8()),
+      FQueue(CQueueDepth, 0, qel::Infinite), FCancel(std::make_shared<qel::HttpCancelToken>())
+{
+    SetName(QStringLiteral("TGA4_SendThread"));
+    Start();
+}
+
+TGA4_SendThread::~TGA4_SendThread()
+{
+    Terminate();
+    WaitFor();
+    const int LRemains = int(FQueue.ExtractAll().size());
+    if (LRemains > 0)
+        qel::HLog(
+            QStringLiteral("TGA4_SendThread"), QString(),
+            QStringLiteral("Application activity records remains in queue: %1").arg(LRemains));
+}
+
+void TGA4_SendThread::TerminatedSet()
+{
+    // Releases the waiting pop, and a stalled collector never holds up the shut-down.
+    FQueue.DoShutDown();
+    FCancel->Cancel();
+}
+
+bool TGA4_SendThread::AddEvent(const QString &AUrl, const QString &APayload)
+{
+    return FQueue.PushItem(TGA4_SendData{AUrl, APayload}) == TWaitResult::wrSignaled;
+}
+
+void TGA4_SendThread::Execute()
+{
+    while (!Terminated() && !FQueue.ShutDown()) {
+        try {
+            TGA4_SendData LData;
+            if (!FQueue.HPopItem(LData))
+                continue;
+            if (LData.Url.trimmed().isEmpty() || FQueue.ShutDown())
+                continue;
+            Send(LData);
+        } catch (...) {
+            // A round's failure never ends the sender.
+        }
+    }
+}
+
+void TGA4_SendThread::Send(const TGA4_SendData &AData)
+{
+    for (int LAttempt = 1; LAttempt <= CAttempts; ++LAttempt) {
+        if (Terminated())
+            return;
+        try {
+            qel::HttpRequest LRequest;
+            LRequest.Method = "POST";
+            LRequest.Url = AData.Url;
+            LRequest.Body = AData.Payload.toUtf8();
+            LRequest.Headers.append(qMakePair(QByteArray("User-Agent"), FUserAgent));
+            if (!LRequest.Body.isEmpty())
+                LRequest.Headers.append(
+                    qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            LRequest.Cancel = FCancel;
+            // The error texts of the client never carry the query, where the secret is.
+            if (qel::HttpClient::Execute(LRequest).IsSuccess())
+                return;
+        } catch (const qel::EHttpCancelled &) {
+            return;
+        } catch (const std::exception &E) {
+            Log::Exception(E, QStringLiteral("SendToGoogleAnalytic"));
+        }
+        if (FRetryDelayMs > 0 && !HSleep(FRetryDelayMs))
+            return;
+    }
+    FDropped.fetch_add(1);
+    qel::HLog(QStringLiteral("TGA4_SendThread"), QString(),
+              QStringLiteral("Cant send application activity to Google Analytics: ") +
+                  AData.Payload);
+}
