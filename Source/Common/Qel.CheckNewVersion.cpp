@@ -2,12 +2,22 @@
 
 #include <QRandomGenerator>
 
+#include "Qel.Environment.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Net.Types.h"
+#include "Qel.SysUtils.h"
 #include "Qel.Threading.h"
 
-TCheckNewVersion::TCheckNewVersion() = default;
+TCheckNewVersion::TCheckNewVersion()
+{
+    FRequest->SetProductVersion(TVersion::OfApp().ToString());
+    try {
+        FRequest->SetProductCode(AppEnvironment().ProductCode());
+    } catch (const EQelException &) {
+        // No program environment (tools and tests): the address builder has its own source.
+    }
+}
 
 TCheckNewVersion::~TCheckNewVersion()
 {
