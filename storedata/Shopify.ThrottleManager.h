@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <QUuid>
+
+#include "Qel.Messaging.h"
+#include "Qel.SysUtils.h"
+
+class TThread;
+
+// The API point budget.
+class IThrottleManager : public virtual IInterface
+{
+    QEL_INTERFACE(IThrottleManager, "{350BA0E0-7B11-46A3-83C4-7303CF9C4D0B}")
+public:
+    virtual int AvailPoints() const = 0;
+    // True from a quarter of the maximum on.
+    virtual bool CanExecute() const = 0;
+};
+
+// Keeps the program's estimate of the available API points: the exact value from every 2xx
+// reply (TMessageThrottleSetNewValue), refilled between replies on a thread of its own, each
+// change broadcast as TMessageThrottleChanged. No refill runs before the first reply, and only
+// one refill thread runs at a time.
+class TThrottleManager final : public IThrottleManager
+{
+public:
+    static constexpr int MaxPoints = 1000;
+    static constexpr int RestoreRate = 50;     // points a step
+    static constexpr int RestoreStepMs = 1000; // one second
+
+    // AStepMs: length of one refill step (tests pass a short one).
+    explicit TThrottleManager(int AStepMs = RestoreStepMs);
+    ~TThrottleManager() override;
+    Q_DISABLE_COPY_MOVE(TThrottleManager)
+
+    int AvailPoints() const override { return FAvailPoints.load(); }
+    bool CanExecute() const override { return AvailPoints() >= MaxPoints / 4; }
+
+    // A different value is stored, logged at debug level and broadcast.
+    void SetAvailPoints(int AValue);
+    // True while a refill thread runs (diagnostics and tests).
+    bool IsRestoring() const;
+    // The most refill loops that ever ran at the same time (diagnostics and tests).
+    int MaxConcurrentRestores() const { return FMaxRunningLoops.load(); }
+
+private:
+    void DoThrottleSetNewValue(int AValue);
+    void StartRestoreProc();
+    void StopRestoreProc();
+    void RestoreLoop();
+
+    const int FStepMs;
+    std::atomic<int> FAvailPoints{MaxPoints};
+    // One reply at a time stops, sets and restarts. Recursive: a join on the main thread runs
+    // hand-overs, which may bring in another reply.
+    mutable std::recursive_mutex FControlLock;
+    std::mutex FStopLock;
+    std::condition_variable FStopChanged;
+    bool FStop = false;
+    std::unique_ptr<TThread> FRestoreThread;
+    int FSubscription = 0;
+    std::atomic<int> FRunningLoops{0};
+    std::atomic<int> FMaxRunningLoops{0};
+};

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Qel.MainThread.h"
+#include "Shopify.Classes.h"
+#include "Shopify.ThrottleManager.h"
+
+namespace {
+constexpr int KStepMs = 5;
+
+// Records every broadcast value of the manager.
+class ThrottleManager : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FChanged = qel::TMessageSubscription::Make<TMessageThrottleChanged>(
+            [this](const void *, const TMessageThrottleChanged &AMessage) {
+                std::lock_guard LLock(FLock);
+                FValues.push_back(AMessage.Value());
+            });
+    }
+    void TearDown() override
+    {
+        FManager.reset();
+        FChanged.Reset();
+    }
+    static void Reply(int APoints)
+    {
+        TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                      new TMessageThrottleSetNewValue(APoints));
+    }
+    bool WaitIdle()
+    {
+        return TMainThread::WaitFor([this] { return !FManager->IsRestoring(); }, 20000);
+    }
+    std::vector<int> Values()
+    {
+        std::lock_guard LLock(FLock);
+        return FValues;
+    }
+
+    std::unique_ptr<TThrottleManager> FManager = std::make_unique<TThrottleManager>(KStepMs);
+    qel::TMessageSubscription FChanged;
+    std::mutex FLock;
+    std::vector<int> FValues;
+};
+
+TEST_F(ThrottleManager, StartsFullAndIdle)
+{
+    EXPECT_EQ(FManager->AvailPoints(), 1000);
+    EXPECT_TRUE(FManager->CanExecute());
+    EXPECT_FALSE(FManager->IsRestoring());
+}
+
+TEST_F(ThrottleManager, NoRefillBeforeTheFirstReply)
+{
+    FManager->SetAvailPoints(500);
+    TMainThread::Sleep(20 * KStepMs);
+    EXPECT_EQ(FManager->AvailPoints(), 500);
+    EXPECT_FALSE(FManager->IsRestoring());
+}
+
+struct TBudgetCase
+{
+    const char *Name;
+    int Points;
+    bool CanExecute;
+};
+
+class ThrottleBudget : public ThrottleManager, public ::testing::WithParamInterface<TBudgetCase>
+{
+};
+
+TEST_P(ThrottleBudget, CanExecuteFromAQuarter)
+{
+    FManager = std::make_unique<TThrottleManager>(60000); // no refill step within the test
+    Reply(GetParam().Points);
+    EXPECT_EQ(FManager->AvailPoints(), GetParam().Points);
+    EXPECT_EQ(FManager->CanExecute(), GetParam().CanExecute);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ThrottleBudget,
+                         ::testing::Values(TBudgetCase{"Below", 249, false},
+                                           TBudgetCase{"Quarter", 250, true},
+                                           TBudgetCase{"Empty", 0, false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+struct TRefillCase
+{
+    const char *Name;
+    int Points;
+    std::vector<int> Broadcasts;
+};
+
+class ThrottleRefill : public ThrottleManager, public ::testing::WithParamInterface<TRefillCase>
+{
+};
+
+TEST_P(ThrottleRefill, RisesFiftyAStepToTheMaximum)
+{
+    Reply(GetParam().Points);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(FManager->AvailPoints(), 1000);
+    EXPECT_EQ(Values(), GetParam().Broadcasts);
+}
+
+std::vector<int> FromTo(int AFirst, int ALast)
+{
+    std::vector<int> LValues;
+    for (int LValue = AFirst; LValue <= ALast; LValue += 50)
+        LValues.push_back(LValue);
+    return LValues;
+}
+
+std::vector<int> Then(std::vector<int> AValues, int ALast)
+{
+    AValues.push_back(ALast);
+    return AValues;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ThrottleRefill,
+                         ::testing::Values(TRefillCase{"From120", 120,
+                                                       Then(FromTo(120, 970), 1000)},
+                                           TRefillCase{"From980", 980, {980, 1000}},
+                                           TRefillCase{"From1000", 1000, {1000}},
+                                           TRefillCase{"FromZero", 0, FromTo(0, 1000)}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ThrottleManager, ManyRepliesAtOnceLeaveOneRefillThread)
+{
+    // With a second refill thread alive the points would rise more than 50 a step.
+    std::vector<std::thread> LThreads;
+    for (int t = 0; t < 8; ++t)
+        LThreads.emplace_back([] {
+            for (int i = 0; i < 25; ++i)
+                Reply(100);
+        });
+    for (std::thread &LThread : LThreads)
+        LThread.join();
+    Reply(0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(FManager->MaxConcurrentRestores(), 1);
+    const std::vector<int> LValues = Values();
+    const auto LLastReply = std::find(LValues.rbegin(), LValues.rend(), 0).base() - 1;
+    EXPECT_EQ(std::vector<int>(LLastReply, LValues.end()), FromTo(0, 1000));
+}
+} // namespace
