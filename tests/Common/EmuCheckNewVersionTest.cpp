@@ -32,9 +32,7 @@ protected:
     void SetUp() override
     {
         qel::StoreEmulatorTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+        UseProgramSettings();
         SetServicePath(QString());
         qel::SetURLProductSource([] {
             return qel::TURLProduct{QStringLiteral("kd_shopify"), QString()};
@@ -51,7 +49,7 @@ protected:
         FCheck.StopTask();
         FSubscription.Reset();
         qel::SetURLProductSource(nullptr);
-        qel::ProgramSettings::SetFileName(QString());
+        qel::StoreEmulatorTest::TearDown();
     }
     void SetServicePath(const QString &APath)
     {
@@ -61,7 +59,6 @@ protected:
     }
     int MakerRequests() { return int(Emulator().Requests(QStringLiteral("/maker")).size()); }
 
-    QTemporaryDir FDir;
     TCheckNewVersion FCheck;
     qel::TMessageSubscription FSubscription;
     int FMessages = 0;

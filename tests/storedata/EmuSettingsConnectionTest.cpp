@@ -61,13 +61,8 @@ protected:
     void SetUp() override
     {
         qel::StoreEmulatorTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Store/AdminDomain"),
-                                       Emulator().AdminDomain());
-        qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+        UseProgramSettings();
     }
-    void TearDown() override { qel::ProgramSettings::SetFileName(QString()); }
 
     std::shared_ptr<TAppSettings> StoreSettings(const QString &AToken)
     {

@@ -27,11 +27,7 @@ protected:
     void SetUp() override
     {
         qel::StoreEmulatorTest::SetUp();
-        ASSERT_TRUE(FDir.isValid());
-        qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Store/AdminDomain"),
-                                       Emulator().AdminDomain());
-        qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+        UseProgramSettings();
         FConnection = std::make_shared<TShopifyConnection>();
         FConnection->SetCredentials(TShopifyCredentials::Create(
             Emulator().StoreName(), QStringLiteral("api-key"), Emulator().Token()));
@@ -47,7 +43,7 @@ protected:
     void TearDown() override
     {
         FThrottle.Reset();
-        qel::ProgramSettings::SetFileName(QString());
+        qel::StoreEmulatorTest::TearDown();
     }
     QJsonObject LastApiRequest()
     {

@@ -354,6 +354,7 @@ void StoreEmulatorTest::UseProgramSettings()
     ASSERT_TRUE(FSettingsDir->isValid());
     ProgramSettings::SetFileName(FSettingsDir->filePath(QStringLiteral("Tillora.ini")));
     ProgramSettings::SetValue(QStringLiteral("Http/CAFile"), Emulator().CAFile());
+    ProgramSettings::SetValue(QStringLiteral("Store/AdminDomain"), Emulator().AdminDomain());
 }
 
 void StoreEmulatorTest::TearDown()

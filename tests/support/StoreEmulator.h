@@ -127,7 +127,7 @@ protected:
 
     static StoreEmulator &Emulator() { return *FSuiteEmulator; }
     // Points the program settings at a "Tillora.ini" of this test that trusts the emulator's
-    // CA; the settings file is released again after the test.
+    // CA and sends store requests to it; the settings file is released again after the test.
     void UseProgramSettings();
 
 private:
