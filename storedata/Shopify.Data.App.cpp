@@ -54,15 +54,19 @@ void AddRowEntity(const QSqlRecord &ARecord, TEntityList &AList)
     throw EDataConnectionError(AWhat + QStringLiteral(": ") + AError.text());
 }
 
-void Exec(QSqlDatabase &ADb, const QString &ASQL, const QVariantList &AParams = {})
+// Prepares, binds and runs one statement; raises with the statement's text on failure.
+QSqlQuery Exec(QSqlDatabase &ADb, const QString &ASQL, const QVariantList &AParams = {},
+               bool AForwardOnly = false)
 {
     QSqlQuery q(ADb);
+    q.setForwardOnly(AForwardOnly);
     if (!q.prepare(ASQL))
         Fail(QStringLiteral("Preparing \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
     for (const QVariant &v : AParams)
         q.addBindValue(v);
     if (!q.exec())
         Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
+    return q;
 }
 } // namespace
 
@@ -485,14 +489,7 @@ bool TDataApp::OpenRows(const QString &ASQL, std::vector<QSqlRecord> &ARows,
     if (ASQL.trimmed().isEmpty())
         return false;
     QSqlDatabase db = Database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(ASQL))
-        Fail(QStringLiteral("Preparing \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
-    for (const QVariant &v : AParams)
-        q.addBindValue(v);
-    if (!q.exec())
-        Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
+    QSqlQuery q = Exec(db, ASQL, AParams, true);
     while (q.next())
         ARows.push_back(q.record());
     return true;

@@ -6,17 +6,9 @@
 #include <QStringList>
 
 #include "Qel.Messaging.h"
+#include "TestTexts.h"
 
-namespace
-{
-QStringList Texts(std::initializer_list<const char *> AItems)
-{
-    QStringList list;
-    for (const char *item : AItems)
-        list << QString::fromUtf8(item);
-    return list;
-}
-} // namespace
+using qel::Texts;
 
 namespace
 {

@@ -1,17 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Qel.Model.h"
+#include "TestTexts.h"
 
-namespace
-{
-QStringList Texts(std::initializer_list<const char *> AItems)
-{
-    QStringList list;
-    for (const char *item : AItems)
-        list << QString::fromUtf8(item);
-    return list;
-}
-} // namespace
+using qel::Texts;
 
 namespace
 {
