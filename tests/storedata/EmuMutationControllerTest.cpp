@@ -304,6 +304,29 @@ TEST_F(EmuMutationController, BulkQueryHandsOverTheResultOperation)
     EXPECT_EQ(result.Body.count('\n'), 50); // one line per product of the demo store
 }
 
+TEST_F(EmuMutationController, BulkItemStartsOnlyAfterTheStoresRunningOperationFinished)
+{
+    const QJsonObject running = Emulator().GraphQL(QStringLiteral(
+        "mutation { bulkOperationRunQuery(query: \"{ products { edges { node { id } } } }\") { "
+        "bulkOperation { id } userErrors { message } } }"));
+    ASSERT_TRUE(running[QStringLiteral("data")][QStringLiteral("bulkOperationRunQuery")]
+                       [QStringLiteral("userErrors")]
+                           .toArray()
+                           .isEmpty());
+    Emulator().ClearRequests();
+    auto item = FController->CreateItemOf<TMutationBulkOperationRunQuery>();
+    item->SetMutation(QStringLiteral("{ products { edges { node { id } } } }"));
+    ASSERT_TRUE(FController->AddItem(std::move(item)));
+    ASSERT_TRUE(WaitIdle());
+
+    // The store would refuse a second bulk query while the first runs.
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    const QStringList names = CallNames();
+    EXPECT_GE(names.indexOf(QStringLiteral("bulkOperationRunQuery")), 2);
+    EXPECT_EQ(FoldedCallNames(), Texts({"currentBulkOperation", "bulkOperationRunQuery",
+                                        "currentBulkOperation", "node"}));
+}
+
 TEST_F(EmuMutationController, WaitReadyWithoutAnOperationPollsOnce)
 {
     Emulator().ClearRequests();
