@@ -138,7 +138,8 @@ public:
 // Kinds fill in CreateViewData, PopulateData and the ...Class slots (which make the owned
 // objects). Everything runs on the main thread except the request itself; the request text is
 // built before the task starts, and every write of the reply happens on the main thread. A view
-// model freed while its request runs drops the reply.
+// model freed while its request runs drops the reply (the hand-overs find it gone); kinds must
+// not run hand-overs (wait on the main thread) in their own destructors.
 class TViewModelChild : public TViewModelChanges, public virtual IViewModelChild
 {
 public:
