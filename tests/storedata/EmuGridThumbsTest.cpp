@@ -193,8 +193,8 @@ TEST_P(EmuGridThumbsFailure, AFailedDownloadShowsNoImageUntilTheNextRefresh)
         ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/cdn/")));
     } else {
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE images SET preview_url = ?"),
-                                   {Emulator().HttpBaseUrl() +
-                                    QStringLiteral("/cdn/shop/files/media-999999999.png")}));
+                                   {QString(Emulator().HttpBaseUrl() +
+                                    QStringLiteral("/cdn/shop/files/media-999999999.png"))}));
     }
     const auto source = TProductGridThumbs::Create();
     source->Refresh({medium.Product});

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "Shopify.ViewModel.Records.h"
+
+class TModelCacheDataInventoryLevel;
+class TModelInventoryLevelsApiData;
+class TShopifyInventoryItem;
+
+// The stock levels of one inventory item at each location (at most 100), by the refresh
+// argument "InventoryID"; from the cache, else from the store. A reply for an item no longer
+// shown is dropped, so one item's levels never appear under another. Code 6 ends each load.
+class TViewModelInventoryLevels : public qel::TViewModelRecords
+{
+public:
+    TViewModelInventoryLevels();
+    ~TViewModelInventoryLevels() override;
+
+    const TShopifyID &InventoryID() const { return FInventoryID; }
+    TModelCacheDataInventoryLevel *CacheData();
+
+protected:
+    void DoCreate() override;
+    void DoRefresh(const TModelArgs &Args) override;
+    std::unique_ptr<TQelDataSet> CreateViewData() override;
+    bool ApplyChanges(TEntityBase *AEntity) override;
+    void DoEndLoad() override;
+
+    // The levels of the reply for AID into the cache and the view table, unless another item
+    // is shown now.
+    void PopulateData(const TShopifyID &AID, const TShopifyInventoryItem &AItem);
+
+private:
+    TShopifyID FInventoryID;
+    std::unique_ptr<TModelCacheDataInventoryLevel> FCacheData;
+    std::unique_ptr<TModelInventoryLevelsApiData> FApiMutation;
+};

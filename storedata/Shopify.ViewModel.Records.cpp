@@ -1,0 +1,136 @@
+#include "Shopify.ViewModel.Records.h"
+
+#include <optional>
+
+#include "Qel.Logs.h"
+#include "Qel.MainThread.h"
+#include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Model.API.h"
+#include "Shopify.Model.CacheData.h"
+
+namespace qel
+{
+// Shared with the pool tasks; Owner is read and cleared on the main thread only.
+struct TViewModelRecords::TLink
+{
+    TViewModelRecords *Owner = nullptr;
+};
+
+TViewModelRecords::TViewModelRecords() : FLink(std::make_shared<TLink>())
+{
+    FLink->Owner = this;
+}
+
+TViewModelRecords::~TViewModelRecords()
+{
+    FLink->Owner = nullptr;
+}
+
+void TViewModelRecords::DoBeginLoad()
+{
+    TQelDataSet *data = ViewData();
+    data->Close();
+    data->Open();
+}
+
+void TViewModelRecords::DoEndLoad()
+{
+    TQelDataSet *data = ViewData();
+    if (!data->Active())
+        data->Open();
+    data->First();
+}
+
+std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFields)
+{
+    auto data = std::make_unique<TQelDataSet>();
+    for (const TViewField &field : AFields)
+        data->AddField(QLatin1String(field.Name), field.Type, field.Size);
+    data->Open();
+    return data;
+}
+
+bool TViewModelRecords::LoadFromCache(const TModelArgs &Args, TModelCacheData *ACacheData,
+                                      const TModelArgs &ACacheArgs)
+{
+    DoBeginLoad();
+    ACacheData->Refresh(ACacheArgs);
+    bool reload = false;
+    TModelParamsHelper::ParseArgsReloadData(Args, reload);
+    if (!ACacheData->HasData() || reload)
+        return false;
+    CopyCacheToView(ACacheData);
+    DoEndLoad();
+    return true;
+}
+
+void TViewModelRecords::CopyCacheToView(TModelCacheData *ACacheData)
+{
+    TQelDataSet *data = ViewData();
+    data->DisableControls();
+    try {
+        data->Close();
+        data->Open();
+        if (ACacheData && ACacheData->HasData()) {
+            data->BeginBatch();
+            try {
+                ACacheData->CopyDataSetTo(data);
+            } catch (...) {
+                data->EndBatch();
+                throw;
+            }
+            data->EndBatch();
+        }
+    } catch (...) {
+        data->EnableControls();
+        throw;
+    }
+    data->EnableControls();
+    if (ACacheData)
+        ACacheData->Clear();
+}
+
+bool TViewModelRecords::ApplyToModels(TEntityBase *AEntity, TModelCacheData *ACacheData,
+                                      TModelApiMutation *AApiMutation)
+{
+    const bool result = TViewModelChanges::ApplyChanges(AEntity);
+    if (AEntity && AEntity->IsModified()) {
+        if (ACacheData)
+            ACacheData->Update(AEntity);
+        if (AApiMutation)
+            AApiMutation->Update(AEntity);
+    }
+    return result;
+}
+
+ITask TViewModelRecords::RunStoreRequest(const QString &AQuery, const QString &ANodeName,
+                                         std::shared_ptr<TApiObject> ATarget, TReplyProc AReply)
+{
+    const std::shared_ptr<TLink> link = FLink;
+    const QString className = ClassName();
+    return TTask::Run([link, AQuery, ANodeName, ATarget, AReply, className] {
+        bool success = false;
+        QString error;
+        try {
+            std::shared_ptr<IShopifyConnection> connection =
+                TModelBase::GetApiConnection<IShopifyConnection>();
+            if (connection)
+                success = connection->GraphQL(AQuery, ANodeName, ATarget.get(),
+                                              std::optional<qel::TJson>(), &error);
+        } catch (const std::exception &E) {
+            success = false;
+            error = QString::fromUtf8(E.what());
+            TUtils::ExceptionLog(E, QStringLiteral("GetData"), className);
+        }
+        try {
+            TMainThread::Sync([&link, &AReply, success, &error] {
+                if (link->Owner)
+                    AReply(success, error);
+            });
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(E, QStringLiteral("PopulateData"), className);
+        }
+    });
+}
+} // namespace qel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+#include <QString>
+
+#include "Qel.Task.h"
+#include "Shopify.ViewModel.h"
+
+class TApiObject;
+class TModelApiMutation;
+class TModelCacheData;
+
+namespace qel
+{
+// One field of a view table.
+struct TViewField
+{
+    const char *Name;
+    TFieldType Type;
+    int Size = 0;
+};
+
+// A view table with AFields, in order, opened.
+std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFields);
+
+// The base of the view models that show named records (a product's variants, an inventory
+// item, its levels): no paging and no filter; each refresh serves the records from the cache
+// or asks the store with one request on a pool task whose reply is written on the main thread.
+class TViewModelRecords : public TViewModelChanges
+{
+public:
+    TViewModelRecords();
+    ~TViewModelRecords() override;
+
+protected:
+    // Empties the view table.
+    virtual void DoBeginLoad();
+    // Opens the view table and goes to its first row; the kinds add their codes.
+    virtual void DoEndLoad();
+
+    // Starts a load (DoBeginLoad) and loads ACacheData with ACacheArgs. When the cache holds
+    // rows and Args do not ask to reload, they are shown and the load ends: the result is
+    // true. Else the caller asks the store.
+    bool LoadFromCache(const TModelArgs &Args, TModelCacheData *ACacheData,
+                       const TModelArgs &ACacheArgs);
+    // The cache rows into the view table (closed, reopened, filled in one batch), then the
+    // cache model is cleared.
+    void CopyCacheToView(TModelCacheData *ACacheData);
+    // The base result; a modified entity is written to the cache and queued as a mutation.
+    bool ApplyToModels(TEntityBase *AEntity, TModelCacheData *ACacheData,
+                       TModelApiMutation *AApiMutation);
+
+    // What a store request hands back to the main thread: the call's result and error text.
+    using TReplyProc = std::function<void(bool ASuccess, const QString &AError)>;
+    // Runs one GraphQL request on a pool task: AQuery's node ANodeName into ATarget, then
+    // AReply on the main thread while the task waits. AReply never runs once this view model
+    // is gone, so the target and the reply may refer to it.
+    ITask RunStoreRequest(const QString &AQuery, const QString &ANodeName,
+                          std::shared_ptr<TApiObject> ATarget, TReplyProc AReply);
+
+private:
+    struct TLink;
+    std::shared_ptr<TLink> FLink;
+};
+} // namespace qel

@@ -1,0 +1,461 @@
+#include "Shopify.ViewModel.Variants.h"
+
+#include <QDateTime>
+
+#include "Qel.GraphQL.h"
+#include "Qel.JsonWriter.h"
+#include "Qel.Logs.h"
+#include "Qel.MainThread.h"
+#include "Qel.Notification.h"
+#include "Shopify.API.Input.Types.h"
+#include "Shopify.API.Types.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Data.Connection.h"
+#include "Shopify.Grid.Thumbs.Product.h"
+#include "Shopify.Model.API.Variant.h"
+#include "Shopify.Model.CacheData.Variant.h"
+#include "Shopify.Model.Entity.h"
+#include "Shopify.MutationController.h"
+#include "Shopify.Services.h"
+
+namespace
+{
+const QString KProductID = QStringLiteral("ProductID");
+const QString KFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
+const QString KOnlyRefresh = QStringLiteral("OnlyRefresh");
+const QString KProductIDs = QStringLiteral("ProductIDs");
+
+// A date of the reply in the API's own text form; null when the reply had none.
+QVariant DateValue(const QDateTime &AValue)
+{
+    return AValue.isValid() ? QVariant(AValue.toUTC().toString(Qt::ISODate)) : QVariant();
+}
+
+QVariant MoneyValue(const TShopifyMoney &AValue)
+{
+    return AValue.trimmed().isEmpty() ? QVariant()
+                                      : QVariant(TShopifyMoneyHelper::ToFloat(AValue));
+}
+
+QVariant TextValue(const QString &AValue)
+{
+    return AValue.isNull() ? QVariant(QString()) : QVariant(AValue);
+}
+
+void SelectVariantNode(TGraphQLObject *AProduct)
+{
+    AProduct->AddField(QStringLiteral("id"));
+    AProduct->EnterField(QStringLiteral("options"))
+        ->AddField({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("values")});
+    TGraphQLObject *node = AProduct->EnterField(QStringLiteral("variants"))
+                               ->AddArgument(QStringLiteral("first"), 100)
+                               ->EnterField(QStringLiteral("edges"))
+                               ->AddField(QStringLiteral("cursor"))
+                               ->EnterField(QStringLiteral("node"));
+    node->AddField({QStringLiteral("id"), QStringLiteral("sku"), QStringLiteral("title"),
+                    QStringLiteral("barcode"), QStringLiteral("displayName"),
+                    QStringLiteral("availableForSale"), QStringLiteral("inventoryQuantity"),
+                    QStringLiteral("inventoryPolicy")});
+    node->EnterField(QStringLiteral("image"))->AddField(QStringLiteral("id"));
+    node->EnterField(QStringLiteral("inventoryItem"))
+        ->AddField({QStringLiteral("id"), QStringLiteral("requiresShipping"),
+                    QStringLiteral("tracked"), QStringLiteral("countryCodeOfOrigin"),
+                    QStringLiteral("provinceCodeOfOrigin"), QStringLiteral("harmonizedSystemCode")})
+        ->EnterField(QStringLiteral("unitCost"))
+        ->AddField(QStringLiteral("amount"));
+    node->AddField({QStringLiteral("price"), QStringLiteral("compareAtPrice"),
+                    QStringLiteral("taxable"), QStringLiteral("taxCode"), QStringLiteral("weight"),
+                    QStringLiteral("weightUnit"), QStringLiteral("createdAt"),
+                    QStringLiteral("updatedAt"), QStringLiteral("position")});
+}
+
+// One line of the bulk variables: {"input": the variant input}, a cleared harmonized system
+// code sent as null so that the store clears it.
+QByteArray VariantLine(TShopifyProductVariantInput &AInput)
+{
+    qel::TJson json = AInput.ToJson();
+    if (AInput.HarmonizedSystemCode().HasValue() &&
+        AInput.HarmonizedSystemCode().Value().isEmpty())
+        json["harmonizedSystemCode"] = nullptr;
+    qel::TJson line = qel::TJson::object();
+    line["input"] = std::move(json);
+    return qel::JsonToText(line) + '\n';
+}
+
+void BroadcastMassRefresh(const void *ASender, bool AValue)
+{
+    TMessageManager::DefaultManager().SendMessage(ASender,
+                                                  new TMessageMassChangerVariantsRefresh(AValue));
+}
+} // namespace
+
+TViewModelVariants::TViewModelVariants() = default;
+
+TViewModelVariants::~TViewModelVariants()
+{
+    if (FTaskRefresh)
+        FTaskRefresh->Cancel();
+    FCacheData.reset();
+    FApiMutation.reset();
+    if (FGridThumbs) {
+        std::shared_ptr<ICore> core = AppCore();
+        if (std::shared_ptr<IGridThumbsManager> manager = core ? core->GridThumbsManager() : nullptr)
+            manager->RemoveItem(FGridThumbs);
+    }
+}
+
+void TViewModelVariants::DoCreate()
+{
+    qel::TViewModelRecords::DoCreate();
+    FGridThumbs = TVariantGridThumbs::Create();
+    std::shared_ptr<ICore> core = AppCore();
+    if (std::shared_ptr<IGridThumbsManager> manager = core ? core->GridThumbsManager() : nullptr)
+        manager->AddItem(FGridThumbs);
+    FCacheData = std::make_unique<TModelCacheDataVariants>();
+    FApiMutation = std::make_unique<TModelVariantApiData>();
+    SetState(TModelState::Empty);
+}
+
+TModelCacheDataVariants *TViewModelVariants::CacheData()
+{
+    Create();
+    return FCacheData.get();
+}
+
+std::unique_ptr<TEntityBase> TViewModelVariants::CreateEntity()
+{
+    return std::make_unique<TEntityVariant>(QStringLiteral("variants"));
+}
+
+std::unique_ptr<TQelDataSet> TViewModelVariants::CreateViewData()
+{
+    using T = TFieldType;
+    return qel::MakeViewData({{"image", T::ftWideString, 64},
+                         {"id", T::ftWideString, 64},
+                         {"sku", T::ftWideString, 64},
+                         {"title", T::ftWideString, 255},
+                         {"barcode", T::ftWideString, 255},
+                         {"displayName", T::ftWideString, 255},
+                         {"availableForSale", T::ftInteger},
+                         {"inventoryQuantity", T::ftInteger},
+                         {"inventoryPolicy", T::ftWideString, 32},
+                         {"inventory_item_id", T::ftWideString, 64},
+                         {"requiresShipping", T::ftBoolean},
+                         {"tracked", T::ftBoolean},
+                         {"countryCodeOfOrigin", T::ftWideString},
+                         {"provinceCodeOfOrigin", T::ftWideString},
+                         {"harmonizedSystemCode", T::ftWideString},
+                         {"unitCost", T::ftFloat},
+                         {"price", T::ftFloat},
+                         {"compareAtPrice", T::ftFloat},
+                         {"taxable", T::ftBoolean},
+                         {"taxCode", T::ftWideString},
+                         {"weight", T::ftFloat},
+                         {"weightUnit", T::ftWideString},
+                         {"createdAt", T::ftDateTime},
+                         {"updatedAt", T::ftDateTime},
+                         {"position", T::ftInteger}});
+}
+
+bool TViewModelVariants::ApplyChanges(TEntityBase *AEntity)
+{
+    Create();
+    return ApplyToModels(AEntity, FCacheData.get(), FApiMutation.get());
+}
+
+void TViewModelVariants::DoBeginLoad()
+{
+    SendMessage(this, qel::vmBeforeRefresh);
+    qel::TViewModelRecords::DoBeginLoad();
+}
+
+void TViewModelVariants::DoEndLoad()
+{
+    qel::TViewModelRecords::DoEndLoad();
+    SendMessage(this, qel::vmAfterRefresh);
+    SendMessage(this, qel::vmDataShown);
+}
+
+QString TViewModelVariants::BuildVariantsQuery(const QList<TShopifyID> &AIDs)
+{
+    auto query = TGraphQLObject::Query(QStringLiteral("GetVariants"));
+    if (AIDs.size() == 1) {
+        SelectVariantNode(
+            query->EnterField(QStringLiteral("product"))->AddArgument(QStringLiteral("id"),
+                                                                      AIDs.first()));
+    } else {
+        SelectVariantNode(query->EnterField(QStringLiteral("nodes"))
+                              ->AddArgument(QStringLiteral("ids"), QStringList(AIDs))
+                              ->EnterInlineFragment(QStringLiteral("Product")));
+    }
+    return query->ToString();
+}
+
+void TViewModelVariants::DoRefresh(const TModelArgs &Args)
+{
+    Create();
+    bool filterSelected = false;
+    bool onlyRefresh = false;
+    QString productID;
+    if (TModelParams::ParseArgsValue(Args, KProductID, productID)) {
+        FProductIDs = {productID};
+    } else if (TModelParams::ParseArgsValue(Args, KFilterSelectedIDs, filterSelected)) {
+        if (!SelectedIDs())
+            return;
+        FProductIDs = SelectedIDsAsStrArray();
+    } else if (!TModelParams::ParseArgsValue(Args, KOnlyRefresh, onlyRefresh)) {
+        return;
+    }
+    if (FProductIDs.isEmpty() || TShopifyIDHelper::IsEmpty(FProductIDs.first()))
+        return;
+
+    const TModelArgs cacheArgs{{KProductIDs, QVariant(QStringList(FProductIDs))}};
+    if (TShopifyIDHelper::IsLocal(FProductIDs.first())) {
+        // No store variants exist for a pseudo or temporary product.
+        DoBeginLoad();
+        FCacheData->Refresh(cacheArgs);
+        TQelDataSet *cached = FCacheData->ViewData();
+        if (cached->Active())
+            while (!cached->IsEmpty()) {
+                cached->First();
+                cached->Delete();
+            }
+        DoEndLoad();
+        return;
+    }
+
+    DoBeginLoad();
+    FCacheData->Refresh(cacheArgs);
+    bool reload = false;
+    TModelParamsHelper::ParseArgsReloadData(Args, reload);
+    const bool fetch = !FCacheData->HasData() || reload || filterSelected;
+    if (fetch) {
+        StartRefreshTask();
+        return;
+    }
+    CopyCacheToView(FCacheData.get());
+    DoEndLoad();
+}
+
+void TViewModelVariants::StartRefreshTask()
+{
+    if (FTaskRefresh)
+        FTaskRefresh->Cancel();
+    SetState(TModelState::Working);
+    const int generation = ++FGeneration;
+    const QList<TShopifyID> ids = FProductIDs;
+    std::shared_ptr<TApiObject> reply;
+    QString nodeName;
+    if (ids.size() == 1) {
+        reply = std::make_shared<TShopifyProduct>();
+        nodeName = QStringLiteral("product");
+    } else {
+        reply = std::make_shared<TShopifyNodes<TShopifyProduct>>();
+    }
+    FTaskRefresh = RunStoreRequest(
+        BuildVariantsQuery(ids), nodeName, reply,
+        [this, generation, ids, reply](bool ASuccess, const QString &AError) {
+            RefreshReplied(generation, ids, ASuccess, AError, reply.get());
+        });
+}
+
+void TViewModelVariants::RefreshReplied(int AGeneration, const QList<TShopifyID> &AIDs,
+                                        bool ASuccess, const QString &AError,
+                                        const TApiObject *AReply)
+{
+    // A superseded request still closes the load it opened, but writes nothing and leaves
+    // the state to the request that replaced it.
+    if (AGeneration != FGeneration || AIDs != FProductIDs) {
+        Log::d(ClassName() + QStringLiteral(".PopulateData: dropped the reply for ") +
+               AIDs.join(QLatin1Char(',')));
+        DoEndLoad();
+        return;
+    }
+    try {
+        if (ASuccess) {
+            if (const auto *product = dynamic_cast<const TShopifyProduct *>(AReply))
+                LoadProductVariants(*product, true);
+            else if (const auto *nodes = dynamic_cast<const TShopifyNodes<TShopifyProduct> *>(AReply))
+                LoadNodesVariants(*nodes);
+            SetState(TModelState::Done);
+        } else {
+            SetState(TModelState::Empty);
+            TMessageViewModelError error(AError);
+            SendMessage(this, qel::vmRefreshError, &error, false);
+            // Listeners may have reworded the text.
+            const QString text = error.Message();
+            std::shared_ptr<ICore> core = AppCore();
+            std::shared_ptr<IQelNotificationCenter> center =
+                core ? core->NotificationCenter() : nullptr;
+            if (center && !text.trimmed().isEmpty())
+                center->ShowError(text);
+        }
+    } catch (...) {
+        DoEndLoad();
+        throw;
+    }
+    DoEndLoad();
+}
+
+void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bool AClear)
+{
+    TQelDataSet *cached = FCacheData->ViewData();
+    if (!cached->Active())
+        return;
+    if (AClear)
+        while (!cached->IsEmpty()) {
+            cached->First();
+            cached->Delete();
+        }
+    const auto &edges = AProduct.Variants().Edges();
+    for (qsizetype i = 0; i < edges.Count(); ++i) {
+        if (!edges.Items(i))
+            continue;
+        const TShopifyVariant &variant = edges.Items(i)->Node();
+        if (TShopifyIDHelper::IsEmpty(variant.ID()))
+            continue;
+        if (cached->Locate(QStringLiteral("id"), variant.ID()))
+            cached->Edit();
+        else
+            cached->Append();
+        const TShopifyInventoryItem &item = variant.InventoryItem();
+        auto set = [cached](const char *AName, const QVariant &AValue) {
+            cached->FieldByName(QLatin1String(AName))->SetValue(AValue);
+        };
+        set("id_parent", AProduct.ID());
+        set("id", variant.ID());
+        set("sku", TextValue(variant.Sku()));
+        set("title", TextValue(variant.Title()));
+        set("barcode", TextValue(variant.Barcode()));
+        set("displayName", TextValue(variant.DisplayName()));
+        set("availableForSale", variant.AvailableForSale() ? 1 : 0);
+        set("inventoryQuantity", variant.InventoryQuantity());
+        set("inventoryPolicy", TextValue(variant.InventoryPolicy()));
+        set("inventory_item_id", TextValue(item.ID()));
+        set("requiresShipping", item.RequiresShipping() ? 1 : 0);
+        set("tracked", item.Tracked() ? 1 : 0);
+        set("countryCodeOfOrigin", TextValue(item.CountryCodeOfOrigin()));
+        set("provinceCodeOfOrigin", TextValue(item.ProvinceCodeOfOrigin()));
+        set("harmonizedSystemCode", TextValue(item.HarmonizedSystemCode()));
+        // Without a unit cost the cached value stays.
+        if (!item.UnitCost().Amount().trimmed().isEmpty())
+            set("unitCost", TShopifyMoneyHelper::ToFloat(item.UnitCost().Amount()));
+        set("price", MoneyValue(variant.Price()));
+        set("compareAtPrice", MoneyValue(variant.CompareAtPrice()));
+        set("taxable", variant.Taxable() ? 1 : 0);
+        set("taxCode", TextValue(variant.TaxCode()));
+        set("weight", variant.Weight());
+        set("weightUnit", TextValue(variant.WeightUnit()));
+        set("createdAt", DateValue(variant.CreatedAt()));
+        set("updatedAt", DateValue(variant.UpdatedAt()));
+        set("position", variant.Position());
+        cached->Post();
+    }
+    PopulateVarImage(AProduct);
+    if (AClear)
+        CopyCacheToView(FCacheData.get());
+}
+
+void TViewModelVariants::LoadNodesVariants(const TShopifyNodes<TShopifyProduct> &ANodes)
+{
+    TQelDataSet *cached = FCacheData->ViewData();
+    if (!cached->Active())
+        return;
+    while (!cached->IsEmpty()) {
+        cached->First();
+        cached->Delete();
+    }
+    const auto &nodes = ANodes.Nodes();
+    for (qsizetype i = 0; i < nodes.Count(); ++i) {
+        const TShopifyProduct *product = nodes.Items(i);
+        // An unknown ID comes back as null; a node of another product was not asked for.
+        if (product && FProductIDs.contains(product->ID()))
+            LoadProductVariants(*product, false);
+    }
+    CopyCacheToView(FCacheData.get());
+}
+
+void TViewModelVariants::PopulateVarImage(const TShopifyProduct &AProduct)
+{
+    std::shared_ptr<IDataConnection> connection = TModelBase::GetDataConnection();
+    if (!connection)
+        return;
+    static const QString sql =
+        QStringLiteral("INSERT OR IGNORE INTO variant_image ( id, id_parent ) VALUES ( :id, :id_parent )");
+    connection->StartTransaction();
+    try {
+        const auto &edges = AProduct.Variants().Edges();
+        for (qsizetype i = 0; i < edges.Count(); ++i) {
+            try {
+                if (!edges.Items(i))
+                    continue;
+                const TShopifyVariant &variant = edges.Items(i)->Node();
+                const TShopifyID imageID = variant.Image().ID();
+                if (TShopifyIDHelper::IsEmpty(imageID))
+                    continue;
+                connection->ExecSQL(sql, {imageID.left(64), variant.ID().left(64)});
+            } catch (const std::exception &E) {
+                TUtils::ExceptionLog(E, QStringLiteral("PopulateVarImage"), ClassName());
+            }
+        }
+    } catch (...) {
+        connection->Commit();
+        throw;
+    }
+    connection->Commit();
+}
+
+void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFields)
+{
+    Create();
+    std::shared_ptr<ICore> core = AppCore();
+    std::shared_ptr<IMutationController> controller = core ? core->MutationController() : nullptr;
+    if (!controller || !ADataSet)
+        return;
+    std::unique_ptr<TMutationBulkOperationRunMutation> item =
+        controller->CreateItemOf<TMutationBulkOperationRunMutation>();
+    TShopifyProductVariantInput input;
+    TEntityVariant entity(QStringLiteral("variants"));
+    entity.CreateField(QStringLiteral("id"));
+    for (const QString &name : AFields)
+        entity.CreateField(name)->SetIsModified(true);
+
+    TQelDataSet *view = ViewData();
+    const TQelField *sourceID = ADataSet->FieldByName(QStringLiteral("id"));
+    ADataSet->First();
+    while (!ADataSet->Eof()) {
+        const QString id = sourceID->AsString();
+        entity.FieldValue(QStringLiteral("id"))->SetFieldValue(id);
+        const bool inView = view->Active() && view->Locate(IdFieldName(), id);
+        for (const QString &name : AFields) {
+            const QVariant value = ADataSet->FieldByName(name)->Value();
+            entity.FieldValue(name)->SetValue(value);
+            if (inView) {
+                if (!view->IsEditing())
+                    view->Edit();
+                view->FieldByName(name)->SetValue(value);
+            }
+        }
+        input.LoadData(entity);
+        if (item->Mutation().isEmpty())
+            item->SetMutation(TModelVariantApiData::VariantUpdateDocument());
+        item->Vars().append(VariantLine(input));
+        FCacheData->Update(&entity);
+        ADataSet->Next();
+    }
+    if (view->IsEditing())
+        view->Post();
+
+    // The bulk item's finish needs nothing; its end tells the products list to reload.
+    const std::weak_ptr<void> alive = AliveToken();
+    const void *self = this;
+    item->SetOnDone([alive, self](TMutationItem *) {
+        TMainThread::Queue([alive, self] { BroadcastMassRefresh(alive.expired() ? nullptr : self, true); });
+    });
+    controller->AddItem(std::move(item));
+
+    qel::TViewModelRecords::SaveMass(ADataSet, AFields);
+    if (QVariantList *selected = SelectedIDs())
+        selected->clear();
+    BroadcastMassRefresh(this, false);
+}

@@ -1,0 +1,130 @@
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "MutationTestFixture.h"
+#include "Qel.MainThread.h"
+#include "Shopify.ViewModel.InventoryItem.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
+#include "ViewModelTestRecorder.h"
+
+namespace {
+
+QStringList ViewColumn(TQelDataSet *AData, const QString &AField)
+{
+    QStringList values;
+    for (int row = 0; row < AData->RowCount(); ++row)
+        values << AData->RowValue(row, AData->FieldByName(AField)->Index()).toString();
+    return values;
+}
+
+class EmuViewModelInventory : public qel::test::EmuMutationTest
+{
+protected:
+    // The level IDs of an inventory item as the store has them.
+    static QStringList StoreLevelIDs(const QString &AItemID)
+    {
+        const QJsonValue node = NodeField(
+            AItemID, QStringLiteral("InventoryItem"),
+            QStringLiteral("inventoryLevels(first: 100) { edges { node { id } } }"));
+        QStringList ids;
+        for (const QJsonValue &edge :
+             node[QStringLiteral("inventoryLevels")][QStringLiteral("edges")].toArray())
+            ids << edge[QStringLiteral("node")][QStringLiteral("id")].toString();
+        return ids;
+    }
+    int CachedRows(const QString &ASQL, const QString &AID)
+    {
+        std::vector<QSqlRecord> rows;
+        Data().OpenRows(ASQL, rows, {AID});
+        return static_cast<int>(rows.size());
+    }
+    int CachedLevels(const QString &AItemID)
+    {
+        return CachedRows(
+            QStringLiteral("SELECT id FROM inventory_levels WHERE inventory_item_id = ?"), AItemID);
+    }
+};
+
+TEST_F(EmuViewModelInventory, LevelsComeFromTheStoreOnceThenFromTheCache)
+{
+    const QList<TStoreProduct> products = StoreProducts(1);
+    ASSERT_EQ(products.size(), 1);
+    const QString itemID = products[0].InventoryItemID;
+    TViewModelInventoryLevels model;
+    qel::test::TViewModelRecorder recorder(model);
+
+    model.Refresh({{QStringLiteral("InventoryID"), itemID}});
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) == 1; }, 30000));
+    const QStringList levels = StoreLevelIDs(itemID);
+    ASSERT_FALSE(levels.isEmpty());
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), levels);
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
+              QStringList(levels.size(), itemID));
+    EXPECT_FALSE(ViewColumn(model.ViewData(), QStringLiteral("location_name")).contains(QString()));
+    EXPECT_EQ(CachedLevels(itemID), levels.size());
+
+    Emulator().ClearRequests();
+    model.Refresh({{QStringLiteral("InventoryID"), itemID}});
+    EXPECT_EQ(recorder.Count(qel::vmDataShown), 2);
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), levels);
+    EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+}
+
+TEST_F(EmuViewModelInventory, SwitchingItemsNeverWritesTheEarlierLevels)
+{
+    const QList<TStoreProduct> products = StoreProducts(2);
+    ASSERT_EQ(products.size(), 2);
+    const QString first = products[0].InventoryItemID;
+    const QString second = products[1].InventoryItemID;
+    TViewModelInventoryLevels model;
+    qel::test::TViewModelRecorder recorder(model);
+
+    model.Refresh({{QStringLiteral("InventoryID"), first}});
+    model.Refresh({{QStringLiteral("InventoryID"), second}});
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) == 2; }, 30000));
+
+    EXPECT_EQ(model.InventoryID(), second);
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), StoreLevelIDs(second));
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
+              QStringList(model.ViewData()->RecordCount(), second));
+    EXPECT_EQ(CachedLevels(first), 0);
+    for (const QString &level : StoreLevelIDs(first))
+        EXPECT_EQ(CachedRows(QStringLiteral("SELECT id FROM inventory_levels WHERE id = ?"), level),
+                  0);
+}
+
+TEST_F(EmuViewModelInventory, BlankItemDoesNothing)
+{
+    TViewModelInventoryLevels model;
+    qel::test::TViewModelRecorder recorder(model);
+    Emulator().ClearRequests();
+    model.Refresh({{QStringLiteral("InventoryID"), QStringLiteral("  ")}});
+    model.Refresh({});
+    EXPECT_EQ(recorder.Count(qel::vmDataShown), 0);
+    EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+}
+
+TEST_F(EmuViewModelInventory, ItemShowsItsCountryAndSendsNoLoadCodes)
+{
+    const QList<TStoreProduct> products = StoreProducts(1);
+    ASSERT_EQ(products.size(), 1);
+    const QString itemID = products[0].InventoryItemID;
+    TViewModelInventoryItem model;
+    qel::test::TViewModelRecorder recorder(model);
+
+    model.Refresh({{QStringLiteral("InventoryID"), itemID}});
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return model.ViewData()->RecordCount() == 1; }, 30000));
+    const QString country = NodeField(itemID, QStringLiteral("InventoryItem"),
+                                      QStringLiteral("countryCodeOfOrigin"))
+                                [QStringLiteral("countryCodeOfOrigin")]
+                                    .toString();
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), QStringList{itemID});
+    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("countryCodeOfOrigin")),
+              QStringList{country});
+    EXPECT_EQ(CachedRows(QStringLiteral("SELECT id FROM inventory_items WHERE id = ?"), itemID), 1);
+    EXPECT_EQ(recorder.Codes, std::vector<TQelMessageID>{qel::vmRefreshed});
+}
+
+} // namespace

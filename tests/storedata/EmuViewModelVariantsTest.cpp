@@ -1,0 +1,289 @@
+#include <mutex>
+#include <thread>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include "MutationTestFixture.h"
+#include "Qel.MainThread.h"
+#include "Qel.Messaging.h"
+#include "Qel.Notification.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Grid.Thumbs.h"
+#include "Shopify.ViewModel.Variants.h"
+#include "ViewModelTestRecorder.h"
+
+namespace {
+
+// Records each error toast it is asked to show and whether that happened on the main thread.
+class TRecordingCenter final : public TQelNotificationCenterBase
+{
+public:
+    ~TRecordingCenter() override { StopNotifications(); }
+    QString NotificationCenterID() const override { return QStringLiteral("Test"); }
+    std::unique_ptr<TQelNotification> CreateNotification() override
+    {
+        return std::make_unique<TQelNotification>();
+    }
+    void Cancel(const QString &) override {}
+    void CancelAll() override {}
+
+    QStringList Texts()
+    {
+        std::lock_guard lock(FLock);
+        return FTexts;
+    }
+    bool AllOnMainThread()
+    {
+        std::lock_guard lock(FLock);
+        return FAllOnMain;
+    }
+
+protected:
+    void DoShow(TQelNotification &ANotification) override
+    {
+        std::lock_guard lock(FLock);
+        FTexts << ANotification.Text();
+        FAllOnMain = FAllOnMain && TMainThread::IsMainThread();
+    }
+
+private:
+    std::mutex FLock;
+    QStringList FTexts;
+    bool FAllOnMain = true;
+};
+
+// The codes a load sends, without the refresh-returned code 2.
+std::vector<TQelMessageID> LoadCodes(const qel::test::TViewModelRecorder &ARecorder)
+{
+    std::vector<TQelMessageID> codes;
+    for (TQelMessageID code : ARecorder.Codes)
+        if (code != qel::vmRefreshed)
+            codes.push_back(code);
+    return codes;
+}
+
+QStringList ViewColumn(TQelDataSet *AData, const QString &AField)
+{
+    QStringList values;
+    for (int row = 0; row < AData->RowCount(); ++row)
+        values << AData->RowValue(row, AData->FieldByName(AField)->Index()).toString();
+    return values;
+}
+
+class EmuViewModelVariants : public qel::test::EmuMutationTest
+{
+protected:
+    void SetUp() override
+    {
+        EmuMutationTest::SetUp();
+        FCenter = std::make_shared<TRecordingCenter>();
+        Core().FNotificationCenter = FCenter;
+        Core().FGridThumbsManager = std::make_shared<TGridThumbsManager>();
+        FModel = std::make_unique<TViewModelVariants>();
+        FRecorder = std::make_unique<qel::test::TViewModelRecorder>(*FModel);
+    }
+    void TearDown() override
+    {
+        FRecorder.reset();
+        FModel.reset();
+        Core().FNotificationCenter.reset();
+        FCenter.reset();
+        EmuMutationTest::TearDown();
+    }
+
+    // Waits until as many loads as started have ended.
+    bool WaitLoaded()
+    {
+        return TMainThread::WaitFor(
+            [this] {
+                return FRecorder->Count(qel::vmBeforeRefresh) > 0 &&
+                       FRecorder->Count(qel::vmDataShown) ==
+                           FRecorder->Count(qel::vmBeforeRefresh);
+            },
+            30000);
+    }
+
+    static QString CreateProduct(int AVariants)
+    {
+        QJsonArray variants;
+        for (int i = 0; i < AVariants; ++i)
+            variants.append(QJsonObject{
+                {QStringLiteral("options"), QJsonArray{QStringLiteral("V%1").arg(i + 1)}},
+                {QStringLiteral("price"), QStringLiteral("%1.00").arg(i + 1)}});
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("mutation C($input: ProductInput!) { productCreate(input: $input) "
+                           "{ product { id } userErrors { message } } }"),
+            QJsonObject{{QStringLiteral("input"),
+                         QJsonObject{{QStringLiteral("title"), QStringLiteral("Many sizes")},
+                                     {QStringLiteral("options"), QJsonArray{QStringLiteral("Size")}},
+                                     {QStringLiteral("variants"), variants}}}});
+        return reply[QStringLiteral("data")][QStringLiteral("productCreate")]
+                    [QStringLiteral("product")][QStringLiteral("id")]
+                        .toString();
+    }
+
+    // The variant IDs of a product as the store has them (at most 100).
+    static QStringList StoreVariantIDs(const QString &AProductID)
+    {
+        const QJsonValue node = NodeField(
+            AProductID, QStringLiteral("Product"),
+            QStringLiteral("variants(first: 100) { edges { node { id } } }"));
+        QStringList ids;
+        for (const QJsonValue &edge :
+             node[QStringLiteral("variants")][QStringLiteral("edges")].toArray())
+            ids << edge[QStringLiteral("node")][QStringLiteral("id")].toString();
+        return ids;
+    }
+
+    int CachedVariants(const QString &AProductID)
+    {
+        std::vector<QSqlRecord> rows;
+        Data().OpenRows(QStringLiteral("SELECT id FROM variants WHERE id_parent = ?"), rows,
+                        {AProductID});
+        return static_cast<int>(rows.size());
+    }
+
+    std::shared_ptr<TRecordingCenter> FCenter;
+    std::unique_ptr<TViewModelVariants> FModel;
+    std::unique_ptr<qel::test::TViewModelRecorder> FRecorder;
+};
+
+TEST_F(EmuViewModelVariants, ProductWithManyVariantsShowsTheFirstHundredAndCachesThem)
+{
+    const QString productID = CreateProduct(150);
+    ASSERT_FALSE(productID.isEmpty());
+
+    FModel->Refresh({{QStringLiteral("ProductID"), productID}});
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(LoadCodes(*FRecorder),
+              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
+                                          qel::vmDataShown}));
+    EXPECT_EQ(FModel->State(), TModelState::Done);
+    EXPECT_EQ(FModel->ViewData()->RecordCount(), 100);
+    EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("id")), StoreVariantIDs(productID));
+    EXPECT_EQ(CachedVariants(productID), 100);
+
+    // The cache serves the next refresh without asking the store.
+    Emulator().ClearRequests();
+    FRecorder->Clear();
+    FModel->Refresh({{QStringLiteral("ProductID"), productID}});
+    EXPECT_EQ(LoadCodes(*FRecorder),
+              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
+                                          qel::vmDataShown}));
+    EXPECT_EQ(FModel->ViewData()->RecordCount(), 100);
+    EXPECT_TRUE(CallsOf(QStringLiteral("product")).isEmpty());
+}
+
+TEST_F(EmuViewModelVariants, MassEditorShowsNoVariantsWithoutAskingTheStore)
+{
+    Emulator().ClearRequests();
+    FModel->Refresh({{QStringLiteral("ProductID"), QStringLiteral("mass_editor")}});
+    EXPECT_EQ(LoadCodes(*FRecorder),
+              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
+                                          qel::vmDataShown}));
+    EXPECT_TRUE(FModel->ViewData()->IsEmpty());
+    EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+}
+
+TEST_F(EmuViewModelVariants, SwitchingProductsDropsTheEarlierReply)
+{
+    const QList<TStoreProduct> products = StoreProducts(2);
+    ASSERT_EQ(products.size(), 2);
+    FModel->Refresh({{QStringLiteral("ProductID"), products[0].ID}});
+    FModel->Refresh({{QStringLiteral("ProductID"), products[1].ID}});
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_TRUE(FModel->TaskRefresh());
+    FModel->TaskRefresh()->Wait();
+    TMainThread::ProcessQueued();
+
+    EXPECT_EQ(FModel->ProductIDs(), QList<TShopifyID>{products[1].ID});
+    EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("id")),
+              StoreVariantIDs(products[1].ID));
+    EXPECT_EQ(FRecorder->Count(qel::vmBeforeRefresh), FRecorder->Count(qel::vmAfterRefresh));
+    EXPECT_EQ(FModel->State(), TModelState::Done);
+}
+
+TEST_F(EmuViewModelVariants, StoreErrorGivesCodeElevenThenAToastOnTheMainThread)
+{
+    const QList<TStoreProduct> products = StoreProducts(1);
+    ASSERT_EQ(products.size(), 1);
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/admin/")));
+    QString heard;
+    bool heardOnMain = false;
+    FRecorder->Hook = [&](TQelMessageID ACode, TMessageBase *AData) {
+        if (ACode != qel::vmRefreshError)
+            return;
+        heardOnMain = TMainThread::IsMainThread();
+        if (const auto *error = dynamic_cast<TMessageViewModelError *>(AData))
+            heard = error->Message();
+    };
+
+    FModel->Refresh({{QStringLiteral("ProductID"), products[0].ID}});
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_TRUE(TMainThread::WaitFor([this] { return !FCenter->Texts().isEmpty(); }, 30000));
+
+    EXPECT_EQ(LoadCodes(*FRecorder),
+              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmRefreshError,
+                                          qel::vmAfterRefresh, qel::vmDataShown}));
+    EXPECT_TRUE(heardOnMain);
+    EXPECT_FALSE(heard.isEmpty());
+    EXPECT_EQ(FCenter->Texts(), QStringList{heard});
+    EXPECT_TRUE(FCenter->AllOnMainThread());
+    EXPECT_EQ(FModel->State(), TModelState::Empty);
+    EXPECT_TRUE(FModel->ViewData()->IsEmpty());
+}
+
+TEST_F(EmuViewModelVariants, SaveMassSendsOneBulkOperationAndAnnouncesItsStartAndEnd)
+{
+    const QList<TStoreProduct> products = StoreProducts(1);
+    ASSERT_EQ(products.size(), 1);
+    FModel->Refresh({{QStringLiteral("ProductID"), products[0].ID}});
+    ASSERT_TRUE(WaitLoaded());
+    const QStringList ids = ViewColumn(FModel->ViewData(), QStringLiteral("id"));
+    ASSERT_FALSE(ids.isEmpty());
+
+    QVariantList selection;
+    for (const QString &id : ids)
+        selection << id;
+    FModel->SetSelectedIDs(&selection);
+    TQelDataSet changes;
+    changes.AddField(QStringLiteral("id"), TFieldType::ftWideString, 64);
+    changes.AddField(QStringLiteral("price"), TFieldType::ftFloat);
+    changes.Open();
+    for (const QString &id : ids)
+        changes.AppendRecord({id, 12.5});
+
+    std::vector<bool> announced;
+    auto subscription = qel::TMessageSubscription::Make<TMessageMassChangerVariantsRefresh>(
+        [&](const void *, const TMessageMassChangerVariantsRefresh &AMessage) {
+            announced.push_back(AMessage.Value());
+        });
+    Emulator().ClearRequests();
+    FRecorder->Clear();
+
+    FModel->SaveMass(&changes, {QStringLiteral("price")});
+    EXPECT_EQ(announced, std::vector<bool>{false});
+    EXPECT_EQ(FRecorder->Count(qel::vmEditEnded), 1);
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("price")),
+              QStringList(ids.size(), QStringLiteral("12.5")));
+
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return announced.size() == 2; }, 30000));
+    EXPECT_EQ(announced, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(CallsOf(QStringLiteral("bulkOperationRunMutation")).size(), 1);
+    EXPECT_TRUE(CallsOf(QStringLiteral("productVariantUpdate")).isEmpty());
+    for (const QString &id : ids)
+        EXPECT_EQ(NodeField(id, QStringLiteral("ProductVariant"), QStringLiteral("price"))
+                      [QStringLiteral("price")]
+                          .toString(),
+                  QStringLiteral("12.50"))
+            << id.toStdString();
+}
+
+} // namespace
