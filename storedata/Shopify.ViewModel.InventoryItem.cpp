@@ -85,7 +85,7 @@ void TViewModelInventoryItem::DoRefresh(const TModelArgs &Args)
     RunStoreRequest(query->ToString(), QStringLiteral("inventoryItem"), reply,
                     [this, asked, reply](bool ASuccess, const QString &) {
                         if (ASuccess)
-                            PopulateItem(asked, *reply);
+                            Guarded([&] { PopulateItem(asked, *reply); });
                         DoEndLoad();
                     });
 }
@@ -105,9 +105,11 @@ void TViewModelInventoryItem::PopulateItem(const TShopifyID &AID, const TShopify
     }
     cached->Append();
     cached->FieldByName(QStringLiteral("id"))->SetValue(AItem.ID());
-    cached->FieldByName(QStringLiteral("variant_id"))->SetValue(QString());
+    // The column takes no NULL: an empty text, not a null one.
+    cached->FieldByName(QStringLiteral("variant_id"))->SetValue(QLatin1String(""));
     cached->FieldByName(QStringLiteral("countryCodeOfOrigin"))
-        ->SetValue(AItem.CountryCodeOfOrigin().isNull() ? QString() : AItem.CountryCodeOfOrigin());
+        ->SetValue(AItem.CountryCodeOfOrigin().isNull() ? QString(QLatin1String(""))
+                                                        : AItem.CountryCodeOfOrigin());
     cached->Post();
     CopyCacheToView(FCacheData.get());
 }

@@ -75,7 +75,7 @@ void TViewModelInventoryLevels::DoRefresh(const TModelArgs &Args)
     RunStoreRequest(query->ToString(), QStringLiteral("inventoryItem"), reply,
                     [this, asked, reply](bool ASuccess, const QString &) {
                         if (ASuccess)
-                            PopulateData(asked, *reply);
+                            Guarded([&] { PopulateData(asked, *reply); });
                         DoEndLoad();
                     });
 }

@@ -104,6 +104,15 @@ bool TViewModelRecords::ApplyToModels(TEntityBase *AEntity, TModelCacheData *ACa
     return result;
 }
 
+void TViewModelRecords::Guarded(const std::function<void()> &AProc)
+{
+    try {
+        AProc();
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("PopulateData"), ClassName());
+    }
+}
+
 ITask TViewModelRecords::RunStoreRequest(const QString &AQuery, const QString &ANodeName,
                                          std::shared_ptr<TApiObject> ATarget, TReplyProc AReply)
 {

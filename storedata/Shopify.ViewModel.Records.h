@@ -53,6 +53,9 @@ protected:
     bool ApplyToModels(TEntityBase *AEntity, TModelCacheData *ACacheData,
                        TModelApiMutation *AApiMutation);
 
+    // Runs AProc; its exception is logged as one of PopulateData, so the load still ends.
+    void Guarded(const std::function<void()> &AProc);
+
     // What a store request hands back to the main thread: the call's result and error text.
     using TReplyProc = std::function<void(bool ASuccess, const QString &AError)>;
     // Runs one GraphQL request on a pool task: AQuery's node ANodeName into ATarget, then

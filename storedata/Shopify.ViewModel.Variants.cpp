@@ -209,6 +209,7 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
     if (FProductIDs.isEmpty() || TShopifyIDHelper::IsEmpty(FProductIDs.first()))
         return;
 
+    AbandonRunningLoad();
     const TModelArgs cacheArgs{{KProductIDs, QVariant(QStringList(FProductIDs))}};
     if (TShopifyIDHelper::IsLocal(FProductIDs.first())) {
         // No store variants exist for a pseudo or temporary product.
@@ -237,11 +238,24 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
     DoEndLoad();
 }
 
-void TViewModelVariants::StartRefreshTask()
+void TViewModelVariants::AbandonRunningLoad()
 {
+    if (!FLoading)
+        return;
+    // A cancelled task may never run its body: its load is closed here, and whatever it
+    // still brings back is dropped.
+    FLoading = false;
+    ++FGeneration;
     if (FTaskRefresh)
         FTaskRefresh->Cancel();
+    SetState(TModelState::Empty);
+    DoEndLoad();
+}
+
+void TViewModelVariants::StartRefreshTask()
+{
     SetState(TModelState::Working);
+    FLoading = true;
     const int generation = ++FGeneration;
     const QList<TShopifyID> ids = FProductIDs;
     std::shared_ptr<TApiObject> reply;
@@ -263,14 +277,13 @@ void TViewModelVariants::RefreshReplied(int AGeneration, const QList<TShopifyID>
                                         bool ASuccess, const QString &AError,
                                         const TApiObject *AReply)
 {
-    // A superseded request still closes the load it opened, but writes nothing and leaves
-    // the state to the request that replaced it.
+    // The load of a superseded request was closed when it was superseded.
     if (AGeneration != FGeneration || AIDs != FProductIDs) {
         Log::d(ClassName() + QStringLiteral(".PopulateData: dropped the reply for ") +
                AIDs.join(QLatin1Char(',')));
-        DoEndLoad();
         return;
     }
+    FLoading = false;
     try {
         if (ASuccess) {
             if (const auto *product = dynamic_cast<const TShopifyProduct *>(AReply))

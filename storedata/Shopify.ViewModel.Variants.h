@@ -57,6 +57,8 @@ protected:
 
 private:
     void StartRefreshTask();
+    // Ends the load of a store request still under way before another load begins.
+    void AbandonRunningLoad();
     void RefreshReplied(int AGeneration, const QList<TShopifyID> &AIDs, bool ASuccess,
                         const QString &AError, const TApiObject *AReply);
 
@@ -67,4 +69,5 @@ private:
     ITask FTaskRefresh;
     // Moves on with every store refresh; a reply of an older one is dropped.
     int FGeneration = 0;
+    bool FLoading = false;
 };

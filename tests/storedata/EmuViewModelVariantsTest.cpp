@@ -203,7 +203,11 @@ TEST_F(EmuViewModelVariants, SwitchingProductsDropsTheEarlierReply)
     EXPECT_EQ(FModel->ProductIDs(), QList<TShopifyID>{products[1].ID});
     EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("id")),
               StoreVariantIDs(products[1].ID));
-    EXPECT_EQ(FRecorder->Count(qel::vmBeforeRefresh), FRecorder->Count(qel::vmAfterRefresh));
+    // The first load is closed when the second begins; each start has its end.
+    EXPECT_EQ(LoadCodes(*FRecorder),
+              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
+                                          qel::vmDataShown, qel::vmBeforeRefresh,
+                                          qel::vmAfterRefresh, qel::vmDataShown}));
     EXPECT_EQ(FModel->State(), TModelState::Done);
 }
 
