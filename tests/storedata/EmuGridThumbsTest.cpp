@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -73,8 +74,8 @@ protected:
     std::vector<TStoreMedium> StoreMedia(int AProducts)
     {
         const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
-            "{ products(first: 20) { edges { node { id media(first: 3) { edges { node { id "
-            "preview { image { url } } } } } } } } }"));
+            "{ products(first: 20) { edges { node { id media(first: 3) { edges { node { "
+            "... on MediaImage { id } preview { image { url } } } } } } } } }"));
         std::vector<TStoreMedium> result;
         const QJsonArray products =
             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
@@ -98,7 +99,9 @@ protected:
             if (int(result.size()) == AProducts)
                 break;
         }
-        EXPECT_EQ(int(result.size()), AProducts) << "the catalogue has too few media";
+        EXPECT_EQ(int(result.size()), AProducts)
+            << "the catalogue has too few media: "
+            << QJsonDocument(reply).toJson(QJsonDocument::Compact).left(600).toStdString();
         return result;
     }
     void StoreRow(const TStoreMedium &AMedium)
@@ -158,12 +161,13 @@ TEST_F(EmuGridThumbs, DownloadsIntoTheStoresImagesFolderOnceAndThenShowsThePictu
     EXPECT_LE(picture->width(), 50);
     EXPECT_LE(picture->height(), 50);
     EXPECT_EQ(ImageRequests(), 1);
+    const QSize size = picture->size();
 
     // Another grid's source, and this one after a Refresh, take the cached file.
     const auto other = TProductGridThumbs::Create(QStringLiteral("other"));
     other->Refresh({medium.Product});
     source->Refresh({medium.Product});
-    EXPECT_EQ(other->GetThumb(medium.Product)->size(), picture->size());
+    EXPECT_EQ(other->GetThumb(medium.Product)->size(), size);
     EXPECT_NE(source->GetThumb(medium.Product), &source->BitmapLoad());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(ImageRequests(), 1);
@@ -188,13 +192,13 @@ class EmuGridThumbsFailure : public EmuGridThumbs, public ::testing::WithParamIn
 
 TEST_P(EmuGridThumbsFailure, AFailedDownloadShowsNoImageUntilTheNextRefresh)
 {
-    TStoreMedium medium = StoreMedia(1).at(0);
+    const TStoreMedium medium = StoreMedia(1).at(0);
     if (GetParam().ServerError) {
         ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/cdn/")));
     } else {
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE images SET preview_url = ?"),
-                                   {Emulator().HttpBaseUrl() +
-                                    QStringLiteral("/cdn/shop/files/media-999999999.png")}));
+                                   {QString(Emulator().HttpBaseUrl() +
+                                            QStringLiteral("/cdn/shop/files/media-999999999.png"))}));
     }
     const auto source = TProductGridThumbs::Create();
     source->Refresh({medium.Product});
