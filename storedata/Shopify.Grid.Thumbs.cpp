@@ -303,7 +303,8 @@ void TGridThumbsItem::FillThumbNames(const QString &ASQL, const QString &ATable,
     FThumbName.clear();
     for (const QString &LKey : LList.ItemsList().Keys()) {
         const TEntityBase *LRow = LList.ItemsList().TryGetValue(LKey);
-        const QString LParent = LRow ? LRow->GetValueAsString(QStringLiteral("id_parent")) : QString();
+        const QString LParent =
+            LRow ? LRow->GetValueAsString(QStringLiteral("id_parent")) : QString();
         if (!LParent.trimmed().isEmpty())
             FThumbName[LParent] = LRow->GetValueAsString(AUrlField);
     }

@@ -114,7 +114,9 @@ protected:
     bool WaitIdle()
     {
         return TMainThread::WaitFor(
-            [this] { return FTaskManager->QueuedCount() == 0 && FTaskManager->ExecuteCount() == 0; },
+            [this] {
+                return FTaskManager->QueuedCount() == 0 && FTaskManager->ExecuteCount() == 0;
+            },
             20000);
     }
     int ImageRequests() { return int(Emulator().Requests(QStringLiteral("/cdn/")).size()); }
@@ -144,7 +146,8 @@ TEST_F(EmuGridThumbs, DownloadsIntoTheStoresImagesFolderOnceAndThenShowsThePictu
     const auto source = TProductGridThumbs::Create();
     source->Refresh({medium.Product, QStringLiteral("gid://shopify/Product/999999999999")});
 
-    EXPECT_EQ(source->GetThumb(QStringLiteral("gid://shopify/Product/999999999999")), &source->BitmapNo());
+    EXPECT_EQ(source->GetThumb(QStringLiteral("gid://shopify/Product/999999999999")),
+              &source->BitmapNo());
     // Repaints before the download has ended queue nothing more.
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(source->GetThumb(medium.Product), &source->BitmapLoad());
@@ -196,9 +199,10 @@ TEST_P(EmuGridThumbsFailure, AFailedDownloadShowsNoImageUntilTheNextRefresh)
     if (GetParam().ServerError) {
         ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/cdn/")));
     } else {
-        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE images SET preview_url = ?"),
-                                   {QString(Emulator().HttpBaseUrl() +
-                                            QStringLiteral("/cdn/shop/files/media-999999999.png"))}));
+        ASSERT_TRUE(
+            Data().ExecSQL(QStringLiteral("UPDATE images SET preview_url = ?"),
+                           {QString(Emulator().HttpBaseUrl() +
+                                    QStringLiteral("/cdn/shop/files/media-999999999.png"))}));
     }
     const auto source = TProductGridThumbs::Create();
     source->Refresh({medium.Product});
@@ -266,7 +270,8 @@ TEST_P(EmuGridThumbsGone, ADownloadEndingAfterItsSourceOrStoreIsGoneWritesNothin
         source.reset();
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_TRUE(FilesBelow(FRoot.path()).isEmpty()) << FilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(FilesBelow(FRoot.path()).isEmpty())
+        << FilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ImageRequests(), 1);
     if (source) {
         // Not a failure: the row still waits for its picture.
@@ -286,8 +291,8 @@ namespace {
 struct HostileCase
 {
     const char *Name;
-    const char *Path;      // below the emulator's address; "MEDIUM" stands for the medium's path
-    const char *FileName;  // the file stored, empty when nothing may be fetched
+    const char *Path;     // below the emulator's address; "MEDIUM" stands for the medium's path
+    const char *FileName; // the file stored, empty when nothing may be fetched
 };
 
 void PrintTo(const HostileCase &ACase, std::ostream *AOut)
@@ -313,8 +318,9 @@ TEST_P(EmuGridThumbsHostile, AddressesNeverLeaveTheImagesFolder)
     const QImage *picture = source->GetThumb(medium.Product);
     ASSERT_TRUE(WaitIdle());
 
-    const QString expected = QString::fromUtf8(c.FileName)
-                                 .replace(QStringLiteral("MEDIUM"), QFileInfo(mediumPath).fileName());
+    const QString expected =
+        QString::fromUtf8(c.FileName)
+            .replace(QStringLiteral("MEDIUM"), QFileInfo(mediumPath).fileName());
     if (expected.isEmpty()) {
         EXPECT_EQ(picture, &source->BitmapNo());
         EXPECT_EQ(ImageRequests(), 0);
@@ -328,11 +334,11 @@ TEST_P(EmuGridThumbsHostile, AddressesNeverLeaveTheImagesFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Emu, EmuGridThumbsHostile,
-    ::testing::Values(
-        HostileCase{"EncodedParentPath", "/cdn/shop/files/..%2F..%2F..%2Fevil.png", ""},
-        HostileCase{"EncodedDotDot", "/cdn/shop/files/%2e%2e", ""},
-        HostileCase{"EncodedBackslash", "/cdn/shop/files/..%5C..%5Cevil.png", ""},
-        HostileCase{"NulInName", "/cdn/shop/files/evil%00.png", ""},
-        HostileCase{"DotDotSegments", "/cdn/shop/files/../..", ""},
-        HostileCase{"PathInQuery", "MEDIUM?name=/../../evil.png", "MEDIUM"}),
+    ::testing::Values(HostileCase{"EncodedParentPath", "/cdn/shop/files/..%2F..%2F..%2Fevil.png",
+                                  ""},
+                      HostileCase{"EncodedDotDot", "/cdn/shop/files/%2e%2e", ""},
+                      HostileCase{"EncodedBackslash", "/cdn/shop/files/..%5C..%5Cevil.png", ""},
+                      HostileCase{"NulInName", "/cdn/shop/files/evil%00.png", ""},
+                      HostileCase{"DotDotSegments", "/cdn/shop/files/../..", ""},
+                      HostileCase{"PathInQuery", "MEDIUM?name=/../../evil.png", "MEDIUM"}),
     [](const ::testing::TestParamInfo<HostileCase> &AInfo) { return AInfo.param.Name; });
