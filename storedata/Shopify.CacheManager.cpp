@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 
+#include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
@@ -247,6 +248,27 @@ void TCacheTask::DoStop()
     FTask.reset();
 }
 
+bool TCacheTask::FinishPage(bool AHasNextPage, const QString &ALastCursor)
+{
+    if (!AHasNextPage)
+        FStatus.store(TQelTaskStatus::Complete);
+    if (!ALastCursor.isEmpty())
+        FFilter.SetCursor(ALastCursor);
+    return AHasNextPage;
+}
+
+void TCacheTask::SendTableCountEvent(const QString &ATable, const QString &ACounterName)
+{
+    try {
+        const std::shared_ptr<IDataConnection> LData = DataConnection();
+        const int LCount = LData ? LData->GetCountTableRows(ATable) : 0;
+        if (LCount > 0)
+            AnalyticsTracker()->SendCountRangeEvent(ACounterName, LCount);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(this, E, QStringLiteral("DoOnComplete"));
+    }
+}
+
 bool TCacheTask::GetIsWaitEventSignaled()
 {
     if (FWaitEvent.WaitFor(10) != TWaitResult::wrSignaled)
@@ -366,10 +388,10 @@ void TCacheTask::RequestLoop()
         }
         if (!LFailure.isEmpty()) {
             const int LFailures = FRetryCount.fetch_add(1) + 1;
-            Log::w(GetTaskName() + QStringLiteral(": request failed (%1 of %2): ")
-                                       .arg(LFailures)
-                                       .arg(CMaxFailures) +
-                   LFailure);
+            Log::w(
+                GetTaskName() +
+                QStringLiteral(": request failed (%1 of %2): ").arg(LFailures).arg(CMaxFailures) +
+                LFailure);
             if (LFailures >= CMaxFailures) {
                 FStatus.store(TQelTaskStatus::Error);
                 break;

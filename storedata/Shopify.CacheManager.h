@@ -152,6 +152,19 @@ protected:
     // completes without asking the store.
     virtual bool IsNothingToFetch() { return false; }
 
+    // The end of a paged kind's page: Complete when no page follows, and the last edge's cursor
+    // (when the page had edges) as the position of the next request. Returns AHasNextPage.
+    bool FinishPage(bool AHasNextPage, const QString &ALastCursor);
+    template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
+    {
+        const qsizetype LCount = AConnection.Count();
+        const auto *LEdge = LCount > 0 ? AConnection.Edges().Items(LCount - 1) : nullptr;
+        return LEdge ? LEdge->Cursor() : QString();
+    }
+    // Main thread, after the last page: the analytics count event ACounterName with the row
+    // count of ATable, when the table holds rows. Failures are logged.
+    void SendTableCountEvent(const QString &ATable, const QString &ACounterName);
+
     // Waits up to 10 ms for the stop request.
     bool GetIsWaitEventSignaled();
     void SetStatus(TQelTaskStatus AStatus) { FStatus.store(AStatus); }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include "Qel.Messaging.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Types.h"
 
@@ -27,6 +28,9 @@ protected:
     // The batch's IDs leave the waiting list; true while IDs are still waiting. Called by the
     // kinds' DoUpdateCacheData.
     bool FinishBatch();
+    // FinishBatch, Complete when nothing waits any more, then broadcasts AMessage (the
+    // thumbnails of the kind reload). True while IDs are waiting.
+    bool FinishBatchAndNotify(TMessageBase *AMessage);
     // {"ids": [...]} of the batch; empty without a batch.
     QString BuildVariables() override;
     bool IsNothingToFetch() override { return CacheIDsCount() == 0; }
@@ -35,4 +39,38 @@ private:
     mutable std::mutex FLock;
     QStringList FCacheIDs;
     QStringList FExecIDs;
+};
+
+// The media of given products into table images, one row per medium with its position in the
+// product's list. After every stored batch it broadcasts TMessageProductCacheTaskChange.
+class TProductMediaCacheTask final : public TShopifyIDCacheTask
+{
+public:
+    TProductMediaCacheTask() = default;
+    ~TProductMediaCacheTask() override;
+
+    static QString UpsertSQL();
+
+protected:
+    QString BuildQuery() override;
+    bool DoUpdateCacheData(const qel::TJson &AData) override;
+    QString GetTaskName() const override { return QStringLiteral("media_cache_task"); }
+    TCacheTaskGroup GetGroup() const override { return 1; }
+};
+
+// The image of given collections into table collection_image (nothing for a collection
+// without one). After every stored batch it broadcasts TMessageCollectionCacheTaskChange.
+class TCollectionImagesCacheTask final : public TShopifyIDCacheTask
+{
+public:
+    TCollectionImagesCacheTask() = default;
+    ~TCollectionImagesCacheTask() override;
+
+    static QString UpsertSQL();
+
+protected:
+    QString BuildQuery() override;
+    bool DoUpdateCacheData(const qel::TJson &AData) override;
+    QString GetTaskName() const override { return QStringLiteral("image_collections_cache_task"); }
+    TCacheTaskGroup GetGroup() const override { return 2; }
 };

@@ -1,6 +1,5 @@
 #include "Shopify.CacheTask.Products.h"
 
-#include "Qel.FMX.Analytics.Google.h"
 #include "Qel.GraphQL.h"
 #include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
@@ -130,22 +129,10 @@ bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     TMessageManager::DefaultManager().SendMessage(
         this, new TMessageProductCountChange(LData->GetCountTableRows(KProducts)));
 
-    const bool LHasNextPage = LProducts.PageInfo().HasNextPage();
-    if (!LHasNextPage)
-        SetStatus(TQelTaskStatus::Complete);
-    if (LProducts.Count() > 0 && LProducts.Edges().Items(LProducts.Count() - 1))
-        SetCursor(LProducts.Edges().Items(LProducts.Count() - 1)->Cursor());
-    return LHasNextPage;
+    return FinishPage(LProducts.PageInfo().HasNextPage(), LastEdgeCursor(LProducts));
 }
 
 void TProductCacheTask::DoOnComplete()
 {
-    try {
-        const std::shared_ptr<IDataConnection> LData = DataConnection();
-        const int LCount = LData ? LData->GetCountTableRows(KProducts) : 0;
-        if (LCount > 0)
-            AnalyticsTracker()->SendCountRangeEvent(QStringLiteral("Products in shop"), LCount);
-    } catch (const std::exception &E) {
-        TUtils::ExceptionLog(this, E, QStringLiteral("DoOnComplete"));
-    }
+    SendTableCountEvent(KProducts, QStringLiteral("Products in shop"));
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CacheTaskTestSupport.h"
 #include "Qel.MainThread.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Images.h"
@@ -40,7 +41,7 @@ private:
 
 struct TProbeScript
 {
-    int Pages = 1;             // pages until Complete
+    int Pages = 1;                 // pages until Complete
     bool EndWithoutResult = false; // the page writer returns false without completing
     bool CompleteOnStop = false;   // the page ends (Complete) only when a stop is asked for
     std::shared_ptr<TEvent> Gate;  // each page waits for it (or for a stop)
@@ -201,8 +202,7 @@ TEST_F(EmuCacheManager, TaskThatEndsWhileBeingStoppedKeepsItsFinalStatus)
 TEST_F(EmuCacheManager, FinishedTaskIsSkippedSoANewTaskOfTheSameNameRuns)
 {
     FManager->AddTask(
-        std::make_unique<TProbeTask>(QStringLiteral("A1"), QStringLiteral("media"), 1, FLog),
-        true);
+        std::make_unique<TProbeTask>(QStringLiteral("A1"), QStringLiteral("media"), 1, FLog), true);
     TCacheTask *LFirst = FManager->FindTask(QStringLiteral("media"));
     ASSERT_NE(LFirst, nullptr);
     // Without running the main thread's queue: the first task has completed, its completion
@@ -213,12 +213,10 @@ TEST_F(EmuCacheManager, FinishedTaskIsSkippedSoANewTaskOfTheSameNameRuns)
     EXPECT_EQ(FManager->FindTask(QStringLiteral("media")), nullptr);
 
     FManager->AddTask(
-        std::make_unique<TProbeTask>(QStringLiteral("A2"), QStringLiteral("media"), 1, FLog),
-        true);
+        std::make_unique<TProbeTask>(QStringLiteral("A2"), QStringLiteral("media"), 1, FLog), true);
     ASSERT_TRUE(WaitUntilEmpty());
-    EXPECT_EQ(FLog->Entries(), qel::Texts({"A1 page", "A1 complete", "A1 freed Complete",
-                                                 "A2 page", "A2 complete",
-                                                 "A2 freed Complete"}));
+    EXPECT_EQ(FLog->Entries(), qel::Texts({"A1 page", "A1 complete", "A1 freed Complete", "A2 page",
+                                           "A2 complete", "A2 freed Complete"}));
 }
 
 TEST_F(EmuCacheManager, BodyEndingWithoutResultFailsAndTheNextTaskRuns)
@@ -286,30 +284,14 @@ private:
 
 QStringList ProductIDs(qel::StoreEmulator &AEmulator, int ACount)
 {
-    const QJsonObject LReply = AEmulator.GraphQL(
-        QStringLiteral("query { products(first: %1) { edges { node { id } } } }").arg(ACount));
     QStringList LIds;
-    for (const QJsonValue &LEdge : LReply[QStringLiteral("data")][QStringLiteral("products")]
-                                       [QStringLiteral("edges")]
-                                           .toArray())
-        LIds.append(LEdge[QStringLiteral("node")][QStringLiteral("id")].toString());
+    for (const QJsonValue &LNode : qel::test::ConnectionNodes(
+             AEmulator.GraphQL(
+                 QStringLiteral("query { products(first: %1) { edges { node { id } } } }")
+                     .arg(ACount)),
+             "products"))
+        LIds.append(LNode[QStringLiteral("id")].toString());
     return LIds;
-}
-
-// The "ids" variable of every GraphQL request the emulator recorded.
-QList<QStringList> RequestedIDs(qel::StoreEmulator &AEmulator)
-{
-    QList<QStringList> LBatches;
-    for (const QJsonValue &LRequest : AEmulator.Requests(QStringLiteral("/admin/api/"))) {
-        const QJsonObject LBody =
-            QJsonDocument::fromJson(LRequest[QStringLiteral("body")].toString().toUtf8()).object();
-        QStringList LIds;
-        for (const QJsonValue &LId :
-             LBody[QStringLiteral("variables")][QStringLiteral("ids")].toArray())
-            LIds.append(LId.toString());
-        LBatches.append(LIds);
-    }
-    return LBatches;
 }
 } // namespace
 
@@ -327,7 +309,7 @@ TEST_F(EmuCacheManager, WaitingIDsAreFetchedInBatchesOfAHundredEachOnce)
     FManager->AddTask(std::move(LTask), true);
     ASSERT_TRUE(WaitUntilEmpty());
     EXPECT_EQ(FLog->Entries(), qel::Texts({"100", "100", "50"}));
-    const QList<QStringList> LBatches = RequestedIDs(Emulator());
+    const QList<QStringList> LBatches = qel::test::RequestedIDs(Emulator());
     ASSERT_EQ(LBatches.size(), 3);
     EXPECT_EQ(LBatches[0], LIds.mid(0, 100));
     EXPECT_EQ(LBatches[1], LIds.mid(100, 100));
@@ -349,8 +331,8 @@ TEST(CacheTaskIDs, AppendingKeepsTheOrderAndDropsWaitingIDs)
     LTask.AppendCacheIDs({QStringLiteral("gid://shopify/Product/2"),
                           QStringLiteral("gid://shopify/Product/1"),
                           QStringLiteral("gid://shopify/Product/2")});
-    LTask.AppendCacheIDs({QStringLiteral("gid://shopify/Product/1"),
-                          QStringLiteral("gid://shopify/Product/3")});
+    LTask.AppendCacheIDs(
+        {QStringLiteral("gid://shopify/Product/1"), QStringLiteral("gid://shopify/Product/3")});
     EXPECT_EQ(LTask.CacheIDs(), qel::Texts({"gid://shopify/Product/2", "gid://shopify/Product/1",
                                             "gid://shopify/Product/3"}));
 }

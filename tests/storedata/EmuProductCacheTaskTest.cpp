@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CacheTaskTestSupport.h"
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.MainThread.h"
 #include "Qel.ProgramSettings.h"
@@ -20,24 +21,6 @@
 #include "StoreCoreFixture.h"
 
 namespace {
-// The program's tracker as the tests fill it in: identifiers from the settings.
-class TCacheTestTracker final : public TGoogleAnalyticTracker
-{
-public:
-    void Initialize() override
-    {
-        TGoogleAnalyticTracker::Initialize();
-        FMeasurementID = qel::ProgramSettings::Text(QStringLiteral("Analytics/MeasurementID"));
-        FApiSecret = qel::ProgramSettings::Text(QStringLiteral("Analytics/ApiSecret"));
-        FAppID = QStringLiteral("kd_shopify");
-        FAppName = QStringLiteral("Vantrel for Shopify");
-        FClientID = QStringLiteral("0123456789abcdef0123456789abcdef");
-    }
-
-protected:
-    int RetryDelayMs() const override { return 100; }
-};
-
 // The values of every count message, in arrival order.
 class TCountLog final
 {
@@ -81,12 +64,7 @@ QJsonArray StoreProducts(qel::StoreEmulator &AEmulator, int ACount)
                        "isGiftCard tags seo { title description } createdAt updatedAt "
                        "publishedAt } } } }")
             .arg(ACount));
-    QJsonArray LNodes;
-    for (const QJsonValue &LEdge :
-         LReply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
-             .toArray())
-        LNodes.append(LEdge[QStringLiteral("node")]);
-    return LNodes;
+    return qel::test::ConnectionNodes(LReply, "products");
 }
 
 // What a stored row should hold for a product of the store.
@@ -135,11 +113,8 @@ QStringList RequestedCursors(qel::StoreEmulator &AEmulator)
 {
     static const QRegularExpression LAfter(QStringLiteral("after:\\s*\"([^\"]*)\""));
     QStringList LCursors;
-    for (const QJsonValue &LRequest : AEmulator.Requests(QStringLiteral("/admin/api/"))) {
-        const QString LQuery =
-            QJsonDocument::fromJson(LRequest[QStringLiteral("body")].toString().toUtf8())
-                .object()[QStringLiteral("query")]
-                .toString();
+    for (const QJsonObject &LBody : qel::test::RequestBodies(AEmulator)) {
+        const QString LQuery = LBody[QStringLiteral("query")].toString();
         const QRegularExpressionMatch LMatch = LAfter.match(LQuery);
         LCursors.append(LMatch.hasMatch() ? LMatch.captured(1) : QStringLiteral("-"));
     }
@@ -163,45 +138,10 @@ protected:
     {
         FManager.reset();
         PlatformServiceRemove(IThrottleManager::IID());
-        qel::FreeAnalyticsTracker();
-        SetAnalyticsTrackerClass(nullptr);
+        qel::test::UnuseCacheTracker();
         qel::test::EmuStoreCoreTest::TearDown();
     }
 
-    // A tracker that reports to the emulator's collector, its session started.
-    void UseTracker()
-    {
-        qel::ProgramSettings::SetValue(QStringLiteral("Analytics/Host"),
-                                       Emulator().AnalyticsHost());
-        qel::ProgramSettings::SetValue(QStringLiteral("Analytics/MeasurementID"),
-                                       QStringLiteral("G-TEST12345"));
-        qel::ProgramSettings::SetValue(QStringLiteral("Analytics/ApiSecret"),
-                                       QStringLiteral("Xq7_secretValue_0123ab"));
-        SetAnalyticsTrackerClass([] { return std::make_unique<TCacheTestTracker>(); });
-        AnalyticsTracker()->SendEvent(QStringLiteral("StartApp"), QStringLiteral("Main"));
-    }
-    // The "count" events the collector received once the marker event sent after them has
-    // arrived (the sender keeps the order).
-    QList<QJsonObject> CountEvents()
-    {
-        AnalyticsTracker()->SendEvent(QStringLiteral("Marker"), QStringLiteral("end"));
-        QList<QJsonObject> LCounts;
-        const auto LCollect = [&] {
-            LCounts.clear();
-            bool LMarker = false;
-            for (const QJsonValue &LHit : Emulator().AnalyticsHits())
-                for (const QJsonValue &LEvent :
-                     LHit[QStringLiteral("json")][QStringLiteral("events")].toArray()) {
-                    const QString LName = LEvent[QStringLiteral("name")].toString();
-                    LMarker = LMarker || LName == QLatin1String("marker");
-                    if (LName == QLatin1String("count"))
-                        LCounts.append(LEvent[QStringLiteral("params")].toObject());
-                }
-            return LMarker;
-        };
-        EXPECT_TRUE(TMainThread::WaitFor(LCollect, 20000)) << "the marker event never arrived";
-        return LCounts;
-    }
     // Runs the task alone (no manager) until its body has ended.
     void RunToEnd(TCacheTask &ATask)
     {
@@ -224,7 +164,7 @@ protected:
 
 TEST_F(EmuProductCacheTask, FillsTheCatalogueInPagesOfAHundredWithCountsAndTheCountEvent)
 {
-    UseTracker();
+    qel::test::UseCacheTracker(Emulator());
     // A product of the first page is cached already, with an old title: updated in place.
     const QString LFirstId = StoreProducts(Emulator(), 1)[0][QStringLiteral("id")].toString();
     ASSERT_FALSE(LFirstId.isEmpty());
@@ -265,9 +205,10 @@ TEST_F(EmuProductCacheTask, FillsTheCatalogueInPagesOfAHundredWithCountsAndTheCo
     }
     EXPECT_GT(LUnpublished, 0) << "the catalogue should hold drafts without a publish date";
 
-    const QList<QJsonObject> LEvents = CountEvents();
+    const QList<QJsonObject> LEvents = qel::test::CountEvents(Emulator());
     ASSERT_EQ(LEvents.size(), 1);
-    EXPECT_EQ(LEvents[0][QStringLiteral("category")].toString(), QStringLiteral("Products in shop"));
+    EXPECT_EQ(LEvents[0][QStringLiteral("category")].toString(),
+              QStringLiteral("Products in shop"));
     EXPECT_EQ(LEvents[0][QStringLiteral("label")].toString(), QStringLiteral("100-500"));
 }
 
@@ -288,7 +229,7 @@ TEST_P(EmuProductCacheTaskEmpty, EmptyFirstPageEndsAtOnceWithoutEvent)
 {
     const TEmptyCase &LCase = GetParam();
     ASSERT_TRUE(Emulator().Reset(1, LCase.Products));
-    UseTracker();
+    qel::test::UseCacheTracker(Emulator());
     TCountLog LCounts;
     ASSERT_TRUE(Emulator().ClearRequests());
     TProductCacheTask LTask;
@@ -299,7 +240,7 @@ TEST_P(EmuProductCacheTaskEmpty, EmptyFirstPageEndsAtOnceWithoutEvent)
     EXPECT_EQ(LTask.Cursor(), QString::fromLatin1(LCase.Cursor));
     EXPECT_EQ(Emulator().Requests(QStringLiteral("/admin/api/")).size(), 1);
     EXPECT_EQ(LCounts.Values(), std::vector<int>{0});
-    EXPECT_TRUE(CountEvents().isEmpty());
+    EXPECT_TRUE(qel::test::CountEvents(Emulator()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFailureCase
 {
     const char *Name;
-    int Throttled;   // throttled replies first
+    int Throttled;    // throttled replies first
     int ServerErrors; // then replies with status 500
     TQelTaskStatus Status;
     int Requests;
@@ -332,8 +273,8 @@ TEST_P(EmuProductCacheTaskFailures, ThreeFailedRequestsEndTheTaskThrottledOnesDo
     const TFailureCase &LCase = GetParam();
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("throttled"), LCase.Throttled,
                                  QStringLiteral("/admin/api/")));
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), LCase.ServerErrors,
-                                 QStringLiteral("/admin/api/")));
+    ASSERT_TRUE(
+        Emulator().Fault(QStringLiteral("500"), LCase.ServerErrors, QStringLiteral("/admin/api/")));
     ASSERT_TRUE(Emulator().ClearRequests());
     TProductCacheTask LTask;
     RunToEnd(LTask);
@@ -344,12 +285,14 @@ TEST_P(EmuProductCacheTaskFailures, ThreeFailedRequestsEndTheTaskThrottledOnesDo
     EXPECT_EQ(Data().GetCountTableRows(QStringLiteral("products")), LCase.Rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EmuProductCacheTaskFailures,
-    ::testing::Values(
-        TFailureCase{"ThreeServerErrorsAfterThrottling", 2, 3, TQelTaskStatus::Error, 5, 0},
-        TFailureCase{"TwoServerErrorsAreSurvived", 3, 2, TQelTaskStatus::Complete, 8, 250}),
-    [](const ::testing::TestParamInfo<TFailureCase> &AInfo) { return AInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, EmuProductCacheTaskFailures,
+                         ::testing::Values(TFailureCase{"ThreeServerErrorsAfterThrottling", 2, 3,
+                                                        TQelTaskStatus::Error, 5, 0},
+                                           TFailureCase{"TwoServerErrorsAreSurvived", 3, 2,
+                                                        TQelTaskStatus::Complete, 8, 250}),
+                         [](const ::testing::TestParamInfo<TFailureCase> &AInfo) {
+                             return AInfo.param.Name;
+                         });
 
 TEST_F(EmuProductCacheTask, StopMidwayResumesFromTheCursorAskingThePageInFlightAgain)
 {
