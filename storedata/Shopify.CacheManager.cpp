@@ -210,6 +210,8 @@ void TCacheTask::Stop()
 {
     if (FStatus.load() != TQelTaskStatus::Execute)
         return;
+    // The wait runs the main thread's queue, where the manager may free this task.
+    const std::shared_ptr<TCacheTask> LKeep = weak_from_this().lock();
     DoStop();
     // A body that completed or failed meanwhile keeps that status.
     TQelTaskStatus LExpected = TQelTaskStatus::Execute;
@@ -521,7 +523,7 @@ void TCacheManager::StartTask(const QString &AName)
         if (!IsFinal(FActiveTask->Status()))
             return;
         // The active task of that name has ended: a newer one of the same name is meant.
-        std::unique_ptr<TCacheTask> LFinished = Extract(FActiveTask);
+        std::shared_ptr<TCacheTask> LFinished = Extract(FActiveTask);
         FActiveTask = nullptr;
         LFinished.reset();
     }
@@ -549,7 +551,7 @@ void TCacheManager::Clear()
         FActiveTask->Stop();
     FActiveTask = nullptr;
     // Freed one by one outside the list: each destructor waits for its body.
-    std::vector<std::unique_ptr<TCacheTask>> LFreed;
+    std::vector<std::shared_ptr<TCacheTask>> LFreed;
     LFreed.swap(FItems);
     LFreed.clear();
     FChoosePending = false;
@@ -569,11 +571,11 @@ void TCacheManager::DoTaskTerminate()
     }
 }
 
-std::unique_ptr<TCacheTask> TCacheManager::Extract(TCacheTask *ATask)
+std::shared_ptr<TCacheTask> TCacheManager::Extract(TCacheTask *ATask)
 {
     for (auto LIt = FItems.begin(); LIt != FItems.end(); ++LIt) {
         if (LIt->get() == ATask) {
-            std::unique_ptr<TCacheTask> LTask = std::move(*LIt);
+            std::shared_ptr<TCacheTask> LTask = std::move(*LIt);
             FItems.erase(LIt);
             return LTask;
         }
@@ -583,7 +585,7 @@ std::unique_ptr<TCacheTask> TCacheManager::Extract(TCacheTask *ATask)
 
 void TCacheManager::FreeFinishedTasks()
 {
-    std::vector<std::unique_ptr<TCacheTask>> LFreed;
+    std::vector<std::shared_ptr<TCacheTask>> LFreed;
     for (auto LIt = FItems.begin(); LIt != FItems.end();) {
         if (IsFinal((*LIt)->Status())) {
             if (LIt->get() == FActiveTask)

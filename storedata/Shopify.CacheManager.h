@@ -107,7 +107,7 @@ private:
 // request, then one transaction per page. It waits while the point budget is low, repeats
 // throttled requests without counting them and ends with Error after three failed requests.
 // Stop keeps the paging position, so a later Start goes on where it was.
-class TCacheTask : public TQelTaskBase
+class TCacheTask : public TQelTaskBase, public std::enable_shared_from_this<TCacheTask>
 {
 public:
     TCacheTask();
@@ -117,6 +117,8 @@ public:
     bool Start() override;
     // Main thread: when executing, asks the body to stop, waits for its end (aborting the
     // request in flight) and goes back to Wait. A task that ended meanwhile keeps its status.
+    // A task of the manager may be freed by the time Stop returns (its end was handled while
+    // Stop waited): do not touch it afterwards.
     void Stop();
     // The cursor after which the next request starts; returns the task for chaining.
     TCacheTask *SetCursor(const QString &ACusrsor);
@@ -224,11 +226,12 @@ private:
     void ChooseNextTask();
     // Frees the tasks that ended with Complete or Error.
     void FreeFinishedTasks();
-    std::unique_ptr<TCacheTask> Extract(TCacheTask *ATask);
+    std::shared_ptr<TCacheTask> Extract(TCacheTask *ATask);
 
     TCacheTaskGroup FActiveGroup = 0;
     TCacheTask *FActiveTask = nullptr; // one of FItems
-    std::vector<std::unique_ptr<TCacheTask>> FItems;
+    // Shared only so that a task being stopped outlives a terminate call handled meanwhile.
+    std::vector<std::shared_ptr<TCacheTask>> FItems;
     int FBusy = 0;
     bool FChoosePending = false;
     // Lets a terminate call queued to the main thread learn whether the manager still exists.

@@ -191,12 +191,11 @@ TEST_F(EmuCacheManager, TaskThatEndsWhileBeingStoppedKeepsItsFinalStatus)
 {
     FManager->AddTask(Probe(QStringLiteral("A"), 1, {1, false, true, nullptr}), true);
     ASSERT_TRUE(WaitForLog(QStringLiteral("A page")));
-    TCacheTask *LTaskA = FManager->ActiveTask();
-    LTaskA->Stop();
-    EXPECT_EQ(LTaskA->Status(), TQelTaskStatus::Complete);
+    // The manager may free the task while Stop waits for its end: it is not touched after.
+    FManager->ActiveTask()->Stop();
     EXPECT_TRUE(FLog->Contains(QStringLiteral("A complete")));
     ASSERT_TRUE(WaitUntilEmpty());
-    EXPECT_TRUE(FLog->Contains(QStringLiteral("A freed Complete")));
+    EXPECT_EQ(FLog->Entries(), qel::Texts({"A page", "A complete", "A freed Complete"}));
 }
 
 TEST_F(EmuCacheManager, FinishedTaskIsSkippedSoANewTaskOfTheSameNameRuns)
