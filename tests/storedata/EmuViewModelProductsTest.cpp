@@ -110,7 +110,7 @@ TEST_F(EmuViewModelProducts, FirstPageComesFromTheStoreIntoTheCacheAndTheNextFro
     EXPECT_EQ(CacheIDs().size(), 100);
     const auto calls = CallsOf(QStringLiteral("products"));
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].Variables.value(QStringLiteral("after")).toString(), page.FCursor)
+    EXPECT_TRUE(calls[0].Query.contains(QStringLiteral("after: \"%1\"").arg(page.FCursor)))
         << calls[0].Body.toStdString();
 }
 
@@ -237,11 +237,14 @@ TEST_F(EmuViewModelProducts, CacheFillResumesAfterTheLastCachedProduct)
     const auto calls = CallsOf(QStringLiteral("products"));
     ASSERT_GE(calls.size(), 2);
     // The first cache request goes on after the 50th product, in the store's cursor form.
-    const QString after = calls[1].Variables.value(QStringLiteral("after")).toString();
     const QString fiftieth = CacheIDs().value(49);
-    EXPECT_EQ(after, TViewModelProducts::ResumeCursorOf(TShopifyIDHelper::LegacyID(fiftieth)))
+    const QString cursor = TViewModelProducts::ResumeCursorOf(TShopifyIDHelper::LegacyID(fiftieth));
+    ASSERT_FALSE(cursor.isEmpty());
+    EXPECT_TRUE(calls[1].Query.contains(QStringLiteral("after: \"%1\"").arg(cursor)))
         << calls[1].Body.toStdString();
-    EXPECT_EQ(QSet<QString>(CacheIDs().begin(), CacheIDs().end()).size(), 120);
+    EXPECT_EQ(calls[1].Status, 200);
+    const QStringList all = CacheIDs();
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 120);
 }
 
 TEST_F(EmuViewModelProducts, MassSaveOfThreeRowsIsOneBulkRunWithEachRowsOwnSeoPartner)
