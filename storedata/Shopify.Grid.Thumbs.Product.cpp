@@ -74,8 +74,7 @@ void TVariantGridThumbs::LoadThumbNames()
         {QStringLiteral("Tvi.id_parent AS id_parent"), QStringLiteral("Ti.id AS id"),
          QStringLiteral("Ti.preview_url AS preview_url")});
     LBuilder.From();
-    TSQLBuilderHelper::TableAs(LBuilder, QStringLiteral("images"), QStringLiteral("Ti"))
-        .LeftJoin();
+    TSQLBuilderHelper::TableAs(LBuilder, QStringLiteral("images"), QStringLiteral("Ti")).LeftJoin();
     TSQLBuilderHelper::TableAs(LBuilder, QStringLiteral("variant_image"), QStringLiteral("Tvi"));
     TSQLBuilderHelper::OnJoin(LBuilder);
     TSQLBuilderHelper::EqualFields(LBuilder, QStringLiteral("Tvi"), CId, QStringLiteral("Ti"), CId)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include <QSet>
 #include <QSizeF>
@@ -236,10 +237,12 @@ void TGridThumbsItem::StartDownload(const TShopifyID &AID, const QString &AUrl,
             LStream->seek(0);
             LData = LStream->readAll();
         }
-        // Dropped when the cache has moved to another store's folder meanwhile.
-        const bool LStored = !LData.isEmpty() &&
-                             ImageCache().AddToFolder(LCacheDir, LDownload->FileName(), LData, true);
-        LItem->DownloadEnded(LDownload->ID(), LStored || ImageCache().CacheDir() != LCacheDir);
+        // A picture of a store the cache has left is dropped; that is no failure of the row.
+        const bool LMoved = ImageCache().CacheDir().trimmed() != LCacheDir.trimmed();
+        const bool LStored =
+            !LMoved && !LData.isEmpty() &&
+            ImageCache().AddToFolder(LCacheDir, LDownload->FileName(), LData, true);
+        LItem->DownloadEnded(LDownload->ID(), LStored || LMoved);
     });
     LTask->SetOnError([LSelf, LToken](TTaskBase *ASender) {
         if (const auto LItem = LSelf.lock())
@@ -300,7 +303,8 @@ void TGridThumbsItem::FillThumbNames(const QString &ASQL, const QString &ATable,
     FThumbName.clear();
     for (const QString &LKey : LList.ItemsList().Keys()) {
         const TEntityBase *LRow = LList.ItemsList().TryGetValue(LKey);
-        const QString LParent = LRow ? LRow->GetValueAsString(QStringLiteral("id_parent")) : QString();
+        const QString LParent =
+            LRow ? LRow->GetValueAsString(QStringLiteral("id_parent")) : QString();
         if (!LParent.trimmed().isEmpty())
             FThumbName[LParent] = LRow->GetValueAsString(AUrlField);
     }

@@ -69,8 +69,7 @@ using TGridThumbsChangeEvent = std::function<void(const TShopifyID &AID)>;
 // Downloads run as task-manager jobs that hold only a weak reference to their source and the
 // cache folder of the moment they were queued: a download that ends after its source is gone,
 // or after the cache moved to another store's folder, is dropped.
-class TGridThumbsItem : public IGridThumbsItem,
-                        public std::enable_shared_from_this<TGridThumbsItem>
+class TGridThumbsItem : public IGridThumbsItem, public std::enable_shared_from_this<TGridThumbsItem>
 {
 public:
     // Only Create makes the key, so every source is made whole.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -73,8 +74,8 @@ protected:
     std::vector<TStoreMedium> StoreMedia(int AProducts)
     {
         const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
-            "{ products(first: 20) { edges { node { id media(first: 3) { edges { node { id "
-            "preview { image { url } } } } } } } } }"));
+            "{ products(first: 20) { edges { node { id media(first: 3) { edges { node { "
+            "... on MediaImage { id } preview { image { url } } } } } } } } }"));
         std::vector<TStoreMedium> result;
         const QJsonArray products =
             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
@@ -98,7 +99,9 @@ protected:
             if (int(result.size()) == AProducts)
                 break;
         }
-        EXPECT_EQ(int(result.size()), AProducts) << "the catalogue has too few media";
+        EXPECT_EQ(int(result.size()), AProducts)
+            << "the catalogue has too few media: "
+            << QJsonDocument(reply).toJson(QJsonDocument::Compact).left(600).toStdString();
         return result;
     }
     void StoreRow(const TStoreMedium &AMedium)
@@ -111,7 +114,9 @@ protected:
     bool WaitIdle()
     {
         return TMainThread::WaitFor(
-            [this] { return FTaskManager->QueuedCount() == 0 && FTaskManager->ExecuteCount() == 0; },
+            [this] {
+                return FTaskManager->QueuedCount() == 0 && FTaskManager->ExecuteCount() == 0;
+            },
             20000);
     }
     int ImageRequests() { return int(Emulator().Requests(QStringLiteral("/cdn/")).size()); }
@@ -141,7 +146,8 @@ TEST_F(EmuGridThumbs, DownloadsIntoTheStoresImagesFolderOnceAndThenShowsThePictu
     const auto source = TProductGridThumbs::Create();
     source->Refresh({medium.Product, QStringLiteral("gid://shopify/Product/999999999999")});
 
-    EXPECT_EQ(source->GetThumb(QStringLiteral("gid://shopify/Product/999999999999")), &source->BitmapNo());
+    EXPECT_EQ(source->GetThumb(QStringLiteral("gid://shopify/Product/999999999999")),
+              &source->BitmapNo());
     // Repaints before the download has ended queue nothing more.
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(source->GetThumb(medium.Product), &source->BitmapLoad());
@@ -158,12 +164,13 @@ TEST_F(EmuGridThumbs, DownloadsIntoTheStoresImagesFolderOnceAndThenShowsThePictu
     EXPECT_LE(picture->width(), 50);
     EXPECT_LE(picture->height(), 50);
     EXPECT_EQ(ImageRequests(), 1);
+    const QSize size = picture->size();
 
     // Another grid's source, and this one after a Refresh, take the cached file.
     const auto other = TProductGridThumbs::Create(QStringLiteral("other"));
     other->Refresh({medium.Product});
     source->Refresh({medium.Product});
-    EXPECT_EQ(other->GetThumb(medium.Product)->size(), picture->size());
+    EXPECT_EQ(other->GetThumb(medium.Product)->size(), size);
     EXPECT_NE(source->GetThumb(medium.Product), &source->BitmapLoad());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(ImageRequests(), 1);
@@ -188,12 +195,13 @@ class EmuGridThumbsFailure : public EmuGridThumbs, public ::testing::WithParamIn
 
 TEST_P(EmuGridThumbsFailure, AFailedDownloadShowsNoImageUntilTheNextRefresh)
 {
-    TStoreMedium medium = StoreMedia(1).at(0);
+    const TStoreMedium medium = StoreMedia(1).at(0);
     if (GetParam().ServerError) {
         ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/cdn/")));
     } else {
-        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE images SET preview_url = ?"),
-                                   {QString(Emulator().HttpBaseUrl() +
+        ASSERT_TRUE(
+            Data().ExecSQL(QStringLiteral("UPDATE images SET preview_url = ?"),
+                           {QString(Emulator().HttpBaseUrl() +
                                     QStringLiteral("/cdn/shop/files/media-999999999.png"))}));
     }
     const auto source = TProductGridThumbs::Create();
@@ -262,7 +270,8 @@ TEST_P(EmuGridThumbsGone, ADownloadEndingAfterItsSourceOrStoreIsGoneWritesNothin
         source.reset();
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_TRUE(FilesBelow(FRoot.path()).isEmpty()) << FilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(FilesBelow(FRoot.path()).isEmpty())
+        << FilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ImageRequests(), 1);
     if (source) {
         // Not a failure: the row still waits for its picture.
@@ -282,8 +291,8 @@ namespace {
 struct HostileCase
 {
     const char *Name;
-    const char *Path;      // below the emulator's address; "MEDIUM" stands for the medium's path
-    const char *FileName;  // the file stored, empty when nothing may be fetched
+    const char *Path;     // below the emulator's address; "MEDIUM" stands for the medium's path
+    const char *FileName; // the file stored, empty when nothing may be fetched
 };
 
 void PrintTo(const HostileCase &ACase, std::ostream *AOut)
@@ -309,8 +318,9 @@ TEST_P(EmuGridThumbsHostile, AddressesNeverLeaveTheImagesFolder)
     const QImage *picture = source->GetThumb(medium.Product);
     ASSERT_TRUE(WaitIdle());
 
-    const QString expected = QString::fromUtf8(c.FileName)
-                                 .replace(QStringLiteral("MEDIUM"), QFileInfo(mediumPath).fileName());
+    const QString expected =
+        QString::fromUtf8(c.FileName)
+            .replace(QStringLiteral("MEDIUM"), QFileInfo(mediumPath).fileName());
     if (expected.isEmpty()) {
         EXPECT_EQ(picture, &source->BitmapNo());
         EXPECT_EQ(ImageRequests(), 0);
@@ -324,11 +334,11 @@ TEST_P(EmuGridThumbsHostile, AddressesNeverLeaveTheImagesFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Emu, EmuGridThumbsHostile,
-    ::testing::Values(
-        HostileCase{"EncodedParentPath", "/cdn/shop/files/..%2F..%2F..%2Fevil.png", ""},
-        HostileCase{"EncodedDotDot", "/cdn/shop/files/%2e%2e", ""},
-        HostileCase{"EncodedBackslash", "/cdn/shop/files/..%5C..%5Cevil.png", ""},
-        HostileCase{"NulInName", "/cdn/shop/files/evil%00.png", ""},
-        HostileCase{"DotDotSegments", "/cdn/shop/files/../..", ""},
-        HostileCase{"PathInQuery", "MEDIUM?name=/../../evil.png", "MEDIUM"}),
+    ::testing::Values(HostileCase{"EncodedParentPath", "/cdn/shop/files/..%2F..%2F..%2Fevil.png",
+                                  ""},
+                      HostileCase{"EncodedDotDot", "/cdn/shop/files/%2e%2e", ""},
+                      HostileCase{"EncodedBackslash", "/cdn/shop/files/..%5C..%5Cevil.png", ""},
+                      HostileCase{"NulInName", "/cdn/shop/files/evil%00.png", ""},
+                      HostileCase{"DotDotSegments", "/cdn/shop/files/../..", ""},
+                      HostileCase{"PathInQuery", "MEDIUM?name=/../../evil.png", "MEDIUM"}),
     [](const ::testing::TestParamInfo<HostileCase> &AInfo) { return AInfo.param.Name; });

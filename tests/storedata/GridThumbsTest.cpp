@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -143,10 +143,10 @@ enum class TPicture
 enum class TCached
 {
     Nothing,
-    Address,       // an address whose file is not in the image cache
+    Address, // an address whose file is not in the image cache
     AddressAndFile,
-    BlankAddress,  // a medium without preview
-    UnsafeAddress  // an address that gives no safe file name
+    BlankAddress, // a medium without preview
+    UnsafeAddress // an address that gives no safe file name
 };
 
 struct PictureCase
@@ -228,13 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"ProductWithoutMedia", "product", TCached::Nothing, CP1, TPicture::NoImage},
         PictureCase{"ProductNotCached", "product", TCached::Address, CP1, TPicture::Loading},
         PictureCase{"ProductCached", "product", TCached::AddressAndFile, CP1, TPicture::Thumbnail},
-        PictureCase{"ProductMediumWithoutPreview", "product", TCached::BlankAddress, CP1, TPicture::NoImage},
-        PictureCase{"ProductUnsafeAddress", "product", TCached::UnsafeAddress, CP1, TPicture::NoImage},
+        PictureCase{"ProductMediumWithoutPreview", "product", TCached::BlankAddress, CP1,
+                    TPicture::NoImage},
+        PictureCase{"ProductUnsafeAddress", "product", TCached::UnsafeAddress, CP1,
+                    TPicture::NoImage},
         PictureCase{"VariantWithoutImage", "variant", TCached::Nothing, QStringLiteral("v1"),
                     TPicture::NoImage},
         PictureCase{"VariantNotCached", "variant", TCached::Address, QStringLiteral("v1"),
                     TPicture::Loading},
-        PictureCase{"VariantCached", "variant", TCached::AddressAndFile, QStringLiteral("v1"), TPicture::Thumbnail},
+        PictureCase{"VariantCached", "variant", TCached::AddressAndFile, QStringLiteral("v1"),
+                    TPicture::Thumbnail},
         PictureCase{"CollectionWithoutImage", "collection", TCached::Nothing, QStringLiteral("c1"),
                     TPicture::NoImage},
         PictureCase{"CollectionNotCached", "collection", TCached::Address, QStringLiteral("c1"),

@@ -164,18 +164,18 @@ TEST_P(ImageCacheUnsafeName, IsNeverAPathAndNothingIsWritten)
     EXPECT_FALSE(ImageCache().Delete(name));
 
     EXPECT_EQ(FilesBelow(FRoot.path()), QStringList{QStringLiteral("Cache/demo/victim.png")});
-    EXPECT_EQ(ReadFile(FRoot.filePath(QStringLiteral("Cache/demo/victim.png"))), QByteArray("keep"));
+    EXPECT_EQ(ReadFile(FRoot.filePath(QStringLiteral("Cache/demo/victim.png"))),
+              QByteArray("keep"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ImageCacheUnsafeName,
-    ::testing::Values(UnsafeNameCase{"Empty", QString()},
-                      UnsafeNameCase{"Blank", QStringLiteral("   ")},
-                      UnsafeNameCase{"Dot", QStringLiteral(".")},
-                      UnsafeNameCase{"DotDot", QStringLiteral("..")},
-                      UnsafeNameCase{"ParentPath", QStringLiteral("../victim.png")},
-                      UnsafeNameCase{"AbsolutePath", QStringLiteral("/tmp/victim.png")},
-                      UnsafeNameCase{"Backslash", QStringLiteral("..\\victim.png")},
-                      UnsafeNameCase{"Subfolder", QStringLiteral("sub/a.png")},
-                      UnsafeNameCase{"Nul", QStringLiteral("a.png") + QChar(0) + QStringLiteral("x")}),
+    ::testing::Values(
+        UnsafeNameCase{"Empty", QString()}, UnsafeNameCase{"Blank", QStringLiteral("   ")},
+        UnsafeNameCase{"Dot", QStringLiteral(".")}, UnsafeNameCase{"DotDot", QStringLiteral("..")},
+        UnsafeNameCase{"ParentPath", QStringLiteral("../victim.png")},
+        UnsafeNameCase{"AbsolutePath", QStringLiteral("/tmp/victim.png")},
+        UnsafeNameCase{"Backslash", QStringLiteral("..\\victim.png")},
+        UnsafeNameCase{"Subfolder", QStringLiteral("sub/a.png")},
+        UnsafeNameCase{"Nul", QStringLiteral("a.png") + QChar(0) + QStringLiteral("x")}),
     [](const ::testing::TestParamInfo<UnsafeNameCase> &AInfo) { return AInfo.param.Name; });
