@@ -52,6 +52,8 @@ class TMessageViewModelError : public TMessageBase
 public:
     explicit TMessageViewModelError(const QString &AMessage = QString()) : FMessage(AMessage) {}
     const QString &Message() const { return FMessage; }
+    // Listeners may reword the text before it is shown.
+    void SetMessage(const QString &AValue) { FMessage = AValue; }
 
 private:
     QString FMessage;

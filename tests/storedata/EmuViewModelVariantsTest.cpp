@@ -222,8 +222,10 @@ TEST_F(EmuViewModelVariants, StoreErrorGivesCodeElevenThenAToastOnTheMainThread)
         if (ACode != qel::vmRefreshError)
             return;
         heardOnMain = TMainThread::IsMainThread();
-        if (const auto *error = dynamic_cast<TMessageViewModelError *>(AData))
+        if (auto *error = dynamic_cast<TMessageViewModelError *>(AData)) {
             heard = error->Message();
+            error->SetMessage(QStringLiteral("Reworded: ") + heard);
+        }
     };
 
     FModel->Refresh({{QStringLiteral("ProductID"), products[0].ID}});
@@ -235,7 +237,8 @@ TEST_F(EmuViewModelVariants, StoreErrorGivesCodeElevenThenAToastOnTheMainThread)
                                           qel::vmAfterRefresh, qel::vmDataShown}));
     EXPECT_TRUE(heardOnMain);
     EXPECT_FALSE(heard.isEmpty());
-    EXPECT_EQ(FCenter->Texts(), QStringList{heard});
+    // The toast shows the text as the listeners left it.
+    EXPECT_EQ(FCenter->Texts(), QStringList{QStringLiteral("Reworded: ") + heard});
     EXPECT_TRUE(FCenter->AllOnMainThread());
     EXPECT_EQ(FModel->State(), TModelState::Empty);
     EXPECT_TRUE(FModel->ViewData()->IsEmpty());
