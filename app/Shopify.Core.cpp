@@ -13,7 +13,13 @@
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 #include "Qel.UITypes.h"
+#include "Qel.Notification.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.Grid.Thumbs.Requests.h"
+#include "Shopify.Grid.Thumbs.h"
+#include "Shopify.MutationController.h"
 #include "Shopify.Tasks.h"
+#include "Shopify.ThrottleManager.h"
 
 namespace
 {
@@ -188,8 +194,29 @@ void TCore::RegisterAppServices()
 
     WriteStartBanner();
 
+    PlatformServiceAdd<IThrottleManager>(std::make_shared<TThrottleManager>());
+    auto cacheManager = std::make_shared<TCacheManager>();
+    FCacheManager = cacheManager;
+    PlatformServiceAdd<ICacheManager>(cacheManager);
+    qel::InstallThumbsCacheRequests(cacheManager);
+    PlatformServiceAdd<IGridThumbsManager>(std::make_shared<TGridThumbsManager>());
+
     FTaskManager = std::make_shared<TTaskManager>();
     PlatformServiceAdd<ITaskManager>(FTaskManager);
+
+    auto mutationController = std::make_shared<TMutationController>();
+    mutationController->SetOnError(
+        [this](const void *, const QString &AMessage) { OnMutationError(AMessage); });
+    FMutationController = mutationController;
+    PlatformServiceAdd<IMutationController>(mutationController);
+}
+
+// Runs on the pool thread of the failed mutation; the centre hands the toast to the main thread.
+void TCore::OnMutationError(const QString &AMessage)
+{
+    Log::e(QStringLiteral("Mutation error: ") + AMessage);
+    if (const auto centre = FNotificationCenter)
+        centre->ShowError(AMessage);
 }
 
 void TCore::WriteStartBanner()
@@ -246,6 +273,7 @@ void TCore::UnRegisterAppServices()
     PlatformServiceRemove(GUID_IGridThumbsManager);
 
     PlatformServiceRemove(GUID_ICacheManager);
+    qel::InstallThumbsCacheRequests(nullptr);
     FCacheManager.reset();
     PlatformServiceRemove(GUID_IThrottleManager);
 
@@ -280,8 +308,11 @@ bool TCore::Finallize()
     FFinalized = true;
     bool result = TQelCore::Finallize();
     Log::i(QStringLiteral("TCore.Finallize"));
+    // Downloads first, then the cache tasks, so nothing writes into the store's files any more.
     if (FTaskManager)
         FTaskManager->ClearTasks();
+    if (FCacheManager)
+        FCacheManager->Clear();
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
     if (FDataApp)
@@ -306,7 +337,12 @@ std::shared_ptr<IDataConnection> TCore::DataConnection() { return FDataConnectio
 std::shared_ptr<IQelNotificationCenter> TCore::NotificationCenter() { return FNotificationCenter; }
 std::shared_ptr<ITaskManager> TCore::TaskManager() { return FTaskManager; }
 // Looked up in the platform registry on each call once their interfaces exist.
-std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager() { return nullptr; }
+std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager()
+{
+    std::shared_ptr<IGridThumbsManager> result;
+    PlatformServiceSupports<IGridThumbsManager>(result);
+    return result;
+}
 std::shared_ptr<IDataStyles> TCore::DataStyles() { return nullptr; }
 std::shared_ptr<IMutationController> TCore::MutationController() { return FMutationController; }
 

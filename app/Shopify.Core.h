@@ -15,6 +15,8 @@
 
 // The application core of Tillora: single instance, services, forms, message loop, and the
 // shut-down in reverse order.
+class ICacheManager;
+
 class TCore : public TQelCore, public ICore
 {
 public:
@@ -57,6 +59,7 @@ public:
 
 protected:
     void RegisterAppServices();
+    void OnMutationError(const QString &AMessage);
     void RegisterOnRunAppServices();
     void UnRegisterOnRunAppServices();
     void UnRegisterAppServices();
@@ -80,7 +83,7 @@ private:
     std::shared_ptr<IQelNotificationCenter> FNotificationCenter;
     std::shared_ptr<IMutationController> FMutationController;
     std::shared_ptr<ITaskManager> FTaskManager;
-    std::shared_ptr<IInterface> FCacheManager;
+    std::shared_ptr<ICacheManager> FCacheManager;
     QMetaObject::Connection FTerminateConnection;
     bool FInitialized = false;
     bool FFinalized = false;

@@ -7,6 +7,7 @@
 #include "Qel.Services.h"
 #include "Shopify.Core.h"
 #include "Shopify.Environment.h"
+#include "Shopify.Mutations.h"
 #include "Shopify.Services.h"
 #include "View.Placeholder.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
 
     // Unit initialisations, in the start-up order.
     RegisterShopifyEnvironment();
+    qel::RegisterMutationPayloads();
     TCore::RegisterMainView([] { return new TViewPlaceholder(); });
     qel::InstallDesktopShellOpen();
     qel::QuitOnTerminationSignals();
