@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Qel.Generics.h"
+#include "Qel.REST.JsonReflect.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Types.h"
 #include "Shopify.ViewModel.h"
