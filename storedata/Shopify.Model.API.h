@@ -1,8 +1,13 @@
 #pragma once
 
-#include <QList>
+#include <memory>
 
+#include <QList>
+#include <QString>
+
+#include "Qel.JsonWriter.h"
 #include "Shopify.Model.h"
+#include "Shopify.MutationController.h"
 #include "Shopify.Types.h"
 
 class TEntityBase;
@@ -30,4 +35,22 @@ protected:
     void DoRefresh(const TModelArgs &) override {}
     virtual bool DoUpdate(TEntityBase *AEntity) = 0;
     virtual bool DoDelete(const QList<TShopifyID> &AIDs) = 0;
+
+    // A new item from the core's mutation controller (of AClass when given); none without one.
+    static std::unique_ptr<TMutationItem> NewItem(TMutationItemClass AClass = nullptr);
+    template <class T> static std::unique_ptr<T> NewItemOf()
+    {
+        return std::unique_ptr<T>(static_cast<T *>(NewItem(&qel::NewMutationItem<T>).release()));
+    }
+    // A plain item with its name, changed object, document and variables.
+    static std::unique_ptr<TMutationItem> NewItem(const QString &AMutationName,
+                                                  const TShopifyID &AID, const QString &AQuery,
+                                                  const qel::TJson &AVariables);
+    // Hands the item to the core's mutation controller: its result, false without one.
+    static bool QueueItem(std::unique_ptr<TMutationItem> AItem);
+    // Expires with the model: finish handlers run later than the call that queued them.
+    std::weak_ptr<void> LifeToken() const { return FLife; }
+
+private:
+    std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };

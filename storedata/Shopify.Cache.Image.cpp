@@ -1,0 +1,154 @@
+#include "Shopify.Cache.Image.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "Qel.Logs.h"
+#include "Shopify.Classes.h"
+
+namespace qel {
+bool IsSafeCacheFileName(const QString &AFileName)
+{
+    const QString name = AFileName.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
+}
+} // namespace qel
+
+QString TImageCache::CacheDir() const
+{
+    std::lock_guard LGuard(FLockObj);
+    return FCacheDir;
+}
+
+void TImageCache::SetCacheDir(const QString &AValue)
+{
+    std::lock_guard LGuard(FLockObj);
+    if (AValue.trimmed().toUpper() == FCacheDir.trimmed().toUpper())
+        return;
+    FCacheDir = AValue;
+    if (!AValue.trimmed().isEmpty() && !QDir().mkpath(AValue.trimmed()))
+        Log::w(QStringLiteral("TImageCache.SetCacheDir: cannot create the folder %1")
+                   .arg(AValue.trimmed()));
+}
+
+QString TImageCache::FilePathLocked(const QString &AFileName) const
+{
+    QString dir = FCacheDir.trimmed();
+    if (dir.isEmpty() || !qel::IsSafeCacheFileName(AFileName))
+        return QString();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    // Long paths need no prefix off Windows.
+    return dir + AFileName.trimmed();
+}
+
+QString TImageCache::GetFilePath(const QString &AFileName) const
+{
+    std::lock_guard LGuard(FLockObj);
+    return FilePathLocked(AFileName);
+}
+
+bool TImageCache::GetExists(const QString &AFileName) const
+{
+    const QString path = GetFilePath(AFileName);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool TImageCache::Write(const QString *ACacheDir, const QString &AFileName,
+                        bool AOverwriteDuplicates, const TWriter &AWriter)
+{
+    try {
+        std::lock_guard LGuard(FLockObj);
+        if (ACacheDir && ACacheDir->trimmed() != FCacheDir.trimmed())
+            return false;
+        const QString path = FilePathLocked(AFileName);
+        if (path.isEmpty())
+            return false;
+        const QFileInfo info(path);
+        if (info.exists()) {
+            if (!AOverwriteDuplicates)
+                return true;
+        } else if (!QDir().mkpath(info.absolutePath())) {
+            return false;
+        }
+        // Written beside and renamed into place, so a reader never sees half a picture.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (!AWriter(file)) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("Add"), QStringLiteral("TImageCache"));
+        return false;
+    }
+}
+
+bool TImageCache::Add(const QString &AFileName, const QByteArray &AData, bool AOverwriteDuplicates)
+{
+    return Write(nullptr, AFileName, AOverwriteDuplicates,
+                 [&AData](QIODevice &AOut) { return AOut.write(AData) == AData.size(); });
+}
+
+bool TImageCache::Add(const QString &AFileName, QIODevice &AStream, bool AOverwriteDuplicates)
+{
+    if (!AStream.isOpen() || !AStream.isReadable())
+        return false;
+    if (!AStream.isSequential())
+        AStream.seek(0);
+    return Add(AFileName, AStream.readAll(), AOverwriteDuplicates);
+}
+
+bool TImageCache::Add(const QString &AFileName, const QImage &ABitmap, bool AOverwriteDuplicates)
+{
+    if (ABitmap.isNull())
+        return false;
+    const QString suffix = QFileInfo(AFileName.trimmed()).suffix().toUpper();
+    const QByteArray format = suffix.isEmpty() ? QByteArray("PNG") : suffix.toLatin1();
+    return Write(nullptr, AFileName, AOverwriteDuplicates, [&](QIODevice &AOut) {
+        return ABitmap.save(&AOut, format.constData()) ||
+               ABitmap.save(&AOut, "PNG"); // a suffix Qt cannot write
+    });
+}
+
+bool TImageCache::Add(const QString &AFileName, const QString &ALocalFile,
+                      bool AOverwriteDuplicates)
+{
+    QFile file(ALocalFile);
+    if (ALocalFile.isEmpty() || !QFileInfo(ALocalFile).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return Add(AFileName, file.readAll(), AOverwriteDuplicates);
+}
+
+bool TImageCache::AddToFolder(const QString &ACacheDir, const QString &AFileName,
+                              const QByteArray &AData, bool AOverwriteDuplicates)
+{
+    if (ACacheDir.trimmed().isEmpty())
+        return false;
+    return Write(&ACacheDir, AFileName, AOverwriteDuplicates,
+                 [&AData](QIODevice &AOut) { return AOut.write(AData) == AData.size(); });
+}
+
+bool TImageCache::Delete(const QString &AFileName)
+{
+    std::lock_guard LGuard(FLockObj);
+    const QString path = FilePathLocked(AFileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return QFile::remove(path);
+}
+
+TImageCache &ImageCache()
+{
+    static TImageCache GImageCache;
+    return GImageCache;
+}

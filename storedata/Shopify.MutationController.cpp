@@ -1,0 +1,805 @@
+#include "Shopify.MutationController.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <utility>
+
+#include <QCoreApplication>
+
+#include "Qel.JsonWriter.h"
+#include "Qel.Logs.h"
+#include "Qel.Messaging.h"
+#include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.API.Input.Types.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Services.h"
+
+namespace {
+constexpr int cPollMs = 50;
+constexpr int cItemPauseMs = 100;
+constexpr int cTaskWaitStepMs = 100;
+constexpr int cDestroyStepMs = 50;
+
+const QString cBulkVarsFileName = QStringLiteral("bulk_mutation_vars.json");
+const QString cBulkVarsMimeType = QStringLiteral("text/json");
+
+std::atomic<int> GBulkCount{0};
+
+// The last operation WaitReady polled, per type.
+struct TLastOperations
+{
+    std::mutex Lock;
+    std::map<QString, std::unique_ptr<TShopifyBulkOperation>> Items;
+};
+
+TLastOperations &LastOperations()
+{
+    static TLastOperations operations;
+    return operations;
+}
+
+std::shared_ptr<IShopifyConnection> StoreConnection()
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    return core ? core->ApiConnection() : nullptr;
+}
+
+bool IsFinishedStatus(const QString &AStatus)
+{
+    return AStatus == qel::BulkStatusCanceled || AStatus == qel::BulkStatusCompleted ||
+           AStatus == qel::BulkStatusFailed || AStatus == qel::BulkStatusExpired;
+}
+
+bool CurrentTaskStopped()
+{
+    TTask *task = TTask::CurrentTask();
+    return task && task->CancelRequested();
+}
+
+void BroadcastBulkCount(const void *ASender, int ACount)
+{
+    TMessageManager::DefaultManager().SendMessage(ASender, new TMessageBulkChanged(ACount));
+}
+
+// A main-thread hand-over the waiting side may abandon before it begins.
+struct THandOver
+{
+    enum TStage
+    {
+        Pending,
+        Running,
+        Done,
+        Abandoned
+    };
+    std::mutex Lock;
+    std::condition_variable Changed;
+    TStage Stage = Pending;
+    std::function<void()> Proc;
+    std::exception_ptr Error;
+};
+} // namespace
+
+// ---- TMutationItem ---------------------------------------------------------------------------
+
+// The queued OnTerminate reaches the item only while it exists.
+struct TMutationItem::TTerminateGuard
+{
+    std::mutex Lock;
+    TMutationItem *Item = nullptr;
+    TMutationNotifyEvent Event;
+};
+
+TMutationItem::TMutationItem()
+    : FCancelToken(std::make_shared<qel::HttpCancelToken>()),
+      FTerminate(std::make_shared<TTerminateGuard>())
+{
+    FTerminate->Item = this;
+}
+
+TMutationItem::~TMutationItem()
+{
+    {
+        std::lock_guard lock(FTerminate->Lock);
+        FTerminate->Item = nullptr;
+        FTerminate->Event = nullptr;
+    }
+    ITask task;
+    {
+        std::lock_guard lock(FTaskLock);
+        task = FTask;
+    }
+    // Wait for the body itself: a cancelled task reports Canceled before its body returns.
+    try {
+        while (task && !task->Wait(cTaskWaitStepMs)) {
+        }
+    } catch (...) {
+    }
+}
+
+void TMutationItem::SetOnTerminate(TMutationNotifyEvent AValue)
+{
+    std::lock_guard lock(FTerminate->Lock);
+    FTerminate->Event = std::move(AValue);
+}
+
+void TMutationItem::Execute()
+{
+    ITask task;
+    {
+        std::lock_guard lock(FTaskLock);
+        if (FTask)
+            return;
+        FRunError = nullptr;
+        FTask = TTask::Create([this] {
+            std::exception_ptr error;
+            try {
+                RunTask();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard guard(FTaskLock);
+            FRunError = error;
+            FTask.reset();
+        });
+        task = FTask;
+    }
+    task->Start();
+}
+
+void TMutationItem::WaitFor()
+{
+    ITask task;
+    {
+        std::lock_guard lock(FTaskLock);
+        task = FTask;
+    }
+    if (task) {
+        try {
+            task->Wait(qel::Infinite);
+        } catch (const EOperationCancelled &) {
+            // The body's own error, if any, is kept below.
+        } catch (const EAggregateException &) {
+        }
+    }
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(FTaskLock);
+        error = std::exchange(FRunError, nullptr);
+        if (task && FTask == task)
+            FTask.reset();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TMutationItem::Cancel()
+{
+    FCancelToken->Cancel();
+    ITask task;
+    {
+        std::lock_guard lock(FTaskLock);
+        task = FTask;
+    }
+    if (task)
+        task->Cancel();
+}
+
+std::unique_ptr<TShopifyPayload> TMutationItem::CreatePayload()
+{
+    std::unique_ptr<TShopifyPayload> payload = TShopifyPayload::CreatePayload(FMutationName);
+    if (payload)
+        return payload;
+    Log::e(QStringLiteral("No payload registered for mutation ") + FMutationName);
+    return std::make_unique<TShopifyUserErrorsPayload>();
+}
+
+void TMutationItem::RunTask()
+{
+    std::unique_ptr<TShopifyPayload> payload = CreatePayload();
+    try {
+        QString error;
+        bool ok = false;
+        if (const std::shared_ptr<IShopifyConnection> connection = StoreConnection())
+            ok = connection->GraphQL(FInputQuery, FMutationName, payload.get(), FInputVariable,
+                                     &error);
+        else
+            error = QStringLiteral("No store connection");
+        if (!ok)
+            DoError(error);
+        else if (payload->HasErrors())
+            DoError(payload->ErrorMesages());
+    } catch (...) {
+        DoFinish(payload.get());
+        throw;
+    }
+
+    if (!Cancelled()) {
+        try {
+            std::weak_ptr<TTerminateGuard> weak = FTerminate;
+            bool assigned = false;
+            {
+                std::lock_guard lock(FTerminate->Lock);
+                assigned = bool(FTerminate->Event);
+            }
+            if (assigned)
+                TMainThread::Queue([weak] {
+                    const std::shared_ptr<TTerminateGuard> guard = weak.lock();
+                    if (!guard)
+                        return;
+                    std::lock_guard lock(guard->Lock);
+                    if (guard->Item && guard->Event)
+                        guard->Event(guard->Item);
+                });
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(this, E, QStringLiteral("RunTask"));
+        }
+    }
+    DoFinish(payload.get());
+}
+
+void TMutationItem::DoFinish(TShopifyPayload *APayload)
+{
+    if (FAsyncFinish) {
+        TShopifyMutation::DoFinish(APayload);
+        return;
+    }
+    if (!FOnFinish || Cancelled())
+        return;
+    RunOnMainThread([this, APayload] { TShopifyMutation::DoFinish(APayload); });
+}
+
+void TMutationItem::DoError(const QString &AMessage)
+{
+    TShopifyMutation::DoError(AMessage);
+    if (FController) {
+        FController->DoError(this, AMessage);
+        return;
+    }
+    const std::shared_ptr<ICore> core = AppCore();
+    if (const auto controller = std::dynamic_pointer_cast<TMutationController>(
+            core ? core->MutationController() : nullptr))
+        controller->DoError(this, AMessage);
+}
+
+bool TMutationItem::RunOnMainThread(const std::function<void()> &AProc)
+{
+    if (!QCoreApplication::instance() || TMainThread::IsMainThread()) {
+        AProc();
+        return true;
+    }
+    auto handOver = std::make_shared<THandOver>();
+    handOver->Proc = AProc;
+    TMainThread::Queue([handOver] {
+        {
+            std::lock_guard lock(handOver->Lock);
+            if (handOver->Stage != THandOver::Pending)
+                return;
+            handOver->Stage = THandOver::Running;
+        }
+        try {
+            handOver->Proc();
+        } catch (...) {
+            handOver->Error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(handOver->Lock);
+            handOver->Stage = THandOver::Done;
+            handOver->Proc = nullptr;
+        }
+        handOver->Changed.notify_all();
+    });
+    std::unique_lock lock(handOver->Lock);
+    while (handOver->Stage != THandOver::Done) {
+        if (handOver->Stage == THandOver::Pending && Cancelled()) {
+            handOver->Stage = THandOver::Abandoned;
+            handOver->Proc = nullptr;
+            return false;
+        }
+        handOver->Changed.wait_for(lock, std::chrono::milliseconds(cPollMs));
+    }
+    if (handOver->Error)
+        std::rethrow_exception(handOver->Error);
+    return true;
+}
+
+void TMutationItem::Adopt(TMutationItem &AChild) const
+{
+    AChild.FController = FController;
+    AChild.FCancelToken = FCancelToken;
+}
+
+qel::HttpResponse TMutationItem::PostForm(const QString &AUrl,
+                                          std::vector<qel::HttpFormPart> AForm) const
+{
+    qel::HttpRequest request;
+    request.Method = "POST";
+    request.Url = AUrl;
+    request.Form = std::move(AForm);
+    request.Cancel = FCancelToken;
+    return qel::HttpClient::Execute(request);
+}
+
+// ---- TMutationStagedUploadsCreate ----------------------------------------------------------
+
+TMutationStagedUploadsCreate::TMutationStagedUploadsCreate()
+{
+    FMutationName = QStringLiteral("stagedUploadsCreate");
+    FInputQuery = StagedUploadsDocument();
+}
+
+QString TMutationStagedUploadsCreate::StagedUploadsDocument()
+{
+    auto root = TGraphQLObject::Mutation(QStringLiteral("stagedUploadsCreate"));
+    root->AddVariable(QStringLiteral("input"), QStringLiteral("[StagedUploadInput!]!"));
+    TGraphQLObject *field =
+        root->EnterField(QStringLiteral("stagedUploadsCreate"))
+            ->AddArgument(QStringLiteral("input"), TGQLParam(QStringLiteral("input")));
+    field->EnterField(QStringLiteral("stagedTargets"))
+        ->AddField({QStringLiteral("resourceUrl"), QStringLiteral("url")})
+        ->EnterField(QStringLiteral("parameters"))
+        ->AddField({QStringLiteral("name"), QStringLiteral("value")});
+    TGraphQLObjectHelper::AddUserErrors(field);
+    return root->ToString();
+}
+
+// ---- TBulkOperationItem ----------------------------------------------------------------------
+
+TBulkOperationItem::~TBulkOperationItem()
+{
+    // An item freed without having run (still queued at shut-down) leaves the count too.
+    BulkEnded();
+}
+
+void TBulkOperationItem::DoDone()
+{
+    if (FOnDone)
+        FOnDone(this);
+}
+
+void TBulkOperationItem::BulkQueued()
+{
+    if (FCounted.exchange(true))
+        return;
+    BroadcastBulkCount(this, TBulkController::IncBulkCount());
+}
+
+void TBulkOperationItem::BulkEnded()
+{
+    if (!FCounted.exchange(false))
+        return;
+    BroadcastBulkCount(this, TBulkController::DecBulkCount());
+}
+
+// ---- TMutationBulkOperationRunMutation -------------------------------------------------------
+
+TMutationBulkOperationRunMutation::TMutationBulkOperationRunMutation()
+{
+    FMutationName = QStringLiteral("bulkOperationRunMutation");
+}
+
+QString TMutationBulkOperationRunMutation::BulkDocument()
+{
+    auto root = TGraphQLObject::Mutation(QStringLiteral("bulkOperationRunMutation"));
+    root->AddVariable(QStringLiteral("mutation"), QStringLiteral("String!"))
+        ->AddVariable(QStringLiteral("stagedUploadPath"), QStringLiteral("String!"));
+    TGraphQLObject *field =
+        root->EnterField(QStringLiteral("bulkOperationRunMutation"))
+            ->AddArgument(QStringLiteral("mutation"), TGQLParam(QStringLiteral("mutation")))
+            ->AddArgument(QStringLiteral("stagedUploadPath"),
+                          TGQLParam(QStringLiteral("stagedUploadPath")));
+    field->EnterField(QStringLiteral("bulkOperation"))
+        ->AddField({QStringLiteral("id"), QStringLiteral("url"), QStringLiteral("status")});
+    TGraphQLObjectHelper::AddUserErrors(field);
+    return root->ToString();
+}
+
+QString TMutationBulkOperationRunMutation::StagedUploadPath(const TShopifyStagedTargets &ATarget)
+{
+    QString path;
+    for (const auto &parameter : ATarget.Parameters())
+        if (parameter && parameter->Name().compare(QLatin1String("key"), Qt::CaseInsensitive) == 0)
+            path = parameter->Value();
+    return path;
+}
+
+QString TMutationBulkOperationRunMutation::BulkVariables(const QString &AMutation,
+                                                         const TShopifyStagedTargets &ATarget)
+{
+    qel::TJson vars = qel::TJson::object();
+    vars["mutation"] = AMutation.toStdString();
+    vars["stagedUploadPath"] = StagedUploadPath(ATarget).toStdString();
+    return qel::JsonToString(vars);
+}
+
+void TMutationBulkOperationRunMutation::RunTask()
+{
+    // Whatever happens below, the item leaves the bulk count.
+    struct TEnd
+    {
+        TMutationBulkOperationRunMutation *Item;
+        ~TEnd()
+        {
+            try {
+                Item->BulkEnded();
+            } catch (...) {
+            }
+        }
+    } end{this};
+    const auto stopped = [this] { return Cancelled(); };
+
+    Log::d(QStringLiteral("1.WaitReady"));
+    TBulkController::WaitReady(BulkType(), stopped);
+    if (Cancelled())
+        return;
+
+    Log::d(QStringLiteral("2.run"));
+    {
+        TMutationStagedUploadsCreate staged;
+        Adopt(staged);
+        TShopifyStagedUploadInput input;
+        input.SetFileName(cBulkVarsFileName);
+        input.SetHttpMethod(qel::StagedUploadHttpPost);
+        input.SetMimeType(cBulkVarsMimeType);
+        input.SetResource(qel::StagedUploadBulkMutationVariables);
+        qel::TJson vars = qel::TJson::object();
+        vars["input"] = input.ToJson();
+        staged.SetInputVariable(qel::JsonToString(vars));
+        // The upload and the bulk request stay on this pool thread: the main thread is never
+        // held up by a file transfer, nor needed while it may itself be waiting.
+        staged.SetAsyncFinish(true);
+        staged.SetOnFinish(
+            [this](TShopifyMutation *, TShopifyPayload *APayload) { StagedUploadFinished(APayload); });
+        staged.ExecNoTask();
+    }
+    if (Cancelled())
+        return;
+
+    Log::d(QStringLiteral("3.wait done"));
+    TBulkController::WaitReady(BulkType(), stopped);
+
+    Log::d(QStringLiteral("4.finish"));
+    BulkEnded();
+    if (!Cancelled())
+        DoDone();
+}
+
+void TMutationBulkOperationRunMutation::StagedUploadFinished(TShopifyPayload *APayload)
+{
+    auto *staged = dynamic_cast<TShopifyStagedUploadsCreatePayload *>(APayload);
+    if (!staged || !UploadBulk(*staged)) {
+        DoFinish(nullptr);
+        return;
+    }
+    FInputQuery = BulkDocument();
+    FInputVariable = BulkVariables(FMutation, *staged->StagedTargets().front());
+    TMutationItem::RunTask();
+}
+
+bool TMutationBulkOperationRunMutation::UploadBulk(const TShopifyStagedUploadsCreatePayload &APayload)
+{
+    if (APayload.StagedTargets().empty() || !APayload.StagedTargets().front()) {
+        Log::w(QStringLiteral("UploadBulk: Payload.StagedTargets.Count = 0"));
+        return false;
+    }
+    const TShopifyStagedTargets &target = *APayload.StagedTargets().front();
+    if (target.Url().isEmpty())
+        return false;
+    std::vector<qel::HttpFormPart> form;
+    for (const auto &parameter : target.Parameters())
+        if (parameter)
+            form.push_back(qel::HttpFormPart::Field(parameter->Name().toUtf8(),
+                                                    parameter->Value().toUtf8()));
+    // The storage takes the file only as the last part.
+    form.push_back(qel::HttpFormPart::Bytes("file", FVars, cBulkVarsFileName,
+                                            cBulkVarsMimeType.toUtf8()));
+    try {
+        const qel::HttpResponse response = PostForm(target.Url(), std::move(form));
+        if (response.StatusCode == 201)
+            return true;
+        DoError(QStringLiteral("Bulk file upload failed: HTTP %1 %2")
+                    .arg(response.StatusCode)
+                    .arg(response.StatusText));
+    } catch (const qel::EHttpCancelled &) {
+    } catch (const qel::EHttpError &E) {
+        DoError(QStringLiteral("Bulk file upload failed: ") + E.Message());
+    }
+    return false;
+}
+
+void TMutationBulkOperationRunMutation::DoFinish(TShopifyPayload *APayload)
+{
+    if (auto *payload = dynamic_cast<TShopifyBulkOperationRunMutationPayload *>(APayload))
+        if (payload->BulkOperation() && !payload->BulkOperation()->ID().isEmpty())
+            Log::d(QStringLiteral("RunBulk finish: ") + payload->BulkOperation()->ID());
+    TMutationItem::DoFinish(APayload);
+}
+
+// ---- TMutationBulkOperationRunQuery ----------------------------------------------------------
+
+TMutationBulkOperationRunQuery::TMutationBulkOperationRunQuery()
+{
+    FMutationName = QStringLiteral("bulkOperationRunQuery");
+}
+
+TMutationBulkOperationRunQuery::~TMutationBulkOperationRunQuery() = default;
+
+QString TMutationBulkOperationRunQuery::BulkQueryDocument(const QString &AQuery)
+{
+    // A block string ends at the first """, so one inside the query is escaped.
+    QString block = AQuery;
+    block.replace(QLatin1String("\"\"\""), QLatin1String("\\\"\"\""));
+    auto root = TGraphQLObject::Mutation(QStringLiteral("bulkOperationRunQuery"));
+    TGraphQLObject *field =
+        root->EnterField(QStringLiteral("bulkOperationRunQuery"))
+            ->AddArgumentVar(QStringLiteral("query"),
+                             QStringLiteral("\"\"\"") + block + QStringLiteral("\"\"\""));
+    field->EnterField(QStringLiteral("bulkOperation"))
+        ->AddField({QStringLiteral("id"), QStringLiteral("status")});
+    TGraphQLObjectHelper::AddUserErrors(field);
+    return root->ToString();
+}
+
+QString TMutationBulkOperationRunQuery::OperationQuery(const TShopifyID &AID)
+{
+    return QStringLiteral("query {  node(id: ") + qel::GraphQLQuoted(AID) +
+           QStringLiteral(") { ") + QStringLiteral("   ... on BulkOperation {") +
+           QStringLiteral("    id ") + QStringLiteral("    status ") +
+           QStringLiteral("    errorCode ") + QStringLiteral("    url ") +
+           QStringLiteral("    partialDataUrl ") + QStringLiteral("    objectCount ") +
+           QStringLiteral("    fileSize ") + QStringLiteral("   } ") + QStringLiteral(" } ") +
+           QStringLiteral("} ");
+}
+
+void TMutationBulkOperationRunQuery::RunTask()
+{
+    struct TEnd
+    {
+        TMutationBulkOperationRunQuery *Item;
+        ~TEnd()
+        {
+            try {
+                Item->BulkEnded();
+            } catch (...) {
+            }
+        }
+    } end{this};
+    const auto stopped = [this] { return Cancelled(); };
+
+    Log::d(QStringLiteral("1.WaitReady"));
+    TBulkController::WaitReady(BulkType(), stopped);
+    if (Cancelled())
+        return;
+
+    Log::d(QStringLiteral("2.run"));
+    FOperationID.clear();
+    FInputQuery = BulkQueryDocument(FMutation);
+    FInputVariable.clear();
+    TMutationItem::RunTask();
+    if (Cancelled())
+        return;
+
+    Log::d(QStringLiteral("3.wait done"));
+    TBulkController::WaitReady(BulkType(), stopped);
+    if (Cancelled())
+        return;
+
+    Log::d(QStringLiteral("4.finish"));
+    FResultOperation.reset();
+    if (!FOperationID.isEmpty()) {
+        auto operation = std::make_unique<TShopifyBulkOperation>();
+        QString error;
+        const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
+        if (connection &&
+            connection->GraphQL(OperationQuery(FOperationID), QStringLiteral("node"),
+                                operation.get(), std::optional<qel::TJson>(), &error) &&
+            !operation->ID().isEmpty())
+            FResultOperation = std::move(operation);
+    }
+    if (FResultOperation && !FResultOperation->Url().isEmpty())
+        // The address is signed: its query string stays out of the log.
+        Log::d(QStringLiteral("load url: ") + qel::HttpSafeUrl(FResultOperation->Url()));
+    BulkEnded();
+    DoDone();
+}
+
+void TMutationBulkOperationRunQuery::DoFinish(TShopifyPayload *APayload)
+{
+    if (auto *payload = dynamic_cast<TShopifyBulkOperationRunQueryPayload *>(APayload))
+        if (payload->BulkOperation())
+            FOperationID = payload->BulkOperation()->ID();
+    Log::d(QStringLiteral("RunBulkQuery finish: ") + FOperationID);
+    TMutationItem::DoFinish(APayload);
+}
+
+// ---- TBulkController -------------------------------------------------------------------------
+
+QString TBulkController::CurrentBulkOperationQuery(const QString &AType)
+{
+    return QStringLiteral("query { currentBulkOperation(type: ") + AType + QStringLiteral(") { ") +
+           QStringLiteral("   id ") + QStringLiteral("   type ") + QStringLiteral("   status ") +
+           QStringLiteral(" } ") + QStringLiteral("}");
+}
+
+std::unique_ptr<TShopifyBulkOperation> TBulkController::CurrentBulkOperation(const QString &AType)
+{
+    const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
+    if (!connection)
+        return nullptr;
+    auto operation = std::make_unique<TShopifyBulkOperation>();
+    QString error;
+    if (connection->GraphQL(CurrentBulkOperationQuery(AType),
+                            QStringLiteral("currentBulkOperation"), operation.get(),
+                            std::optional<qel::TJson>(), &error) &&
+        !operation->ID().isEmpty())
+        return operation;
+    return nullptr;
+}
+
+void TBulkController::WaitReady(const QString &AType, const std::function<bool()> &AStopped)
+{
+    const auto stopped = [&AStopped] { return AStopped ? AStopped() : CurrentTaskStopped(); };
+    while (!stopped()) {
+        std::unique_ptr<TShopifyBulkOperation> operation = CurrentBulkOperation(AType);
+        const bool none = !operation;
+        const bool finished = operation && IsFinishedStatus(operation->Status());
+        {
+            TLastOperations &last = LastOperations();
+            std::lock_guard lock(last.Lock);
+            last.Items[AType] = std::move(operation);
+        }
+        if (finished)
+            return;
+        TMainThread::Sleep(cPollMs);
+        if (none)
+            return;
+    }
+}
+
+QString TBulkController::LastStatus(const QString &AType)
+{
+    TLastOperations &last = LastOperations();
+    std::lock_guard lock(last.Lock);
+    auto it = last.Items.find(AType);
+    return it != last.Items.end() && it->second ? it->second->Status() : QString();
+}
+
+int TBulkController::BulkCount()
+{
+    return GBulkCount.load();
+}
+
+int TBulkController::IncBulkCount()
+{
+    return ++GBulkCount;
+}
+
+int TBulkController::DecBulkCount()
+{
+    return --GBulkCount;
+}
+
+// ---- TMutationController ---------------------------------------------------------------------
+
+TMutationController::TMutationController()
+{
+    TThreadHelper::HCreateLoop(QStringLiteral("TMutationController.ExecProc"),
+                               [this] { ExecProc(); }, &FExecThread);
+}
+
+TMutationController::~TMutationController()
+{
+    FQueue.DoShutDown();
+    std::deque<std::unique_ptr<TMutationItem>> backlog;
+    {
+        std::lock_guard lock(FBacklogLock);
+        FStopping = true;
+        backlog.swap(FBacklog);
+    }
+    TThreadHelper::HTerminate(FExecThread);
+    {
+        std::lock_guard lock(FCurrentLock);
+        if (FCurrentItem)
+            FCurrentItem->Cancel();
+    }
+    while (FExecThread.load()) {
+        try {
+            TMainThread::Sleep(cDestroyStepMs);
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(this, E, QStringLiteral("Destroy"));
+            break;
+        }
+    }
+    // Items that were still waiting are freed without running.
+    FQueue.ExtractAll();
+}
+
+std::unique_ptr<TMutationItem> TMutationController::CreateItem(TMutationItemClass AClass)
+{
+    return AClass ? AClass() : std::make_unique<TMutationItem>();
+}
+
+bool TMutationController::AddItem(std::unique_ptr<TMutationItem> AItem)
+{
+    if (!AItem)
+        return false;
+    if (auto *bulk = dynamic_cast<TBulkOperationItem *>(AItem.get()))
+        bulk->BulkQueued();
+    AItem->SetController(this);
+    // Declared before the lock: a refused item is freed after the lock is released.
+    std::unique_ptr<TMutationItem> item = std::move(AItem);
+    std::lock_guard lock(FBacklogLock);
+    if (FStopping)
+        return false;
+    // Never wait here: the caller is usually the main thread, and a full queue empties only
+    // while finish events get to run there.
+    ++FPending;
+    FBacklog.push_back(std::move(item));
+    FeedQueue();
+    return true;
+}
+
+void TMutationController::FeedQueue()
+{
+    // Pushes happen only here, under FBacklogLock, so room seen now is room at the push.
+    while (!FBacklog.empty() && FQueue.QueueSize() < FQueue.QueueDepth() && !FQueue.ShutDown()) {
+        FQueue.PushItem(std::move(FBacklog.front()));
+        FBacklog.pop_front();
+    }
+}
+
+bool TMutationController::IsWorking()
+{
+    return FPending.load() > 0;
+}
+
+void TMutationController::SetOnError(TMutationErrorEvent AValue)
+{
+    std::lock_guard lock(FErrorLock);
+    FOnError = std::move(AValue);
+}
+
+void TMutationController::DoError(TShopifyMutation *ASender, const QString &AMessage)
+{
+    TMutationErrorEvent handler;
+    {
+        std::lock_guard lock(FErrorLock);
+        handler = FOnError;
+    }
+    if (handler)
+        handler(ASender, AMessage);
+}
+
+void TMutationController::ExecProc()
+{
+    std::unique_ptr<TMutationItem> item;
+    if (FQueue.PopItem(item) == TWaitResult::wrSignaled && item) {
+        {
+            std::lock_guard backlogLock(FBacklogLock);
+            std::lock_guard currentLock(FCurrentLock);
+            FCurrentItem = item.get();
+            if (FStopping)
+                item->Cancel();
+            FeedQueue();
+        }
+        try {
+            item->Execute();
+            item->WaitFor();
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(this, E, QStringLiteral("ExecProc.LItem.Execute"));
+        } catch (...) {
+            Log::e(QStringLiteral("TMutationController.ExecProc.LItem.Execute: unknown exception"));
+        }
+        {
+            std::lock_guard lock(FCurrentLock);
+            FCurrentItem = nullptr;
+        }
+        try {
+            item.reset();
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(this, E, QStringLiteral("ExecProc"));
+        }
+        --FPending;
+    }
+    TThreadHelper::HSleep(TThread::CurrentThread(), cItemPauseMs);
+}

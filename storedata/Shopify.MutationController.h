@@ -1,0 +1,256 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QByteArray>
+#include <QString>
+
+#include "Qel.Classes.h"
+#include "Qel.Generics.h"
+#include "Qel.HttpClient.h"
+#include "Qel.SysUtils.h"
+#include "Qel.Task.h"
+#include "Shopify.API.Payload.Types.h"
+#include "Shopify.Mutations.h"
+
+class TMutationItem;
+class TMutationController;
+
+// Makes a new item of one class (the item classes' "virtual constructor").
+using TMutationItemClass = std::unique_ptr<TMutationItem> (*)();
+using TMutationNotifyEvent = std::function<void(TMutationItem *ASender)>;
+
+namespace qel {
+template <class T> std::unique_ptr<TMutationItem> NewMutationItem()
+{
+    return std::make_unique<T>();
+}
+} // namespace qel
+
+// The one queue through which every change reaches the store: items run one at a time, in the
+// order they were added.
+class IMutationController : public virtual IInterface
+{
+    QEL_INTERFACE(IMutationController, "{2C1CFDA8-06C1-4E80-923A-E7C7D70F93B4}")
+public:
+    // A new item of AClass; a plain TMutationItem when AClass is none. The caller fills it
+    // (MutationName, ID, InputQuery, InputVariable, OnFinish, OnError) and adds it.
+    virtual std::unique_ptr<TMutationItem> CreateItem(TMutationItemClass AClass = nullptr) = 0;
+    // False for none. The controller owns the item from then on, also when it returns false.
+    // Never waits: a full queue keeps the item in an unbounded backlog, in order.
+    virtual bool AddItem(std::unique_ptr<TMutationItem> AItem) = 0;
+    // True while items wait or one runs.
+    virtual bool IsWorking() = 0;
+
+    template <class T> std::unique_ptr<T> CreateItemOf()
+    {
+        return std::unique_ptr<T>(static_cast<T *>(CreateItem(&qel::NewMutationItem<T>).release()));
+    }
+};
+
+// A queued mutation. Its request runs as a pool task; the error events run on that pool thread,
+// the finish event on the main thread (the pool thread waits for it) unless AsyncFinish is set.
+class TMutationItem : public TShopifyMutation
+{
+public:
+    TMutationItem();
+    // Waits until the run has ended.
+    ~TMutationItem() override;
+
+    // Starts the run as a pool task unless one exists.
+    void Execute() override;
+    // Waits for the run without limit; an exception that ended the run is raised here.
+    void WaitFor() override;
+    // With AsyncFinish on the calling thread, else on the main thread (waiting for it).
+    void DoFinish(TShopifyPayload *APayload) override;
+    // The item's OnError, then the controller's, on the calling thread.
+    void DoError(const QString &AMessage) override;
+
+    // The request, on the pool thread: send, report errors, queue OnTerminate, finish.
+    virtual void RunTask();
+    // A payload of the class registered for MutationName (user errors only when none is).
+    virtual std::unique_ptr<TShopifyPayload> CreatePayload();
+
+    // Stops the run as soon as it can: polls, hand-over waits and transfers end; no further
+    // events. Any thread.
+    void Cancel();
+    bool Cancelled() const { return FCancelToken->IsCancelled(); }
+
+    bool AsyncFinish() const { return FAsyncFinish; }
+    void SetAsyncFinish(bool AValue) { FAsyncFinish = AValue; }
+    // Queued to the main thread after each run that was not cancelled; never called once the
+    // item is gone.
+    void SetOnTerminate(TMutationNotifyEvent AValue);
+    // The controller that owns the item (set when it is added); not owned.
+    TMutationController *Controller() const { return FController; }
+    void SetController(TMutationController *AValue) { FController = AValue; }
+
+protected:
+    // Runs AProc on the main thread and waits for it; false, without running it, when the item
+    // is cancelled first. AProc's exception reaches the caller.
+    bool RunOnMainThread(const std::function<void()> &AProc);
+    // A nested item shares this item's controller and cancellation.
+    void Adopt(TMutationItem &AChild) const;
+    // Sends a multipart form with this item's cancellation; EHttpError on transfer failure.
+    qel::HttpResponse PostForm(const QString &AUrl, std::vector<qel::HttpFormPart> AForm) const;
+
+private:
+    struct TTerminateGuard;
+
+    std::mutex FTaskLock;
+    ITask FTask;
+    std::exception_ptr FRunError;
+    bool FAsyncFinish = false;
+    TMutationController *FController = nullptr;
+    std::shared_ptr<qel::HttpCancelToken> FCancelToken;
+    std::shared_ptr<TTerminateGuard> FTerminate;
+};
+
+// The staged-upload request ("stagedUploadsCreate"); the caller sets the variables.
+class TMutationStagedUploadsCreate : public TMutationItem
+{
+public:
+    TMutationStagedUploadsCreate();
+    // Runs the request on the calling thread.
+    void ExecNoTask() { RunTask(); }
+    static QString StagedUploadsDocument();
+};
+
+// A bulk operation: waits until the store has none of its kind running, runs its own and
+// waits again until the store has finished it. Counted while queued or running.
+class TBulkOperationItem : public TMutationItem
+{
+public:
+    ~TBulkOperationItem() override;
+
+    virtual QString BulkType() const = 0;
+    // Raises OnDone (on the pool thread).
+    virtual void DoDone();
+
+    const TMutationNotifyEvent &OnDone() const { return FOnDone; }
+    void SetOnDone(TMutationNotifyEvent AValue) { FOnDone = std::move(AValue); }
+    // The document the store runs.
+    const QString &Mutation() const { return FMutation; }
+    void SetMutation(const QString &AValue) { FMutation = AValue; }
+
+    // Raises the process's bulk counter and broadcasts it (the controller, when queueing).
+    void BulkQueued();
+    // Lowers it again once; also done when the item goes without having run.
+    void BulkEnded();
+
+protected:
+    QString FMutation;
+
+private:
+    TMutationNotifyEvent FOnDone;
+    std::atomic<bool> FCounted{false};
+};
+
+class TMutationBulkOperationRunMutation : public TBulkOperationItem
+{
+public:
+    TMutationBulkOperationRunMutation();
+    QString BulkType() const override { return qel::BulkOperationMutation; }
+    void RunTask() override;
+    void DoFinish(TShopifyPayload *APayload) override;
+
+    // The JSON-lines file of variables, one object a line; filled before queueing.
+    QByteArray &Vars() { return FVars; }
+    const QByteArray &Vars() const { return FVars; }
+
+    static QString BulkDocument();
+    // {"mutation": ..., "stagedUploadPath": ...}
+    static QString BulkVariables(const QString &AMutation, const TShopifyStagedTargets &ATarget);
+    // The value of the last parameter named "key" (any letter case); empty when none.
+    static QString StagedUploadPath(const TShopifyStagedTargets &ATarget);
+
+private:
+    void StagedUploadFinished(TShopifyPayload *APayload);
+    bool UploadBulk(const TShopifyStagedUploadsCreatePayload &APayload);
+
+    QByteArray FVars;
+};
+
+class TMutationBulkOperationRunQuery : public TBulkOperationItem
+{
+public:
+    TMutationBulkOperationRunQuery();
+    ~TMutationBulkOperationRunQuery() override;
+    QString BulkType() const override { return qel::BulkOperationQuery; }
+    void RunTask() override;
+    void DoFinish(TShopifyPayload *APayload) override;
+
+    const TShopifyID &OperationID() const { return FOperationID; }
+    // The finished operation with its result address; none when it could not be read.
+    TShopifyBulkOperation *ResultOperation() const { return FResultOperation.get(); }
+
+    static QString BulkQueryDocument(const QString &AQuery);
+    static QString OperationQuery(const TShopifyID &AID);
+
+private:
+    TShopifyID FOperationID;
+    std::unique_ptr<TShopifyBulkOperation> FResultOperation;
+};
+
+// The store's bulk operation state and the process-wide counter of bulk items.
+class TBulkController final
+{
+public:
+    TBulkController() = delete;
+
+    // The store's current operation of AType; none when there is none or the request failed.
+    static std::unique_ptr<TShopifyBulkOperation> CurrentBulkOperation(const QString &AType);
+    // Polls every 50 ms until the store's operation of AType has finished (or there is none).
+    // AStopped ends the wait early; by default the calling pool task's cancellation does.
+    static void WaitReady(const QString &AType, const std::function<bool()> &AStopped = {});
+    static QString CurrentBulkOperationQuery(const QString &AType);
+    // The status of the last operation WaitReady saw of AType; empty when none.
+    static QString LastStatus(const QString &AType);
+
+    static int BulkCount();
+    static int IncBulkCount();
+    static int DecBulkCount();
+};
+
+// Owns the queue of mutations and its one worker thread.
+class TMutationController : public IMutationController
+{
+public:
+    static constexpr int QueueDepth = 10;
+
+    TMutationController();
+    // Stops the worker (a running item is cancelled) and frees the items that did not run.
+    ~TMutationController() override;
+    Q_DISABLE_COPY_MOVE(TMutationController)
+
+    std::unique_ptr<TMutationItem> CreateItem(TMutationItemClass AClass = nullptr) override;
+    bool AddItem(std::unique_ptr<TMutationItem> AItem) override;
+    bool IsWorking() override;
+
+    // Raised on the pool thread of the failing item, the item as sender.
+    void SetOnError(TMutationErrorEvent AValue);
+    void DoError(TShopifyMutation *ASender, const QString &AMessage);
+
+private:
+    void ExecProc();
+    // Moves backlog items into the queue while it has room; under FBacklogLock.
+    void FeedQueue();
+
+    TQelThreadedQueue<std::unique_ptr<TMutationItem>> FQueue{QueueDepth, qel::Infinite,
+                                                             qel::Infinite};
+    std::mutex FBacklogLock;
+    std::deque<std::unique_ptr<TMutationItem>> FBacklog;
+    bool FStopping = false;
+    // Added and not yet freed by the worker.
+    std::atomic<int> FPending{0};
+    std::mutex FCurrentLock;
+    TMutationItem *FCurrentItem = nullptr;
+    TThreadSelfPointer FExecThread{nullptr};
+    std::mutex FErrorLock;
+    TMutationErrorEvent FOnError;
+};

@@ -1,0 +1,367 @@
+#include "Shopify.ViewModel.h"
+
+#include <atomic>
+
+#include <QDateTime>
+
+#include "Qel.Logs.h"
+#include "Qel.Task.h"
+#include "Shopify.Classes.h"
+
+namespace qel
+{
+TShopifyID NewTemporaryID()
+{
+    static std::atomic<qint64> last{0};
+    const qint64 tick = QDateTime::currentMSecsSinceEpoch();
+    qint64 previous = last.load();
+    qint64 next = 0;
+    do {
+        next = tick > previous ? tick : previous + 1;
+    } while (!last.compare_exchange_weak(previous, next));
+    return NewIDPrefix + QString::number(next);
+}
+} // namespace qel
+
+namespace
+{
+const QString KReloadData = QStringLiteral("ReloadData");
+
+// Undoes a TSkipChange increment on every way out.
+class TSkipGuard final
+{
+public:
+    explicit TSkipGuard(TSkipChange &ASkip) : FSkip(ASkip) { FSkip.DisableUpdate(); }
+    ~TSkipGuard() { Release(); }
+    void Release()
+    {
+        if (FHeld)
+            FSkip.EnableUpdate();
+        FHeld = false;
+    }
+
+private:
+    TSkipChange &FSkip;
+    bool FHeld = true;
+};
+
+class TControlsGuard final
+{
+public:
+    explicit TControlsGuard(TQelDataSet *ADataSet) : FDataSet(ADataSet) { FDataSet->DisableControls(); }
+    ~TControlsGuard() { FDataSet->EnableControls(); }
+
+private:
+    TQelDataSet *FDataSet;
+};
+} // namespace
+
+// ---- TModelParamsHelper ----
+
+std::pair<QString, QVariant> TModelParamsHelper::ReloadData(bool AValue)
+{
+    return {KReloadData, QVariant(AValue)};
+}
+
+bool TModelParamsHelper::ParseArgsReloadData(const TModelArgs &Args, bool &AValue)
+{
+    return TModelParams::ParseArgsValue(Args, KReloadData, AValue);
+}
+
+// ---- TViewModel ----
+
+TViewModel::TViewModel() = default;
+TViewModel::~TViewModel() = default;
+
+void TViewModel::Create()
+{
+    if (FCreated)
+        return;
+    FCreated = true;
+    DoCreate();
+}
+
+void TViewModel::Refresh()
+{
+    Create();
+    TModelAbstract::Refresh();
+}
+
+void TViewModel::Refresh(const TModelArgs &Args)
+{
+    Create();
+    auto sendRefreshed = [this, &Args] {
+        bool reload = false;
+        TModelParamsHelper::ParseArgsReloadData(Args, reload);
+        SendMessage(this, qel::vmRefreshed, std::make_unique<TMessage<bool>>(reload));
+    };
+    try {
+        DoRefresh(Args);
+    } catch (...) {
+        sendRefreshed();
+        throw;
+    }
+    sendRefreshed();
+}
+
+void TViewModel::ForwardMessage(void *, TQelMessageID AMsgID, TMessageBase *AData)
+{
+    SendMessage(this, AMsgID, AData, false);
+}
+
+// ---- TViewModelChanges ----
+
+TViewModelChanges::TViewModelChanges() = default;
+
+TViewModelChanges::~TViewModelChanges()
+{
+    FViewData.reset();
+    FActiveEntity.reset();
+}
+
+void TViewModelChanges::DoCreate()
+{
+    TViewModel::DoCreate();
+    FIsIsnerting = false;
+    FPostChange = TSkipChange::Create();
+    FActiveEntity = CreateEntity();
+    FViewData = CreateViewData();
+    if (!FViewData)
+        throw EQelException(ClassName() + QStringLiteral(": CreateViewData gave no table"));
+    BindViewDataEvents();
+}
+
+void TViewModelChanges::BindViewDataEvents()
+{
+    FViewData->SetAfterScroll([this](TQelDataSet *) { ClearEntity(); });
+    FViewData->SetBeforeEdit([this](TQelDataSet *) { TakeSnapshot(); });
+    FViewData->SetAfterEdit([this](TQelDataSet *) { SendMessage(this, qel::vmEditing); });
+    FViewData->SetOnNewRecord([this](TQelDataSet *ADataSet) {
+        if (!FIsIsnerting)
+            return;
+        if (TQelField *id = ADataSet->FindField(GetIdFieldName()))
+            id->SetAsString(qel::NewTemporaryID());
+    });
+}
+
+TQelDataSet *TViewModelChanges::ViewData()
+{
+    Create();
+    return FViewData.get();
+}
+
+TEntityBase *TViewModelChanges::ActiveEntity()
+{
+    Create();
+    return FActiveEntity.get();
+}
+
+std::unique_ptr<TEntityBase> TViewModelChanges::CreateEntity()
+{
+    return std::make_unique<TEntityBase>();
+}
+
+void TViewModelChanges::ClearEntity()
+{
+    if (FActiveEntity)
+        FActiveEntity->Clear();
+}
+
+void TViewModelChanges::TakeSnapshot()
+{
+    try {
+        ClearEntity();
+    } catch (const std::exception &E) {
+        qel::HLog(ClassName(), QStringLiteral("BeforeEdit"), qel::ExceptionMessage(E));
+    }
+    TQelDataSet *data = FViewData.get();
+    if (!FActiveEntity || !data || !data->Active())
+        return;
+    for (int i = 0; i < data->FieldCount(); ++i) {
+        const TQelField *field = data->Field(i);
+        TEntityField *target = FActiveEntity->GetFieldValue(field->FieldName());
+        if (!target)
+            target = FActiveEntity->CreateField(field->FieldName());
+        target->SetFieldValue(field->Value());
+        target->SetIsModified(false);
+    }
+    FActiveEntity->SetIsModified(false);
+}
+
+void TViewModelChanges::AssignEntityFromView()
+{
+    TQelDataSet *data = FViewData.get();
+    if (!FActiveEntity || !data || !data->Active() || data->IsEmpty())
+        return;
+    for (int i = 0; i < data->FieldCount(); ++i) {
+        const TQelField *field = data->Field(i);
+        if (TEntityField *target = FActiveEntity->GetFieldValue(field->FieldName()))
+            target->SetValue(field->Value());
+        else
+            FActiveEntity->CreateField(field->FieldName())->SetFieldValue(field->Value());
+    }
+}
+
+bool TViewModelChanges::IsModified()
+{
+    TQelDataSet *data = ViewData();
+    if (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert)
+        return true;
+    return HasPendingChanges();
+}
+
+QString TViewModelChanges::CurrentID()
+{
+    TQelDataSet *data = ViewData();
+    const QString name = GetIdFieldName();
+    if (name.trimmed().isEmpty() || !data->Active() || data->IsEmpty())
+        return QString();
+    const TQelField *field = data->FindField(name);
+    return field ? field->AsString() : QString();
+}
+
+QList<TShopifyID> TViewModelChanges::GetViewIDs()
+{
+    QList<TShopifyID> result;
+    TQelDataSet *data = ViewData();
+    const QString name = GetIdFieldName();
+    if (!data->Active() || data->IsEmpty() || name.trimmed().isEmpty())
+        return result;
+    TQelField *field = data->FieldByName(name);
+    TControlsGuard controls(data);
+    const int recNo = data->RecNo();
+    try {
+        data->First();
+        while (!data->Eof()) {
+            const QVariant value = field->Value();
+            if (!field->IsNull()) {
+                if (!value.canConvert<QString>())
+                    throw EConvertError(QStringLiteral("Invalid variant type conversion"));
+                result << value.toString();
+            }
+            data->Next();
+        }
+    } catch (...) {
+        data->SetRecNo(recNo);
+        throw;
+    }
+    data->SetRecNo(recNo);
+    return result;
+}
+
+void TViewModelChanges::AutoProcessChanges()
+{
+    if (IsModified() && !IsInserting() && !Save())
+        Cancel();
+}
+
+bool TViewModelChanges::Save()
+{
+    TQelDataSet *data = ViewData();
+    if (!FPostChange.CanUpdate())
+        return false;
+    TSkipGuard guard(FPostChange);
+
+    // The listeners read the abort flag; the message stays ours and goes on every way out.
+    auto beforeSave = std::make_unique<TMessabeBeforeSave>();
+    SendMessage(this, qel::vmBeforeSave, beforeSave.get(), false);
+    if (beforeSave->Value())
+        return false;
+    beforeSave.reset();
+
+    if (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert)
+        data->Post();
+    AssignEntityFromView();
+    const bool result = ApplyChanges(FActiveEntity.get());
+    FActiveEntity->SetIsModified(false);
+    guard.Release();
+    SendMessage(this, qel::vmEditEnded);
+    return result;
+}
+
+void TViewModelChanges::Cancel()
+{
+    Create();
+    if (!FPostChange.CanUpdate())
+        return;
+    {
+        TSkipGuard guard(FPostChange);
+        CancelChanges();
+    }
+    SendMessage(this, qel::vmEditEnded);
+}
+
+void TViewModelChanges::Insert()
+{
+    TQelDataSet *data = ViewData();
+    FIsIsnerting = true;
+    try {
+        TControlsGuard controls(data);
+        data->Insert();
+        TakeSnapshot();
+    } catch (...) {
+        FIsIsnerting = false;
+        throw;
+    }
+    FIsIsnerting = false;
+    SendMessage(this, qel::vmEditing);
+}
+
+void TViewModelChanges::Delete()
+{
+    TQelDataSet *data = ViewData();
+    if (!FSelectedIDs || FSelectedIDs->isEmpty()) {
+        // Nothing to delete on an empty table.
+        if (!data->Active() || data->IsEmpty())
+            return;
+        DeleteIDs({CurrentID()});
+        data->Delete();
+        SendMessage(this, qel::vmEditEnded);
+        return;
+    }
+    const QStringList ids = SelectedIDsAsStrArray();
+    if (!DeleteIDs(ids))
+        return;
+    const QString name = GetIdFieldName();
+    for (const QString &id : ids)
+        if (data->Active() && data->Locate(name, id))
+            data->Delete();
+    FSelectedIDs->clear();
+    SendMessage(this, qel::vmEditEnded);
+}
+
+QStringList TViewModelChanges::SelectedIDsAsStrArray() const
+{
+    QStringList result;
+    if (FSelectedIDs)
+        for (const QVariant &id : *FSelectedIDs)
+            result << id.toString();
+    return result;
+}
+
+void TViewModelChanges::SetSelectedIDs(QVariantList *AList)
+{
+    FSelectedIDs = AList;
+}
+
+void TViewModelChanges::SaveMass(TQelDataSet *, const QStringList &)
+{
+    SendMessage(this, qel::vmEditEnded);
+}
+
+bool TViewModelChanges::ApplyChanges(TEntityBase *)
+{
+    return true;
+}
+
+void TViewModelChanges::CancelChanges()
+{
+    TQelDataSet *data = ViewData();
+    if (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert)
+        data->Cancel();
+}
+
+bool TViewModelChanges::DeleteIDs(const QList<TShopifyID> &)
+{
+    return false;
+}

@@ -1,0 +1,447 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "MutationTestFixture.h"
+#include "Shopify.Model.API.InventoryItem.h"
+#include "Shopify.Model.API.InventoryLevels.h"
+#include "Shopify.Model.API.Product.Media.h"
+#include "Shopify.Model.API.Product.h"
+#include "Shopify.Model.API.Variant.h"
+#include "Shopify.Model.Entity.h"
+#include "TestTexts.h"
+
+namespace {
+using qel::Texts;
+using qel::test::TRecordedCall;
+
+// An edited row: the ID as loaded, the other values as the merchant changed them.
+template <class E>
+std::unique_ptr<E> Edited(const QString &ATable, const QString &AID,
+                          std::initializer_list<std::pair<const char *, QVariant>> AModified,
+                          std::initializer_list<std::pair<const char *, QVariant>> ALoaded = {})
+{
+    auto entity = std::make_unique<E>(ATable);
+    entity->CreateField(QStringLiteral("id"))->SetFieldValue(AID);
+    for (const auto &[name, value] : ALoaded)
+        entity->CreateField(QString::fromUtf8(name))->SetFieldValue(value);
+    for (const auto &[name, value] : AModified) {
+        TEntityField *field = entity->CreateField(QString::fromUtf8(name));
+        field->SetFieldValue(value);
+        field->SetIsModified(true);
+    }
+    return entity;
+}
+
+QJsonValue Input(const TRecordedCall &ACall)
+{
+    return ACall.Variables[QStringLiteral("input")];
+}
+
+class EmuModelApi : public qel::test::EmuMutationTest
+{
+protected:
+    void ExpectNoErrors() { EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString(); }
+};
+
+// ---- products ---------------------------------------------------------------------------------
+
+struct TCreateCase
+{
+    const char *Name;
+    const char *Title;
+    bool Created;
+};
+
+const TCreateCase cCreateCases[] = {
+    {"TitledProductIsCreatedAndAnnounced", "Brand new lamp", true},
+    {"RefusedProductIsNotAnnounced", "", false},
+};
+
+class EmuModelApiCreate : public EmuModelApi, public ::testing::WithParamInterface<TCreateCase>
+{
+};
+
+TEST_P(EmuModelApiCreate, NewRowIsSentAsProductCreateWithoutID)
+{
+    const TCreateCase &c = GetParam();
+    TModelProductApiData model;
+    QString oldID;
+    QString newID;
+    QString newTitle;
+    int announced = 0;
+    model.SetOnNewProduct([&](TModelProductApiData *, const TShopifyID &AOldID,
+                              TShopifyProduct *AProduct) {
+        EXPECT_TRUE(TMainThread::IsMainThread());
+        ++announced;
+        oldID = AOldID;
+        newID = AProduct->ID();
+        newTitle = AProduct->Title();
+    });
+    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), QStringLiteral("newid_42"),
+                                         {{"title", QString::fromUtf8(c.Title)}});
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+
+    const QList<TRecordedCall> creates = CallsOf(QStringLiteral("productCreate"));
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_FALSE(Input(creates[0]).toObject().contains(QStringLiteral("id")));
+    EXPECT_EQ(Input(creates[0])[QStringLiteral("title")].toString(), QString::fromUtf8(c.Title));
+    EXPECT_EQ(announced, c.Created ? 1 : 0);
+    if (c.Created) {
+        ExpectNoErrors();
+        EXPECT_EQ(oldID, QStringLiteral("newid_42"));
+        EXPECT_TRUE(newID.startsWith(QLatin1String("gid://shopify/Product/")));
+        EXPECT_EQ(newTitle, QString::fromUtf8(c.Title));
+    } else {
+        EXPECT_EQ(Errors(), QStringList{QStringLiteral("Title can't be blank")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiCreate, ::testing::ValuesIn(cCreateCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuModelApi, SaveWhileTheCreateIsPendingBecomesAnUpdateOfTheNewProduct)
+{
+    TModelProductApiData model;
+    QString newID;
+    model.SetOnNewProduct([&](TModelProductApiData *, const TShopifyID &, TShopifyProduct *AProduct) {
+        newID = AProduct->ID();
+    });
+    const QString temp = QStringLiteral("newid_7");
+    auto first = Edited<TEntityProduct>(QStringLiteral("products"), temp, {{"title", QStringLiteral("Held")}});
+    auto second = Edited<TEntityProduct>(QStringLiteral("products"), temp,
+                                         {{"vendor", QStringLiteral("Later Co")}});
+    ASSERT_TRUE(model.Update(first.get()));
+    ASSERT_TRUE(model.Update(second.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    EXPECT_EQ(CallNames(), Texts({"productCreate", "productUpdate"}));
+    ASSERT_FALSE(newID.isEmpty());
+    const TRecordedCall update = CallsOf(QStringLiteral("productUpdate")).value(0);
+    EXPECT_EQ(Input(update)[QStringLiteral("id")].toString(), newID);
+    EXPECT_EQ(Input(update)[QStringLiteral("vendor")].toString(), QStringLiteral("Later Co"));
+    const QJsonValue stored = NodeField(newID, QStringLiteral("Product"), QStringLiteral("title vendor"));
+    EXPECT_EQ(stored[QStringLiteral("title")].toString(), QStringLiteral("Held"));
+    EXPECT_EQ(stored[QStringLiteral("vendor")].toString(), QStringLiteral("Later Co"));
+}
+
+TEST_F(EmuModelApi, StoreProductSaveIsAProductUpdate)
+{
+    const QString id = StoreProducts(1).value(0).ID;
+    Emulator().ClearRequests();
+    TModelProductApiData model;
+    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), id,
+                                         {{"tags", QStringLiteral("red,blue")},
+                                          {"seo_title", QStringLiteral("Lamp")}},
+                                         {{"seo_description", QStringLiteral("A lamp")}});
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+    const QList<TRecordedCall> updates = CallsOf(QStringLiteral("productUpdate"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(Input(updates[0])[QStringLiteral("id")].toString(), id);
+    EXPECT_TRUE(updates[0].Query.contains(QLatin1String("seo { title description }")));
+    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("tags"))[QStringLiteral("tags")]
+                  .toArray()
+                  .size(),
+              2);
+}
+
+TEST_F(EmuModelApi, MassEditOfThreeProductsIsOneBulkRunWithALinePerProduct)
+{
+    const auto products = StoreProducts(3);
+    ASSERT_EQ(products.size(), 3);
+    Emulator().ClearRequests();
+    TModelProductApiData model;
+    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), QStringLiteral("mass_editor"),
+                                         {{"vendor", QStringLiteral("Mass Co")}});
+    entity->SetSelected({products[0].ID, QStringLiteral("newid_5"), products[1].ID, products[2].ID});
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    EXPECT_EQ(CallsOf(QStringLiteral("bulkOperationRunMutation")).size(), 1);
+    const TRecordedCall upload = CallsOf(QStringLiteral("POST /__staged/upload")).value(0);
+    for (const auto &product : products)
+        EXPECT_TRUE(upload.Body.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"vendor\":\"Mass Co\"}}\n")
+                                             .arg(product.ID)))
+            << upload.Body.toStdString();
+    EXPECT_FALSE(upload.Body.contains(QLatin1String("newid_5")));
+    for (const auto &product : products)
+        EXPECT_EQ(NodeField(product.ID, QStringLiteral("Product"), QStringLiteral("vendor"))
+                      [QStringLiteral("vendor")]
+                          .toString(),
+                  QStringLiteral("Mass Co"));
+}
+
+TEST_F(EmuModelApi, DeleteAnnouncesLocalRowsAtOnceAndStoreProductsWhenDeleted)
+{
+    const QString id = StoreProducts(1).value(0).ID;
+    Emulator().ClearRequests();
+    TModelProductApiData model;
+    QStringList deleted;
+    model.SetOnDeleteProduct([&](TModelProductApiData *, const TShopifyID &AID) {
+        EXPECT_TRUE(TMainThread::IsMainThread());
+        deleted << AID;
+    });
+    ASSERT_TRUE(model.Delete({QStringLiteral("newid_1"), id}));
+    EXPECT_EQ(deleted, Texts({"newid_1"}));
+    ASSERT_TRUE(WaitIdle());
+    TMainThread::WaitFor([&] { return deleted.size() == 2; }, 10000);
+    ExpectNoErrors();
+    EXPECT_EQ(deleted, QStringList({QStringLiteral("newid_1"), id}));
+    EXPECT_EQ(CallNames(), Texts({"productDelete"}));
+    EXPECT_TRUE(NodeField(id, QStringLiteral("Product"), QStringLiteral("id")).isNull());
+}
+
+// ---- variants and inventory -----------------------------------------------------------------
+
+struct TVariantCase
+{
+    const char *Name;
+    bool CountryChanged;
+    std::initializer_list<const char *> Calls;
+};
+
+const TVariantCase cVariantCases[] = {
+    {"SkuOnlyIsOneVariantUpdate", false, {"productVariantUpdate"}},
+    {"CountryOfOriginAlsoUpdatesTheInventoryItem", true,
+     {"productVariantUpdate", "inventoryItemUpdate"}},
+};
+
+class EmuModelApiVariant : public EmuModelApi, public ::testing::WithParamInterface<TVariantCase>
+{
+};
+
+TEST_P(EmuModelApiVariant, VariantEditSendsWhatChanged)
+{
+    const TVariantCase &c = GetParam();
+    const auto product = StoreProducts(1).value(0);
+    Emulator().ClearRequests();
+    auto entity = Edited<TEntityVariant>(QStringLiteral("variants"), product.VariantID,
+                                         {{"sku", QStringLiteral("SKU-9")}},
+                                         {{"inventory_item_id", product.InventoryItemID}});
+    if (c.CountryChanged) {
+        TEntityField *field = entity->CreateField(QStringLiteral("countryCodeOfOrigin"));
+        field->SetFieldValue(QStringLiteral("CA"));
+        field->SetIsModified(true);
+    }
+    TModelVariantApiData model;
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    EXPECT_EQ(CallNames(), Texts(c.Calls));
+    EXPECT_EQ(Input(CallsOf(QStringLiteral("productVariantUpdate")).value(0))[QStringLiteral("sku")]
+                  .toString(),
+              QStringLiteral("SKU-9"));
+    const QJsonValue item = NodeField(product.InventoryItemID, QStringLiteral("InventoryItem"),
+                                      QStringLiteral("sku countryCodeOfOrigin"));
+    EXPECT_EQ(item[QStringLiteral("sku")].toString(), QStringLiteral("SKU-9"));
+    if (c.CountryChanged) {
+        const TRecordedCall update = CallsOf(QStringLiteral("inventoryItemUpdate")).value(0);
+        EXPECT_EQ(update.Variables[QStringLiteral("id")].toString(), product.InventoryItemID);
+        EXPECT_EQ(item[QStringLiteral("countryCodeOfOrigin")].toString(), QStringLiteral("CA"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiVariant, ::testing::ValuesIn(cVariantCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuModelApi, ClearedHarmonizedSystemCodeIsSentAsNull)
+{
+    const auto product = StoreProducts(1).value(0);
+    Emulator().ClearRequests();
+    auto entity = Edited<TEntityVariant>(QStringLiteral("variants"), product.VariantID,
+                                         {{"harmonizedSystemCode", QString()}});
+    TModelVariantApiData model;
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+    const QJsonObject input =
+        Input(CallsOf(QStringLiteral("productVariantUpdate")).value(0)).toObject();
+    ASSERT_TRUE(input.contains(QStringLiteral("harmonizedSystemCode")));
+    EXPECT_TRUE(input[QStringLiteral("harmonizedSystemCode")].isNull());
+}
+
+TEST_F(EmuModelApi, RowsWithoutAnIDQueueNothing)
+{
+    Emulator().ClearRequests();
+    auto entity = Edited<TEntityVariant>(QStringLiteral("variants"), QString(),
+                                         {{"sku", QStringLiteral("x")}});
+    EXPECT_FALSE(TModelVariantApiData().Update(entity.get()));
+    EXPECT_FALSE(TModelInventoryItemApiData().Update(entity.get()));
+    EXPECT_FALSE(TModelInventoryLevelsApiData().Update(entity.get()));
+    EXPECT_FALSE(TModelProductApiData().Update(nullptr));
+    EXPECT_FALSE(TModelInventoryLevelsApiData().Delete({QStringLiteral("gid://shopify/X/1")}));
+    EXPECT_FALSE(FController->IsWorking());
+}
+
+TEST_F(EmuModelApi, InventoryLevelSaveUpdatesItsVariant)
+{
+    const auto product = StoreProducts(1).value(0);
+    Emulator().ClearRequests();
+    auto entity = Edited<TEntityInventoryItem>(QStringLiteral("inventory_levels"),
+                                               product.VariantID, {{"sku", QStringLiteral("LVL-1")}});
+    TModelInventoryLevelsApiData model;
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+    EXPECT_EQ(CallNames(), Texts({"productVariantUpdate"}));
+    EXPECT_EQ(NodeField(product.VariantID, QStringLiteral("ProductVariant"), QStringLiteral("sku"))
+                  [QStringLiteral("sku")]
+                      .toString(),
+              QStringLiteral("LVL-1"));
+}
+
+// ---- media ------------------------------------------------------------------------------------
+
+struct TUploadCase
+{
+    const char *Name;
+    int FailedUploads; // the first uploads the storage refuses
+    int Media;         // media created afterwards
+};
+
+const TUploadCase cUploadCases[] = {
+    {"EveryFileIsStagedPostedAndAttached", 0, 2},
+    {"OnlyUploadedFilesBecomeMedia", 1, 1},
+    {"NoUploadNoMediaNoEvent", 2, 0},
+};
+
+class EmuModelApiUpload : public EmuModelApi, public ::testing::WithParamInterface<TUploadCase>
+{
+};
+
+TEST_P(EmuModelApiUpload, LocalFilesBecomeMediaOfTheProduct)
+{
+    const TUploadCase &c = GetParam();
+    const QString id = StoreProducts(1).value(0).ID;
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char *name : {"front.png", "back.jpg"}) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
+        files << file.fileName();
+    }
+    Emulator().ClearRequests();
+    if (c.FailedUploads) {
+        ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), c.FailedUploads,
+                                     QStringLiteral("/__staged/")));
+    }
+
+    TModelProductMediaApiData model;
+    int events = 0;
+    qsizetype created = 0;
+    model.SetOnMediaAdded([&](TShopifyProductCreateMediaPayload *APayload) {
+        EXPECT_TRUE(TMainThread::IsMainThread());
+        ++events;
+        created = APayload->Media().size();
+    });
+    ASSERT_TRUE(model.AddImages(id, files));
+    ASSERT_TRUE(WaitIdle());
+
+    const TRecordedCall staged = CallsOf(QStringLiteral("stagedUploadsCreate")).value(0);
+    const QJsonArray inputs = Input(staged).toArray();
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[0][QStringLiteral("filename")].toString(), QStringLiteral("front.png"));
+    EXPECT_EQ(inputs[0][QStringLiteral("resource")].toString(), QStringLiteral("PRODUCT_IMAGE"));
+    EXPECT_EQ(inputs[0][QStringLiteral("mimeType")].toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(inputs[1][QStringLiteral("mimeType")].toString(), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(CallsOf(QStringLiteral("POST /__staged/upload")).size(), 2);
+    EXPECT_EQ(Errors().size(), c.FailedUploads);
+
+    const QList<TRecordedCall> attach = CallsOf(QStringLiteral("productCreateMedia"));
+    if (!c.Media) {
+        EXPECT_TRUE(attach.isEmpty());
+        EXPECT_EQ(events, 0);
+        return;
+    }
+    ASSERT_EQ(attach.size(), 1);
+    EXPECT_EQ(attach[0].Variables[QStringLiteral("productId")].toString(), id);
+    const QJsonArray media = attach[0].Variables[QStringLiteral("media")].toArray();
+    ASSERT_EQ(media.size(), c.Media);
+    const QString source = media.last()[QStringLiteral("originalSource")].toString();
+    EXPECT_TRUE(source.contains(QLatin1String("/__staged/upload/tmp/"))) << source.toStdString();
+    EXPECT_TRUE(source.endsWith(QLatin1String("/back.jpg")));
+    EXPECT_EQ(media.last()[QStringLiteral("mediaContentType")].toString(), QStringLiteral("IMAGE"));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(created, c.Media);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiUpload, ::testing::ValuesIn(cUploadCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+struct TAddressCase
+{
+    const char *Name;
+    const char *Address;
+    const char *ContentType;
+};
+
+const TAddressCase cAddressCases[] = {
+    {"ImageAddress", "https://images.example.com/shop/lamp.PNG?v=3", "IMAGE"},
+    {"VideoPage", "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "EXTERNAL_VIDEO"},
+};
+
+class EmuModelApiAddress : public EmuModelApi, public ::testing::WithParamInterface<TAddressCase>
+{
+};
+
+TEST_P(EmuModelApiAddress, MediaByAddressNamesItsContentType)
+{
+    const TAddressCase &c = GetParam();
+    const QString id = StoreProducts(1).value(0).ID;
+    Emulator().ClearRequests();
+    TModelProductMediaApiData model;
+    int events = 0;
+    model.SetOnMediaAdded([&](TShopifyProductCreateMediaPayload *) { ++events; });
+    ASSERT_TRUE(model.AddMediaURL(id, {QString::fromUtf8(c.Address), QStringLiteral("  ")}));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+    const QJsonArray media =
+        CallsOf(QStringLiteral("productCreateMedia")).value(0).Variables[QStringLiteral("media")].toArray();
+    ASSERT_EQ(media.size(), 1);
+    EXPECT_EQ(media[0][QStringLiteral("mediaContentType")].toString(), QString::fromUtf8(c.ContentType));
+    EXPECT_EQ(media[0][QStringLiteral("originalSource")].toString(), QString::fromUtf8(c.Address));
+    EXPECT_EQ(events, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiAddress, ::testing::ValuesIn(cAddressCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuModelApi, RemoveMediaDeletesAndReportsTheStoreErrors)
+{
+    const QString id = StoreProducts(1).value(0).ID;
+    const QJsonValue media = NodeField(id, QStringLiteral("Product"),
+                                       QStringLiteral("media(first: 1) { edges { node { ... on "
+                                                      "MediaImage { id } } } }"));
+    const QString mediaID = media[QStringLiteral("media")][QStringLiteral("edges")][0]
+                                 [QStringLiteral("node")][QStringLiteral("id")]
+                                     .toString();
+    ASSERT_FALSE(mediaID.isEmpty());
+    Emulator().ClearRequests();
+
+    TModelProductMediaApiData model;
+    QList<QStringList> deleted;
+    model.SetOnMediaDeleted([&](TModelProductMediaApiData *, const QList<TShopifyID> &AIDs) {
+        deleted << QStringList(AIDs);
+    });
+    EXPECT_FALSE(model.RemoveMedia(id, {}));
+    EXPECT_FALSE(model.RemoveMedia(QString(), {mediaID}));
+    EXPECT_FALSE(FController->IsWorking());
+    ASSERT_TRUE(model.RemoveMedia(id, {mediaID}));
+    ASSERT_TRUE(model.RemoveMedia(id, {mediaID})); // gone by then: the store says so
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(CallNames(), Texts({"productDeleteMedia", "productDeleteMedia"}));
+    ASSERT_EQ(deleted.size(), 2);
+    EXPECT_EQ(deleted[0], QStringList{mediaID});
+    EXPECT_TRUE(deleted[1].isEmpty());
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Media id %1 does not exist").arg(mediaID)});
+}
+} // namespace
