@@ -4,10 +4,7 @@
 #include "Qel.Logs.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.CacheManager.h"
-#if __has_include("Shopify.CacheTask.Collections.h")
 #include "Shopify.CacheTask.Collections.h"
-#define QEL_HAS_COLLECTION_CACHE_TASK 1
-#endif
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Grid.Thumbs.Collection.h"
@@ -134,11 +131,9 @@ void TViewModelCollections::DoStartCacheTask()
     auto manager = CacheManager();
     if (!manager)
         return;
-#ifdef QEL_HAS_COLLECTION_CACHE_TASK
     auto task = std::make_unique<TCollectionCacheTask>();
     task->SetCursor(qel::CollectionsResumeCursor());
     manager->AddTask(std::move(task), true);
-#endif
 }
 
 void TViewModelCollections::DoAfterRefresh()

@@ -7,6 +7,7 @@
 #include "Qel.MainThread.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Cache.Image.h"
+#include "Shopify.CacheManager.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.Model.Collection.Products.h"
@@ -120,6 +121,39 @@ TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
               QStringLiteral("{\"last_id\":%1,\"last_value\":%1}")
                   .arg(TShopifyIDHelper::LegacyID(last))
                   .toUtf8());
+}
+
+TEST_F(EmuCollectionsVM, TheCacheTaskStartsAfterTheNewestCachedCollection)
+{
+    auto manager = std::make_shared<TCacheManager>();
+    PlatformServiceAdd<ICacheManager>(manager);
+    // A cached collection the store's first page does not hold.
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id, title) VALUES (?, ?)"),
+                               {QStringLiteral("gid://shopify/Collection/450000000010"),
+                                QStringLiteral("Cached")}));
+    const QString cursor = qel::CollectionsResumeCursor();
+    ASSERT_EQ(QByteArray::fromBase64(cursor.toLatin1()),
+              QByteArray("{\"last_id\":450000000010,\"last_value\":450000000010}"));
+    {
+        TViewModelCollections model;
+        TViewModelRecorder recorder(model);
+        Emulator().ClearRequests();
+        model.ActivateView();
+        EXPECT_EQ(manager->ActiveGroup(), 2);
+        model.Refresh({});
+        ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000));
+        // Served from the cache: the store is asked only by the cache task, after the cursor.
+        ASSERT_TRUE(TMainThread::WaitFor(
+            [&] {
+                for (const QJsonValue &request : Emulator().Requests(QStringLiteral("/admin/")))
+                    if (request[QStringLiteral("body")].toString().contains(cursor))
+                        return true;
+                return false;
+            },
+            30000));
+        manager->Clear();
+    }
+    PlatformServiceRemove(ICacheManager::IID());
 }
 
 TEST_F(EmuCollectionsVM, TheThumbnailSourceLeavesTheManagerWithTheViewModel)
