@@ -1,0 +1,239 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QSqlQuery>
+#include <QString>
+
+#include "Qel.HttpClient.h"
+#include "Qel.JsonWriter.h"
+#include "Qel.SyncObjs.h"
+#include "Qel.SysUtils.h"
+#include "Qel.Tasks.h"
+#include "Qel.Threading.h"
+#include "Shopify.Data.Connection.h"
+
+class TCacheTask;
+class IShopifyConnection;
+class IThrottleManager;
+
+// 0: no group; 1: products and product media; 2: collections and collection images.
+using TCacheTaskGroup = int;
+
+using TCacheTaskNotifyEvent = std::function<void(TCacheTask *ASender)>;
+
+// Schedules the cache tasks: one runs at a time, the tasks of the active group first. Used on
+// the main thread only.
+class ICacheManager : public virtual IInterface
+{
+    QEL_INTERFACE(ICacheManager, "{B89C0CF5-470E-4856-801A-4AA27E46710D}")
+public:
+    // Starts nothing by itself; it decides which task follows the one that is running.
+    virtual void SetActiveGroup(TCacheTaskGroup AGroup) = 0;
+    // The manager owns the task from now on; with AStart it is started at once (StartTask).
+    // An empty pointer is ignored.
+    virtual void AddTask(std::unique_ptr<TCacheTask> ATask, bool AStart) = 0;
+    // Stops the running task (waiting for its body) and starts the task of that name. Nothing
+    // happens when the active task has that name and has not finished.
+    virtual void StartTask(const QString &AName) = 0;
+    // The first task of that name that has not finished (Complete or Error); nullptr for an
+    // empty name or when there is none. The manager keeps owning it.
+    virtual TCacheTask *FindTask(const QString &AName) = 0;
+    // Stops the active task and frees every task.
+    virtual void Clear() = 0;
+};
+
+namespace qel {
+// The paging position of a cache task: rows a request and the "after" cursor.
+class TCacheTaskFilter final
+{
+public:
+    int RecCount() const { return FRecCount; }
+    void SetRecCount(int AValue) { FRecCount = AValue; }
+    QString Cursor() const;
+    void SetCursor(const QString &AValue);
+    bool HasCursor() const { return !Cursor().isEmpty(); }
+
+private:
+    int FRecCount = 100;
+    mutable std::mutex FLock; // read by the main thread while the body pages
+    QString FCursor;
+};
+
+// Where a cache task's time went (diagnostics and the benchmark).
+struct TCacheTaskTimes
+{
+    int Requests = 0;          // requests sent, repeated ones included
+    qint64 ThrottleWaitMs = 0; // waiting for the point budget
+    qint64 RequestMs = 0;      // sending, the store's answer and reading the reply
+    qint64 StoreMs = 0;        // writing the pages into the store database
+    qint64 BodyMs = 0;         // the whole body, from start to end
+};
+
+// "INSERT INTO TABLE ( a, b ) VALUES ( :a, :b ) ON CONFLICT (ID) DO UPDATE SET b = :b": the
+// upsert of the cache tasks, one named parameter per column.
+QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
+                       const QStringList &AUpdateColumns);
+
+// One page of a cache task: the statement prepared once on the calling thread's connection,
+// a transaction around the page, one execution per item.
+class TCachePageWriter final
+{
+public:
+    // Raises EDataConnectionError when the statement cannot be prepared.
+    TCachePageWriter(IDataConnection &AData, const QString &ASQL, const QString &AOwnerClass);
+    TCachePageWriter(const TCachePageWriter &) = delete;
+    TCachePageWriter &operator=(const TCachePageWriter &) = delete;
+
+    // Binds one item's values and runs the statement. A failure (of the binding or of the
+    // statement) is logged with the method name "DoUpdateCacheData" and gives false; the page
+    // goes on with the next item.
+    bool Write(const std::function<void(QSqlQuery &)> &ABind);
+    // Commits the page; raises EDataConnectionError when that fails (the page is rolled back).
+    void Commit();
+
+private:
+    TDataTransaction FTransaction;
+    QSqlQuery FQuery;
+    QString FOwnerClass;
+};
+} // namespace qel
+
+// A background task that pages one kind of store data into the store database: one GraphQL
+// request, then one transaction per page. It waits while the point budget is low, repeats
+// throttled requests without counting them and ends with Error after three failed requests.
+// Stop keeps the paging position, so a later Start goes on where it was.
+class TCacheTask : public TQelTaskBase, public std::enable_shared_from_this<TCacheTask>
+{
+public:
+    TCacheTask();
+    ~TCacheTask() override;
+
+    // False while the task is executing; otherwise starts its body on the pool.
+    bool Start() override;
+    // Main thread: when executing, asks the body to stop, waits for its end (aborting the
+    // request in flight) and goes back to Wait. A task that ended meanwhile keeps its status.
+    // A task of the manager may be freed by the time Stop returns (its end was handled while
+    // Stop waited): do not touch it afterwards.
+    void Stop();
+    // The cursor after which the next request starts; returns the task for chaining.
+    TCacheTask *SetCursor(const QString &ACusrsor);
+
+    TCacheTaskGroup Group() const { return GetGroup(); }
+    QString TaskName() const { return GetTaskName(); }
+    TQelTaskStatus Status() const { return FStatus.load(); }
+    TEvent &WaitEvent() { return FWaitEvent; }
+    int RetryCount() const { return FRetryCount.load(); }
+    QString Cursor() const { return FFilter.Cursor(); }
+    qel::TCacheTaskTimes Times() const;
+    // True between the start of the body and its end.
+    bool IsRunning() const;
+
+    static constexpr int CMaxFailures = 3;
+    static constexpr int CThrottleWaitMs = 1000;
+
+protected:
+    // The pool body: the request loop.
+    void Execute() override;
+    virtual void DoStop();
+    // Main thread, after the last page; nothing here.
+    virtual void DoOnComplete() {}
+    virtual QString BuildQuery() = 0;
+    // The request variables as JSON text; empty: none.
+    virtual QString BuildVariables() { return QString(); }
+    // Writes one page from the reply's "data" object; true when another request must follow.
+    // Sets Complete when nothing more is to come.
+    virtual bool DoUpdateCacheData(const qel::TJson &AData) = 0;
+    virtual QString GetTaskName() const { return QString(); }
+    virtual TCacheTaskGroup GetGroup() const { return 0; }
+    // True when no request is needed any more (an ID task with no IDs waiting): the body then
+    // completes without asking the store.
+    virtual bool IsNothingToFetch() { return false; }
+
+    // The end of a paged kind's page: Complete when no page follows, and the last edge's cursor
+    // (when the page had edges) as the position of the next request. Returns AHasNextPage.
+    bool FinishPage(bool AHasNextPage, const QString &ALastCursor);
+    template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
+    {
+        const qsizetype LCount = AConnection.Count();
+        const auto *LEdge = LCount > 0 ? AConnection.Edges().Items(LCount - 1) : nullptr;
+        return LEdge ? LEdge->Cursor() : QString();
+    }
+    // Main thread, after the last page: the analytics count event ACounterName with the row
+    // count of ATable, when the table holds rows. Failures are logged.
+    void SendTableCountEvent(const QString &ATable, const QString &ACounterName);
+
+    // Waits up to 10 ms for the stop request.
+    bool GetIsWaitEventSignaled();
+    void SetStatus(TQelTaskStatus AStatus) { FStatus.store(AStatus); }
+    qel::TCacheTaskFilter &Filter() { return FFilter; }
+
+    // Every class with state of its own calls this first in its destructor, so that a body
+    // still running never sees a half-destroyed task.
+    void StopBeforeDestroy();
+
+    static std::shared_ptr<IShopifyConnection> ApiConnection();
+    static std::shared_ptr<IDataConnection> DataConnection();
+    static std::shared_ptr<IThrottleManager> ThrottleManager();
+
+private:
+    friend class TCacheManager;
+    void SetOnTerminate(TCacheTaskNotifyEvent AEvent) { FOnTerminate = std::move(AEvent); }
+    void RequestLoop();
+    void WaitForThrottle();
+    void AddTime(qint64 qel::TCacheTaskTimes::*AField, qint64 AMs);
+
+    std::atomic<TQelTaskStatus> FStatus{TQelTaskStatus::Wait};
+    std::atomic<int> FRetryCount{0};
+    TEvent FWaitEvent{true, false};
+    // Aborts the transfer in flight when the task is stopped.
+    std::shared_ptr<qel::HttpCancelToken> FCancel;
+    qel::TCacheTaskFilter FFilter;
+    TCacheTaskNotifyEvent FOnTerminate;
+    mutable std::mutex FTaskLock; // the pool task reference
+    mutable std::mutex FTimesLock;
+    qel::TCacheTaskTimes FTimes;
+};
+
+// The cache manager service: holds the tasks (it owns them) and runs one at a time.
+class TCacheManager final : public ICacheManager
+{
+public:
+    TCacheManager();
+    ~TCacheManager() override;
+    Q_DISABLE_COPY_MOVE(TCacheManager)
+
+    void SetActiveGroup(TCacheTaskGroup AGroup) override;
+    void AddTask(std::unique_ptr<TCacheTask> ATask, bool AStart) override;
+    void StartTask(const QString &AName) override;
+    TCacheTask *FindTask(const QString &AName) override;
+    void Clear() override;
+
+    TCacheTaskGroup ActiveGroup() const { return FActiveGroup; }
+    TCacheTask *ActiveTask() const { return FActiveTask; }
+    int Count() const { return int(FItems.size()); }
+
+private:
+    // Keeps a terminate call that comes while the manager waits for a body (such waits run
+    // the main thread's queue) from changing the list under the waiting operation.
+    class TBusy;
+
+    void DoTaskTerminate();
+    void ChooseNextTask();
+    // Frees the tasks that ended with Complete or Error.
+    void FreeFinishedTasks();
+    std::shared_ptr<TCacheTask> Extract(TCacheTask *ATask);
+
+    TCacheTaskGroup FActiveGroup = 0;
+    TCacheTask *FActiveTask = nullptr; // one of FItems
+    // Shared only so that a task being stopped outlives a terminate call handled meanwhile.
+    std::vector<std::shared_ptr<TCacheTask>> FItems;
+    int FBusy = 0;
+    bool FChoosePending = false;
+    // Lets a terminate call queued to the main thread learn whether the manager still exists.
+    std::shared_ptr<TCacheManager *> FAlive;
+};

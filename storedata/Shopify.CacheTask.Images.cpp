@@ -1,0 +1,261 @@
+#include "Shopify.CacheTask.Images.h"
+
+#include "Qel.GraphQL.h"
+#include "Qel.JsonWriter.h"
+#include "Qel.Messaging.h"
+#include "Shopify.API.Types.h"
+#include "Shopify.Classes.h"
+
+namespace {
+const QString KNodes = QStringLiteral("nodes");
+const QString KThumbSrc = QStringLiteral("transformedSrc(maxWidth: 300, maxHeight: 300)");
+
+// "query NAME($ids: [ID!]!) { nodes(ids: $ids) { ...FRAGMENT } }" with the fragment on ATYPE
+// that AFields fills in.
+QString NodesQuery(const QString &AName, const QString &AFragment, const QString &AType,
+                   const std::function<void(TGraphQLObject *)> &AFields)
+{
+    auto LRoot = TGraphQLObject::Query(AName);
+    LRoot->AddVariable(QStringLiteral("ids"), QStringLiteral("[ID!]!"))
+        ->EnterField(KNodes)
+        ->AddArgument(QStringLiteral("ids"), TGQLParam(QStringLiteral("ids")))
+        ->AddFragment(AFragment);
+    AFields(LRoot->EnterFragmentDefinition(AFragment, AType));
+    return LRoot->ToString();
+}
+
+// The "nodes" of the reply, read as AList; false when the reply has none.
+template <class TList> bool ReadNodes(const qel::TJson &AData, TList &AList)
+{
+    const auto LNode = AData.find(KNodes.toStdString());
+    if (LNode == AData.end() || !LNode->is_array())
+        return false;
+    AList.LoadFromJson(AData);
+    return true;
+}
+} // namespace
+
+// --- TShopifyIDCacheTask -------------------------------------------------------------------------
+
+void TShopifyIDCacheTask::AppendCacheIDs(const QStringList &AList)
+{
+    std::lock_guard LGuard(FLock);
+    for (const QString &LId : AList)
+        if (!FCacheIDs.contains(LId))
+            FCacheIDs.append(LId);
+}
+
+QStringList TShopifyIDCacheTask::CacheIDs() const
+{
+    std::lock_guard LGuard(FLock);
+    return FCacheIDs;
+}
+
+int TShopifyIDCacheTask::CacheIDsCount() const
+{
+    std::lock_guard LGuard(FLock);
+    return int(FCacheIDs.size());
+}
+
+QStringList TShopifyIDCacheTask::TakeBatch()
+{
+    std::lock_guard LGuard(FLock);
+    FExecIDs = FCacheIDs.mid(0, CBatchSize);
+    return FExecIDs;
+}
+
+bool TShopifyIDCacheTask::FinishBatch()
+{
+    std::lock_guard LGuard(FLock);
+    for (const QString &LId : std::as_const(FExecIDs))
+        FCacheIDs.removeOne(LId);
+    FExecIDs.clear();
+    return !FCacheIDs.isEmpty();
+}
+
+bool TShopifyIDCacheTask::FinishBatchAndNotify(TMessageBase *AMessage)
+{
+    const bool LMore = FinishBatch();
+    if (!LMore)
+        SetStatus(TQelTaskStatus::Complete);
+    TMessageManager::DefaultManager().SendMessage(this, AMessage);
+    return LMore;
+}
+
+QString TShopifyIDCacheTask::BuildVariables()
+{
+    std::lock_guard LGuard(FLock);
+    if (FExecIDs.isEmpty())
+        return QString();
+    qel::TJson LIds = qel::TJson::array();
+    for (const QString &LId : std::as_const(FExecIDs))
+        LIds.push_back(LId.toStdString());
+    qel::TJson LVariables = qel::TJson::object();
+    LVariables["ids"] = std::move(LIds);
+    return QString::fromLatin1(qel::JsonToText(LVariables));
+}
+
+// --- TProductMediaCacheTask ----------------------------------------------------------------------
+
+TProductMediaCacheTask::~TProductMediaCacheTask()
+{
+    StopBeforeDestroy();
+}
+
+QString TProductMediaCacheTask::UpsertSQL()
+{
+    const QStringList LColumns{QStringLiteral("id"),
+                               QStringLiteral("id_parent"),
+                               QStringLiteral("alt"),
+                               QStringLiteral("mediaContentType"),
+                               QStringLiteral("width"),
+                               QStringLiteral("height"),
+                               QStringLiteral("url"),
+                               QStringLiteral("filename"),
+                               QStringLiteral("preview_url"),
+                               QStringLiteral("status"),
+                               QStringLiteral("transformedSrc"),
+                               QStringLiteral("position")};
+    return qel::CacheUpsertSQL(QStringLiteral("images"), LColumns, LColumns.mid(2));
+}
+
+QString TProductMediaCacheTask::BuildQuery()
+{
+    TakeBatch();
+    return NodesQuery(
+        QStringLiteral("getProductByIDs"), QStringLiteral("ProductMedia"),
+        QStringLiteral("Product"), [](TGraphQLObject *AProduct) {
+            AProduct->AddField(QStringLiteral("id"))
+                ->EnterField(QStringLiteral("media"))
+                ->AddArgument(QStringLiteral("first"), 50)
+                ->EnterField(QStringLiteral("edges"))
+                ->EnterField(QStringLiteral("node"))
+                ->Add([](TGraphQLObject *ANode) {
+                    ANode->EnterInlineFragment(QStringLiteral("MediaImage"))
+                        ->AddField(QStringLiteral("id"))
+                        ->EnterField(QStringLiteral("image"))
+                        ->AddField(QStringLiteral("url"));
+                    for (const QString &LType :
+                         {QStringLiteral("Video"), QStringLiteral("Model3d")})
+                        ANode->EnterInlineFragment(LType)
+                            ->AddField(
+                                QStringList{QStringLiteral("id"), QStringLiteral("filename")})
+                            ->EnterField(QStringLiteral("originalSource"))
+                            ->AddField(QStringLiteral("url"));
+                    ANode->EnterInlineFragment(QStringLiteral("ExternalVideo"))
+                        ->AddField(QStringList{QStringLiteral("id"), QStringLiteral("originUrl")});
+                })
+                ->AddField(QStringList{QStringLiteral("alt"), QStringLiteral("mediaContentType"),
+                                       QStringLiteral("status")})
+                ->EnterField(QStringLiteral("preview"))
+                ->EnterField(QStringLiteral("image"))
+                ->AddField(QStringList{QStringLiteral("url"), KThumbSrc});
+        });
+}
+
+bool TProductMediaCacheTask::DoUpdateCacheData(const qel::TJson &AData)
+{
+    TShopifyProductNodes LProducts;
+    if (!ReadNodes(AData, LProducts))
+        return false;
+    {
+        qel::TCachePageWriter LPage(*DataConnection(), UpsertSQL(),
+                                    QStringLiteral("TProductMediaCacheTask"));
+        for (const auto &LProduct : LProducts.Nodes()) {
+            if (!LProduct) // deleted in the store meanwhile
+                continue;
+            int LPosition = 0;
+            for (const auto &LEdge : LProduct->Media().Edges()) {
+                if (!LEdge)
+                    continue;
+                const TShopifyMedia &LMedia = LEdge->Node();
+                const int LAt = ++LPosition;
+                const bool LWritten = LPage.Write([&](QSqlQuery &AQuery) {
+                    const TShopifyImage *LPreview =
+                        LMedia.Preview() ? LMedia.Preview()->Image() : nullptr;
+                    AQuery.bindValue(QStringLiteral(":id"), LMedia.ID());
+                    AQuery.bindValue(QStringLiteral(":id_parent"), LProduct->ID());
+                    AQuery.bindValue(QStringLiteral(":alt"), LMedia.Alt());
+                    AQuery.bindValue(QStringLiteral(":mediaContentType"),
+                                     LMedia.MediaContentType());
+                    AQuery.bindValue(QStringLiteral(":url"), LMedia.URL());
+                    AQuery.bindValue(QStringLiteral(":filename"), LMedia.GetFileName());
+                    AQuery.bindValue(QStringLiteral(":status"), LMedia.Status());
+                    AQuery.bindValue(QStringLiteral(":preview_url"),
+                                     LPreview ? QVariant(LPreview->URL()) : QVariant());
+                    AQuery.bindValue(QStringLiteral(":width"),
+                                     LPreview ? QVariant(LPreview->Width()) : QVariant());
+                    AQuery.bindValue(QStringLiteral(":height"),
+                                     LPreview ? QVariant(LPreview->Height()) : QVariant());
+                    AQuery.bindValue(QStringLiteral(":transformedSrc"),
+                                     LPreview ? QVariant(LPreview->TransformedSrc()) : QVariant());
+                    AQuery.bindValue(QStringLiteral(":position"), LAt);
+                });
+                if (!LWritten)
+                    break; // the rest of this product's media is skipped
+            }
+        }
+        LPage.Commit();
+    }
+    return FinishBatchAndNotify(new TMessageProductCacheTaskChange());
+}
+
+// --- TCollectionImagesCacheTask ------------------------------------------------------------------
+
+TCollectionImagesCacheTask::~TCollectionImagesCacheTask()
+{
+    StopBeforeDestroy();
+}
+
+QString TCollectionImagesCacheTask::UpsertSQL()
+{
+    const QStringList LColumns{QStringLiteral("id"),
+                               QStringLiteral("id_parent"),
+                               QStringLiteral("altText"),
+                               QStringLiteral("width"),
+                               QStringLiteral("height"),
+                               QStringLiteral("url"),
+                               QStringLiteral("transformedSrc")};
+    return qel::CacheUpsertSQL(QStringLiteral("collection_image"), LColumns, LColumns.mid(2));
+}
+
+QString TCollectionImagesCacheTask::BuildQuery()
+{
+    TakeBatch();
+    return NodesQuery(QStringLiteral("getNodeByIDs"), QStringLiteral("NodeImage"),
+                      QStringLiteral("Collection"), [](TGraphQLObject *ACollection) {
+                          ACollection->AddField(QStringLiteral("id"))
+                              ->EnterField(QStringLiteral("image"))
+                              ->AddField(
+                                  QStringList{QStringLiteral("id"), QStringLiteral("altText"),
+                                              QStringLiteral("width"), QStringLiteral("height"),
+                                              QStringLiteral("url"), KThumbSrc});
+                      });
+}
+
+bool TCollectionImagesCacheTask::DoUpdateCacheData(const qel::TJson &AData)
+{
+    TShopifyCollectionNodes LCollections;
+    if (!ReadNodes(AData, LCollections))
+        return false;
+    {
+        qel::TCachePageWriter LPage(*DataConnection(), UpsertSQL(),
+                                    QStringLiteral("TCollectionImagesCacheTask"));
+        for (const auto &LCollection : LCollections.Nodes()) {
+            if (!LCollection || LCollection->Image().ID().isEmpty())
+                continue; // deleted in the store meanwhile, or without an image
+            const TShopifyImage &LImage = LCollection->Image();
+            LPage.Write([&](QSqlQuery &AQuery) {
+                AQuery.bindValue(QStringLiteral(":id"), LImage.ID());
+                AQuery.bindValue(QStringLiteral(":id_parent"), LCollection->ID());
+                AQuery.bindValue(QStringLiteral(":altText"), LImage.AltText());
+                AQuery.bindValue(QStringLiteral(":width"), LImage.Width());
+                AQuery.bindValue(QStringLiteral(":height"), LImage.Height());
+                AQuery.bindValue(QStringLiteral(":url"), LImage.URL());
+                AQuery.bindValue(QStringLiteral(":transformedSrc"), LImage.TransformedSrc());
+            });
+        }
+        LPage.Commit();
+    }
+    return FinishBatchAndNotify(new TMessageCollectionCacheTaskChange());
+}

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QSqlRecord>
+
+#include "MutationTestFixture.h"
+#include "Qel.FMX.Platform.h"
+#include "Qel.MainThread.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.Model.Entity.h"
+#include "Shopify.ViewModel.Products.h"
+
+using namespace qel::test;
+
+namespace {
+
+// Records the codes a view model sends its listeners.
+class TCodes
+{
+public:
+    void OnMessage(void *, TQelMessageID AID, TMessageBase *) { FCodes << AID; }
+    QList<TQelMessageID> FCodes;
+};
+
+class EmuViewModelProducts : public EmuMutationTest
+{
+protected:
+    void SetUp() override
+    {
+        EmuMutationTest::SetUp();
+        FModel = std::make_unique<TViewModelProducts>();
+        FModel->Create();
+        FModel->Subscribe(TQelMessageListenerEvent(&FCodes, &TCodes::OnMessage));
+    }
+    void TearDown() override
+    {
+        FModel.reset();
+        TMainThread::ProcessQueued();
+        PlatformServiceRemove(ICacheManager::IID());
+        EmuMutationTest::TearDown();
+    }
+
+    void RefreshAndWait(const TModelArgs &AArgs = {})
+    {
+        FModel->Refresh(AArgs);
+        ASSERT_TRUE(TMainThread::WaitFor([this] { return !FModel->RefreshTask(); }, 30000));
+    }
+    bool Settle()
+    {
+        const bool idle = WaitIdle();
+        TMainThread::ProcessQueued(50);
+        return idle;
+    }
+    QStringList CacheIDs()
+    {
+        std::vector<QSqlRecord> rows;
+        Data().OpenRows(QStringLiteral("SELECT id FROM products ORDER BY rowid"), rows);
+        QStringList ids;
+        for (const QSqlRecord &row : rows)
+            ids << row.value(0).toString();
+        return ids;
+    }
+    QString CacheValue(const QString &AID, const QString &AField)
+    {
+        std::vector<QSqlRecord> rows;
+        Data().OpenRows(QStringLiteral("SELECT ") + AField + QStringLiteral(" FROM products WHERE id = ?"),
+                        rows, {AID});
+        return rows.empty() ? QStringLiteral("<no row>") : rows.front().value(0).toString();
+    }
+    void ExpectNoErrors() { EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString(); }
+    TQelDataSet &View() { return *FModel->ViewData(); }
+    QStringList ViewIDs()
+    {
+        QStringList ids;
+        for (const TShopifyID &id : FModel->GetViewIDs())
+            ids << id;
+        return ids;
+    }
+
+    TCodes FCodes;
+    std::unique_ptr<TViewModelProducts> FModel;
+};
+
+} // namespace
+
+TEST_F(EmuViewModelProducts, FirstPageComesFromTheStoreIntoTheCacheAndTheNextFromTheCursor)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 120));
+    RefreshAndWait();
+    EXPECT_EQ(View().RecordCount(), 50);
+    EXPECT_EQ(CacheIDs().size(), 50);
+    const TPaginationPage page = FModel->Pagination()->Page(0);
+    EXPECT_TRUE(page.FHasNextPage);
+    EXPECT_FALSE(page.FCursor.isEmpty());
+    EXPECT_TRUE(FCodes.FCodes.contains(qel::vmAfterRefresh));
+    // The thumbnail column draws by the product ID.
+    View().First();
+    EXPECT_EQ(View().FieldByName(QStringLiteral("image"))->AsString(),
+              View().FieldByName(QStringLiteral("id"))->AsString());
+
+    // An unchanged page read again writes no cache row.
+    const QString firstID = CacheIDs().value(0);
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = 'local' WHERE id = ?"), {firstID}));
+    RefreshAndWait({TModelParamsHelper::ReloadData(true)});
+    EXPECT_EQ(CacheValue(firstID, QStringLiteral("title")), QStringLiteral("local"));
+
+    Emulator().ClearRequests();
+    FModel->Pagination()->NextPage();
+    ASSERT_TRUE(TMainThread::WaitFor([this] { return !FModel->RefreshTask(); }, 30000));
+    EXPECT_EQ(View().RecordCount(), 50);
+    EXPECT_EQ(CacheIDs().size(), 100);
+    const auto calls = CallsOf(QStringLiteral("products"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].Query.contains(QStringLiteral("after: \"%1\"").arg(page.FCursor)))
+        << calls[0].Body.toStdString();
+}
+
+TEST_F(EmuViewModelProducts, EditedTitleIsOneProductUpdateWithOnlyThatField)
+{
+    RefreshAndWait();
+    ASSERT_FALSE(View().IsEmpty());
+    View().First();
+    const QString id = View().FieldByName(QStringLiteral("id"))->AsString();
+    Emulator().ClearRequests();
+    View().Edit();
+    View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Renamed bag"));
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    const auto updates = CallsOf(QStringLiteral("productUpdate"));
+    ASSERT_EQ(updates.size(), 1);
+    const QJsonObject input = updates[0].Variables.value(QStringLiteral("input")).toObject();
+    EXPECT_EQ(input.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("title")}));
+    EXPECT_EQ(input.value(QStringLiteral("id")).toString(), id);
+    EXPECT_EQ(CacheValue(id, QStringLiteral("title")), QStringLiteral("Renamed bag"));
+    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString(),
+              QStringLiteral("Renamed bag"));
+}
+
+TEST_F(EmuViewModelProducts, CreatedProductTakesTheStoreIDInTheViewAndTheCache)
+{
+    RefreshAndWait();
+    const int rows = View().RecordCount();
+    FModel->Insert();
+    const QString tempID = View().FieldByName(QStringLiteral("id"))->AsString();
+    ASSERT_TRUE(TShopifyIDHelper::IsNewID(tempID));
+    View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Fresh mug"));
+    View().FieldByName(QStringLiteral("vendor"))->SetAsString(QStringLiteral("Mug Co"));
+    FCodes.FCodes.clear();
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    ASSERT_EQ(CallsOf(QStringLiteral("productCreate")).size(), 1);
+    ASSERT_TRUE(View().Locate(QStringLiteral("title"), QStringLiteral("Fresh mug")));
+    const QString newID = View().FieldByName(QStringLiteral("id"))->AsString();
+    EXPECT_TRUE(newID.startsWith(QLatin1String("gid://shopify/Product/"))) << newID.toStdString();
+    EXPECT_EQ(View().FieldByName(QStringLiteral("image"))->AsString(), newID);
+    EXPECT_EQ(View().RecordCount(), rows + 1);
+    EXPECT_FALSE(ViewIDs().contains(tempID));
+    EXPECT_FALSE(CacheIDs().contains(tempID));
+    EXPECT_EQ(CacheValue(newID, QStringLiteral("title")), QStringLiteral("Fresh mug"));
+    EXPECT_TRUE(FModel->FilterCriteria()->NodeIDs().contains(newID));
+    EXPECT_FALSE(View().ControlsDisabled());
+    EXPECT_TRUE(FCodes.FCodes.contains(qel::vmEditEnded));
+}
+
+TEST_F(EmuViewModelProducts, DeletedProductLeavesTheStoreAndTheCache)
+{
+    RefreshAndWait();
+    View().First();
+    const QString id = View().FieldByName(QStringLiteral("id"))->AsString();
+    FModel->Delete();
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+    EXPECT_EQ(CallsOf(QStringLiteral("productDelete")).size(), 1);
+    EXPECT_FALSE(CacheIDs().contains(id));
+    EXPECT_FALSE(ViewIDs().contains(id));
+    EXPECT_TRUE(NodeField(id, QStringLiteral("Product"), QStringLiteral("id")).isNull());
+}
+
+TEST_F(EmuViewModelProducts, DeleteResultOnAnotherThreadIsHandledOnTheMainThread)
+{
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('newid_1')")));
+    FModel->OnDeleteProduct(QStringLiteral("newid_1"));
+    FCodes.FCodes.clear();
+    TMainThread::ProcessQueued(50);
+    EXPECT_FALSE(CacheIDs().contains(QStringLiteral("newid_1")));
+    EXPECT_EQ(FCodes.FCodes, QList<TQelMessageID>{qel::vmEditEnded});
+}
+
+struct TCursorCase
+{
+    const char *Name;
+    QStringList Rows; // in insertion order
+    QString Expected;
+};
+
+class ResumeCursorTest : public EmuViewModelProducts,
+                         public ::testing::WithParamInterface<TCursorCase>
+{
+};
+
+TEST_P(ResumeCursorTest, ComesFromTheNewestRowWithANumericTail)
+{
+    for (const QString &id : GetParam().Rows)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES (?)"), {id}));
+    const QString expected = GetParam().Expected.isEmpty()
+                                 ? QString()
+                                 : QString::fromLatin1(GetParam().Expected.toLatin1().toBase64());
+    EXPECT_EQ(TViewModelProducts::ResumeCursor(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmuViewModelProductsCursor, ResumeCursorTest,
+    ::testing::Values(
+        TCursorCase{"EmptyTable", {}, QString()},
+        TCursorCase{"LastID123",
+                    {QStringLiteral("gid://shopify/Product/7"), QStringLiteral("gid://shopify/Product/123")},
+                    QStringLiteral("{\"last_id\":123,\"last_value\":123}")},
+        TCursorCase{"LeftoverTemporaryRow",
+                    {QStringLiteral("gid://shopify/Product/45"), QStringLiteral("newid_1700000000000"),
+                     QStringLiteral("mass_editor")},
+                    QStringLiteral("{\"last_id\":45,\"last_value\":45}")},
+        TCursorCase{"OnlyLocalRows", {QStringLiteral("newid_5"), QStringLiteral("gid://shopify/Product/")}, QString()}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuViewModelProducts, CacheFillResumesAfterTheLastCachedProduct)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 120));
+    auto manager = std::make_shared<TCacheManager>();
+    PlatformServiceAdd<ICacheManager>(manager);
+    RefreshAndWait(); // page 0 into the cache, then the cache task starts after it
+    ASSERT_TRUE(TMainThread::WaitFor([this] { return CacheIDs().size() == 120; }, 30000))
+        << CacheIDs().size();
+    manager->Clear();
+    const auto calls = CallsOf(QStringLiteral("products"));
+    ASSERT_GE(calls.size(), 2);
+    // The first cache request goes on after the 50th product, in the store's cursor form.
+    const QString fiftieth = CacheIDs().value(49);
+    const QString cursor = TViewModelProducts::ResumeCursorOf(TShopifyIDHelper::LegacyID(fiftieth));
+    ASSERT_FALSE(cursor.isEmpty());
+    EXPECT_TRUE(calls[1].Query.contains(QStringLiteral("after: \"%1\"").arg(cursor)))
+        << calls[1].Body.toStdString();
+    EXPECT_EQ(calls[1].Status, 200);
+    const QStringList all = CacheIDs();
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 120);
+}
+
+TEST_F(EmuViewModelProducts, MassSaveOfThreeRowsIsOneBulkRunWithEachRowsOwnSeoPartner)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 60));
+    RefreshAndWait();
+    ASSERT_GE(View().RecordCount(), 2);
+    // Two rows of the page, each with its own description; a third only in the cache.
+    QStringList ids;
+    const QStringList descriptions{QStringLiteral("First own text"), QStringLiteral("")};
+    for (int i = 0; i < 2; ++i) {
+        View().SetRecNo(i + 1);
+        ids << View().FieldByName(QStringLiteral("id"))->AsString();
+        View().Edit();
+        View().FieldByName(QStringLiteral("seo_description"))->SetAsString(descriptions[i]);
+        View().Post();
+    }
+    const QString third = StoreProducts(60).value(55).ID;
+    ASSERT_FALSE(ViewIDs().contains(third));
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT OR REPLACE INTO products (id, seo_description) VALUES (?, ?)"),
+                               {third, QStringLiteral("Cached own text")}));
+    ids << third;
+
+    TQelDataSet changes;
+    changes.AddField(QStringLiteral("id"), TFieldType::ftWideString, 64);
+    changes.AddField(QStringLiteral("seo_title"), TFieldType::ftWideString, 255);
+    changes.Open();
+    for (const QString &id : ids)
+        changes.AppendRecord({id, QStringLiteral("Mass title")});
+    QVariantList selected{ids[0], ids[1], ids[2]};
+    FModel->SetSelectedIDs(&selected);
+    Emulator().ClearRequests();
+    FModel->SaveMass(&changes, {QStringLiteral("seo_title")});
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    EXPECT_EQ(CallsOf(QStringLiteral("bulkOperationRunMutation")).size(), 1);
+    EXPECT_TRUE(CallsOf(QStringLiteral("productUpdate")).isEmpty());
+    const QString body = CallsOf(QStringLiteral("POST /__staged/upload")).value(0).Body;
+    const QStringList expectedDescriptions{descriptions[0], descriptions[1], QStringLiteral("Cached own text")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(body.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"seo\":{\"title\":\"Mass title\",\"description\":\"%2\"}}}")
+                                      .arg(ids[i], expectedDescriptions[i])))
+            << body.toStdString();
+        EXPECT_EQ(CacheValue(ids[i], QStringLiteral("seo_title")), QStringLiteral("Mass title"));
+        EXPECT_EQ(NodeField(ids[i], QStringLiteral("Product"), QStringLiteral("seo { title description }"))
+                      [QStringLiteral("seo")][QStringLiteral("description")].toString(),
+                  expectedDescriptions[i]);
+    }
+    EXPECT_TRUE(selected.isEmpty());
+    ASSERT_TRUE(View().Locate(QStringLiteral("id"), ids[0]));
+    EXPECT_EQ(View().FieldByName(QStringLiteral("seo_title"))->AsString(), QStringLiteral("Mass title"));
+}
+
+TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductOnly)
+{
+    RefreshAndWait();
+    View().First();
+    const QString id = View().FieldByName(QStringLiteral("id"))->AsString();
+    TViewModelProducts mass;
+    QVariantList selected{id};
+    mass.SetSelectedIDs(&selected);
+    mass.ViewData()->Append();
+    mass.ViewData()->FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("mass_editor"));
+    mass.ViewData()->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("x"));
+    mass.ViewData()->FieldByName(QStringLiteral("vendor"))->SetAsString(QStringLiteral("x"));
+    mass.ViewData()->Post();
+    Emulator().ClearRequests();
+    mass.ViewData()->Edit();
+    mass.ViewData()->FieldByName(QStringLiteral("vendor"))->SetAsString(QStringLiteral("Solo Co"));
+    ASSERT_TRUE(mass.Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+    const auto updates = CallsOf(QStringLiteral("productUpdate"));
+    ASSERT_EQ(updates.size(), 1);
+    EXPECT_EQ(updates[0].Variables[QStringLiteral("input")][QStringLiteral("id")].toString(), id);
+    EXPECT_FALSE(CacheIDs().contains(QStringLiteral("mass_editor")));
+}
