@@ -1,5 +1,7 @@
 #include "Shopify.ViewModel.Collections.h"
 
+#include <QSqlRecord>
+
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
 #include "Shopify.API.Types.h"
@@ -12,6 +14,7 @@
 #include "Shopify.Model.Collection.SortOrder.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
+#include "Shopify.ViewModel.Products.h"
 
 namespace
 {
@@ -37,26 +40,27 @@ void SetField(TQelDataSet *AData, const QString &AName, const QVariant &AValue)
 }
 } // namespace
 
-QString qel::ResumeCursorOf(const QString &ALegacyID)
-{
-    if (ALegacyID.isEmpty())
-        return QString();
-    for (const QChar c : ALegacyID)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QString();
-    const QString text =
-        QStringLiteral("{\"last_id\":%1,\"last_value\":%1}").arg(ALegacyID);
-    return QString::fromLatin1(text.toUtf8().toBase64());
-}
-
 QString qel::CollectionsResumeCursor()
 {
     const std::shared_ptr<IDataConnection> data = TModelBase::GetDataConnection();
     if (!data)
         return QString();
-    const QString id = data->GetLastTableFieldValue(CCollections, QStringLiteral("id"));
-    // A tail that is not a plain number would make a cursor the store refuses.
-    return ResumeCursorOf(TShopifyIDHelper::LegacyID(id).trimmed());
+    // A temporary or otherwise odd ID left in the table must not become the store's cursor.
+    constexpr int batch = 100;
+    for (int offset = 0;; offset += batch) {
+        std::vector<QSqlRecord> rows;
+        data->OpenRows(QStringLiteral("SELECT id FROM collections ORDER BY rowid DESC "
+                                      "LIMIT ? OFFSET ?"),
+                       rows, {batch, offset});
+        for (const QSqlRecord &row : rows) {
+            const QString cursor = TViewModelProducts::ResumeCursorOf(
+                TShopifyIDHelper::LegacyID(row.value(0).toString()));
+            if (!cursor.isEmpty())
+                return cursor;
+        }
+        if (static_cast<int>(rows.size()) < batch)
+            return QString();
+    }
 }
 
 TViewModelCollections::TViewModelCollections() = default;

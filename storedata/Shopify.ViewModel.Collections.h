@@ -10,12 +10,10 @@ class IGridThumbsItem;
 
 namespace qel
 {
-// Where the collections cache task goes on: after the newest cached collection, whose ID tail
-// N gives the Base64 of {"last_id":N,"last_value":N}; empty (from the start) when the table is
-// empty or that ID has no all-digit tail.
+// Where the collections cache task goes on: after the newest cached collection whose ID ends in
+// a number N, as the Base64 of {"last_id":N,"last_value":N}; empty (from the start) when there
+// is none.
 QString CollectionsResumeCursor();
-// The cursor form of one numeric ID tail; empty unless ALegacyID is all digits.
-QString ResumeCursorOf(const QString &ALegacyID);
 } // namespace qel
 
 // The collections list: pages of the cache table "collections" or of the store, with grid

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -21,34 +23,6 @@ using namespace qel::test;
 
 namespace
 {
-struct TCursorCase
-{
-    const char *Name;
-    const char *Tail;
-    const char *Json; // what the cursor decodes to; empty for no cursor
-};
-
-const TCursorCase cCursorCases[] = {
-    {"Number", "123", "{\"last_id\":123,\"last_value\":123}"},
-    {"Empty", "", ""},
-    {"NotAllDigits", "12a", ""},
-    {"Negative", "-5", ""},
-};
-
-class ResumeCursorTest : public ::testing::TestWithParam<TCursorCase>
-{
-};
-
-TEST_P(ResumeCursorTest, EncodesOnlyAnAllDigitTail)
-{
-    const TCursorCase &c = GetParam();
-    const QString cursor = qel::ResumeCursorOf(QString::fromUtf8(c.Tail));
-    EXPECT_EQ(QByteArray::fromBase64(cursor.toLatin1()), QByteArray(c.Json));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ResumeCursorTest, ::testing::ValuesIn(cCursorCases),
-                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
-
 class EmuCollectionsVM : public EmuStoreCoreTest
 {
 protected:
@@ -77,6 +51,39 @@ protected:
 
     QTemporaryDir FImages;
 };
+
+struct TCursorCase
+{
+    const char *Name;
+    std::vector<const char *> IDs; // inserted in this order
+    const char *Json;               // what the cursor decodes to; empty for no cursor
+};
+
+const TCursorCase cCursorCases[] = {
+    {"EmptyTable", {}, ""},
+    {"NewestRow", {"gid://shopify/Collection/7", "gid://shopify/Collection/123"},
+     "{\"last_id\":123,\"last_value\":123}"},
+    {"SkipsATemporaryID", {"gid://shopify/Collection/42", "newid_99x"},
+     "{\"last_id\":42,\"last_value\":42}"},
+    {"NoNumericTail", {"gid://shopify/Collection/12a", "newid_"}, ""},
+};
+
+class EmuCollectionsResumeCursor : public EmuCollectionsVM,
+                                   public ::testing::WithParamInterface<TCursorCase>
+{
+};
+
+TEST_P(EmuCollectionsResumeCursor, TakesTheNewestRowEndingInANumber)
+{
+    const TCursorCase &c = GetParam();
+    for (const char *id : c.IDs)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id) VALUES (?)"),
+                                   {QString::fromUtf8(id)}));
+    EXPECT_EQ(QByteArray::fromBase64(qel::CollectionsResumeCursor().toLatin1()), QByteArray(c.Json));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionsResumeCursor, ::testing::ValuesIn(cCursorCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
 {
