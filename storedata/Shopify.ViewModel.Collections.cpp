@@ -147,6 +147,13 @@ void TViewModelCollections::DoAfterRefresh()
         FGridThumbs->Refresh(GetViewIDs());
 }
 
+bool TViewModelCollections::ApplyChanges(TEntityBase *AEntity)
+{
+    if (AEntity && AEntity->IsModified())
+        Log::w(QStringLiteral("TViewModelCollections.ApplyChanges: collections are read only"));
+    return false;
+}
+
 void TViewModelCollections::PopulateData(const qel::TJson &AJson, TQelDataSet *ADataSet)
 {
     if (!AJson.is_object())

@@ -34,6 +34,8 @@ protected:
     void DoStartCacheTask() override;
     void DoAfterRefresh() override;
     void PopulateData(const qel::TJson &AJson, TQelDataSet *ADataSet) override;
+    // Refused: the list never writes, so an edit must not reach the cache either.
+    bool ApplyChanges(TEntityBase *AEntity) override;
     std::unique_ptr<TModelCacheData> CacheDataClass() override;
     TMessageClass CountMessageClass() const override;
     TMessageClass RefreshMessageClass() const override;

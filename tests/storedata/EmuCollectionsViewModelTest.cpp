@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include "Qel.MainThread.h"
@@ -118,6 +119,20 @@ TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
         }
     }
     EXPECT_GT(smart, 0);
+    // The list is read only: a saved edit reaches neither the cache nor the store.
+    view->First();
+    const QString id = view->FieldByName(QStringLiteral("id"))->AsString();
+    const QString title = view->FieldByName(QStringLiteral("title"))->AsString();
+    Emulator().ClearRequests();
+    view->Edit();
+    view->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Changed"));
+    EXPECT_FALSE(model.Save());
+    std::vector<QSqlRecord> rows;
+    Data().OpenRows(QStringLiteral("SELECT title FROM collections WHERE id = ?"), rows, {id});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(0).toString(), title);
+    EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+
     ASSERT_NE(model.GridThumbs(), nullptr);
     EXPECT_EQ(Core().FGridThumbsManager->FindItem(QStringLiteral("CollectionsG")), model.GridThumbs());
     EXPECT_NE(ModelFactory().ModelOf<TModelCollectionSortOrder>(false), nullptr);
