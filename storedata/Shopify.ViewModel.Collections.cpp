@@ -1,0 +1,206 @@
+#include "Shopify.ViewModel.Collections.h"
+
+#include <QSqlRecord>
+
+#include "Qel.FMX.Platform.h"
+#include "Qel.Logs.h"
+#include "Shopify.API.Types.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.CacheTask.Collections.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Data.Connection.h"
+#include "Shopify.Grid.Thumbs.Collection.h"
+#include "Shopify.Model.CacheData.Collection.h"
+#include "Shopify.Model.Collection.SortOrder.h"
+#include "Shopify.Services.h"
+#include "Shopify.ViewModel.FilterCriteria.h"
+#include "Shopify.ViewModel.Products.h"
+
+namespace
+{
+const QString CCollections = QStringLiteral("collections");
+
+std::shared_ptr<IGridThumbsManager> ThumbsManager()
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    return core ? core->GridThumbsManager() : nullptr;
+}
+
+std::shared_ptr<ICacheManager> CacheManager()
+{
+    std::shared_ptr<ICacheManager> manager;
+    PlatformServiceSupports<ICacheManager>(manager);
+    return manager;
+}
+
+void SetField(TQelDataSet *AData, const QString &AName, const QVariant &AValue)
+{
+    if (TQelField *field = AData->FindField(AName))
+        field->SetValue(AValue);
+}
+} // namespace
+
+QString qel::CollectionsResumeCursor()
+{
+    const std::shared_ptr<IDataConnection> data = TModelBase::GetDataConnection();
+    if (!data)
+        return QString();
+    // A temporary or otherwise odd ID left in the table must not become the store's cursor.
+    constexpr int batch = 100;
+    for (int offset = 0;; offset += batch) {
+        std::vector<QSqlRecord> rows;
+        data->OpenRows(QStringLiteral("SELECT id FROM collections ORDER BY rowid DESC "
+                                      "LIMIT ? OFFSET ?"),
+                       rows, {batch, offset});
+        for (const QSqlRecord &row : rows) {
+            const QString cursor = TViewModelProducts::ResumeCursorOf(
+                TShopifyIDHelper::LegacyID(row.value(0).toString()));
+            if (!cursor.isEmpty())
+                return cursor;
+        }
+        if (static_cast<int>(rows.size()) < batch)
+            return QString();
+    }
+}
+
+TViewModelCollections::TViewModelCollections() = default;
+
+TViewModelCollections::~TViewModelCollections()
+{
+    if (FGridThumbs)
+        if (auto manager = ThumbsManager())
+            manager->RemoveItem(FGridThumbs);
+}
+
+std::unique_ptr<TQelDataSet> TViewModelCollections::CreateViewData()
+{
+    auto data = std::make_unique<TQelDataSet>();
+    data->AddField(QStringLiteral("image"), TFieldType::ftWideString, 64);
+    data->AddField(QStringLiteral("id"), TFieldType::ftWideString, 64);
+    data->AddField(QStringLiteral("handle"), TFieldType::ftWideString, 128);
+    data->AddField(QStringLiteral("title"), TFieldType::ftWideString, 255);
+    data->AddField(QStringLiteral("description"), TFieldType::ftWideMemo);
+    data->AddField(QStringLiteral("descriptionHtml"), TFieldType::ftWideMemo);
+    data->AddField(QStringLiteral("seo_title"), TFieldType::ftWideString, 255);
+    data->AddField(QStringLiteral("seo_description"), TFieldType::ftWideMemo);
+    data->AddField(QStringLiteral("sortOrder"), TFieldType::ftWideString, 20);
+    data->AddField(QStringLiteral("productsCount"), TFieldType::ftInteger);
+    data->AddField(QStringLiteral("isCustom"), TFieldType::ftBoolean);
+    data->AddField(QStringLiteral("ruleSet"), TFieldType::ftWideMemo);
+    data->AddField(QStringLiteral("updatedAt"), TFieldType::ftDateTime);
+    return data;
+}
+
+std::unique_ptr<TModelCacheData> TViewModelCollections::CacheDataClass()
+{
+    return std::make_unique<TModelCacheDataCollections>();
+}
+
+TMessageClass TViewModelCollections::CountMessageClass() const
+{
+    return MessageClassOf<TMessageCollectionCountChange>();
+}
+
+TMessageClass TViewModelCollections::RefreshMessageClass() const
+{
+    return MessageClassOf<TMessageCollectionsRefresh>();
+}
+
+std::unique_ptr<TShopifyFilterCriteria> TViewModelCollections::FilterCriteriaClass()
+{
+    return std::make_unique<TFilterCriteriaCollections>();
+}
+
+void TViewModelCollections::DoInitialize()
+{
+    TViewModelChild::DoInitialize();
+    ModelFactory().ModelOf<TModelCollectionSortOrder>()->Refresh();
+    FGridThumbs = TCollectionGridThumbs::Create(TCollectionGridThumbs::CGridName);
+    if (auto manager = ThumbsManager())
+        manager->AddItem(FGridThumbs);
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        Pagination()->SetItemsCount(data->GetCountTableRows(CCollections));
+}
+
+void TViewModelCollections::DoActivate()
+{
+    TViewModelChild::DoActivate();
+    if (auto manager = CacheManager())
+        manager->SetActiveGroup(2);
+}
+
+void TViewModelCollections::DoStartCacheTask()
+{
+    TViewModelChild::DoStartCacheTask();
+    auto manager = CacheManager();
+    if (!manager)
+        return;
+    auto task = std::make_unique<TCollectionCacheTask>();
+    task->SetCursor(qel::CollectionsResumeCursor());
+    manager->AddTask(std::move(task), true);
+}
+
+void TViewModelCollections::DoAfterRefresh()
+{
+    TViewModelChild::DoAfterRefresh();
+    if (FGridThumbs)
+        FGridThumbs->Refresh(GetViewIDs());
+}
+
+bool TViewModelCollections::ApplyChanges(TEntityBase *AEntity)
+{
+    if (AEntity && AEntity->IsModified())
+        Log::w(QStringLiteral("TViewModelCollections.ApplyChanges: collections are read only"));
+    return false;
+}
+
+void TViewModelCollections::PopulateData(const qel::TJson &AJson, TQelDataSet *ADataSet)
+{
+    if (!AJson.is_object())
+        return;
+    if (AJson.contains("collections"))
+        PopulateCollectionsData(AJson, ADataSet);
+    else if (AJson.contains("nodes"))
+        PopulateNodesData(AJson, ADataSet);
+}
+
+void TViewModelCollections::PopulateCollectionsData(const qel::TJson &AJson,
+                                                    TQelDataSet *ADataSet)
+{
+    PopulateNodes(AJson, CCollections, ADataSet, &FillCollection,
+                  QStringLiteral("PopulateCollectionsData"));
+}
+
+void TViewModelCollections::PopulateNodesData(const qel::TJson &AJson, TQelDataSet *ADataSet)
+{
+    PopulateNodes(AJson, QString(), ADataSet, &FillCollection,
+                  QStringLiteral("PopulateNodesData"));
+}
+
+void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJson &ANode)
+{
+    TShopifyCollection collection;
+    collection.LoadFromJson(ANode);
+    SetField(ADataSet, QStringLiteral("image"), collection.ID());
+    SetField(ADataSet, QStringLiteral("id"), collection.ID());
+    SetField(ADataSet, QStringLiteral("title"), collection.Title());
+    SetField(ADataSet, QStringLiteral("description"), collection.Description());
+    SetField(ADataSet, QStringLiteral("descriptionHtml"), collection.DescriptionHtml());
+    SetField(ADataSet, QStringLiteral("handle"), collection.Handle());
+    SetField(ADataSet, QStringLiteral("seo_title"), collection.Seo().Title());
+    SetField(ADataSet, QStringLiteral("seo_description"), collection.Seo().Description());
+    const bool isCustom = collection.IsCustom();
+    if (TQelField *field = ADataSet->FindField(QStringLiteral("isCustom"))) {
+        if (field->DataType() == TFieldType::ftBoolean)
+            field->SetAsBoolean(isCustom);
+        else
+            field->SetAsInteger(isCustom ? 1 : 0);
+    }
+    // A custom collection has no rule set: its field stays null.
+    SetField(ADataSet, QStringLiteral("ruleSet"),
+             isCustom ? QVariant() : QVariant(collection.RuleSet().AsJson()));
+    SetField(ADataSet, QStringLiteral("sortOrder"), collection.SortOrder());
+    SetField(ADataSet, QStringLiteral("productsCount"), collection.ProductsCount());
+    SetField(ADataSet, QStringLiteral("updatedAt"),
+             TShopifyDateTimeHelper::ToDateTime(collection.UpdatedAt()));
+}
