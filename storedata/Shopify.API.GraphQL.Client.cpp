@@ -15,26 +15,6 @@
 namespace {
 const QString KJsonContentType = QStringLiteral("application/json");
 
-// The HTTP client's reply as the API layer sees it.
-class THttpClientResponse final : public IHTTPResponse
-{
-public:
-    explicit THttpClientResponse(const qel::HttpResponse &AResponse)
-        : FStatusCode(AResponse.StatusCode), FStatusText(AResponse.StatusText)
-    {
-        for (const auto &LHeader : AResponse.Headers)
-            FHeaders.append(
-                {QString::fromLatin1(LHeader.first), QString::fromLatin1(LHeader.second)});
-    }
-    int StatusCode() const override { return FStatusCode; }
-    QString StatusText() const override { return FStatusText; }
-    qel::TNetHeaders Headers() const override { return FHeaders; }
-
-private:
-    int FStatusCode = 0;
-    QString FStatusText;
-    qel::TNetHeaders FHeaders;
-};
 
 bool IsSuccess(int AStatusCode)
 {
@@ -150,7 +130,7 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::Post(QIODevice &ASource,
     if (!AResponseContent.isOpen())
         AResponseContent.open(QIODevice::ReadWrite);
     AResponseContent.write(LResponse.Body);
-    return std::make_shared<THttpClientResponse>(LResponse);
+    return qel::ApiResponseOf(LResponse);
 }
 
 TShopifyCredentials TShopifyConnection::Credentials() const
@@ -341,3 +321,33 @@ void TGraphQLClient::ExecuteRequest()
     LResponse.SetHTTPResponse(LHttp);
     LResponse.ParseResponse();
 }
+
+namespace qel {
+namespace {
+// The HTTP client's reply as the API layer sees it.
+class THttpClientResponse final : public IHTTPResponse
+{
+public:
+    explicit THttpClientResponse(const qel::HttpResponse &AResponse)
+        : FStatusCode(AResponse.StatusCode), FStatusText(AResponse.StatusText)
+    {
+        for (const auto &LHeader : AResponse.Headers)
+            FHeaders.append(
+                {QString::fromLatin1(LHeader.first), QString::fromLatin1(LHeader.second)});
+    }
+    int StatusCode() const override { return FStatusCode; }
+    QString StatusText() const override { return FStatusText; }
+    qel::TNetHeaders Headers() const override { return FHeaders; }
+
+private:
+    int FStatusCode = 0;
+    QString FStatusText;
+    qel::TNetHeaders FHeaders;
+};
+} // namespace
+
+std::shared_ptr<IHTTPResponse> ApiResponseOf(const HttpResponse &AResponse)
+{
+    return std::make_shared<THttpClientResponse>(AResponse);
+}
+} // namespace qel

@@ -13,6 +13,12 @@
 #include "Shopify.API.GraphQL.Response.h"
 #include "Shopify.Types.h"
 
+namespace qel {
+struct HttpResponse;
+// The HTTP client's reply as the API layer sees it (status and headers).
+std::shared_ptr<IHTTPResponse> ApiResponseOf(const HttpResponse &AResponse);
+} // namespace qel
+
 class TShopifyShop;
 
 namespace qel {

@@ -31,26 +31,6 @@ public:
                                         const QString &AContentType) override;
 
 private:
-    class TResponse final : public IHTTPResponse
-    {
-    public:
-        explicit TResponse(const qel::HttpResponse &AResponse)
-            : FStatusCode(AResponse.StatusCode), FStatusText(AResponse.StatusText)
-        {
-            for (const auto &LHeader : AResponse.Headers)
-                FHeaders.append(
-                    {QString::fromLatin1(LHeader.first), QString::fromLatin1(LHeader.second)});
-        }
-        int StatusCode() const override { return FStatusCode; }
-        QString StatusText() const override { return FStatusText; }
-        qel::TNetHeaders Headers() const override { return FHeaders; }
-
-    private:
-        int FStatusCode = 0;
-        QString FStatusText;
-        qel::TNetHeaders FHeaders;
-    };
-
     std::shared_ptr<IShopifyConnection> FConnection;
     std::shared_ptr<qel::HttpCancelToken> FCancel;
 };
@@ -76,7 +56,7 @@ std::shared_ptr<IHTTPResponse> TCancellableConnection::Post(QIODevice &ASource,
     if (!AResponseContent.isOpen())
         AResponseContent.open(QIODevice::ReadWrite);
     AResponseContent.write(LResponse.Body);
-    return std::make_shared<TResponse>(LResponse);
+    return qel::ApiResponseOf(LResponse);
 }
 
 std::atomic<quint64> GNextTaskSerial{1};

@@ -35,6 +35,14 @@ QString TModelVariantApiData::VariantUpdateDocument()
     return root->ToString();
 }
 
+qel::TJson TModelVariantApiData::VariantInputJson(TShopifyProductVariantInput &AInput)
+{
+    qel::TJson json = AInput.ToJson();
+    if (AInput.HarmonizedSystemCode().HasValue() && AInput.HarmonizedSystemCode().Value().isEmpty())
+        json["harmonizedSystemCode"] = nullptr;
+    return json;
+}
+
 bool TModelVariantApiData::DoUpdate(TEntityBase *AEntity)
 {
     if (!AEntity)
@@ -44,12 +52,8 @@ bool TModelVariantApiData::DoUpdate(TEntityBase *AEntity)
         return false;
     TShopifyProductVariantInput input;
     input.LoadData(*AEntity);
-    qel::TJson json = input.ToJson();
-    // A cleared code is sent as null, which clears it in the store.
-    if (input.HarmonizedSystemCode().HasValue() && input.HarmonizedSystemCode().Value().isEmpty())
-        json["harmonizedSystemCode"] = nullptr;
     qel::TJson vars = qel::TJson::object();
-    vars["input"] = std::move(json);
+    vars["input"] = VariantInputJson(input);
     const bool result = QueueItem(NewItem(QStringLiteral("productVariantUpdate"), id,
                                           VariantUpdateDocument(), vars));
 

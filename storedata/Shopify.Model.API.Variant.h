@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "Shopify.API.Input.Types.h"
 #include "Shopify.Model.API.h"
 
 // Turns a saved variant into "productVariantUpdate", followed by "inventoryItemUpdate" when
@@ -10,6 +11,9 @@ class TModelVariantApiData : public TModelApiMutation
 {
 public:
     static QString VariantUpdateDocument();
+    // The input as the store takes it: a cleared harmonized system code goes as null, which
+    // clears it in the store ("" is refused).
+    static qel::TJson VariantInputJson(TShopifyProductVariantInput &AInput);
 
 protected:
     bool DoUpdate(TEntityBase *AEntity) override;

@@ -412,25 +412,26 @@ QString TMutationBulkOperationRunMutation::BulkVariables(const QString &AMutatio
     return qel::JsonToString(vars);
 }
 
+TBulkOperationItem::TBulkRunEnd::~TBulkRunEnd()
+{
+    try {
+        Item->BulkEnded();
+    } catch (...) {
+    }
+}
+
+bool TBulkOperationItem::WaitStoreReady()
+{
+    Log::d(QStringLiteral("1.WaitReady"));
+    TBulkController::WaitReady(BulkType(), [this] { return Cancelled(); });
+    return !Cancelled();
+}
+
 void TMutationBulkOperationRunMutation::RunTask()
 {
-    // Whatever happens below, the item leaves the bulk count.
-    struct TEnd
-    {
-        TMutationBulkOperationRunMutation *Item;
-        ~TEnd()
-        {
-            try {
-                Item->BulkEnded();
-            } catch (...) {
-            }
-        }
-    } end{this};
+    const TBulkRunEnd end{this};
     const auto stopped = [this] { return Cancelled(); };
-
-    Log::d(QStringLiteral("1.WaitReady"));
-    TBulkController::WaitReady(BulkType(), stopped);
-    if (Cancelled())
+    if (!WaitStoreReady())
         return;
 
     Log::d(QStringLiteral("2.run"));
@@ -553,22 +554,9 @@ QString TMutationBulkOperationRunQuery::OperationQuery(const TShopifyID &AID)
 
 void TMutationBulkOperationRunQuery::RunTask()
 {
-    struct TEnd
-    {
-        TMutationBulkOperationRunQuery *Item;
-        ~TEnd()
-        {
-            try {
-                Item->BulkEnded();
-            } catch (...) {
-            }
-        }
-    } end{this};
+    const TBulkRunEnd end{this};
     const auto stopped = [this] { return Cancelled(); };
-
-    Log::d(QStringLiteral("1.WaitReady"));
-    TBulkController::WaitReady(BulkType(), stopped);
-    if (Cancelled())
+    if (!WaitStoreReady())
         return;
 
     Log::d(QStringLiteral("2.run"));

@@ -144,6 +144,16 @@ public:
     void BulkEnded();
 
 protected:
+    // Leaves the bulk count when the run ends, however it ends.
+    struct TBulkRunEnd
+    {
+        TBulkOperationItem *Item;
+        ~TBulkRunEnd();
+    };
+    // Step 1 of a run: waits until the store has no unfinished operation of this type; false
+    // when the item was cancelled meanwhile.
+    bool WaitStoreReady();
+
     QString FMutation;
 
 private:

@@ -69,16 +69,11 @@ void SelectVariantNode(TGraphQLObject *AProduct)
                     QStringLiteral("updatedAt"), QStringLiteral("position")});
 }
 
-// One line of the bulk variables: {"input": the variant input}, a cleared harmonized system
-// code sent as null so that the store clears it.
+// One line of the bulk variables: {"input": the variant input}.
 QByteArray VariantLine(TShopifyProductVariantInput &AInput)
 {
-    qel::TJson json = AInput.ToJson();
-    if (AInput.HarmonizedSystemCode().HasValue() &&
-        AInput.HarmonizedSystemCode().Value().isEmpty())
-        json["harmonizedSystemCode"] = nullptr;
     qel::TJson line = qel::TJson::object();
-    line["input"] = std::move(json);
+    line["input"] = TModelVariantApiData::VariantInputJson(AInput);
     return qel::JsonToText(line) + '\n';
 }
 
