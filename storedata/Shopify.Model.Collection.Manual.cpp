@@ -50,25 +50,13 @@ QString TModelCollectionManual::GetQueryText()
 
 void TModelCollectionManual::DoRefresh(const TModelArgs &)
 {
-    if (TModelStateHelper::IsWorking(State()))
-        return;
-    SetState(TModelState::Working);
-    qel::RunLookupQuery<TShopifyCollections>(
-        FRequests, GetApiConnection(), GetQueryText(), QStringLiteral("customCollections"),
-        qel::TLookupHandOver::Queue,
-        [this](std::unique_ptr<TShopifyCollections> AReply, bool) {
-            DoLoaded(std::move(AReply));
-        });
+    qel::RunSharedLookup<TShopifyCollections>(
+        *this, FRequests, FKeepData, GetQueryText(), QStringLiteral("customCollections"),
+        [this](std::unique_ptr<TShopifyCollections> AReply) { DoLoaded(std::move(AReply)); });
 }
 
 void TModelCollectionManual::DoLoaded(std::unique_ptr<TShopifyCollections> ACollections)
 {
-    if (!ACollections) {
-        FKeepData = true;
-        SetState(TModelState::Empty);
-        FKeepData = false;
-        return;
-    }
     FManualCollections.clear();
     for (const auto &edge : ACollections->Edges())
         if (edge)

@@ -7,6 +7,7 @@
 
 #include "Qel.MainThread.h"
 #include "Qel.Task.h"
+#include "Shopify.Model.h"
 
 class IShopifyConnection;
 class TApiObject;
@@ -79,6 +80,32 @@ ITask RunLookupQuery(TLookupRequests &ARequests, std::shared_ptr<IShopifyConnect
                     AOnFinished();
             });
     });
+}
+
+// The refresh of a shared lookup model (product data, custom collections): ignored while one
+// runs; the state goes to Working, and the reply is queued to the main thread. A failed request
+// returns the state to Empty with AKeepData set, so the model's clear hook keeps the data it
+// loaded before; AOnLoaded gets a reply that arrived.
+template <class T>
+void RunSharedLookup(TModelBase &AModel, TLookupRequests &ARequests, bool &AKeepData,
+                     const QString &ADocument, const QString &ANodeName,
+                     std::function<void(std::unique_ptr<T> AReply)> AOnLoaded)
+{
+    if (TModelStateHelper::IsWorking(AModel.State()))
+        return;
+    AModel.SetState(TModelState::Working);
+    // The references stay valid: a reply runs only while ARequests, a member of the model, does.
+    RunLookupQuery<T>(ARequests, TModelBase::GetApiConnection(), ADocument, ANodeName,
+                      TLookupHandOver::Queue,
+                      [&AModel, &AKeepData, AOnLoaded](std::unique_ptr<T> AReply, bool) {
+                          if (AReply) {
+                              AOnLoaded(std::move(AReply));
+                              return;
+                          }
+                          AKeepData = true;
+                          AModel.SetState(TModelState::Empty);
+                          AKeepData = false;
+                      });
 }
 
 } // namespace qel

@@ -24,23 +24,13 @@ QString TModelProductData::GetQueryText()
 
 void TModelProductData::DoRefresh(const TModelArgs &)
 {
-    if (TModelStateHelper::IsWorking(State()))
-        return;
-    SetState(TModelState::Working);
-    qel::RunLookupQuery<TShopifyShop>(
-        FRequests, GetApiConnection(), GetQueryText(), QStringLiteral("shop"),
-        qel::TLookupHandOver::Queue,
-        [this](std::unique_ptr<TShopifyShop> AShop, bool) { DoLoaded(std::move(AShop)); });
+    qel::RunSharedLookup<TShopifyShop>(
+        *this, FRequests, FKeepData, GetQueryText(), QStringLiteral("shop"),
+        [this](std::unique_ptr<TShopifyShop> AShop) { DoLoaded(std::move(AShop)); });
 }
 
 void TModelProductData::DoLoaded(std::unique_ptr<TShopifyShop> AShop)
 {
-    if (!AShop) {
-        FKeepData = true;
-        SetState(TModelState::Empty);
-        FKeepData = false;
-        return;
-    }
     FVendors = AShop->ProductVendors().Nodes();
     FProductTags = AShop->ProductTags().Nodes();
     FProductTypes = AShop->ProductTypes().Nodes();

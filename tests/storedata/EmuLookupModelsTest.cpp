@@ -109,6 +109,27 @@ protected:
         return result;
     }
 
+    // The products the store finds for a search text sent as a variable.
+    static QStringList SearchIDs(const QString &AText)
+    {
+        QStringList result;
+        for (const QJsonValue &edge :
+             Edges(Data(QStringLiteral("query($q: String!) { products(first: 50, query: $q) "
+                                       "{ edges { node { id } } } }"),
+                        QJsonObject{{QStringLiteral("q"), AText}})
+                       .value(QStringLiteral("products"))
+                       .toObject()))
+            result << NodeOf(edge).value(QStringLiteral("id")).toString();
+        return result;
+    }
+    static QStringList ItemIDs(const TModelQueryProducts &AModel)
+    {
+        QStringList result;
+        for (const auto &item : AModel.Items())
+            result << dynamic_cast<const TShopifyProduct &>(*item).ID();
+        return result;
+    }
+
     // A product of the catalogue with at least two options.
     static QJsonObject ProductWithOptions()
     {
@@ -540,19 +561,9 @@ TEST_P(EmuLookupModelsSearchText, TheSearchTextCannotChangeTheDocument)
                                                      qel::GraphQLQuoted(text)));
     EXPECT_EQ(SentDocuments().first(), document);
 
-    const QJsonArray expected =
-        Edges(Data(QStringLiteral("query($q: String!) { products(first: 50, query: $q) "
-                                  "{ edges { node { id } } } }"),
-                   QJsonObject{{QStringLiteral("q"), text}})
-                  .value(QStringLiteral("products"))
-                  .toObject());
+    const QStringList expected = SearchIDs(text);
     ASSERT_FALSE(expected.isEmpty());
-    QStringList ids, found;
-    for (const QJsonValue &edge : expected)
-        ids << NodeOf(edge).value(QStringLiteral("id")).toString();
-    for (const auto &item : model.Items())
-        found << dynamic_cast<const TShopifyProduct &>(*item).ID();
-    EXPECT_EQ(found, ids);
+    EXPECT_EQ(ItemIDs(model), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -618,18 +629,10 @@ TEST_F(EmuLookupModels, TwoQuickSearchesNeverMixTheirProducts)
     model.Refresh({{QStringLiteral("QueryArgs"), QStringLiteral("vendor:\"Northwind Goods\"")}});
     ASSERT_TRUE(WaitUntil([&] { return recorder.Codes.size() == 2; }));
 
-    const QJsonArray expected =
-        Edges(Data(QStringLiteral("{ products(first: 50, query: \"vendor:'Northwind Goods'\") "
-                                  "{ edges { node { id } } } }"))
-                  .value(QStringLiteral("products"))
-                  .toObject());
+    const QStringList expected = SearchIDs(QStringLiteral("vendor:\"Northwind Goods\""));
     ASSERT_FALSE(expected.isEmpty());
-    QStringList ids, found;
-    for (const QJsonValue &edge : expected)
-        ids << NodeOf(edge).value(QStringLiteral("id")).toString();
-    for (const auto &item : model.Items())
-        found << dynamic_cast<const TShopifyProduct &>(*item).ID();
-    EXPECT_EQ(found, ids);
+    EXPECT_NE(expected, SearchIDs(QStringLiteral("status:active")));
+    EXPECT_EQ(ItemIDs(model), expected);
 }
 
 } // namespace
