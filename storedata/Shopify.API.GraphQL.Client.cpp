@@ -115,22 +115,8 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::Post(QIODevice &ASource,
                                                         QIODevice &AResponseContent,
                                                         const QString &AContentType)
 {
-    qel::HttpRequest LRequest;
-    LRequest.Method = "POST";
-    LRequest.Url = GetEndpointURL();
-    LRequest.Redirects = qel::HttpRedirects::SameHost;
-    for (const qel::TNameValuePair &LHeader : GetRequestHeaders())
-        LRequest.Headers.append({LHeader.first.toLatin1(), LHeader.second.toUtf8()});
-    if (!AContentType.isEmpty())
-        LRequest.Headers.append({"Content-Type", AContentType.toLatin1()});
-    if (!ASource.isOpen())
-        ASource.open(QIODevice::ReadOnly);
-    LRequest.Body = ASource.readAll();
-    const qel::HttpResponse LResponse = qel::HttpClient::Execute(LRequest);
-    if (!AResponseContent.isOpen())
-        AResponseContent.open(QIODevice::ReadWrite);
-    AResponseContent.write(LResponse.Body);
-    return qel::ApiResponseOf(LResponse);
+    return qel::PostStoreRequest(GetEndpointURL(), GetRequestHeaders(), ASource, AResponseContent,
+                                 AContentType);
 }
 
 TShopifyCredentials TShopifyConnection::Credentials() const
@@ -349,5 +335,29 @@ private:
 std::shared_ptr<IHTTPResponse> ApiResponseOf(const HttpResponse &AResponse)
 {
     return std::make_shared<THttpClientResponse>(AResponse);
+}
+
+std::shared_ptr<IHTTPResponse> PostStoreRequest(const QString &AUrl, const TNetHeaders &AHeaders,
+                                                QIODevice &ASource, QIODevice &AResponseContent,
+                                                const QString &AContentType,
+                                                std::shared_ptr<HttpCancelToken> ACancel)
+{
+    HttpRequest LRequest;
+    LRequest.Method = "POST";
+    LRequest.Url = AUrl;
+    LRequest.Redirects = HttpRedirects::SameHost;
+    for (const TNameValuePair &LHeader : AHeaders)
+        LRequest.Headers.append({LHeader.first.toLatin1(), LHeader.second.toUtf8()});
+    if (!AContentType.isEmpty())
+        LRequest.Headers.append({"Content-Type", AContentType.toLatin1()});
+    if (!ASource.isOpen())
+        ASource.open(QIODevice::ReadOnly);
+    LRequest.Body = ASource.readAll();
+    LRequest.Cancel = std::move(ACancel);
+    const HttpResponse LResponse = HttpClient::Execute(LRequest);
+    if (!AResponseContent.isOpen())
+        AResponseContent.open(QIODevice::ReadWrite);
+    AResponseContent.write(LResponse.Body);
+    return ApiResponseOf(LResponse);
 }
 } // namespace qel

@@ -15,8 +15,15 @@
 
 namespace qel {
 struct HttpResponse;
+class HttpCancelToken;
 // The HTTP client's reply as the API layer sees it (status and headers).
 std::shared_ptr<IHTTPResponse> ApiResponseOf(const HttpResponse &AResponse);
+// The store's POST: the body of ASource to AUrl with AHeaders, the reply's body into
+// AResponseContent. Redirects stay on the same host, so the token never leaves it.
+std::shared_ptr<IHTTPResponse> PostStoreRequest(const QString &AUrl, const TNetHeaders &AHeaders,
+                                                QIODevice &ASource, QIODevice &AResponseContent,
+                                                const QString &AContentType,
+                                                std::shared_ptr<HttpCancelToken> ACancel = {});
 } // namespace qel
 
 class TShopifyShop;

@@ -39,24 +39,8 @@ std::shared_ptr<IHTTPResponse> TCancellableConnection::Post(QIODevice &ASource,
                                                             QIODevice &AResponseContent,
                                                             const QString &AContentType)
 {
-    qel::HttpRequest LRequest;
-    LRequest.Method = "POST";
-    LRequest.Url = GetEndpointURL();
-    // The token must never follow a redirect to another host.
-    LRequest.Redirects = qel::HttpRedirects::SameHost;
-    for (const qel::TNameValuePair &LHeader : GetRequestHeaders())
-        LRequest.Headers.append({LHeader.first.toLatin1(), LHeader.second.toUtf8()});
-    if (!AContentType.isEmpty())
-        LRequest.Headers.append({"Content-Type", AContentType.toLatin1()});
-    if (!ASource.isOpen())
-        ASource.open(QIODevice::ReadOnly);
-    LRequest.Body = ASource.readAll();
-    LRequest.Cancel = FCancel;
-    const qel::HttpResponse LResponse = qel::HttpClient::Execute(LRequest);
-    if (!AResponseContent.isOpen())
-        AResponseContent.open(QIODevice::ReadWrite);
-    AResponseContent.write(LResponse.Body);
-    return qel::ApiResponseOf(LResponse);
+    return qel::PostStoreRequest(GetEndpointURL(), GetRequestHeaders(), ASource, AResponseContent,
+                                 AContentType, FCancel);
 }
 
 std::atomic<quint64> GNextTaskSerial{1};
