@@ -13,8 +13,9 @@ endif()
 
 # A static library made of every unit in the calling folder (units are added by dropping
 # their .h/.cpp pair into the folder). EXCLUDE lists unit names that belong to another target.
+# RECURSE takes the units of every sub-folder too, each sub-folder on the include path.
 function(qel_folder_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;UNITS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE;UNITS" ${ARGN})
   if(ARG_UNITS)
     set(sources)
     foreach(unit IN LISTS ARG_UNITS)
@@ -24,9 +25,14 @@ function(qel_folder_library name)
         endif()
       endforeach()
     endforeach()
+  elseif(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   else()
     file(GLOB sources CONFIGURE_DEPENDS
       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  if(NOT ARG_UNITS)
     foreach(unit IN LISTS ARG_EXCLUDE)
       list(REMOVE_ITEM sources
         "${CMAKE_CURRENT_SOURCE_DIR}/${unit}.h" "${CMAKE_CURRENT_SOURCE_DIR}/${unit}.cpp")
@@ -34,6 +40,15 @@ function(qel_folder_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(ARG_RECURSE)
+    set(dirs)
+    foreach(file IN LISTS sources)
+      get_filename_component(dir "${file}" DIRECTORY)
+      list(APPEND dirs "${dir}")
+    endforeach()
+    list(REMOVE_DUPLICATES dirs)
+    target_include_directories(${name} PUBLIC ${dirs})
+  endif()
   target_link_libraries(${name} PUBLIC qel_options)
 endfunction()
 
