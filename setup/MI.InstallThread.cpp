@@ -1,0 +1,101 @@
+#include "MI.InstallThread.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include "Qel.Platform.Posix.h"
+#include "Qel.Registry.h"
+
+namespace mi
+{
+bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, int &AExitCode)
+{
+    QProcess process;
+    process.setProgram(AProgram);
+    process.setArguments(AArguments);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return false;
+    process.waitForFinished(-1);
+    AExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return true;
+}
+
+void RunDetached(const QString &AProgram, const QStringList &AArguments)
+{
+    QProcess::startDetached(AProgram, AArguments);
+}
+
+bool RunInstaller(const QString &AFileName, QString &AErrorText)
+{
+    AErrorText.clear();
+    QString error;
+    QThread *thread = QThread::create([AFileName, &error] {
+        int exitCode = 0;
+        if (!RunAndWaitHidden(AFileName, {QStringLiteral("/VERYSILENT")}, exitCode))
+            error = QStringLiteral("Unable to start the installer.");
+        else if (exitCode != 0)
+            error = QStringLiteral("Installation failed (exit code %1).").arg(exitCode);
+    });
+    // The window keeps handling its events (its progress animation) while the installer runs.
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    if (!thread->isFinished())
+        loop.exec();
+    thread->wait();
+    delete thread;
+    AErrorText = error;
+    return AErrorText.isEmpty();
+}
+
+QStringList UninstallKeys(const QString &AInnoSetupAppID)
+{
+    const QString tail = QStringLiteral("Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+                         AInnoSetupAppID + QStringLiteral("_is1");
+    return {QStringLiteral("SOFTWARE\\WOW6432Node\\") + tail, QStringLiteral("SOFTWARE\\") + tail};
+}
+
+QString InstalledProgramPath(const QString &AInnoSetupAppID, const QString &AProgramExeName)
+{
+    const QString appPathValue = QStringLiteral("Inno Setup: App Path");
+    qel::TRegistry registry(qel::TRegistry::TRootKey::LocalMachine);
+    for (const QString &key : UninstallKeys(AInnoSetupAppID))
+    {
+        if (!registry.OpenKeyReadOnly(key))
+            continue;
+        // The first key that opens decides, as the installer writes only one of them.
+        QString path;
+        if (registry.ValueExists(appPathValue))
+            path = QDir(registry.ReadString(appPathValue))
+                       .filePath(qel::ExecutableName(AProgramExeName));
+        registry.CloseKey();
+        return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+    }
+    return QString();
+}
+
+bool StartInstalledProgram(const QString &AInnoSetupAppID, const QString &AProgramExeName)
+{
+    const QString path = InstalledProgramPath(AInnoSetupAppID, AProgramExeName);
+    if (path.isEmpty())
+        return false;
+    RunDetached(path);
+    return true;
+}
+
+bool IsExecutableFile(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(5);
+    // ELF magic, then the class: 1 for 32-bit, 2 for 64-bit programs.
+    return head.size() == 5 && head.startsWith("\x7f" "ELF") && (head.at(4) == 1 || head.at(4) == 2);
+}
+} // namespace mi
