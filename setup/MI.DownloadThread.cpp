@@ -1,0 +1,141 @@
+#include "MI.DownloadThread.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMetaObject>
+
+#include "Qel.HttpClient.h"
+
+TDownloadThread::TDownloadThread(const QString &AUrl, const QString &AFileName)
+    : FUrl(AUrl), FFileName(AFileName), FCancel(std::make_shared<qel::HttpCancelToken>())
+{
+}
+
+TDownloadThread::~TDownloadThread()
+{
+    Kill(false);
+    wait();
+}
+
+TDownloadThread &TDownloadThread::SetOnErrorCallback(std::function<void()> ACallback)
+{
+    FOnErrorCallback = std::move(ACallback);
+    return *this;
+}
+
+TDownloadThread &TDownloadThread::SetOnResumeCallback(std::function<void()> ACallback)
+{
+    FOnResumeCallback = std::move(ACallback);
+    return *this;
+}
+
+TDownloadThread &TDownloadThread::SetProgressCallback(TOnProgressEvent ACallback)
+{
+    FProgressCallback = std::move(ACallback);
+    return *this;
+}
+
+void TDownloadThread::Kill(bool AIsNeedDeleteFile)
+{
+    if (AIsNeedDeleteFile)
+        FDeleteFile.store(true);
+    FIsKilled.store(true);
+    requestInterruption();
+    FCancel->Cancel();
+}
+
+QString TDownloadThread::ErrorStr() const
+{
+    std::lock_guard guard(FLock);
+    return FErrorStr;
+}
+
+QString TDownloadThread::ExceptionClass() const
+{
+    std::lock_guard guard(FLock);
+    return FExceptionClass;
+}
+
+void TDownloadThread::SetError(const QString &AText, const QString &AClass)
+{
+    std::lock_guard guard(FLock);
+    FErrorStr = AText;
+    FExceptionClass = AClass;
+}
+
+void TDownloadThread::run()
+{
+    while (!isInterruptionRequested())
+    {
+        if (Attempt())
+            break;
+        QThread::msleep(CAttemptPauseMs);
+    }
+    if (FDeleteFile.load())
+        QFile::remove(FFileName);
+}
+
+bool TDownloadThread::Attempt()
+{
+    QFile::remove(FFileName);
+    QFile file(FFileName);
+    try
+    {
+        if (!file.open(QIODevice::WriteOnly))
+            throw qel::EHttpError(QStringLiteral("Cannot write the file ") + FFileName);
+        qel::HttpRequest request;
+        request.Method = "POST";
+        request.Url = FUrl;
+        request.Headers.append(qMakePair(QByteArray("Content-Type"),
+                                         QByteArray("application/x-www-form-urlencoded")));
+        request.OutputDevice = &file;
+        request.Cancel = FCancel;
+        request.OnProgress = [this](qint64 AReaded, qint64 ATotal) { OnReceived(AReaded, ATotal); };
+        qel::HttpClient::Execute(request);
+        file.close();
+        // A reply of any status ends the loop; the caller judges the file.
+        SetError(QString(), QString());
+        FLastTickCount = 0;
+        const qint64 size = QFile(FFileName).size();
+        Report(size, size, true);
+        return true;
+    }
+    catch (const qel::EHttpCancelled &)
+    {
+        return true;
+    }
+    catch (const EQelException &E)
+    {
+        FLastTickCount = 0;
+        if (!IsKilled())
+        {
+            SetError(E.Message(), E.ClassName());
+            if (FOnErrorCallback)
+                QMetaObject::invokeMethod(this, [this] { FOnErrorCallback(); }, Qt::QueuedConnection);
+        }
+        return IsKilled();
+    }
+}
+
+void TDownloadThread::OnReceived(qint64 AReaded, qint64 ATotal)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!FProgressCallback || now - FLastTickCount < CProgressIntervalMs)
+        return;
+    FLastTickCount = now;
+    Report(ATotal, AReaded, true);
+}
+
+void TDownloadThread::Report(qint64 ATotalSize, qint64 AReaded, bool AResume)
+{
+    // Queued to the owner's thread; a worker freed first drops the report with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ATotalSize, AReaded, AResume] {
+            if (AResume && FOnResumeCallback)
+                FOnResumeCallback();
+            if (FProgressCallback)
+                FProgressCallback(ATotalSize, AReaded);
+        },
+        Qt::QueuedConnection);
+}

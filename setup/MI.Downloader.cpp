@@ -1,0 +1,87 @@
+#include "MI.Downloader.h"
+
+#include <QEventLoop>
+
+TDownloader::TDownloader(const QString &AUrl, const QString &AFileName, QObject *AParent)
+    : QObject(AParent), FUrl(AUrl), FFileName(AFileName)
+{
+    FRetryTimer.setInterval(CRetryIntervalMs);
+    connect(&FRetryTimer, &QTimer::timeout, this, &TDownloader::RetryTick);
+}
+
+TDownloader::~TDownloader()
+{
+    FRetryTimer.stop();
+    if (FDownloadThread && !FDownloadThread->IsKilled())
+        FDownloadThread->Kill(false);
+}
+
+TDownloader &TDownloader::SetRetryTimeout(int ARetryTimeout)
+{
+    FRetryCount = qMax(ARetryTimeout, 1);
+    return *this;
+}
+
+TDownloader &TDownloader::SetProgressCallback(TOnProgressEvent ACallback)
+{
+    FProgressCallback = std::move(ACallback);
+    return *this;
+}
+
+void TDownloader::StartDownload()
+{
+    FRetryIndex = 0;
+    FErrorStr.clear();
+    FExceptionClass.clear();
+    TDownloadThread worker(FUrl, FFileName);
+    worker.SetOnErrorCallback([this] {
+        if (!FRetryTimer.isActive())
+            FRetryTimer.start();
+    });
+    worker.SetOnResumeCallback([this] {
+        FRetryIndex = 0;
+        FRetryTimer.stop();
+    });
+    worker.SetProgressCallback([this](qint64 ATotal, qint64 AReaded) {
+        if (FProgressCallback)
+            FProgressCallback(ATotal, AReaded);
+    });
+    FDownloadThread = &worker;
+    if (FCancelled)
+        worker.Kill(true);
+    QEventLoop loop;
+    connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker.start();
+    loop.exec();
+    worker.wait();
+    FRetryTimer.stop();
+    FErrorStr = worker.ErrorStr();
+    FExceptionClass = worker.ExceptionClass();
+    FDownloadThread = nullptr;
+}
+
+void TDownloader::StopDownload()
+{
+    FRetryTimer.stop();
+    if (FDownloadThread)
+        FDownloadThread->Kill(true);
+}
+
+void TDownloader::Cancel()
+{
+    FCancelled = true;
+    StopDownload();
+}
+
+void TDownloader::RetryTick()
+{
+    if (FProgressCallback)
+        FProgressCallback(-1, -1);
+    ++FRetryIndex;
+    if (FRetryIndex > FRetryCount)
+    {
+        FRetryTimer.stop();
+        if (FDownloadThread)
+            FDownloadThread->Kill(false);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "MI.DownloadThread.h"
+
+// Drives one download: runs the worker to its end while the window keeps handling events, and
+// gives a failing connection a retry period (30 one-second ticks by default) before it gives
+// up. The last error text is ErrorStr() afterwards ("" when a reply came).
+class TDownloader final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int CRetryIntervalMs = 1000;
+
+    TDownloader(const QString &AUrl, const QString &AFileName, QObject *AParent = nullptr);
+    ~TDownloader() override;
+
+    TDownloader &SetRetryTimeout(int ARetryTimeout);
+    TDownloader &SetProgressCallback(TOnProgressEvent ACallback);
+    int GetRetryTimeout() const { return FRetryCount; }
+    int GetRetryIndex() const { return FRetryIndex; }
+    // The retry tick's length (tests shorten it).
+    void SetRetryIntervalMs(int AMs) { FRetryTimer.setInterval(AMs); }
+
+    // Runs one download to its end and returns.
+    void StartDownload();
+    // Stops the retry timer and the worker, removing the file.
+    void StopDownload();
+    // The merchant's confirmed Cancel: the worker stops and the file is removed.
+    void Cancel();
+    bool IsCancelled() const { return FCancelled; }
+
+    QString ErrorStr() const { return FErrorStr; }
+    QString ExceptionClass() const { return FExceptionClass; }
+
+private:
+    void RetryTick();
+
+    const QString FUrl;
+    const QString FFileName;
+    TOnProgressEvent FProgressCallback;
+    int FRetryCount = 1;
+    int FRetryIndex = 0;
+    QTimer FRetryTimer;
+    TDownloadThread *FDownloadThread = nullptr;
+    bool FCancelled = false;
+    QString FErrorStr;
+    QString FExceptionClass;
+};
