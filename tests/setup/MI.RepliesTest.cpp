@@ -197,3 +197,33 @@ TEST(HitBuilderTest, LeavesEmptyValuesOutAndEncodesTheRest)
     EXPECT_EQ(hit.Text(), QStringLiteral("v=1&tid=UA-1&an=Vantrel%20for%20Shopify%20%26%20co"));
 }
 } // namespace
+
+#include "MI.Promo.h"
+
+namespace
+{
+TEST(PromoInfoTest, RotatesThroughThePicturesAndARestartBeginsWithTheSecond)
+{
+    TPromoInfo promos;
+    EXPECT_EQ(promos.GetNextPromo(), nullptr);
+    promos.AddItems(5);
+    ASSERT_EQ(promos.PromotionCount(), 5);
+    QList<int> shown;
+    for (int i = 0; i < 6; ++i)
+        shown.append(promos.GetNextPromo()->Index());
+    EXPECT_EQ(shown, (QList<int>{1, 2, 3, 4, 5, 1}));
+    EXPECT_FALSE(promos.GetPromoItem(4)->ImageGraphic().isNull());
+    EXPECT_EQ(promos.GetPromoItem(5), nullptr);
+    // A second download resets the position to 0, then steps on.
+    promos.SetLastPromoIndex(0);
+    EXPECT_EQ(promos.GetNextPromo()->Index(), 2);
+}
+
+TEST(PromoInfoTest, AMissingPictureRaises)
+{
+    TPromoInfo promos;
+    promos.AddItems(5);
+    EXPECT_THROW(promos.AddItems(1), EQelException);
+    EXPECT_FALSE(SetupPicture(QStringLiteral("WELCOME")).isNull());
+}
+} // namespace
