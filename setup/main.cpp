@@ -1,7 +1,11 @@
-#include <QApplication>
+#include "MI.Main.h"
+#include "Qel.FMX.Platform.Application.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    qel::TApplication app(argc, argv);
+    InitializeSetupProgram();
+    const int exitCode = RunSetupProgram(QApplication::arguments().mid(1));
+    FinalizeSetupProgram();
+    return exitCode;
 }

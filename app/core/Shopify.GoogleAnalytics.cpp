@@ -2,29 +2,15 @@
 
 #include <memory>
 
-#include <QCryptographicHash>
-#include <QLocale>
-
+#include "Qel.ClientID.h"
 #include "Qel.Environment.h"
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
 
-namespace {
-// Mixed into every client identifier, the same in every copy of the program.
-const QString CClientSalt = QStringLiteral("TilloraVantrel");
-
-QString Md5Hex(const QString &AText)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(AText.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-} // namespace
-
 QString TShopifyGoogleAnalyticTracker::ClientIDOf(const QString &ASerialNumber)
 {
-    const QString LSalt = Md5Hex(QLocale::system().toLower(CClientSalt.trimmed()));
-    return Md5Hex(ASerialNumber + LSalt);
+    return qel::ClientIDOf(ASerialNumber);
 }
 
 void TShopifyGoogleAnalyticTracker::Initialize()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFrame>
+
+class QCheckBox;
+class QLabel;
+
+// The install page's agreements: the licence and the privacy policy to agree with (each label's
+// link opens its document) and the news subscription.
+class TFrameAgreements final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameAgreements(QWidget *AParent = nullptr);
+
+    QCheckBox *chkAgreeWithLicense = nullptr;
+    QCheckBox *chkPrivacyPolicy = nullptr;
+    QCheckBox *cbSubscribeToNews = nullptr;
+    QLabel *lblLicenseAgreement = nullptr;
+    QLabel *lblPrivacyPolicy = nullptr;
+    QLabel *lSubscribeToNews = nullptr;
+
+    // "LICENSE" opens the licence agreement, "POLICY" the privacy policy (any case).
+    static void OpenReference(const QString &AReference);
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    QLabel *AddRow(QCheckBox *&ABox, const QString &AName, const QString &ALabelName,
+                   const QString &AText);
+};
