@@ -272,6 +272,9 @@ void TFormNotification::SystemResize(const QRect &AGeometry)
 
 void TFormNotification::FitHeight()
 {
+    // The style's font first: the height follows the text as drawn.
+    ensurePolished();
+    lbText->ensurePolished();
     const int textWidth = width() - 2 * Padding - TextLeft - TextRight;
     const int textHeight = lbText->heightForWidth(std::max(0, textWidth));
     const int height = std::min(std::max(textHeight + 45, int(MinHeight)), int(MaxHeight));

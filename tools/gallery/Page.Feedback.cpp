@@ -51,6 +51,8 @@ QWidget *LabelsSection()
 
 void ShowWindows(QWidget *AWindow)
 {
+    // The program's positive-button style.
+    qel::SetPositiveButtonStyle(QStringLiteral("button.green"));
     auto *dialog = new TAppDialogMessage(AWindow);
     dialog->Setup(QStringLiteral("Delete the 3 selected products from the store? This cannot be undone."),
                   qel::ConfirmYesNoParams(QStringLiteral("Delete products")));
