@@ -33,6 +33,11 @@ struct TMessageDialogParams
     TMessageDialogParams DefaultButton(TMsgDlgBtn AButton) const;
     // Exactly these buttons, in array order.
     TMessageDialogParams Buttons(const std::vector<TMsgDlgBtnEx> &AButtons) const;
+    // A braced list is an array; a set is written TMsgDlgButtons{...}.
+    TMessageDialogParams Buttons(std::initializer_list<TMsgDlgBtnEx> AButtons) const
+    {
+        return Buttons(std::vector<TMsgDlgBtnEx>(AButtons));
+    }
     // One button per member, in the kinds' declaration order.
     TMessageDialogParams Buttons(const TMsgDlgButtons &AButtons) const;
     bool IsEmpty() const { return FButtons.empty(); }
