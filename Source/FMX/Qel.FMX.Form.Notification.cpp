@@ -87,7 +87,9 @@ TFormNotification::TFormNotification(QWidget *AOwner)
     paClient->setObjectName(QStringLiteral("paClient"));
     lText = new QWidget(paClient);
     lText->setObjectName(QStringLiteral("lText"));
-    lbText = new QLabel(lText);
+    // On the client, not inside lText: the fitted height (text + 45) lets the text reach into
+    // the bottom margin, and a child of lText would be cut there.
+    lbText = new QLabel(paClient);
     lbText->setObjectName(QStringLiteral("lbText"));
     lbText->setTextFormat(Qt::PlainText);
     lbText->setWordWrap(true);
@@ -181,7 +183,8 @@ void TFormNotification::LayoutParts()
     FButtons->raise();
     FTitleText->setGeometry(TextLeft, 8, std::max(0, FButtons->x() - TextLeft - 4), 20);
     lText->setGeometry(client.adjusted(TextLeft, TextTop, -TextRight, -TextBottom));
-    lbText->setGeometry(0, 0, lText->width(), lbText->heightForWidth(lText->width()));
+    lbText->setGeometry(lText->x(), lText->y(), lText->width(), lbText->heightForWidth(lText->width()));
+    lbText->raise();
 }
 
 void TFormNotification::ApplyNotification(const TQelNotification &ANotification)
