@@ -346,6 +346,18 @@ void TCustomFormatLabel::Relayout()
     update();
 }
 
+qreal TCustomFormatLabel::TextTop(const QTextLayout &ALayout, const QRectF &ARect) const
+{
+    qreal height = 0;
+    for (int i = 0; i < ALayout.lineCount(); ++i)
+        height += ALayout.lineAt(i).height();
+    if (alignment() & Qt::AlignVCenter)
+        return ARect.top() + (ARect.height() - height) / 2;
+    if (alignment() & Qt::AlignBottom)
+        return ARect.top() + ARect.height() - height;
+    return ARect.top();
+}
+
 QRectF TCustomFormatLabel::TextRect() const
 {
     return QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
@@ -397,14 +409,7 @@ void TCustomFormatLabel::paintEvent(QPaintEvent *)
         DoLayout(FLayout, rect.width());
         FLayoutWidth = rect.width();
     }
-    qreal height = 0;
-    for (int i = 0; i < FLayout.lineCount(); ++i)
-        height += FLayout.lineAt(i).height();
-    qreal top = rect.top();
-    if (alignment() & Qt::AlignVCenter)
-        top += (rect.height() - height) / 2;
-    else if (alignment() & Qt::AlignBottom)
-        top += rect.height() - height;
+    const qreal top = TextTop(FLayout, rect);
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                    foregroundRole()));
@@ -419,14 +424,7 @@ const TCustomFormatLabel::TLink *TCustomFormatLabel::LinkAt(const QPoint &APoint
     layout.setFormats(FLayout.formats());
     const QRectF rect = TextRect();
     DoLayout(layout, rect.width());
-    qreal height = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        height += layout.lineAt(i).height();
-    qreal top = rect.top();
-    if (alignment() & Qt::AlignVCenter)
-        top += (rect.height() - height) / 2;
-    else if (alignment() & Qt::AlignBottom)
-        top += rect.height() - height;
+    const qreal top = TextTop(layout, rect);
     const qreal x = std::max(qreal(0), APoint.x() - rect.left());
     const qreal y = APoint.y() - top;
     for (int i = 0; i < layout.lineCount(); ++i)

@@ -85,6 +85,8 @@ private:
     qreal DoLayout(QTextLayout &ALayout, qreal AWidth) const;
     void Relayout();
     QRectF TextRect() const;
+    // The top of the laid-out text inside ARect by the vertical alignment.
+    qreal TextTop(const QTextLayout &ALayout, const QRectF &ARect) const;
 
     QString FText;
     bool FPlain = false;

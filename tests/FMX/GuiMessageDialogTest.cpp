@@ -88,6 +88,11 @@ struct TAnswerCase
     TModalResult Expected;
 };
 
+void PrintTo(const TAnswerCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
 class GuiMessageDialogAnswer : public GuiMessageDialog,
                                public ::testing::WithParamInterface<TAnswerCase>
 {
