@@ -177,6 +177,7 @@ TEST_F(GuiFormatLabelMouse, ClickOnLinkRaisesOnLinkClickOnce)
     FLabel->SetOnLinkClick([&clicked](TCustomFormatLabel *, const QString &AHRef) { clicked << AHRef; });
     QWindow *window = FWindow.windowHandle();
 
+    QTest::mouseMove(window, QPoint(2, 2)); // the pointer may already rest on the link
     QTest::mouseMove(window, CharPoint(7));
     EXPECT_EQ(FLabel->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(window, Qt::LeftButton, {}, CharPoint(7));
