@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Labels.h"
 #include "Qel.FMX.Menus.h"
 
 namespace qel
@@ -80,5 +81,6 @@ void RegisterFMXClasses()
     registry.Register<TQelStyleBook>(QStringLiteral("TQelStyleBook"));
     registry.Register<TQelStyledControl>(QStringLiteral("TQelStyledControl"));
     registry.Register<TQelMenuBar>(QStringLiteral("TQelMenuBar"));
+    RegisterLabelClasses();
 }
 } // namespace qel

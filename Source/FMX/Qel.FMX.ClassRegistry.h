@@ -57,6 +57,7 @@ T *TClassRegistry::CreateAs(const QString &AClassName, QObject *AParent) const
     return nullptr;
 }
 
-// Registers the classes of the styled controls base (style book, styled control, menu bar).
+// Registers the classes of the styled controls base (style book, styled control, menu bar)
+// and the markup labels.
 void RegisterFMXClasses();
 } // namespace qel

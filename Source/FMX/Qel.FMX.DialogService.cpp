@@ -14,6 +14,7 @@ namespace
 {
 QMutex GLock;
 qel::TDialogFunction GFunction;
+QString GPositiveButtonStyle;
 
 QMessageBox::StandardButton StandardButton(TMsgDlgBtn AButton)
 {
@@ -117,7 +118,9 @@ TModalResult ShowDialog(const TDialogRequest &ARequest)
         QMutexLocker lock(&GLock);
         function = GFunction;
     }
-    return function ? function(ARequest) : StandardDialog(ARequest);
+    if (function)
+        return function(ARequest);
+    return ARequest.Presenter ? ARequest.Presenter(ARequest) : StandardDialog(ARequest);
 }
 
 void ShowMessage(const QString &AMessage)
@@ -160,3 +163,66 @@ TModalResult ModalResultOf(TMsgDlgBtn AButton)
     return mrNone;
 }
 } // namespace qel
+
+namespace qel
+{
+QString PositiveButtonStyle()
+{
+    QMutexLocker lock(&GLock);
+    return GPositiveButtonStyle;
+}
+
+void SetPositiveButtonStyle(const QString &AStyleLookup)
+{
+    QMutexLocker lock(&GLock);
+    GPositiveButtonStyle = AStyleLookup;
+}
+
+bool IsScreenless()
+{
+    return !qobject_cast<QApplication *>(QCoreApplication::instance())
+        || QGuiApplication::screens().isEmpty();
+}
+} // namespace qel
+
+namespace
+{
+void ShowOk(const QString &AMessage, TMsgDlgType AType)
+{
+    TDialogServiceHelper::MessageDialogSync(AMessage, AType, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
+}
+} // namespace
+
+void TDialogServiceHelper::ShowInfo(const QString &AMessage)
+{
+    ShowOk(AMessage, TMsgDlgType::mtInformation);
+}
+
+void TDialogServiceHelper::ShowError(const QString &AMessage)
+{
+    ShowOk(AMessage, TMsgDlgType::mtError);
+}
+
+void TDialogServiceHelper::ShowWarning(const QString &AMessage)
+{
+    ShowOk(AMessage, TMsgDlgType::mtWarning);
+}
+
+TModalResult TDialogServiceHelper::MessageDialogSync(const QString &AMessage,
+                                                     TMsgDlgType ADialogType,
+                                                     const std::vector<TMsgDlgBtnEx> &AButtons,
+                                                     TMsgDlgBtn ADefaultButton)
+{
+    qel::TDialogRequest request;
+    request.Message = AMessage;
+    request.DlgType = ADialogType;
+    request.Buttons = AButtons;
+    request.DefaultButton = ADefaultButton;
+    return qel::ShowDialog(request);
+}
+
+bool TDialogServiceHelper::ShowConfirm(const QString &AMessage)
+{
+    return IsPositive(MessageDialogSync(AMessage, TMsgDlgType::mtConfirmation,
+                                        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbNo));
+}

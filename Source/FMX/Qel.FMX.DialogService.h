@@ -11,6 +11,9 @@ namespace qel
 {
 // Every modal message box of the program goes through this one function, so tests (and CI)
 // replace it and never wait on a box.
+struct TDialogRequest;
+using TDialogFunction = std::function<TModalResult(const TDialogRequest &ARequest)>;
+
 struct TDialogRequest
 {
     QString Title; // empty: the message kind's default title
@@ -18,8 +21,10 @@ struct TDialogRequest
     TMsgDlgType DlgType = TMsgDlgType::mtInformation;
     std::vector<TMsgDlgBtnEx> Buttons{TMsgDlgBtn::mbOK};
     TMsgDlgBtn DefaultButton = TMsgDlgBtn::mbOK;
+    // Who shows the request when no test function replaced the dialog function (the styled
+    // dialog); empty: the standard box.
+    TDialogFunction Presenter;
 };
-using TDialogFunction = std::function<TModalResult(const TDialogRequest &ARequest)>;
 
 // Replaces the dialog function and returns the one before; an empty function restores the
 // standard boxes.
@@ -29,4 +34,29 @@ TModalResult ShowDialog(const TDialogRequest &ARequest);
 void ShowMessage(const QString &AMessage);
 // The modal result a button kind gives.
 TModalResult ModalResultOf(TMsgDlgBtn AButton);
+
+// The style name given to the positive buttons (OK, Yes, Continue, All, Yes to all) of the
+// styled dialogs; empty by default.
+QString PositiveButtonStyle();
+void SetPositiveButtonStyle(const QString &AStyleLookup);
+// True when the platform has no screen at all: nobody can answer a dialog.
+bool IsScreenless();
 } // namespace qel
+
+// Short forms over the dialog function.
+class TDialogServiceHelper final
+{
+public:
+    TDialogServiceHelper() = delete;
+
+    // A message of that kind with one OK button.
+    static void ShowInfo(const QString &AMessage);
+    static void ShowError(const QString &AMessage);
+    static void ShowWarning(const QString &AMessage);
+    // Shows the dialog and waits for the answer; its modal result.
+    static TModalResult MessageDialogSync(const QString &AMessage, TMsgDlgType ADialogType,
+                                          const std::vector<TMsgDlgBtnEx> &AButtons,
+                                          TMsgDlgBtn ADefaultButton);
+    // Yes and No, default No; true for Yes.
+    static bool ShowConfirm(const QString &AMessage);
+};
