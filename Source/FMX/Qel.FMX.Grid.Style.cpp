@@ -188,25 +188,31 @@ void TGridHeader::paintSection(QPainter *APainter, const QRect &ARect, int ALogi
     // The items take the upper part; the filter row lies under them.
     QRect itemRect = ARect;
     itemRect.setHeight(ItemHeight());
+    // The base leaves the painter clipped; the mark is drawn with a state of its own.
+    APainter->save();
     QHeaderView::paintSection(APainter, itemRect, ALogicalIndex);
+    APainter->restore();
     const char mark = SortMark(ALogicalIndex);
     if (!mark)
         return;
     APainter->save();
+    APainter->setClipRect(itemRect);
     APainter->setRenderHint(QPainter::Antialiasing);
-    const QPointF c(itemRect.right() - 10, itemRect.center().y() + 0.5);
+    const QPointF c(itemRect.right() - 14, itemRect.center().y() + 0.5);
     QPainterPath path;
     if (mark == 'A') {
-        path.moveTo(c.x() - 4, c.y() + 2);
-        path.lineTo(c.x() + 4, c.y() + 2);
-        path.lineTo(c.x(), c.y() - 3);
+        path.moveTo(c.x() - 5, c.y() + 3);
+        path.lineTo(c.x() + 5, c.y() + 3);
+        path.lineTo(c.x(), c.y() - 4);
     } else {
-        path.moveTo(c.x() - 4, c.y() - 2);
-        path.lineTo(c.x() + 4, c.y() - 2);
-        path.lineTo(c.x(), c.y() + 3);
+        path.moveTo(c.x() - 5, c.y() - 3);
+        path.lineTo(c.x() + 5, c.y() - 3);
+        path.lineTo(c.x(), c.y() + 4);
     }
     path.closeSubpath();
-    APainter->fillPath(path, QColor(0x1e8e5a));
+    APainter->setPen(Qt::NoPen);
+    APainter->setBrush(QColor(0x1e, 0x8e, 0x5a));
+    APainter->drawPath(path);
     APainter->restore();
 }
 

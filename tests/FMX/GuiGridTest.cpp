@@ -249,6 +249,13 @@ TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
     qel::SetStyleData(&Grid, QStringLiteral("sort_order"), false);
     header->ApplyItemStyles();
     EXPECT_EQ(header->SortMark(1), 'A');
+    {
+        const QImage shot = header->viewport()->grab().toImage();
+        const QRect item(header->sectionViewportPosition(1), 0, header->sectionSize(1),
+                         header->ItemHeight());
+        const QPoint mark(item.right() - 14, item.center().y() + 1);
+        EXPECT_EQ(shot.pixelColor(mark).green(), 0x8e) << shot.pixelColor(mark).name().toStdString();
+    }
     // An empty tag never matches, not even an empty sort column.
     qel::SetStyleData(&Grid, QStringLiteral("sort_column"), QString());
     header->ApplyItemStyles();

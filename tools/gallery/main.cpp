@@ -19,6 +19,7 @@ namespace
 void RegisterPages()
 {
     gallery::RegisterBasePage();
+    gallery::RegisterGridPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
