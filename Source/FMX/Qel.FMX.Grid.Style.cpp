@@ -145,6 +145,8 @@ char TGridHeader::SortMark(int ALogicalIndex) const
 void TGridHeader::ApplyItemStyles()
 {
     const TQelGridModel *model = FPresentation->Grid()->Model();
+    if (!model)
+        return;
     FSortMarks.assign(std::max(count(), 0), 0);
     const QString &sortColumn = FPresentation->SortColumn();
     for (int i = 0; i < int(FSortMarks.size()); ++i) {
@@ -271,7 +273,8 @@ void TStyledGrid::ModelDataChanged(const QString &AKey, const QVariant &AValue)
 
 void TStyledGrid::ColumnResized(int ALogicalIndex, int, int ANewSize)
 {
-    TQelGridColumn *column = FGrid->Model()->Column(ALogicalIndex);
+    TQelGridModel *model = FGrid->Model();
+    TQelGridColumn *column = model ? model->Column(ALogicalIndex) : nullptr;
     if (column && FOnColumnResize)
         FOnColumnResize(column, float(ANewSize));
     FHeader->PlaceChildren();
@@ -304,6 +307,8 @@ TGridHeaderFilterItem *TStyledGrid::GetHeaderFilterItem(int AIndex) const
 void TStyledGrid::RebuildHeader()
 {
     const TQelGridModel *model = FGrid->Model();
+    if (!model)
+        return;
     const int count = FHeader->count();
     while (FilterItemCount() > count) {
         delete FFilterItems.back();
@@ -338,6 +343,8 @@ int TStyledGrid::DefaultRowHeight()
     const QFontMetricsF metrics(FGrid->font());
     const float text = float(metrics.size(Qt::TextSingleLine, QStringLiteral("p|bl")).height());
     float margins = 0;
+    if (!FGrid->Model())
+        return GridMinRowHeight;
     for (const TQelGridColumn *column : FGrid->Model()->Columns())
         margins = std::max(margins, float(column->CellMargins().top() + column->CellMargins().bottom()));
     FDefaultRowHeight = qel::DefaultGridRowHeight(text, margins, GridMinRowHeight);
@@ -346,6 +353,8 @@ int TStyledGrid::DefaultRowHeight()
 
 void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
 {
+    if (!FGrid->Model())
+        return;
     auto *popup = FGrid->findChild<QFrame *>(QStringLiteral("ConfigColumns"),
                                              Qt::FindDirectChildrenOnly);
     QListWidget *list = popup ? popup->findChild<QListWidget *>(QStringLiteral("ListColumns"))

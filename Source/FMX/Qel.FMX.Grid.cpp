@@ -450,8 +450,15 @@ TQelGrid::TQelGrid(QWidget *AParent) : QTableView(AParent), FModel(new TQelGridM
 TQelGrid::~TQelGrid()
 {
     qel::MarkDestroying(this);
-    // Columns and the model go while the view still exists.
+    // Columns and the model go while the view still exists: the children of a widget are freed
+    // after its own parts, and the model's last signals would reach a half-destroyed view.
+    FModel->ClearColumns();
     disconnect(FModel, nullptr, this, nullptr);
+    disconnect(FModel, nullptr, FPresentation, nullptr);
+    disconnect(FModel->DataModel(), nullptr, this, nullptr);
+    TQelGridModel *model = FModel;
+    FModel = nullptr;
+    delete model;
 }
 
 int TQelGrid::RowHeight() const
