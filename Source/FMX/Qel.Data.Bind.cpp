@@ -49,6 +49,11 @@ void TLinkGridToDataSourceColumn::SetWidth(float AValue)
         FGridColumn->SetWidth(static_cast<int>(AValue));
 }
 
+float TLinkGridToDataSourceColumn::Width() const
+{
+    return FGridColumn ? float(FGridColumn->Width()) : FWidth;
+}
+
 void TLinkGridToDataSourceColumn::SetGridColumn(TQelGridColumn *AColumn)
 {
     FGridColumn = AColumn;
@@ -496,7 +501,6 @@ TLinkFillControlToField *CreateLinkFillControlToField(
         AFillDisplayFieldName));
     link->SetAutoActivate(true);
     link->SetAutoFill(true);
-    link->SetTrack(true);
     link->SetActive(true);
     return link;
 }

@@ -55,7 +55,8 @@ public:
     TColumnStyle ColumnStyle = QStringLiteral("StringColumn");
     bool ReadOnly = false;
 
-    float Width() const { return FWidth; }
+    // The grid column's width while there is one.
+    float Width() const;
     void SetWidth(float AValue);
     TQelGridColumn *GridColumn() const { return FGridColumn; }
     void SetGridColumn(TQelGridColumn *AColumn);
@@ -176,7 +177,8 @@ void RegisterDataBindClasses();
 } // namespace qel
 
 // Links a control to a field of a data set. The control follows the current row; only a
-// user's change in the control puts the data set into edit state and sets the field.
+// user's change in the control puts the data set into edit state and sets the field, at once
+// (every link tracks).
 class TLinkControlToField : public TQelBindLink, public IQelDataSetObserver
 {
     Q_OBJECT
@@ -188,8 +190,6 @@ public:
     QWidget *Control() const { return FControl; }
     TQelDataSet *DataSource() const { return FDataSource; }
     const QString &FieldName() const { return FFieldName; }
-    bool Track() const { return FTrack; }
-    void SetTrack(bool AValue) { FTrack = AValue; }
 
     bool Active() const override { return FActive; }
     void SetActive(bool AValue) override;
@@ -211,7 +211,6 @@ private:
     std::unique_ptr<TQelControlAdapter> FAdapter;
     QMetaObject::Connection FUserConnection;
     bool FActive = false;
-    bool FTrack = true;
     bool FWriting = false;
 };
 

@@ -275,6 +275,9 @@ void TStyledGrid::ColumnResized(int ALogicalIndex, int, int ANewSize)
 {
     TQelGridModel *model = FGrid->Model();
     TQelGridColumn *column = model ? model->Column(ALogicalIndex) : nullptr;
+    // The column's width is its header item's width.
+    if (column && ANewSize > 0)
+        column->SetWidth(ANewSize);
     if (column && FOnColumnResize)
         FOnColumnResize(column, float(ANewSize));
     FHeader->PlaceChildren();

@@ -272,6 +272,8 @@ TEST_F(GuiGrid, ModelDataKeysSpreadWidthsAndReportResizes)
             [&widths](TQelGridColumn *, float AWidth) { widths.push_back(AWidth); })));
     Grid.horizontalHeader()->resizeSection(1, 150);
     EXPECT_EQ(widths, std::vector<float>{150});
+    // The link column reads the width the merchant gave.
+    EXPECT_FLOAT_EQ(Link->Columns()[1]->Width(), 150);
     // A value of another type clears the handler.
     Grid.Model()->SetModelData(QStringLiteral("on_column_resize"), 5);
     Grid.horizontalHeader()->resizeSection(1, 160);

@@ -98,7 +98,6 @@ void RegisterGridPage()
     page.GrabScreen = true;
     page.SettleMs = 600;
     page.Build = [](QWidget *AWindow) {
-        qel::RegisterGridClasses();
         auto *content = new QWidget(AWindow);
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(20, 20, 20, 20);

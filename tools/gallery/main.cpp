@@ -13,6 +13,7 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Graphics.h"
+#include "Qel.FMX.Grid.h"
 
 namespace
 {
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
         qWarning("The style sheet resource is missing");
     styles.SetUseStyleManager(true);
     qel::RegisterFMXClasses();
+    qel::RegisterGridClasses();
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));
