@@ -645,6 +645,28 @@ void TCheckCell::initStyleOption(QStyleOptionViewItem *AOption, const QModelInde
     AOption->decorationAlignment = Qt::AlignCenter;
 }
 
+void TCheckCell::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+                       const QModelIndex &AIndex) const
+{
+    QStyleOptionViewItem option = AOption;
+    initStyleOption(&option, AIndex);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const bool hasCheck = option.features & QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator =
+        style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+    QStyleOptionViewItem cell = option;
+    cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, APainter, widget);
+    if (!hasCheck)
+        return;
+    QStyleOptionViewItem check = option;
+    check.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+    check.state &= ~QStyle::State_HasFocus;
+    check.state |= option.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, APainter, widget);
+}
+
 TNumberCell::TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int ADecimals)
     : QStyledItemDelegate(AParent), FMinimum(AMinimum), FMaximum(AMaximum), FDecimals(ADecimals)
 {

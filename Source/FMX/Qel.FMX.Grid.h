@@ -301,6 +301,9 @@ class TCheckCell : public QStyledItemDelegate
 
 public:
     explicit TCheckCell(QObject *AParent = nullptr) : QStyledItemDelegate(AParent) {}
+    // The tick centred in the cell.
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+               const QModelIndex &AIndex) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override;

@@ -95,8 +95,7 @@ TEST(DataBindWidths, InflateClampsAndTellsWhetherItFitted)
 
 TEST(DataBindWidths, DeclaredWidthsAndPercents)
 {
-    TQelGrid grid;
-    TLinkGridToDataSource link(&grid, nullptr);
+    TLinkGridToDataSource link(nullptr, nullptr);
     TQelLinkGridToDataSourceColumn *declared =
         AddLinkGridColumn(&link, TColumnParams::Create(QStringLiteral("a")).SetWidth(150));
     TQelLinkGridToDataSourceColumn *undeclared =

@@ -235,6 +235,8 @@ TEST_F(GuiGrid, TheFilterRowShowsWhileItsEventIsSetAndReportsEveryKeystroke)
     EXPECT_EQ(item->TextFilter(), QString());
     EXPECT_EQ(reports, 4);
     EXPECT_FALSE(item->ClearButton()->isVisible());
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"), QVariant());
+    EXPECT_FALSE(header->FilterRow()->isVisible());
 }
 
 TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
