@@ -16,8 +16,7 @@
 #include "Qel.FMX.Grid.h"
 #include "Shopify.Data.App.h"
 
-namespace
-{
+namespace {
 constexpr int Products = 100000;
 constexpr int PageSize = 50;
 
@@ -86,7 +85,8 @@ struct TProductGrid
                                     .SetColumnStyle(QStringLiteral("SelectColumn"))
                                     .SetFixedWidth(40));
         for (const char *field : {"title", "status", "vendor", "totalInventory"})
-            AddLinkGridColumn(Link, TColumnParams::Create(QString::fromLatin1(field)).SetWidth(200));
+            AddLinkGridColumn(Link,
+                              TColumnParams::Create(QString::fromLatin1(field)).SetWidth(200));
         Grid.show();
     }
 };
@@ -121,8 +121,7 @@ void BM_GridPageOf50From100k(benchmark::State &AState)
     }
     if (view.Grid.Model()->rowCount() != PageSize)
         AState.SkipWithError("page not full");
-    AState.counters["grid_us"] =
-        benchmark::Counter(gridMicros, benchmark::Counter::kAvgIterations);
+    AState.counters["grid_us"] = benchmark::Counter(gridMicros, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GridPageOf50From100k)->Arg(0)->Arg(1000)->Arg(1999)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -80,8 +80,7 @@ bool TQelLinkGridToDataSourceColumn::HInflateWidth(float AValue)
     return InflateColumnWidth(this, AValue);
 }
 
-namespace
-{
+namespace {
 // The clamp of a library column; true when the width needed no change.
 bool ClampWidth(const TQelLinkGridToDataSourceColumn *AColumn, float &AWidth)
 {
@@ -231,8 +230,7 @@ bool TQelControlAdapter::Fill(const QStringList &, const QVariantList &)
     return false;
 }
 
-namespace
-{
+namespace {
 class TLineEditAdapter final : public TQelControlAdapter
 {
 public:
@@ -296,8 +294,7 @@ private:
 };
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TControlAdapters::TControlAdapters()
 {
     Register<QLineEdit, TLineEditAdapter>();
@@ -461,7 +458,8 @@ void TLinkFillControlToField::FillList()
     QStringList displays;
     QVariantList values;
     for (int row = 0; row < FFillDataSource->rowCount(); ++row) {
-        displays.append(FFillDataSource->index(row, displayColumn).data(Qt::DisplayRole).toString());
+        displays.append(
+            FFillDataSource->index(row, displayColumn).data(Qt::DisplayRole).toString());
         values.append(FFillDataSource->index(row, valueColumn).data(Qt::EditRole));
     }
     Adapter()->Fill(displays, values);
@@ -491,10 +489,12 @@ TLinkControlToField *CreateLinkControlToField(TBindingsList *AList, const QStrin
     return link;
 }
 
-TLinkFillControlToField *CreateLinkFillControlToField(
-    TBindingsList *AList, const QString &AFieldName, const QString &AFillValueFieldName,
-    TQelDataSetModel *AFillDataSource, TQelDataSet *ADataSource, QWidget *AControl,
-    const QString &AFillDisplayFieldName)
+TLinkFillControlToField *CreateLinkFillControlToField(TBindingsList *AList,
+                                                      const QString &AFieldName,
+                                                      const QString &AFillValueFieldName,
+                                                      TQelDataSetModel *AFillDataSource,
+                                                      TQelDataSet *ADataSource, QWidget *AControl,
+                                                      const QString &AFillDisplayFieldName)
 {
     auto *link = AList->Add(std::make_unique<TLinkFillControlToField>(
         AControl, ADataSource, AFieldName, AFillDataSource, AFillValueFieldName,

@@ -148,8 +148,7 @@ private:
     QPointer<QWidget> FControl;
 };
 
-namespace qel
-{
+namespace qel {
 using TControlAdapterFactory = std::function<std::unique_ptr<TQelControlAdapter>(QWidget *)>;
 
 class TControlAdapters final
@@ -275,8 +274,10 @@ TLinkGridToDataSource *CreateLinkGridToDataSource(TBindingsList *AList, TQelGrid
                                                   TQelDataSet *ADataSource);
 TLinkControlToField *CreateLinkControlToField(TBindingsList *AList, const QString &AFieldName,
                                               QWidget *AControl, TQelDataSet *ADataSource);
-TLinkFillControlToField *CreateLinkFillControlToField(
-    TBindingsList *AList, const QString &AFieldName, const QString &AFillValueFieldName,
-    TQelDataSetModel *AFillDataSource, TQelDataSet *ADataSource, QWidget *AControl,
-    const QString &AFillDisplayFieldName);
+TLinkFillControlToField *CreateLinkFillControlToField(TBindingsList *AList,
+                                                      const QString &AFieldName,
+                                                      const QString &AFillValueFieldName,
+                                                      TQelDataSetModel *AFillDataSource,
+                                                      TQelDataSet *ADataSource, QWidget *AControl,
+                                                      const QString &AFillDisplayFieldName);
 void SetBindingsActive(TBindingsList *AList, bool AActive);

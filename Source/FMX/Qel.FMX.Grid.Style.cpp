@@ -18,8 +18,7 @@
 
 int GridMinRowHeight = 21;
 
-namespace qel
-{
+namespace qel {
 int DefaultGridRowHeight(float ATextHeight, float AMaxVertMargins, int AMinHeight)
 {
     const float margins = std::max(AMaxVertMargins, 6.0f);
@@ -40,8 +39,7 @@ int AutoColumnWidth(int AHeaderWidth, int AScrollBarWidth, int AItemCount)
 }
 } // namespace qel
 
-namespace
-{
+namespace {
 constexpr int FilterRowHeight = 30;
 constexpr int MenuButtonSize = 22;
 
@@ -139,7 +137,7 @@ QSize TGridHeader::sizeHint() const
 char TGridHeader::SortMark(int ALogicalIndex) const
 {
     return ALogicalIndex >= 0 && ALogicalIndex < int(FSortMarks.size()) ? FSortMarks[ALogicalIndex]
-                                                                         : 0;
+                                                                        : 0;
 }
 
 void TGridHeader::ApplyItemStyles()
@@ -349,7 +347,8 @@ int TStyledGrid::DefaultRowHeight()
     if (!FGrid->Model())
         return GridMinRowHeight;
     for (const TQelGridColumn *column : FGrid->Model()->Columns())
-        margins = std::max(margins, float(column->CellMargins().top() + column->CellMargins().bottom()));
+        margins =
+            std::max(margins, float(column->CellMargins().top() + column->CellMargins().bottom()));
     FDefaultRowHeight = qel::DefaultGridRowHeight(text, margins, GridMinRowHeight);
     return FDefaultRowHeight;
 }
@@ -358,10 +357,10 @@ void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
 {
     if (!FGrid->Model())
         return;
-    auto *popup = FGrid->findChild<QFrame *>(QStringLiteral("ConfigColumns"),
-                                             Qt::FindDirectChildrenOnly);
-    QListWidget *list = popup ? popup->findChild<QListWidget *>(QStringLiteral("ListColumns"))
-                              : nullptr;
+    auto *popup =
+        FGrid->findChild<QFrame *>(QStringLiteral("ConfigColumns"), Qt::FindDirectChildrenOnly);
+    QListWidget *list =
+        popup ? popup->findChild<QListWidget *>(QStringLiteral("ListColumns")) : nullptr;
     if (!popup || !list) {
         delete popup;
         popup = new QFrame(FGrid, Qt::Popup);

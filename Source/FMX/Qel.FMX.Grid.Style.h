@@ -22,8 +22,7 @@ extern int GridMinRowHeight;
 using TGridNotifyEvent = std::function<void(QObject *ASender)>;
 Q_DECLARE_METATYPE(TGridNotifyEvent)
 
-namespace qel
-{
+namespace qel {
 // The default row height: the text height plus the largest top and bottom cell margins (at
 // least 6), rounded up, and at least AMinHeight.
 int DefaultGridRowHeight(float ATextHeight, float AMaxVertMargins, int AMinHeight);

@@ -17,7 +17,9 @@
 
 // ---- columns ----
 
-TQelGridColumn::TQelGridColumn(QObject *AParent) : QObject(AParent) {}
+TQelGridColumn::TQelGridColumn(QObject *AParent) : QObject(AParent)
+{
+}
 
 void TQelGridColumn::Changed()
 {
@@ -111,7 +113,9 @@ QAbstractItemDelegate *TCurrencyColumn::CreateCell(QObject *AParent) const
 
 // ---- selection column ----
 
-TSelectColumn::TSelectColumn(QObject *AParent) : TCheckColumn(AParent) {}
+TSelectColumn::TSelectColumn(QObject *AParent) : TCheckColumn(AParent)
+{
+}
 
 TSelectColumn::~TSelectColumn()
 {
@@ -614,7 +618,8 @@ void TQelGrid::keyPressEvent(QKeyEvent *AEvent)
             return;
         }
         if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) {
-            if (currentIndex().isValid() && edit(currentIndex(), QAbstractItemView::EditKeyPressed, AEvent)) {
+            if (currentIndex().isValid() &&
+                edit(currentIndex(), QAbstractItemView::EditKeyPressed, AEvent)) {
                 AEvent->accept();
                 return;
             }
@@ -634,8 +639,7 @@ void TQelGrid::keyReleaseEvent(QKeyEvent *AEvent)
 
 // ---- cells ----
 
-namespace qel
-{
+namespace qel {
 void TCheckCell::initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const
 {
     QStyledItemDelegate::initStyleOption(AOption, AIndex);
@@ -661,7 +665,8 @@ void TCheckCell::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
     if (!hasCheck)
         return;
     QStyleOptionViewItem check = option;
-    check.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+    check.rect =
+        QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
     check.state &= ~QStyle::State_HasFocus;
     check.state |= option.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, APainter, widget);
@@ -697,12 +702,12 @@ void TNumberCell::setModelData(QWidget *AEditor, QAbstractItemModel *AModel,
         return;
     spin->interpretText();
     const double value = std::clamp(spin->value(), FMinimum, FMaximum);
-    AModel->setData(AIndex, FDecimals == 0 ? QVariant(qint64(std::llround(value))) : QVariant(value),
+    AModel->setData(AIndex,
+                    FDecimals == 0 ? QVariant(qint64(std::llround(value))) : QVariant(value),
                     Qt::EditRole);
 }
 
-namespace
-{
+namespace {
 template <typename T> void RegisterCell(TClassRegistry &ARegistry, const QString &AName)
 {
     ARegistry.Register(AName, [](QObject *AParent) -> QObject * { return new T(AParent); });

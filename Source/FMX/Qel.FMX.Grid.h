@@ -291,8 +291,7 @@ private:
     bool FRebuilding = false;
 };
 
-namespace qel
-{
+namespace qel {
 // The grid's cells. A check cell draws the cell's check state; a select cell the tick of its
 // row; number cells edit within their bounds.
 class TCheckCell : public QStyledItemDelegate

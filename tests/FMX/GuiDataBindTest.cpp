@@ -9,8 +9,7 @@
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Grid.h"
 
-namespace
-{
+namespace {
 // ---- column parameters and the width arithmetic ----
 
 TEST(DataBindColumnParams, CreateGivesTheDefaults)

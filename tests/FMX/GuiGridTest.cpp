@@ -15,8 +15,7 @@
 #include "Qel.FMX.Grid.Style.h"
 #include "Qel.FMX.Grid.h"
 
-namespace
-{
+namespace {
 constexpr int Rows = 12;
 
 QString Key(int ARow)
@@ -59,10 +58,7 @@ protected:
     {
         QTest::mouseClick(Grid.viewport(), Qt::LeftButton, AModifiers, CellCenter(ARow, AColumn));
     }
-    void MakeCurrent(int ARow)
-    {
-        Grid.setCurrentIndex(Grid.Model()->index(ARow, 1));
-    }
+    void MakeCurrent(int ARow) { Grid.setCurrentIndex(Grid.Model()->index(ARow, 1)); }
     QVariantList Keys(int AFrom, int ATo)
     {
         QVariantList keys;
@@ -256,7 +252,8 @@ TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
         const QRect item(header->sectionViewportPosition(1), 0, header->sectionSize(1),
                          header->ItemHeight());
         const QPoint mark(item.right() - 14, item.center().y() + 1);
-        EXPECT_EQ(shot.pixelColor(mark).green(), 0x8e) << shot.pixelColor(mark).name().toStdString();
+        EXPECT_EQ(shot.pixelColor(mark).green(), 0x8e)
+            << shot.pixelColor(mark).name().toStdString();
     }
     // An empty tag never matches, not even an empty sort column.
     qel::SetStyleData(&Grid, QStringLiteral("sort_column"), QString());

@@ -11,10 +11,8 @@
 #include "Qel.FMX.Grid.Style.h"
 #include "Qel.FMX.Grid.h"
 
-namespace gallery
-{
-namespace
-{
+namespace gallery {
+namespace {
 struct TGridPage
 {
     TQelDataSet Data;
@@ -29,9 +27,9 @@ void FillProducts(TQelDataSet &AData)
     AData.AddField(QStringLiteral("vendor"), TFieldType::ftString, 255);
     AData.AddField(QStringLiteral("totalInventory"), TFieldType::ftInteger);
     AData.Open();
-    const char *titles[] = {"Wool hat",     "Summer scarf", "Rain jacket", "Leather gloves",
-                            "Canvas bag",   "Linen shirt",  "Silk tie",    "Denim jeans",
-                            "Ankle socks",  "Sun glasses",  "Beach towel", "Travel mug"};
+    const char *titles[] = {"Wool hat",    "Summer scarf", "Rain jacket", "Leather gloves",
+                            "Canvas bag",  "Linen shirt",  "Silk tie",    "Denim jeans",
+                            "Ankle socks", "Sun glasses",  "Beach towel", "Travel mug"};
     const char *statuses[] = {"ACTIVE", "DRAFT", "ACTIVE", "ARCHIVED"};
     for (int i = 0; i < 12; ++i)
         AData.AppendRecord({QStringLiteral("gid://shopify/Product/%1").arg(1001 + i),
@@ -56,8 +54,9 @@ QWidget *GridSection(QWidget *AParent)
                                 .SetCaption(QString())
                                 .SetColumnStyle(QStringLiteral("SelectColumn"))
                                 .SetFixedWidth(44));
-    AddLinkGridColumn(link,
-                      TColumnParams::Create(QStringLiteral("title")).SetCaption(QStringLiteral("Title")).SetWidth(260));
+    AddLinkGridColumn(link, TColumnParams::Create(QStringLiteral("title"))
+                                .SetCaption(QStringLiteral("Title"))
+                                .SetWidth(260));
     AddLinkGridColumn(link, TColumnParams::Create(QStringLiteral("status"))
                                 .SetCaption(QStringLiteral("Status"))
                                 .SetWidth(120));
