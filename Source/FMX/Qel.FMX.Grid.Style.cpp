@@ -382,8 +382,13 @@ void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
     const QSignalBlocker blocker(list);
     list->clear();
     const TQelGridModel *model = FGrid->Model();
-    for (int i = 0; i < model->ColumnCount(); ++i) {
+    // In the order the merchant sees (columns moved by their header keep their model index).
+    for (int visual = 0; visual < model->ColumnCount(); ++visual) {
+        const int i =
+            FHeader->count() == model->ColumnCount() ? FHeader->logicalIndex(visual) : visual;
         const TQelGridColumn *column = model->Column(i);
+        if (!column)
+            continue;
         auto *item = new QListWidgetItem(column->Header(), list);
         item->setData(Qt::UserRole, i);
         Qt::ItemFlags flags = Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;

@@ -203,6 +203,14 @@ TEST_F(GuiGrid, TheColumnMenuListsTheColumnsOnceAndHidesAtOnce)
         }
         popup->hide();
     }
+    // A column moved by its header is listed where it shows.
+    Grid.horizontalHeader()->moveSection(1, 0);
+    Grid.Presentation()->ConfigureColumns(&Grid);
+    auto *list = Grid.findChild<QListWidget *>(QStringLiteral("ListColumns"));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("title"));
+    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(Grid.isColumnHidden(1));
+    Grid.findChild<QWidget *>(QStringLiteral("ConfigColumns"))->hide();
 }
 
 TEST_F(GuiGrid, TheFilterRowShowsWhileItsEventIsSetAndReportsEveryKeystroke)
