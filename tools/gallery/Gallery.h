@@ -35,4 +35,5 @@ QPushButton *Button(const QString &AText, const QString &AStyle, const QString &
 // One registration function per page.
 void RegisterBasePage();
 void RegisterFeedbackPage();
+void RegisterGridPage();
 } // namespace gallery

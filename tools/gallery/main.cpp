@@ -13,6 +13,7 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Graphics.h"
+#include "Qel.FMX.Grid.h"
 
 namespace
 {
@@ -20,6 +21,7 @@ void RegisterPages()
 {
     gallery::RegisterBasePage();
     gallery::RegisterFeedbackPage();
+    gallery::RegisterGridPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
@@ -57,6 +59,7 @@ int main(int argc, char **argv)
         qWarning("The style sheet resource is missing");
     styles.SetUseStyleManager(true);
     qel::RegisterFMXClasses();
+    qel::RegisterGridClasses();
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));

@@ -1,0 +1,512 @@
+#include "Qel.Data.Bind.h"
+
+#include <cmath>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.Logs.h"
+
+// ---- column parameters ----
+
+TColumnParams TColumnParams::Create(const QString &AName)
+{
+    TColumnParams params;
+    params.FName = AName;
+    params.FCaption = AName;
+    return params;
+}
+
+#define QEL_PARAMS_SETTER(Name, Type, Field)                                                       \
+    TColumnParams TColumnParams::Set##Name(Type AValue)                                            \
+    {                                                                                              \
+        Field = AValue;                                                                            \
+        return *this;                                                                              \
+    }
+QEL_PARAMS_SETTER(Caption, const QString &, FCaption)
+QEL_PARAMS_SETTER(Width, int, FWidth)
+QEL_PARAMS_SETTER(ColumnStyle, const TColumnStyle &, FColumnStyle)
+QEL_PARAMS_SETTER(ReadOnly, bool, FReadOnly)
+QEL_PARAMS_SETTER(MinWidth, int, FMinWidth)
+QEL_PARAMS_SETTER(MaxWidth, int, FMaxWidth)
+#undef QEL_PARAMS_SETTER
+
+TColumnParams TColumnParams::SetFixedWidth(int AWidth)
+{
+    FWidth = FMinWidth = FMaxWidth = AWidth;
+    return *this;
+}
+
+// ---- link columns ----
+
+void TLinkGridToDataSourceColumn::SetWidth(float AValue)
+{
+    FWidth = AValue;
+    if (FGridColumn)
+        FGridColumn->SetWidth(static_cast<int>(AValue));
+}
+
+float TLinkGridToDataSourceColumn::Width() const
+{
+    return FGridColumn ? float(FGridColumn->Width()) : FWidth;
+}
+
+void TLinkGridToDataSourceColumn::SetGridColumn(TQelGridColumn *AColumn)
+{
+    FGridColumn = AColumn;
+}
+
+int TQelLinkGridToDataSourceColumn::DefWidth() const
+{
+    return FDefWidth > 0 ? FDefWidth : static_cast<int>(Width());
+}
+
+void TQelLinkGridToDataSourceColumn::SetDefWidth(int AValue)
+{
+    if (FDefWidth != AValue)
+        FDefWidth = AValue;
+}
+
+float TQelLinkGridToDataSourceColumn::HCheckWidth(float ANewWidth) const
+{
+    return ClampColumnWidth(this, ANewWidth);
+}
+
+bool TQelLinkGridToDataSourceColumn::HInflateWidth(float AValue)
+{
+    return InflateColumnWidth(this, AValue);
+}
+
+namespace {
+// The clamp of a library column; true when the width needed no change.
+bool ClampWidth(const TQelLinkGridToDataSourceColumn *AColumn, float &AWidth)
+{
+    float w = AWidth;
+    if (w < float(AColumn->MinWidth))
+        w = float(AColumn->MinWidth);
+    if (w > float(AColumn->MaxWidth))
+        w = float(AColumn->MaxWidth);
+    if (!(w > 0))
+        w = 20;
+    const bool same = qFuzzyCompare(1.0f + w, 1.0f + AWidth);
+    if (!same)
+        AWidth = w;
+    return same;
+}
+
+float ColumnDefWidth(const TLinkGridToDataSourceColumn *AColumn)
+{
+    if (auto *own = dynamic_cast<const TQelLinkGridToDataSourceColumn *>(AColumn))
+        return float(own->DefWidth());
+    return AColumn->Width();
+}
+} // namespace
+
+TQelLinkGridToDataSourceColumn *AddLinkGridColumn(TLinkGridToDataSource *ALink,
+                                                  const TColumnParams &AParams)
+{
+    auto column = std::make_unique<TQelLinkGridToDataSourceColumn>();
+    column->MemberName = AParams.FName;
+    column->Header = AParams.FCaption;
+    if (AParams.FWidth > 0) {
+        column->SetWidth(float(AParams.FWidth));
+        column->SetDefWidth(AParams.FWidth);
+    }
+    column->ColumnStyle = AParams.FColumnStyle;
+    column->ReadOnly = AParams.FReadOnly;
+    column->MinWidth = AParams.FMinWidth;
+    column->MaxWidth = AParams.FMaxWidth;
+    return static_cast<TQelLinkGridToDataSourceColumn *>(ALink->AddColumn(std::move(column)));
+}
+
+int SumColumnDefWidths(const TLinkGridToDataSource *ALink)
+{
+    float sum = 0;
+    for (const auto &column : ALink->Columns())
+        sum += ColumnDefWidth(column.get());
+    return static_cast<int>(sum);
+}
+
+double ColumnWidthPercent(const TLinkGridToDataSourceColumn *AColumn, float ATotalWidth)
+{
+    return double(ColumnDefWidth(AColumn)) * 100.0 / double(ATotalWidth);
+}
+
+float ClampColumnWidth(const TLinkGridToDataSourceColumn *AColumn, float AWidth)
+{
+    if (auto *own = dynamic_cast<const TQelLinkGridToDataSourceColumn *>(AColumn))
+        ClampWidth(own, AWidth);
+    return AWidth;
+}
+
+bool InflateColumnWidth(TLinkGridToDataSourceColumn *AColumn, float ADelta)
+{
+    float width = AColumn->Width() + ADelta;
+    auto *own = dynamic_cast<TQelLinkGridToDataSourceColumn *>(AColumn);
+    const bool within = own && ClampWidth(own, width);
+    AColumn->SetWidth(std::floor(width));
+    return within;
+}
+
+void SetClampedColumnWidth(TLinkGridToDataSourceColumn *AColumn, float AWidth)
+{
+    AColumn->SetWidth(std::floor(ClampColumnWidth(AColumn, AWidth)));
+}
+
+// ---- grid link ----
+
+TLinkGridToDataSource::TLinkGridToDataSource(TQelGrid *AGrid, TQelDataSet *ADataSource)
+    : FGrid(AGrid), FDataSource(ADataSource)
+{
+}
+
+TLinkGridToDataSource::~TLinkGridToDataSource()
+{
+    SetActive(false);
+}
+
+TLinkGridToDataSourceColumn *
+TLinkGridToDataSource::AddColumn(std::unique_ptr<TLinkGridToDataSourceColumn> AColumn)
+{
+    FColumns.push_back(std::move(AColumn));
+    if (FActive)
+        BuildGridColumns();
+    return FColumns.back().get();
+}
+
+void TLinkGridToDataSource::BuildGridColumns()
+{
+    TQelGridModel *model = FGrid->Model();
+    model->ClearColumns();
+    for (const auto &link : FColumns) {
+        auto *column = qel::TClassRegistry::Instance().CreateAs<TQelGridColumn>(link->ColumnStyle);
+        if (!column)
+            column = new TStringColumn;
+        column->SetFieldName(link->MemberName);
+        column->SetHeader(link->Header);
+        column->SetWidth(static_cast<int>(link->Width()));
+        column->SetReadOnly(link->ReadOnly);
+        link->SetGridColumn(column);
+        model->AddColumn(column);
+    }
+}
+
+void TLinkGridToDataSource::SetActive(bool AValue)
+{
+    if (AValue == FActive || !FGrid)
+        return;
+    FActive = AValue;
+    TQelGridModel *model = FGrid->Model();
+    if (!FActive) {
+        QObject::disconnect(FCurrentConnection);
+        model->SetDataSet(nullptr);
+        return;
+    }
+    model->SetDataSet(FDataSource);
+    BuildGridColumns();
+    if (FDataSource && FDataSource->CurrentRow() >= 0)
+        FGrid->setCurrentIndex(model->index(FDataSource->CurrentRow(), 0));
+    // The merchant's move in the grid moves the data set.
+    FCurrentConnection = connect(
+        FGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &ACurrent) {
+            if (!FDataSource || !ACurrent.isValid() || FDataSource->CurrentRow() == ACurrent.row())
+                return;
+            try {
+                FDataSource->SetRecNo(ACurrent.row() + 1);
+            } catch (const EQelException &E) {
+                Log::w(QStringLiteral("TLinkGridToDataSource: %s"), {E.Message()});
+            }
+        });
+}
+
+// ---- control adapters ----
+
+bool TQelControlAdapter::Fill(const QStringList &, const QVariantList &)
+{
+    return false;
+}
+
+namespace {
+class TLineEditAdapter final : public TQelControlAdapter
+{
+public:
+    explicit TLineEditAdapter(QLineEdit *AEdit) : TQelControlAdapter(AEdit), FEdit(AEdit) {}
+    QVariant Value() const override { return FEdit ? FEdit->text() : QVariant(); }
+    void SetValue(const QVariant &AValue) override
+    {
+        if (FEdit && FEdit->text() != AValue.toString())
+            FEdit->setText(AValue.toString());
+    }
+    QMetaObject::Connection ConnectUserChange(QObject *AContext,
+                                              std::function<void()> AHandler) override
+    {
+        return QObject::connect(FEdit, &QLineEdit::textEdited, AContext,
+                                [AHandler](const QString &) { AHandler(); });
+    }
+
+private:
+    QPointer<QLineEdit> FEdit;
+};
+
+class TComboBoxAdapter final : public TQelControlAdapter
+{
+public:
+    explicit TComboBoxAdapter(QComboBox *ABox) : TQelControlAdapter(ABox), FBox(ABox) {}
+    QVariant Value() const override
+    {
+        if (!FBox || FBox->currentIndex() < 0)
+            return QVariant();
+        const QVariant data = FBox->currentData();
+        return data.isValid() ? data : QVariant(FBox->currentText());
+    }
+    void SetValue(const QVariant &AValue) override
+    {
+        if (!FBox)
+            return;
+        int index = FBox->findData(AValue);
+        if (index < 0 && AValue.isValid())
+            index = FBox->findText(AValue.toString());
+        FBox->setCurrentIndex(index);
+    }
+    QMetaObject::Connection ConnectUserChange(QObject *AContext,
+                                              std::function<void()> AHandler) override
+    {
+        return QObject::connect(FBox, &QComboBox::activated, AContext,
+                                [AHandler](int) { AHandler(); });
+    }
+    bool Fill(const QStringList &ADisplays, const QVariantList &AValues) override
+    {
+        if (!FBox)
+            return false;
+        const QSignalBlocker blocker(FBox);
+        FBox->clear();
+        for (int i = 0; i < ADisplays.size(); ++i)
+            FBox->addItem(ADisplays[i], AValues.value(i));
+        return true;
+    }
+
+private:
+    QPointer<QComboBox> FBox;
+};
+} // namespace
+
+namespace qel {
+TControlAdapters::TControlAdapters()
+{
+    Register<QLineEdit, TLineEditAdapter>();
+    Register<QComboBox, TComboBoxAdapter>();
+}
+
+TControlAdapters &TControlAdapters::Instance()
+{
+    static TControlAdapters adapters;
+    return adapters;
+}
+
+void TControlAdapters::Register(const QMetaObject *AClass, TControlAdapterFactory AFactory)
+{
+    for (auto &entry : FFactories)
+        if (entry.first == AClass) {
+            entry.second = std::move(AFactory);
+            return;
+        }
+    FFactories.emplace_back(AClass, std::move(AFactory));
+}
+
+std::unique_ptr<TQelControlAdapter> TControlAdapters::Create(QWidget *AControl) const
+{
+    if (!AControl)
+        return nullptr;
+    for (const QMetaObject *meta = AControl->metaObject(); meta; meta = meta->superClass())
+        for (const auto &entry : FFactories)
+            if (entry.first == meta)
+                return entry.second(AControl);
+    return nullptr;
+}
+
+void RegisterDataBindClasses()
+{
+    TControlAdapters::Instance().Register<QLineEdit, TLineEditAdapter>();
+    TControlAdapters::Instance().Register<QComboBox, TComboBoxAdapter>();
+}
+} // namespace qel
+
+// ---- control links ----
+
+TLinkControlToField::TLinkControlToField(QWidget *AControl, TQelDataSet *ADataSource,
+                                         const QString &AFieldName)
+    : FControl(AControl), FDataSource(ADataSource), FFieldName(AFieldName),
+      FAdapter(qel::TControlAdapters::Instance().Create(AControl))
+{
+}
+
+TLinkControlToField::~TLinkControlToField()
+{
+    SetActive(false);
+}
+
+void TLinkControlToField::SetActive(bool AValue)
+{
+    if (AValue == FActive)
+        return;
+    if (AValue && (!FAdapter || !FControl || !FDataSource))
+        return;
+    FActive = AValue;
+    if (!FActive) {
+        QObject::disconnect(FUserConnection);
+        if (FDataSource)
+            FDataSource->RemoveObserver(this);
+        return;
+    }
+    FDataSource->AddObserver(this);
+    FUserConnection = FAdapter->ConnectUserChange(this, [this] { UserChanged(); });
+    Activated();
+    FieldToControl();
+}
+
+void TLinkControlToField::FieldToControl()
+{
+    if (!FActive || FWriting || !FAdapter || !FControl)
+        return;
+    TQelField *field = FDataSource ? FDataSource->FindField(FFieldName) : nullptr;
+    FAdapter->SetValue(field && FDataSource->CurrentRow() >= 0 ? field->Value() : QVariant());
+}
+
+void TLinkControlToField::UserChanged()
+{
+    TQelField *field = FDataSource ? FDataSource->FindField(FFieldName) : nullptr;
+    if (!FActive || !field || !FDataSource->Active())
+        return;
+    // Only here, on the merchant's own change, does the data set go into edit state.
+    FWriting = true;
+    try {
+        if (!FDataSource->IsEditing())
+            FDataSource->Edit();
+        field->SetValue(FAdapter->Value());
+    } catch (const EQelException &E) {
+        Log::w(QStringLiteral("TLinkControlToField: %s"), {E.Message()});
+    }
+    FWriting = false;
+}
+
+void TLinkControlToField::DataSetNotify(TQelDataSet *ADataSet, const TDataSetNotification &ANote)
+{
+    using TKind = TDataSetNotification::TKind;
+    if (ADataSet != FDataSource)
+        return;
+    switch (ANote.Kind) {
+    case TKind::Destroyed:
+        QObject::disconnect(FUserConnection);
+        FDataSource = nullptr;
+        FActive = false;
+        break;
+    case TKind::RowChanged:
+        if (ANote.Row == FDataSource->CurrentRow())
+            FieldToControl();
+        break;
+    case TKind::EndReset:
+    case TKind::AllRowsChanged:
+    case TKind::CurrentChanged:
+    case TKind::EndRemoveRow:
+    case TKind::EndInsertRow:
+        FieldToControl();
+        break;
+    default:
+        break;
+    }
+}
+
+TLinkFillControlToField::TLinkFillControlToField(QWidget *AControl, TQelDataSet *ADataSource,
+                                                 const QString &AFieldName,
+                                                 TQelDataSetModel *AFillDataSource,
+                                                 const QString &AFillValueFieldName,
+                                                 const QString &AFillDisplayFieldName)
+    : TLinkControlToField(AControl, ADataSource, AFieldName), FFillDataSource(AFillDataSource),
+      FFillValueFieldName(AFillValueFieldName), FFillDisplayFieldName(AFillDisplayFieldName)
+{
+    if (FFillDataSource) {
+        // A changed fill source refills the list.
+        auto refill = [this] {
+            if (Active() && FAutoFill)
+                FillList();
+        };
+        connect(FFillDataSource, &QAbstractItemModel::modelReset, this, refill);
+        connect(FFillDataSource, &QAbstractItemModel::rowsInserted, this, refill);
+        connect(FFillDataSource, &QAbstractItemModel::rowsRemoved, this, refill);
+        connect(FFillDataSource, &QAbstractItemModel::dataChanged, this, refill);
+    }
+}
+
+void TLinkFillControlToField::Activated()
+{
+    if (FAutoFill)
+        FillList();
+}
+
+void TLinkFillControlToField::FillList()
+{
+    if (!Adapter() || !FFillDataSource)
+        return;
+    const int valueColumn = FFillDataSource->ColumnOfField(FFillValueFieldName);
+    int displayColumn = FFillDataSource->ColumnOfField(FFillDisplayFieldName);
+    if (displayColumn < 0)
+        displayColumn = valueColumn;
+    QStringList displays;
+    QVariantList values;
+    for (int row = 0; row < FFillDataSource->rowCount(); ++row) {
+        displays.append(
+            FFillDataSource->index(row, displayColumn).data(Qt::DisplayRole).toString());
+        values.append(FFillDataSource->index(row, valueColumn).data(Qt::EditRole));
+    }
+    Adapter()->Fill(displays, values);
+    FieldToControl();
+}
+
+// ---- bindings list ----
+
+TBindingsList::~TBindingsList()
+{
+    // Links go first, while their controls and data sets still exist.
+    FLinks.clear();
+}
+
+TLinkGridToDataSource *CreateLinkGridToDataSource(TBindingsList *AList, TQelGrid *AGrid,
+                                                  TQelDataSet *ADataSource)
+{
+    return AList->Add(std::make_unique<TLinkGridToDataSource>(AGrid, ADataSource));
+}
+
+TLinkControlToField *CreateLinkControlToField(TBindingsList *AList, const QString &AFieldName,
+                                              QWidget *AControl, TQelDataSet *ADataSource)
+{
+    auto *link =
+        AList->Add(std::make_unique<TLinkControlToField>(AControl, ADataSource, AFieldName));
+    link->SetActive(true);
+    return link;
+}
+
+TLinkFillControlToField *CreateLinkFillControlToField(TBindingsList *AList,
+                                                      const QString &AFieldName,
+                                                      const QString &AFillValueFieldName,
+                                                      TQelDataSetModel *AFillDataSource,
+                                                      TQelDataSet *ADataSource, QWidget *AControl,
+                                                      const QString &AFillDisplayFieldName)
+{
+    auto *link = AList->Add(std::make_unique<TLinkFillControlToField>(
+        AControl, ADataSource, AFieldName, AFillDataSource, AFillValueFieldName,
+        AFillDisplayFieldName));
+    link->SetAutoActivate(true);
+    link->SetAutoFill(true);
+    link->SetActive(true);
+    return link;
+}
+
+void SetBindingsActive(TBindingsList *AList, bool AActive)
+{
+    for (const auto &link : AList->Links())
+        link->SetActive(AActive);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+class TQelGrid;
+class TQelGridColumn;
+class TStyledGrid;
+
+// The floor of the grids' computed default row height; the program raises it at start-up.
+extern int GridMinRowHeight;
+
+using TGridNotifyEvent = std::function<void(QObject *ASender)>;
+Q_DECLARE_METATYPE(TGridNotifyEvent)
+
+namespace qel {
+// The default row height: the text height plus the largest top and bottom cell margins (at
+// least 6), rounded up, and at least AMinHeight.
+int DefaultGridRowHeight(float ATextHeight, float AMaxVertMargins, int AMinHeight);
+// A model row height above 0 is used as it is (rounded up); otherwise ADefaultHeight.
+int GridRowHeight(float AModelRowHeight, int ADefaultHeight);
+// The even share of the header width (less the vertical scroll bar) per header item.
+int AutoColumnWidth(int AHeaderWidth, int AScrollBarWidth, int AItemCount);
+} // namespace qel
+
+// One cell of the filter row: an edit whose every change is reported, with a clear button
+// shown while there is text.
+class TGridHeaderFilterItem : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TGridHeaderFilterItem(TStyledGrid *AGrid, QWidget *AParent);
+
+    TQelGridColumn *Column() const { return FColumn; }
+    void SetColumn(TQelGridColumn *AColumn) { FColumn = AColumn; }
+    QString TextFilter() const;
+    void SetTextFilter(const QString &AValue);
+    QLineEdit *Edit() const { return FEdit; }
+    QToolButton *ClearButton() const { return FClear; }
+
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    void TextChanged();
+
+    QPointer<TStyledGrid> FGrid;
+    QPointer<TQelGridColumn> FColumn;
+    QLineEdit *FEdit = nullptr;
+    QToolButton *FClear = nullptr;
+};
+
+// The grid's header: the column items with their sort marks, the column menu buttons (on the
+// item of the left visible column and on the trailing space after the last column) and the
+// filter row under the items.
+class TGridHeader : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    TGridHeader(TStyledGrid *APresentation, QWidget *AParent);
+
+    // The sort mark an item shows since its last style application: 'A', 'D' or 0.
+    char SortMark(int ALogicalIndex) const;
+    // Gives the items their sort marks and menu buttons from the stored settings.
+    void ApplyItemStyles();
+    QToolButton *ItemMenuButton() const { return FItemMenu; }
+    QToolButton *TrailingMenuButton() const { return FTrailingMenu; }
+    QWidget *FilterRow() const { return FFilterRow; }
+    int ItemHeight() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *APainter, const QRect &ARect, int ALogicalIndex) const override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void scrollContentsBy(int ADx, int ADy) override;
+
+private:
+    friend class TStyledGrid;
+    void PlaceChildren();
+
+    TStyledGrid *FPresentation = nullptr;
+    QToolButton *FItemMenu = nullptr;
+    QToolButton *FTrailingMenu = nullptr;
+    QWidget *FFilterRow = nullptr;
+    std::vector<char> FSortMarks;
+};
+
+// The presentation of a grid: its header, filter row, column configuration popup, row height
+// and the settings views pass by text key.
+class TStyledGrid : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TStyledGrid(TQelGrid *AGrid);
+    ~TStyledGrid() override;
+
+    TQelGrid *Grid() const { return FGrid; }
+    TGridHeader *Header() const { return FHeader; }
+
+    // The settings passed as style data of the grid ("sort_column", "sort_order",
+    // "OnFilterChanged"); other keys are ignored.
+    void StyleDataChanged(const QString &AKey, const QVariant &AValue);
+    // The settings passed as data of the grid model ("autowidth", "on_column_resize").
+    void ModelDataChanged(const QString &AKey, const QVariant &AValue);
+
+    const QString &SortColumn() const { return FSortCol; }
+    bool SortDescending() const { return FSortOrder; }
+    bool FilterRowVisible() const { return static_cast<bool>(FFilterChanged); }
+
+    void ConfigureColumns(QWidget *APlacementTarget);
+    int LeftVisibleColumn() const;
+    TGridHeaderFilterItem *GetHeaderFilterItem(int AIndex) const;
+    int FilterItemCount() const { return static_cast<int>(FFilterItems.size()); }
+    // Rebuilds the header items and the filter row after the columns changed.
+    void RebuildHeader();
+    void ApplyAutoWidth();
+    int DefaultRowHeight();
+
+    virtual void DoFilterChanged(TQelGridColumn *AColumn);
+
+private:
+    void ColumnResized(int ALogicalIndex, int AOldSize, int ANewSize);
+
+    TQelGrid *FGrid = nullptr;
+    TGridHeader *FHeader = nullptr;
+    std::vector<TGridHeaderFilterItem *> FFilterItems;
+    QString FSortCol;
+    bool FSortOrder = false;
+    TGridNotifyEvent FFilterChanged;
+    std::function<void(TQelGridColumn *, float)> FOnColumnResize;
+    int FDefaultRowHeight = 0;
+};

@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "Qel.Data.Bind.h"
+#include "Qel.DataSet.h"
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.Style.h"
+#include "Qel.FMX.Grid.h"
+
+namespace {
+constexpr int Rows = 12;
+
+QString Key(int ARow)
+{
+    return QStringLiteral("gid://shopify/Product/%1").arg(ARow + 1);
+}
+
+// A grid over twelve products: a selection column bound to the key and a title column.
+class GuiGrid : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qel::RegisterGridClasses();
+        Data.AddField(QStringLiteral("id"), TFieldType::ftString, 64);
+        Data.AddField(QStringLiteral("title"), TFieldType::ftString, 255);
+        Data.Open();
+        for (int i = 0; i < Rows; ++i)
+            Data.AppendRecord({Key(i), QStringLiteral("Product %1").arg(i + 1)});
+        Data.First();
+        Link = CreateLinkGridToDataSource(&Bindings, &Grid, &Data);
+        AddLinkGridColumn(Link, TColumnParams::Create(QStringLiteral("id"))
+                                    .SetCaption(QStringLiteral("Select"))
+                                    .SetColumnStyle(QStringLiteral("SelectColumn"))
+                                    .SetFixedWidth(40));
+        AddLinkGridColumn(Link, TColumnParams::Create(QStringLiteral("title")).SetWidth(200));
+        Link->SetActive(true);
+        Grid.resize(400, 600);
+        Grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
+        Select = Grid.Model()->SelectColumn();
+        ASSERT_NE(Select, nullptr);
+    }
+
+    QPoint CellCenter(int ARow, int AColumn)
+    {
+        return Grid.visualRect(Grid.Model()->index(ARow, AColumn)).center();
+    }
+    void Click(int ARow, int AColumn, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(Grid.viewport(), Qt::LeftButton, AModifiers, CellCenter(ARow, AColumn));
+    }
+    void MakeCurrent(int ARow) { Grid.setCurrentIndex(Grid.Model()->index(ARow, 1)); }
+    QVariantList Keys(int AFrom, int ATo)
+    {
+        QVariantList keys;
+        for (int i = AFrom; i <= ATo; ++i)
+            keys.append(Key(i));
+        return keys;
+    }
+    QVariantList SortedSelection()
+    {
+        QVariantList selected = Select->Selected();
+        std::sort(selected.begin(), selected.end(),
+                  [](const QVariant &A, const QVariant &B) { return A.toString() < B.toString(); });
+        return selected;
+    }
+    static QVariantList Sorted(QVariantList AList)
+    {
+        std::sort(AList.begin(), AList.end(),
+                  [](const QVariant &A, const QVariant &B) { return A.toString() < B.toString(); });
+        return AList;
+    }
+
+    TQelDataSet Data;
+    TBindingsList Bindings;
+    TQelGrid Grid;
+    TLinkGridToDataSource *Link = nullptr;
+    TSelectColumn *Select = nullptr;
+};
+
+TEST_F(GuiGrid, ShiftClickSelectsFromTheCurrentRowAndKeepsIt)
+{
+    MakeCurrent(2);
+    Click(9, 1, Qt::ShiftModifier);
+    EXPECT_EQ(SortedSelection(), Sorted(Keys(2, 9)));
+    EXPECT_EQ(Grid.currentIndex().row(), 2);
+    // Shift-click on a selected row unselects the range again.
+    Click(5, 1, Qt::ShiftModifier);
+    EXPECT_EQ(SortedSelection(), Sorted(Keys(6, 9)));
+    EXPECT_EQ(Data.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(GuiGrid, CtrlClickAndOneClickOnATickCellToggleOnce)
+{
+    Click(4, 1, Qt::ControlModifier);
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(4)});
+    Click(7, 0);
+    EXPECT_EQ(SortedSelection(), Sorted({Key(4), Key(7)}));
+    EXPECT_EQ(Grid.Model()->index(7, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    Click(7, 0);
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(4)});
+    // A plain click on another column moves the current row and ticks nothing.
+    Click(3, 1);
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(4)});
+    EXPECT_EQ(Data.RecNo(), 4);
+    EXPECT_EQ(Data.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(GuiGrid, SpaceOnATickCellTogglesTheRowOnce)
+{
+    Grid.setCurrentIndex(Grid.Model()->index(3, 0));
+    Grid.setFocus();
+    QTest::keyClick(&Grid, Qt::Key_Space);
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(3)});
+    QTest::keyClick(&Grid, Qt::Key_Space);
+    EXPECT_TRUE(Select->Selected().isEmpty());
+    EXPECT_EQ(Data.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(GuiGrid, ShiftArrowTogglesTheRowItLeftButNothingAtTheEdges)
+{
+    MakeCurrent(Rows - 1);
+    QTest::keyClick(&Grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(Select->Selected().isEmpty());
+    EXPECT_EQ(Grid.currentIndex().row(), Rows - 1);
+
+    QTest::keyClick(&Grid, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(Rows - 1)});
+    EXPECT_EQ(Grid.currentIndex().row(), Rows - 2);
+
+    MakeCurrent(0);
+    QTest::keyClick(&Grid, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(Rows - 1)});
+    QTest::keyClick(&Grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SortedSelection(), Sorted({Key(0), Key(Rows - 1)}));
+}
+
+TEST_F(GuiGrid, RangesSelectAllAndNoneKeepNoDuplicates)
+{
+    Grid.Model()->SelectRange(7, 3);
+    Grid.Model()->SelectRange(3, 7);
+    EXPECT_EQ(SortedSelection(), Sorted(Keys(3, 7)));
+    Grid.Model()->InvertRange(2, 2);
+    Grid.Model()->InvertRange(3, 3);
+    EXPECT_EQ(SortedSelection(), Sorted({Key(2), Key(4), Key(5), Key(6), Key(7)}));
+    Select->SelectAll();
+    EXPECT_EQ(SortedSelection(), Sorted(Keys(0, Rows - 1)));
+    Select->UnSelectAll();
+    EXPECT_TRUE(Select->Selected().isEmpty());
+    EXPECT_FALSE(Select->IsSelectedValue(QVariant()));
+    EXPECT_EQ(Data.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(GuiGrid, ATickThroughTheModelNeverReachesTheDataSet)
+{
+    int changes = 0;
+    Select->SetOnChange([&changes](TSelectColumn *) { ++changes; });
+    const QModelIndex tick = Grid.Model()->index(5, 0);
+    EXPECT_TRUE(Grid.Model()->setData(tick, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(Select->Selected(), QVariantList{Key(5)});
+    EXPECT_EQ(Data.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Data.RecNo(), 1);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(GuiGrid, ASelectColumnTellsItsEndToTheHolderOfItsList)
+{
+    QVariantList *held = &Select->Selected();
+    Select->SetOnEnd([&held](TSelectColumn *) { held = nullptr; });
+    Grid.Model()->ClearColumns();
+    EXPECT_EQ(held, nullptr);
+}
+
+TEST_F(GuiGrid, TheColumnMenuListsTheColumnsOnceAndHidesAtOnce)
+{
+    auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    QToolButton *menu = header->ItemMenuButton();
+    ASSERT_TRUE(menu->isVisible());
+    for (int opening = 0; opening < 2; ++opening) {
+        QTest::mouseClick(menu, Qt::LeftButton);
+        auto *popup = Grid.findChild<QWidget *>(QStringLiteral("ConfigColumns"));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->size(), QSize(150, 200));
+        auto *list = popup->findChild<QListWidget *>(QStringLiteral("ListColumns"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text(), QStringLiteral("title"));
+        EXPECT_EQ(list->item(1)->checkState(), opening == 0 ? Qt::Checked : Qt::Unchecked);
+        if (opening == 0) {
+            list->item(1)->setCheckState(Qt::Unchecked);
+            EXPECT_TRUE(Grid.isColumnHidden(1));
+        }
+        popup->hide();
+    }
+    // A column moved by its header is listed where it shows.
+    Grid.horizontalHeader()->moveSection(1, 0);
+    Grid.Presentation()->ConfigureColumns(&Grid);
+    auto *list = Grid.findChild<QListWidget *>(QStringLiteral("ListColumns"));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("title"));
+    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(Grid.isColumnHidden(1));
+    Grid.findChild<QWidget *>(QStringLiteral("ConfigColumns"))->hide();
+}
+
+TEST_F(GuiGrid, TheFilterRowShowsWhileItsEventIsSetAndReportsEveryKeystroke)
+{
+    TStyledGrid *style = Grid.Presentation();
+    auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
+    EXPECT_FALSE(header->FilterRow()->isVisible());
+    int reports = 0;
+    QObject *sender = nullptr;
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"),
+                      QVariant::fromValue(TGridNotifyEvent([&](QObject *ASender) {
+                          ++reports;
+                          sender = ASender;
+                      })));
+    EXPECT_TRUE(header->FilterRow()->isVisible());
+    ASSERT_EQ(style->FilterItemCount(), 2);
+    TGridHeaderFilterItem *item = style->GetHeaderFilterItem(1);
+    EXPECT_EQ(item->Column(), Grid.Model()->Column(1));
+    EXPECT_FALSE(item->ClearButton()->isVisible());
+    QTest::keyClicks(item->Edit(), QStringLiteral("hat"));
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(sender, style);
+    EXPECT_EQ(item->TextFilter(), QStringLiteral("hat"));
+    EXPECT_TRUE(item->ClearButton()->isVisible());
+    QTest::mouseClick(item->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(item->TextFilter(), QString());
+    EXPECT_EQ(reports, 4);
+    EXPECT_FALSE(item->ClearButton()->isVisible());
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"), QVariant());
+    EXPECT_FALSE(header->FilterRow()->isVisible());
+}
+
+TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
+{
+    auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
+    Grid.Model()->Column(1)->SetTagString(QStringLiteral("title"));
+    qel::SetStyleData(&Grid, QStringLiteral("sort_column"), QStringLiteral("title"));
+    qel::SetStyleData(&Grid, QStringLiteral("sort_order"), true);
+    EXPECT_EQ(header->SortMark(1), 0);
+    header->ApplyItemStyles();
+    EXPECT_EQ(header->SortMark(1), 'D');
+    qel::SetStyleData(&Grid, QStringLiteral("sort_order"), false);
+    header->ApplyItemStyles();
+    EXPECT_EQ(header->SortMark(1), 'A');
+    {
+        const QImage shot = header->viewport()->grab().toImage();
+        const QRect item(header->sectionViewportPosition(1), 0, header->sectionSize(1),
+                         header->ItemHeight());
+        const QPoint mark(item.right() - 14, item.center().y() + 1);
+        EXPECT_EQ(shot.pixelColor(mark).green(), 0x8e)
+            << shot.pixelColor(mark).name().toStdString();
+    }
+    // An empty tag never matches, not even an empty sort column.
+    qel::SetStyleData(&Grid, QStringLiteral("sort_column"), QString());
+    header->ApplyItemStyles();
+    EXPECT_EQ(header->SortMark(0), 0);
+    EXPECT_EQ(header->SortMark(1), 0);
+}
+
+TEST_F(GuiGrid, ModelDataKeysSpreadWidthsAndReportResizes)
+{
+    std::vector<float> widths;
+    Grid.Model()->SetModelData(
+        QStringLiteral("on_column_resize"),
+        QVariant::fromValue(TColumnResizeEvent(
+            [&widths](TQelGridColumn *, float AWidth) { widths.push_back(AWidth); })));
+    Grid.horizontalHeader()->resizeSection(1, 150);
+    EXPECT_EQ(widths, std::vector<float>{150});
+    // The link column reads the width the merchant gave.
+    EXPECT_FLOAT_EQ(Link->Columns()[1]->Width(), 150);
+    // A value of another type clears the handler.
+    Grid.Model()->SetModelData(QStringLiteral("on_column_resize"), 5);
+    Grid.horizontalHeader()->resizeSection(1, 160);
+    EXPECT_EQ(widths.size(), 1u);
+
+    Grid.Model()->SetModelData(QStringLiteral("autowidth"), true);
+    const int expected = qel::AutoColumnWidth(
+        Grid.viewport()->width() +
+            (Grid.verticalScrollBar()->isVisible() ? Grid.verticalScrollBar()->width() : 0),
+        Grid.verticalScrollBar()->isVisible() ? Grid.verticalScrollBar()->width() : 0, 2);
+    EXPECT_EQ(Grid.columnWidth(0), expected);
+    EXPECT_EQ(Grid.columnWidth(1), expected);
+}
+
+TEST_F(GuiGrid, AHiddenEditorIsDeletedLaterAndWritesNothing)
+{
+    const QModelIndex title = Grid.Model()->index(2, 1);
+    Grid.setCurrentIndex(title);
+    Grid.edit(title);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QPointer<QLineEdit> alive(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(Grid.indexWidget(title));
+    ASSERT_FALSE(alive.isNull()); // released, not yet deleted
+    alive->setText(QStringLiteral("late text"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(Data.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Data.FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Product 3"));
+}
+
+// ---- row height and widths as tables ----
+
+struct RowHeightCase
+{
+    const char *Name;
+    float ModelRowHeight;
+    float TextHeight;
+    float Margins;
+    int Floor;
+    int Expected;
+};
+
+void PrintTo(const RowHeightCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiGridRowHeight : public ::testing::TestWithParam<RowHeightCase>
+{
+};
+
+TEST_P(GuiGridRowHeight, ComputesTheDrawnHeight)
+{
+    const RowHeightCase &c = GetParam();
+    EXPECT_EQ(qel::GridRowHeight(c.ModelRowHeight,
+                                 qel::DefaultGridRowHeight(c.TextHeight, c.Margins, c.Floor)),
+              c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuiGridRowHeight,
+    ::testing::Values(RowHeightCase{"ModelHeightUnderTheFloorStays", 18, 16, 4, 36, 18},
+                      RowHeightCase{"ModelHeightIsRoundedUp", 17.2f, 16, 4, 21, 18},
+                      RowHeightCase{"MarginsAreAtLeastSix", 0, 15.5f, 2, 0, 22},
+                      RowHeightCase{"LargerMarginsCount", 0, 15.5f, 10, 0, 26},
+                      RowHeightCase{"TheFloorHolds", 0, 15.5f, 4, 36, 36}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(GuiGridRowHeightOfAGrid, AModelRowHeightIsUsedWithoutTheFloor)
+{
+    const int saved = GridMinRowHeight;
+    GridMinRowHeight = 36;
+    TQelDataSet data;
+    data.AddField(QStringLiteral("title"), TFieldType::ftString, 40);
+    data.Open();
+    data.AppendRecord({QStringLiteral("A")});
+    TQelGrid floored;
+    floored.Model()->SetDataSet(&data);
+    EXPECT_EQ(floored.rowHeight(0), 36);
+    TQelGrid own;
+    own.Model()->SetDataSet(&data);
+    own.Model()->SetRowHeight(18);
+    EXPECT_EQ(own.rowHeight(0), 18);
+    GridMinRowHeight = saved;
+}
+
+TEST(GuiGridAutoWidth, SpreadsTheHeaderEvenly)
+{
+    EXPECT_EQ(qel::AutoColumnWidth(615, 15, 3), 200);
+    EXPECT_EQ(qel::AutoColumnWidth(616, 15, 3), 200);
+    EXPECT_EQ(qel::AutoColumnWidth(600, 0, 0), 0);
+}
+
+// ---- cells by name ----
+
+class TColumnBadge : public TQelGridColumn
+{
+    Q_OBJECT
+
+public:
+    using TQelGridColumn::TQelGridColumn;
+};
+
+class TCellBadge : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
+               const QModelIndex &AIndex) const override
+    {
+        ++Painted;
+        QStyledItemDelegate::paint(APainter, AOption, AIndex);
+    }
+    static inline int Painted = 0;
+};
+
+TEST(GuiGridCells, AnUnknownColumnTypeIsDrawnByTheCellRegisteredUnderItsName)
+{
+    qel::RegisterGridClasses();
+    auto &registry = qel::TClassRegistry::Instance();
+    registry.Register<TColumnBadge>(QStringLiteral("ColumnBadge"));
+    EXPECT_EQ(TQelGridColumn::CellClassName(QStringLiteral("TColumnBadge")),
+              QStringLiteral("TCellBadge"));
+
+    TQelDataSet data;
+    data.AddField(QStringLiteral("status"), TFieldType::ftString, 20);
+    data.Open();
+    data.AppendRecord({QStringLiteral("ACTIVE")});
+    TBindingsList bindings;
+    TQelGrid grid;
+    TLinkGridToDataSource *link = CreateLinkGridToDataSource(&bindings, &grid, &data);
+    AddLinkGridColumn(link, TColumnParams::Create(QStringLiteral("status"))
+                                .SetColumnStyle(QStringLiteral("ColumnBadge")));
+    link->SetActive(true);
+    // No cell class yet: the default drawing.
+    EXPECT_EQ(grid.itemDelegateForColumn(0), nullptr);
+
+    registry.Register(QStringLiteral("TCellBadge"),
+                      [](QObject *AParent) -> QObject * { return new TCellBadge(AParent); });
+    link->SetActive(false);
+    link->SetActive(true);
+    ASSERT_NE(qobject_cast<TCellBadge *>(grid.itemDelegateForColumn(0)), nullptr);
+    grid.resize(300, 200);
+    TCellBadge::Painted = 0;
+    grid.grab();
+    EXPECT_GT(TCellBadge::Painted, 0);
+    registry.Unregister(QStringLiteral("TCellBadge"));
+    registry.Unregister(QStringLiteral("ColumnBadge"));
+}
+
+TEST(GuiGridCells, TheGridAndItsColumnsAreCreatedByName)
+{
+    qel::RegisterGridClasses();
+    auto &registry = qel::TClassRegistry::Instance();
+    std::unique_ptr<TQelGrid> grid(registry.CreateAs<TQelGrid>(QStringLiteral("TQelGrid")));
+    EXPECT_NE(grid, nullptr);
+    for (const char *style : {"StringColumn", "CheckColumn", "SelectColumn", "IntegerColumn",
+                              "FloatColumn", "CurrencyColumn"}) {
+        std::unique_ptr<TQelGridColumn> column(
+            registry.CreateAs<TQelGridColumn>(QString::fromLatin1(style)));
+        EXPECT_NE(column, nullptr) << style;
+    }
+}
+} // namespace
+
+#include "GuiGridTest.moc"
