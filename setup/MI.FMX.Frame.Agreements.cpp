@@ -3,15 +3,16 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QLabel>
 #include <QMouseEvent>
 
+#include "Qel.FMX.Labels.h"
 #include "uLicenses.h"
 
 TFrameAgreements::TFrameAgreements(QWidget *AParent) : QFrame(AParent)
 {
     setObjectName(QStringLiteral("FrameAgreements"));
-    setFixedSize(439, 75);
+    // 439 wide holds the texts in the original font; the fallback font here runs wider.
+    setFixedSize(500, 75);
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(4);
@@ -26,22 +27,20 @@ TFrameAgreements::TFrameAgreements(QWidget *AParent) : QFrame(AParent)
                        "<a href=\"POLICY\">(Privacy Policy)</a>"));
     lSubscribeToNews = AddRow(cbSubscribeToNews, QStringLiteral("cbSubscribeToNews"),
                               QStringLiteral("lSubscribeToNews"), QString());
-    lSubscribeToNews->setTextFormat(Qt::PlainText);
 }
 
-QLabel *TFrameAgreements::AddRow(QCheckBox *&ABox, const QString &AName, const QString &ALabelName,
-                                 const QString &AText)
+TFormatLabel *TFrameAgreements::AddRow(QCheckBox *&ABox, const QString &AName,
+                                       const QString &ALabelName, const QString &AText)
 {
     auto *grid = static_cast<QGridLayout *>(layout());
     const int row = grid->rowCount();
     ABox = new QCheckBox(this);
     ABox->setObjectName(AName);
-    auto *label = new QLabel(AText, this);
+    auto *label = new TFormatLabel(this);
     label->setObjectName(ALabelName);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    label->SetText(AText);
+    label->SetOnLinkClick([](TCustomFormatLabel *, const QString &AHRef) { OpenReference(AHRef); });
     label->installEventFilter(this);
-    connect(label, &QLabel::linkActivated, this, &TFrameAgreements::OpenReference);
     grid->addWidget(ABox, row, 0);
     grid->addWidget(label, row, 1);
     return label;
@@ -52,10 +51,9 @@ bool TFrameAgreements::eventFilter(QObject *AWatched, QEvent *AEvent)
     // A click on a label's text (not its link) toggles its box.
     if (AEvent->type() == QEvent::MouseButtonRelease)
     {
-        auto *label = qobject_cast<QLabel *>(AWatched);
+        auto *label = qobject_cast<TFormatLabel *>(AWatched);
         auto *event = static_cast<QMouseEvent *>(AEvent);
-        if (label && event->button() == Qt::LeftButton && label->hasSelectedText() == false &&
-            label->cursor().shape() != Qt::PointingHandCursor)
+        if (label && event->button() == Qt::LeftButton && !label->LinkAt(event->position().toPoint()))
         {
             QCheckBox *box = label == lblLicenseAgreement ? chkAgreeWithLicense
                              : label == lblPrivacyPolicy  ? chkPrivacyPolicy

@@ -3,7 +3,7 @@
 #include <QFrame>
 
 class QCheckBox;
-class QLabel;
+class TFormatLabel;
 
 // The install page's agreements: the licence and the privacy policy to agree with (each label's
 // link opens its document) and the news subscription.
@@ -17,9 +17,9 @@ public:
     QCheckBox *chkAgreeWithLicense = nullptr;
     QCheckBox *chkPrivacyPolicy = nullptr;
     QCheckBox *cbSubscribeToNews = nullptr;
-    QLabel *lblLicenseAgreement = nullptr;
-    QLabel *lblPrivacyPolicy = nullptr;
-    QLabel *lSubscribeToNews = nullptr;
+    TFormatLabel *lblLicenseAgreement = nullptr;
+    TFormatLabel *lblPrivacyPolicy = nullptr;
+    TFormatLabel *lSubscribeToNews = nullptr;
 
     // "LICENSE" opens the licence agreement, "POLICY" the privacy policy (any case).
     static void OpenReference(const QString &AReference);
@@ -28,6 +28,6 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    QLabel *AddRow(QCheckBox *&ABox, const QString &AName, const QString &ALabelName,
+    TFormatLabel *AddRow(QCheckBox *&ABox, const QString &AName, const QString &ALabelName,
                    const QString &AText);
 };

@@ -22,7 +22,8 @@
 #include "MI.InstallerCheck.h"
 #include "Qel.ClientID.h"
 #include "Qel.CloseRequest.h"
-#include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Dialogs.h"
+#include "Qel.FMX.Labels.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.Logs.h"
 #include "Qel.Platform.Posix.h"
@@ -137,12 +138,17 @@ void TfmBaseMainForm::BuildLayout()
     tsPromo = AddTopPage(QStringLiteral("tsPromo"));
     PromoImage = Label(QStringLiteral("PromoImage"), tsPromo, QRect(0, 0, CClientWidth, 185));
     tsUpdate = AddTopPage(QStringLiteral("tsUpdate"));
-    Image2 = Label(QStringLiteral("Image2"), tsUpdate, QRect(0, 0, CClientWidth, 135));
-    lUpdateMainLabel = Label(QStringLiteral("lUpdateMainLabel"), tsUpdate, QRect(24, 78, 592, 24));
+    tsUpdate->setStyleSheet(QStringLiteral("#tsUpdate { background-color: #1d2733; }"));
+    tsUpdate->setAttribute(Qt::WA_StyledBackground);
+    Image2 = Label(QStringLiteral("Image2"), tsUpdate, QRect(0, 0, 150, 135));
+    lUpdateMainLabel = Label(QStringLiteral("lUpdateMainLabel"), tsUpdate, QRect(170, 44, 450, 24));
     lUpdateMainLabel->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
-    llOpenReleaseNotes = Label(QStringLiteral("llOpenReleaseNotes"), tsUpdate, QRect(24, 104, 592, 22));
-    llOpenReleaseNotes->setText(QStringLiteral("<a href=\"news\" style=\"color: white;\">Click here to see what's new</a>"));
-    connect(llOpenReleaseNotes, &QLabel::linkActivated, this, [] {
+    llOpenReleaseNotes = new TFormatLabel(tsUpdate);
+    llOpenReleaseNotes->setObjectName(QStringLiteral("llOpenReleaseNotes"));
+    llOpenReleaseNotes->setGeometry(170, 74, 450, 22);
+    llOpenReleaseNotes->SetLinkColor(Qt::white);
+    llOpenReleaseNotes->SetText(QStringLiteral("<a href=\"news\">Click here to see what's new</a>"));
+    llOpenReleaseNotes->SetOnLinkClick([](TCustomFormatLabel *, const QString &) {
         QDesktopServices::openUrl(QUrl(TURLManager::BuildURL(QStringLiteral("get_last_news"))));
     });
     tsOnlineAdds = AddTopPage(QStringLiteral("tsOnlineAdds"));
@@ -173,7 +179,7 @@ void TfmBaseMainForm::BuildLayout()
 
     tsInput = AddBottomPage(QStringLiteral("tsInput"));
     FrameAgreements = new TFrameAgreements(tsInput);
-    FrameAgreements->move(100, 20);
+    FrameAgreements->move(70, 20);
     btDownload = Button(QStringLiteral("btDownload"), QStringLiteral("Proceed to Installation"),
                         tsInput, QRect(220, 107, 200, 36));
     connect(btDownload, &QPushButton::clicked, this, &TfmBaseMainForm::DownloadClick);
@@ -245,11 +251,13 @@ void TfmBaseMainForm::FormCreate()
         return QPixmap::fromImage(SetupPicture(QStringLiteral("WELCOME")));
     }();
     iMainLogo->setPixmap(logo);
-    Image2->setPixmap(logo);
+    // The update page shows the logo's emblem beside its heading.
+    Image2->setPixmap(logo.copy(0, 0, 150, 135));
     const QString productType = MIEnvironment() ? MIEnvironment()->ProductType() : QString();
     lbHeader->setText(QStringLiteral("%1 Setup Wizard").arg(productType));
     btUpdateUpdateBottom->setText(QStringLiteral("Install (%1 will be closed)").arg(productType));
-    FrameAgreements->lSubscribeToNews->setText(
+    // The company name may be a partner's, from outside: shown as it is.
+    FrameAgreements->lSubscribeToNews->SetPlainText(
         QStringLiteral("Send me the latest news and %1 specials").arg(GetCompanyName()));
     if (FUpdateMode)
     {
@@ -390,24 +398,15 @@ void TfmBaseMainForm::mousePressEvent(QMouseEvent *AEvent)
 
 bool TfmBaseMainForm::ConfirmCancel()
 {
-    qel::TDialogRequest request;
-    request.Message = QStringLiteral("Are you sure you want to cancel progress and exit setup?");
-    request.DlgType = TMsgDlgType::mtConfirmation;
-    request.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-    request.DefaultButton = TMsgDlgBtn::mbNo;
-    return qel::ShowDialog(request) == mrYes;
+    return ConfirmYesNo(QStringLiteral("Are you sure you want to cancel progress and exit setup?"),
+                        windowTitle());
 }
 
 void TfmBaseMainForm::closeEvent(QCloseEvent *AEvent)
 {
     if (FNeedExitConfirmation)
     {
-        qel::TDialogRequest request;
-        request.Message = QStringLiteral("Are you sure you want to exit setup?");
-        request.DlgType = TMsgDlgType::mtConfirmation;
-        request.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-        request.DefaultButton = TMsgDlgBtn::mbNo;
-        if (qel::ShowDialog(request) != mrYes)
+        if (!ConfirmYesNo(QStringLiteral("Are you sure you want to exit setup?"), windowTitle()))
         {
             AEvent->ignore();
             return;
@@ -425,10 +424,10 @@ void TfmBaseMainForm::ReturnToForm(const QString &AMessage)
     StopPromoRotation();
     if (!AMessage.isEmpty())
     {
-        qel::TDialogRequest request;
-        request.Message = AMessage;
-        request.DlgType = TMsgDlgType::mtWarning;
-        qel::ShowDialog(request);
+        ShowMessageDialog(AMessage, TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+                                        .Caption(windowTitle())
+                                        .Buttons({TMsgDlgBtn::mbOK})
+                                        .DefaultButton(TMsgDlgBtn::mbOK));
         return;
     }
     FNeedExitConfirmation = false;

@@ -18,6 +18,7 @@ class QStackedWidget;
 class QFrame;
 class TDownloader;
 class TFrameAgreements;
+class TFormatLabel;
 
 // The setup wizard window: a top stack (logo, promotion, update pages) over a bottom stack
 // (install, progress and update pages). Install mode downloads and runs the product installer;
@@ -73,7 +74,7 @@ public:
     QLabel *PromoImage = nullptr;
     QLabel *Image2 = nullptr;
     QLabel *lUpdateMainLabel = nullptr;
-    QLabel *llOpenReleaseNotes = nullptr;
+    TFormatLabel *llOpenReleaseNotes = nullptr;
     QProgressBar *prMain = nullptr;
     QProgressBar *prMainMarquee = nullptr;
     QWidget *pnlBottom = nullptr;
