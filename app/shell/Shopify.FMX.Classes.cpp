@@ -278,7 +278,9 @@ std::vector<double> ProportionalColumnWidths(const std::vector<TAutoWidthColumn>
     const auto open = std::count(fixed.begin(), fixed.end(), false);
     if (deficit != 0 && open > 0)
     {
-        const double share = std::ceil(deficit) / double(open);
+        // Rounded up to whole pixels, but not for the noise of the percentages (a third of
+        // 900 is not always 300 exactly), which would cost a pixel more than there is.
+        const double share = std::ceil(std::round(deficit * 1e6) / 1e6) / double(open);
         for (size_t i = 0; i < AColumns.size(); ++i)
             if (!fixed[i])
                 widths[i] = ClampColumnWidth(AColumns[i], widths[i] + share);
