@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 
 #include "Qel.FMX.ClassRegistry.h"
@@ -95,9 +96,17 @@ void TQelButton::CalcIdealSize(QSizeF &ASize)
         ASize += QSizeF(margins.left() + margins.right(), margins.top() + margins.bottom());
     }
     else
-        ASize = metrics.boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::TextWordWrap,
-                                     text())
-                    .size();
+    {
+        // Without a text part the style sheet's padding and border play its margins.
+        const QSizeF textSize = metrics.boundingRect(QRectF(0, 0, 10000, 10000),
+                                                     Qt::AlignLeft | Qt::TextWordWrap, text())
+                                    .size();
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.icon = QIcon();
+        ASize = style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                          textSize.toSize() + QSize(1, 0), this);
+    }
 
     auto *glyph = qobject_cast<QWidget *>(qel::FindStylePart(this, QStringLiteral("glyphstyle")));
     if (glyph && !glyph->isHidden())

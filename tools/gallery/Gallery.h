@@ -34,4 +34,5 @@ QPushButton *Button(const QString &AText, const QString &AStyle, const QString &
 
 // One registration function per page.
 void RegisterBasePage();
+void RegisterControlsPage();
 } // namespace gallery

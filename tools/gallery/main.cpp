@@ -12,13 +12,18 @@
 #include "Gallery.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Graphics.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Shopify.Data.Styles.h"
 
 namespace
 {
 void RegisterPages()
 {
     gallery::RegisterBasePage();
+    gallery::RegisterControlsPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
@@ -47,15 +52,14 @@ int main(int argc, char **argv)
     parser.addOption(pageName);
     parser.process(app);
 
-    // The program's look: its font defaults and its one style sheet.
+    // The program's look: its font defaults and its style module.
     qel::InstallFontService();
-    qel::SetDefaultFontFamily(QStringLiteral("Segoe UI"));
-    qel::SetDefaultFontSize(13);
-    TQelStyleBook styles;
-    if (!styles.LoadFromResource())
-        qWarning("The style sheet resource is missing");
-    styles.SetUseStyleManager(true);
+    InitializeStyleDefaults();
+    TdmStyles styles;
     qel::RegisterFMXClasses();
+    qel::RegisterStdCtrlsClasses();
+    qel::RegisterListBoxClasses();
+    qel::RegisterEditStyleClasses();
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));
@@ -87,6 +91,8 @@ int main(int argc, char **argv)
                            [&window, &page, file] { SaveScreenshot(window, page, file); });
     }
     const int result = QApplication::exec();
+    qel::UnregisterEditStyleClasses();
+    FinalizeStyleDefaults();
     qel::UninstallFontService();
     return result;
 }
