@@ -4,6 +4,7 @@
 #include "Qel.FMX.FormBorders.Win.h"
 #include "Qel.FMX.Graphics.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
