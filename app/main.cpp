@@ -1,4 +1,14 @@
 #include "Qel.Environment.h"
+#include "Qel.Data.Bind.h"
+#include "Qel.FMX.Bind.Editors.h"
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.Edit.Style.h"
+#include "Qel.FMX.FormBorders.Win.h"
+#include "Qel.FMX.Graphics.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Objects.h"
+#include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
@@ -6,6 +16,7 @@
 #include "Qel.ProgramSettings.h"
 #include "Qel.Services.h"
 #include "Shopify.Core.h"
+#include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
 #include "Shopify.Mutations.h"
 #include "Shopify.Services.h"
@@ -16,8 +27,19 @@ int main(int argc, char *argv[])
     qel::TApplication app(argc, argv);
 
     // Unit initialisations, in the start-up order.
+    qel::InstallFontService();
+    qel::InstallWindowBorderService();
+    qel::RegisterFMXClasses();
+    qel::RegisterGridClasses();
+    qel::RegisterStdCtrlsClasses();
+    qel::RegisterListBoxClasses();
+    qel::RegisterEditStyleClasses();
+    qel::RegisterDataBindClasses();
+    qel::RegisterBindEditors();
     RegisterShopifyEnvironment();
     qel::RegisterMutationPayloads();
+    InitializeStyleDefaults();
+    TCore::RegisterStyleModule([] { return std::make_shared<TdmStyles>(); });
     TCore::RegisterMainView([] { return new TViewPlaceholder(); });
     qel::InstallDesktopShellOpen();
     qel::QuitOnTerminationSignals();
@@ -28,6 +50,10 @@ int main(int argc, char *argv[])
     // Unit finalisations: the core (and its mutex) goes with the ICore reference; the file
     // logger with the reference that Log kept.
     ReleaseAppCore();
+    FinalizeStyleDefaults();
+    qel::UnregisterEditStyleClasses();
+    qel::UninstallWindowBorderService();
+    qel::UninstallFontService();
     Log::Finalize();
     TQelServices::Finalize();
     qel::FinalizeEnvironment();

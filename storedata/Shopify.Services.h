@@ -12,8 +12,22 @@ class IDataConnection;
 class IQelNotificationCenter;
 class ITaskManager;
 class IGridThumbsManager;
-class IDataStyles;
 class IMutationController;
+
+namespace qel
+{
+class TImageList;
+} // namespace qel
+
+// The style module: the program's image list, and the index of an image by its name (its
+// position in the list, -1 when there is none). Screens refer to the images by index.
+class IDataStyles : public virtual IInterface
+{
+    QEL_INTERFACE(IDataStyles, "{EADCB6D7-3E51-402C-A5C2-64FCFF8526A6}")
+public:
+    virtual qel::TImageList *ImageList() = 0;
+    virtual int ImageIndex(const QString &AName) = 0;
+};
 
 // The application core's getters of the services, the one way the data layer and the screens
 // reach them. Each getter gives an empty reference while its service does not exist.

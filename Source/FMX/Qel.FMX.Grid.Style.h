@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "Qel.FMX.Controls.h"
+
 class QLineEdit;
 class QListWidget;
 class QToolButton;
@@ -19,8 +21,7 @@ class TStyledGrid;
 // The floor of the grids' computed default row height; the program raises it at start-up.
 extern int GridMinRowHeight;
 
-using TGridNotifyEvent = std::function<void(QObject *ASender)>;
-Q_DECLARE_METATYPE(TGridNotifyEvent)
+using TGridNotifyEvent = qel::TNotifyEvent;
 
 namespace qel {
 // The default row height: the text height plus the largest top and bottom cell margins (at

@@ -25,6 +25,7 @@ namespace
 {
 TCore::TMainViewFactory GMainViewFactory;
 TCore::TDataAppFactory GDataAppFactory;
+TCore::TStyleModuleFactory GStyleModuleFactory;
 
 // GUIDs of the services whose units come later; their removal at shut-down is already in
 // its place (removing an absent service is ignored).
@@ -34,7 +35,6 @@ const QUuid GUID_IThrottleManager = QUuid::fromString(u"{350BA0E0-7B11-46A3-83C4
 const QUuid GUID_ICacheManager = QUuid::fromString(u"{B89C0CF5-470E-4856-801A-4AA27E46710D}");
 const QUuid GUID_IGridThumbsManager = QUuid::fromString(u"{E1976FD6-BC77-4042-B166-67FAFE50C3D2}");
 const QUuid GUID_IMutationController = QUuid::fromString(u"{2C1CFDA8-06C1-4E80-923A-E7C7D70F93B4}");
-const QUuid GUID_IDataStyles = QUuid::fromString(u"{EADCB6D7-3E51-402C-A5C2-64FCFF8526A6}");
 const QUuid GUID_IDataConnection = QUuid::fromString(u"{CEDD2993-A741-470F-ADDE-788C8B1C1C43}");
 const QUuid GUID_IShopifyConnection = QUuid::fromString(u"{091D32AB-CE90-4297-BD9A-3CB7823C0F81}");
 
@@ -73,6 +73,7 @@ TCore::~TCore()
 
 void TCore::RegisterMainView(TMainViewFactory AFactory) { GMainViewFactory = std::move(AFactory); }
 void TCore::RegisterDataApp(TDataAppFactory AFactory) { GDataAppFactory = std::move(AFactory); }
+void TCore::RegisterStyleModule(TStyleModuleFactory AFactory) { GStyleModuleFactory = std::move(AFactory); }
 
 QString TCore::LogDir()
 {
@@ -143,6 +144,9 @@ void TCore::CreateForms()
 {
     try
     {
+        // The style module comes first: every later form takes its look and images from it.
+        if (GStyleModuleFactory)
+            FDataStyles = GStyleModuleFactory();
         if (GDataAppFactory)
             FDataApp = GDataAppFactory();
         if (GMainViewFactory)
@@ -247,6 +251,8 @@ void TCore::WriteEndBanner()
 void TCore::RegisterOnRunAppServices()
 {
     Log::i(QStringLiteral("TCore.RegisterOnRunAppServices"));
+    if (FDataStyles)
+        PlatformServiceAdd<IDataStyles>(FDataStyles);
 }
 
 void TCore::UnRegisterOnRunAppServices()
@@ -256,7 +262,7 @@ void TCore::UnRegisterOnRunAppServices()
     FApiConnection.reset();
     PlatformServiceRemove(GUID_IDataConnection);
     FDataConnection.reset();
-    PlatformServiceRemove(GUID_IDataStyles);
+    PlatformServiceRemove(IDataStyles::IID());
 }
 
 void TCore::UnRegisterAppServices()
@@ -343,7 +349,12 @@ std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager()
     PlatformServiceSupports<IGridThumbsManager>(result);
     return result;
 }
-std::shared_ptr<IDataStyles> TCore::DataStyles() { return nullptr; }
+std::shared_ptr<IDataStyles> TCore::DataStyles()
+{
+    std::shared_ptr<IDataStyles> result;
+    PlatformServiceSupports<IDataStyles>(result);
+    return result;
+}
 std::shared_ptr<IMutationController> TCore::MutationController() { return FMutationController; }
 
 void TCore::SplashMessage(const QString &AMessage)

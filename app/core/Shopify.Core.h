@@ -22,6 +22,7 @@ class TCore : public TQelCore, public ICore
 public:
     using TMainViewFactory = std::function<QWidget *()>;
     using TDataAppFactory = std::function<QObject *()>;
+    using TStyleModuleFactory = std::function<std::shared_ptr<IDataStyles>()>;
 
     TCore();
     ~TCore() override;
@@ -35,6 +36,8 @@ public:
 
     static void RegisterMainView(TMainViewFactory AFactory);
     static void RegisterDataApp(TDataAppFactory AFactory);
+    // The style module, created before every other form.
+    static void RegisterStyleModule(TStyleModuleFactory AFactory);
 
     // ICore
     std::shared_ptr<IShopifyConnection> ApiConnection() override;
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<qel::TNamedMutex> FAppMutex;
     QPointer<QWidget> FMainView;
     QPointer<QObject> FDataApp;
+    std::shared_ptr<IDataStyles> FDataStyles;
     std::shared_ptr<IInterface> FMainViewCtrls;
     std::shared_ptr<IQelSystemInfo> FSystemInfo;
     std::shared_ptr<ILoggingService> FLoggingService;

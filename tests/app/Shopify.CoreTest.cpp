@@ -15,6 +15,7 @@
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
 #include "Shopify.Core.h"
+#include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
 #include "View.Placeholder.h"
 
@@ -40,6 +41,8 @@ protected:
         ReleaseAppCore();
         Log::Finalize();
         TCore::RegisterMainView(nullptr);
+        TCore::RegisterStyleModule(nullptr);
+        TCore::RegisterDataApp(nullptr);
         qel::SetDialogFunction(FPrevious);
         qel::TNamedMutex::SetLockDir(QString());
         TQelPath::SetDataRootOverride(QString());
@@ -151,6 +154,36 @@ TEST_F(Core, RunWritesTheBannersAndShutsDownInOrder)
     ReleaseAppCore();
     qel::TNamedMutex next(QStringLiteral("Tillora_Mutex"));
     EXPECT_TRUE(next.Owned());
+}
+
+TEST_F(Core, StyleModuleIsCreatedFirstAndRegisteredOnceTheFormsExist)
+{
+    QStringList created;
+    TCore::RegisterStyleModule([&created] {
+        created << QStringLiteral("styles");
+        return std::make_shared<TdmStyles>();
+    });
+    TCore::RegisterDataApp([&created] {
+        created << QStringLiteral("data");
+        return new QObject;
+    });
+    TCore::RegisterMainView([&created] {
+        // The main view already finds the program's look.
+        created << (TdmStyles::Instance() ? QStringLiteral("main with styles") : QStringLiteral("main"));
+        return new TViewPlaceholder();
+    });
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    EXPECT_EQ(core->DataStyles(), nullptr); // no forms yet
+    QCoreApplication::processEvents();
+    EXPECT_EQ(created, (QStringList{QStringLiteral("styles"), QStringLiteral("data"),
+                                    QStringLiteral("main with styles")}));
+    const std::shared_ptr<IDataStyles> styles = core->DataStyles();
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles.get(), static_cast<IDataStyles *>(TdmStyles::Instance()));
+    EXPECT_EQ(styles->ImageIndex(QStringLiteral("add")), 16);
+    EXPECT_TRUE(core->Finallize());
+    EXPECT_EQ(core->DataStyles(), nullptr);
 }
 
 TEST_F(Core, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn)

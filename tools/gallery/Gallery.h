@@ -36,4 +36,5 @@ QPushButton *Button(const QString &AText, const QString &AStyle, const QString &
 void RegisterBasePage();
 void RegisterFeedbackPage();
 void RegisterGridPage();
+void RegisterControlsPage();
 } // namespace gallery

@@ -11,9 +11,16 @@
 
 #include "Gallery.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.Data.Bind.h"
+#include "Qel.FMX.Bind.Editors.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Graphics.h"
 #include "Qel.FMX.Grid.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Shopify.Data.Styles.h"
 
 namespace
 {
@@ -22,6 +29,7 @@ void RegisterPages()
     gallery::RegisterBasePage();
     gallery::RegisterFeedbackPage();
     gallery::RegisterGridPage();
+    gallery::RegisterControlsPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
@@ -50,16 +58,17 @@ int main(int argc, char **argv)
     parser.addOption(pageName);
     parser.process(app);
 
-    // The program's look: its font defaults and its one style sheet.
+    // The program's look: its font defaults and its style module.
     qel::InstallFontService();
-    qel::SetDefaultFontFamily(QStringLiteral("Segoe UI"));
-    qel::SetDefaultFontSize(13);
-    TQelStyleBook styles;
-    if (!styles.LoadFromResource())
-        qWarning("The style sheet resource is missing");
-    styles.SetUseStyleManager(true);
+    InitializeStyleDefaults();
+    TdmStyles styles;
     qel::RegisterFMXClasses();
     qel::RegisterGridClasses();
+    qel::RegisterStdCtrlsClasses();
+    qel::RegisterListBoxClasses();
+    qel::RegisterEditStyleClasses();
+    qel::RegisterDataBindClasses();
+    qel::RegisterBindEditors();
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));
@@ -91,6 +100,8 @@ int main(int argc, char **argv)
                            [&window, &page, file] { SaveScreenshot(window, page, file); });
     }
     const int result = QApplication::exec();
+    qel::UnregisterEditStyleClasses();
+    FinalizeStyleDefaults();
     qel::UninstallFontService();
     return result;
 }
