@@ -93,9 +93,10 @@ void TMutationVariantInventoryItemUpdate::RunTask()
     QString error;
     qel::TJson vars = qel::TJson::object();
     vars["id"] = FVariantID.toStdString();
-    const bool read = connection && connection->GraphQL(VariantItemQuery(),
-                                                        QStringLiteral("productVariant"),
-                                                        &variant, std::move(vars), &error);
+    const bool read =
+        connection &&
+        connection->GraphQL(VariantItemQuery(), QStringLiteral("productVariant"), &variant,
+                            std::optional<qel::TJson>(std::move(vars)), &error);
     FID = variant.InventoryItem().ID();
     if (FID.isEmpty()) {
         QString text = QStringLiteral("The country of origin of variant %1 was not saved: its "

@@ -14,11 +14,10 @@ const QString KAdjust = QStringLiteral("inventoryAdjustQuantity");
 QString TModelInventoryLevelsApiData::AdjustQuantityDocument()
 {
     auto root = TGraphQLObject::Mutation(KAdjust);
-    root->AddVariable(QStringLiteral("input"),
-                      TGraphQLObjectHelper::NonNullType(QStringLiteral("InventoryAdjustQuantityInput")));
-    TGraphQLObject *field =
-        root->EnterField(KAdjust)->AddArgument(QStringLiteral("input"),
-                                               TGQLParam(QStringLiteral("input")));
+    root->AddVariable(QStringLiteral("input"), TGraphQLObjectHelper::NonNullType(
+                                                   QStringLiteral("InventoryAdjustQuantityInput")));
+    TGraphQLObject *field = root->EnterField(KAdjust)->AddArgument(
+        QStringLiteral("input"), TGQLParam(QStringLiteral("input")));
     field->EnterField(QStringLiteral("inventoryLevel"))
         ->AddField({QStringLiteral("id"), KAvailable});
     TGraphQLObjectHelper::AddUserErrors(field);
@@ -84,7 +83,8 @@ void TMutationInventoryLevelSet::SetTarget(const TShopifyID &ALevelID, int AAvai
 QString TMutationInventoryLevelSet::LevelQuery()
 {
     auto root = TGraphQLObject::Query(QStringLiteral("InventoryLevelAvailable"));
-    root->AddVariable(QStringLiteral("id"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
+    root->AddVariable(QStringLiteral("id"),
+                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
     root->EnterField(QStringLiteral("inventoryLevel"))
         ->AddArgument(QStringLiteral("id"), TGQLParam(QStringLiteral("id")))
         ->AddField({QStringLiteral("id"), KAvailable});
@@ -99,13 +99,14 @@ void TMutationInventoryLevelSet::RunTask()
     QString error = QStringLiteral("No store connection");
     qel::TJson vars = qel::TJson::object();
     vars["id"] = FID.toStdString();
-    if (connection && connection->GraphQL(LevelQuery(), QStringLiteral("inventoryLevel"), &level,
-                                          std::move(vars), &error) &&
+    if (connection &&
+        connection->GraphQL(LevelQuery(), QStringLiteral("inventoryLevel"), &level,
+                            std::optional<qel::TJson>(std::move(vars)), &error) &&
         level.ID().isEmpty())
         error = QStringLiteral("the store has no such inventory level");
     if (level.ID().isEmpty()) {
-        DoError(QStringLiteral("The quantity of inventory level %1 was not saved: %2")
-                    .arg(FID, error));
+        DoError(
+            QStringLiteral("The quantity of inventory level %1 was not saved: %2").arg(FID, error));
         DoFinish(nullptr);
         return;
     }

@@ -191,9 +191,10 @@ bool TModelProductApiData::FindStoredValue(const TShopifyID &AID, const QString 
     const std::shared_ptr<IDataConnection> data = GetDataConnection();
     std::vector<QSqlRecord> rows;
     // AField is one of the program's own column names, never outside text.
-    if (!data || !data->OpenRows(QStringLiteral("SELECT ") + AField +
-                                     QStringLiteral(" FROM products WHERE id = ?"),
-                                 rows, {AID}) ||
+    if (!data ||
+        !data->OpenRows(QStringLiteral("SELECT ") + AField +
+                            QStringLiteral(" FROM products WHERE id = ?"),
+                        rows, {AID}) ||
         rows.empty())
         return false;
     AValue = rows.front().value(0);
@@ -244,7 +245,8 @@ void TModelProductApiData::ReloadCachedProducts(const QList<TShopifyID> &AIDs)
         vars["ids"] = std::move(list);
         TShopifyProductNodes nodes;
         QString error;
-        if (!connection->GraphQL(ReloadQuery(), QString(), &nodes, std::move(vars), &error)) {
+        if (!connection->GraphQL(ReloadQuery(), QString(), &nodes,
+                                 std::optional<qel::TJson>(std::move(vars)), &error)) {
             Log::e(QStringLiteral("TModelProductApiData: refused products not re-read: ") + error);
             continue;
         }
@@ -265,17 +267,26 @@ const QStringList &TModelProductApiData::CachedColumns()
 {
     // The products table's columns the store fills, "id" first; the first 14 are plain fields
     // of a product node.
-    static const QStringList columns{
-        QStringLiteral("id"),           QStringLiteral("handle"),
-        QStringLiteral("title"),        QStringLiteral("status"),
-        QStringLiteral("productType"),  QStringLiteral("vendor"),
-        QStringLiteral("description"),  QStringLiteral("descriptionHtml"),
-        QStringLiteral("tracksInventory"), QStringLiteral("totalInventory"),
-        QStringLiteral("totalVariants"), QStringLiteral("hasOnlyDefaultVariant"),
-        QStringLiteral("hasOutOfStockVariants"), QStringLiteral("isGiftCard"),
-        KSeoTitle,                      KSeoDescription,
-        QStringLiteral("tags"),         QStringLiteral("createdAt"),
-        QStringLiteral("updatedAt"),    QStringLiteral("publishedAt")};
+    static const QStringList columns{QStringLiteral("id"),
+                                     QStringLiteral("handle"),
+                                     QStringLiteral("title"),
+                                     QStringLiteral("status"),
+                                     QStringLiteral("productType"),
+                                     QStringLiteral("vendor"),
+                                     QStringLiteral("description"),
+                                     QStringLiteral("descriptionHtml"),
+                                     QStringLiteral("tracksInventory"),
+                                     QStringLiteral("totalInventory"),
+                                     QStringLiteral("totalVariants"),
+                                     QStringLiteral("hasOnlyDefaultVariant"),
+                                     QStringLiteral("hasOutOfStockVariants"),
+                                     QStringLiteral("isGiftCard"),
+                                     KSeoTitle,
+                                     KSeoDescription,
+                                     QStringLiteral("tags"),
+                                     QStringLiteral("createdAt"),
+                                     QStringLiteral("updatedAt"),
+                                     QStringLiteral("publishedAt")};
     return columns;
 }
 

@@ -488,8 +488,8 @@ void TMutationBulkOperationRunMutation::CheckOutcome()
     if (Cancelled())
         return;
     if (!operation) {
-        DoError(QStringLiteral("The outcome of bulk operation %1 could not be read")
-                    .arg(FOperationID));
+        DoError(
+            QStringLiteral("The outcome of bulk operation %1 could not be read").arg(FOperationID));
         DoRefused(ids);
         return;
     }
@@ -641,8 +641,8 @@ TMutationBulkOperationRunMutation::RefusedLines(const QByteArray &AResult,
             continue;
         TRefusedLine item;
         const auto number = line.find("__lineNumber");
-        item.Line = number != line.end() && number->is_number_integer() ? number->get<int>()
-                                                                          : position;
+        item.Line =
+            number != line.end() && number->is_number_integer() ? number->get<int>() : position;
         item.ID = ALineIDs.value(item.Line);
         item.Messages = messages;
         refused.push_back(std::move(item));

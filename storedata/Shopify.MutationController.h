@@ -11,8 +11,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include "Qel.Classes.h"
 #include "Qel.Generics.h"
@@ -226,8 +226,7 @@ private:
     std::unique_ptr<TShopifyBulkOperation> WaitOperationFinished(const TShopifyID &AID);
     // The refused lines of a completed operation; false when its result cannot be read.
     bool ReadRefusedLines(const TShopifyBulkOperation &AOperation,
-                          const QList<TShopifyID> &ALineIDs,
-                          std::vector<TRefusedLine> &ARefused);
+                          const QList<TShopifyID> &ALineIDs, std::vector<TRefusedLine> &ARefused);
     void DoRefused(const QList<TShopifyID> &AIDs);
 
     QByteArray FVars;

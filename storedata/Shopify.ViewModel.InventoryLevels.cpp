@@ -2,8 +2,8 @@
 
 #include "Qel.GraphQL.h"
 #include "Qel.Logs.h"
-#include "Shopify.Data.Connection.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Data.Connection.h"
 #include "Shopify.Model.API.InventoryLevels.h"
 #include "Shopify.Model.CacheData.InventoryLevels.h"
 

@@ -54,11 +54,12 @@ protected:
         const QJsonObject reply = Emulator().GraphQL(
             QStringLiteral("mutation U($input: ProductInput!) { productUpdate(input: $input) { "
                            "userErrors { message } } }"),
-            QJsonObject{{QStringLiteral("input"),
-                         QJsonObject{{QStringLiteral("id"), AID},
-                                     {QStringLiteral("seo"),
-                                      QJsonObject{{QStringLiteral("title"), ATitle},
-                                                  {QStringLiteral("description"), ADescription}}}}}});
+            QJsonObject{
+                {QStringLiteral("input"),
+                 QJsonObject{{QStringLiteral("id"), AID},
+                             {QStringLiteral("seo"),
+                              QJsonObject{{QStringLiteral("title"), ATitle},
+                                          {QStringLiteral("description"), ADescription}}}}}});
         ASSERT_TRUE(reply[QStringLiteral("data")][QStringLiteral("productUpdate")]
                          [QStringLiteral("userErrors")]
                              .toArray()
@@ -72,9 +73,9 @@ protected:
     // The available quantity of a level in the store.
     static int StoreAvailable(const QString &ALevelID)
     {
-        return NodeField(ALevelID, QStringLiteral("InventoryLevel"), QStringLiteral("available"))
-            [QStringLiteral("available")]
-                .toInt(-1);
+        return NodeField(ALevelID, QStringLiteral("InventoryLevel"),
+                         QStringLiteral("available"))[QStringLiteral("available")]
+            .toInt(-1);
     }
     // The first level of an inventory item as the inventory-levels view model loads it.
     void LoadLevels(TViewModelInventoryLevels &AModel, const QString &AItemID)
@@ -362,8 +363,9 @@ TEST_P(EmuModelApiCountry, CountryOfOriginOfARowWithoutItsInventoryItem)
 {
     const TCountryCase &c = GetParam();
     const auto product = StoreProducts(1).value(0);
-    const QString variantID =
-        c.KnownVariant ? product.VariantID : QStringLiteral("gid://shopify/ProductVariant/987654321");
+    const QString variantID = c.KnownVariant
+                                  ? product.VariantID
+                                  : QStringLiteral("gid://shopify/ProductVariant/987654321");
     Emulator().ClearRequests();
     auto entity = Edited<TEntityVariant>(QStringLiteral("variants"), variantID,
                                          {{"countryCodeOfOrigin", QStringLiteral("PT")}},
@@ -377,10 +379,11 @@ TEST_P(EmuModelApiCountry, CountryOfOriginOfARowWithoutItsInventoryItem)
         ExpectNoErrors();
         ASSERT_EQ(updates.size(), 1);
         EXPECT_EQ(updates[0].Variables[QStringLiteral("id")].toString(), product.InventoryItemID);
-        EXPECT_EQ(NodeField(product.InventoryItemID, QStringLiteral("InventoryItem"),
-                            QStringLiteral("countryCodeOfOrigin"))[QStringLiteral("countryCodeOfOrigin")]
-                      .toString(),
-                  QStringLiteral("PT"));
+        EXPECT_EQ(
+            NodeField(product.InventoryItemID, QStringLiteral("InventoryItem"),
+                      QStringLiteral("countryCodeOfOrigin"))[QStringLiteral("countryCodeOfOrigin")]
+                .toString(),
+            QStringLiteral("PT"));
         return;
     }
     EXPECT_TRUE(updates.isEmpty());

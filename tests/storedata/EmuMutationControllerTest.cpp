@@ -375,8 +375,9 @@ protected:
     void CacheTitles(const QList<TStoreProduct> &AProducts, const QString &ATitle)
     {
         for (int i = 0; i < AProducts.size(); ++i)
-            ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
-                                       {AProducts[i].ID, ATitle.arg(i)}));
+            ASSERT_TRUE(
+                Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
+                               {AProducts[i].ID, ATitle.arg(i)}));
     }
     QString CachedTitle(const QString &AID)
     {
@@ -386,7 +387,8 @@ protected:
     }
     static QString StoreTitle(const QString &AID)
     {
-        return NodeField(AID, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")]
+        return NodeField(AID, QStringLiteral("Product"),
+                         QStringLiteral("title"))[QStringLiteral("title")]
             .toString();
     }
     // A bulk title update of one line per (product, title), re-reading what the store refused.
@@ -457,12 +459,13 @@ TEST_P(EmuBulkUnfinished, AnOperationThatDidNotCompleteIsReportedAndItsRowsReRea
         next[QStringLiteral("errorCode")] = QString::fromUtf8(c.ErrorCode);
     ASSERT_FALSE(Emulator().Control("POST", QStringLiteral("bulk"), next).isEmpty());
 
-    ASSERT_TRUE(QueueTitles({{products[0].ID, QStringLiteral("Sent 0")},
-                             {products[1].ID, QStringLiteral("Sent 1")}}));
+    ASSERT_TRUE(QueueTitles(
+        {{products[0].ID, QStringLiteral("Sent 0")}, {products[1].ID, QStringLiteral("Sent 1")}}));
     ASSERT_TRUE(WaitIdle());
 
     ASSERT_EQ(Errors().size(), 1);
-    EXPECT_TRUE(Errors().first().startsWith(QLatin1String("Bulk operation gid://shopify/BulkOperation/")));
+    EXPECT_TRUE(
+        Errors().first().startsWith(QLatin1String("Bulk operation gid://shopify/BulkOperation/")));
     EXPECT_TRUE(Errors().first().endsWith(QString::fromUtf8(c.Reported)))
         << Errors().first().toStdString();
     for (int i = 0; i < 2; ++i) {
@@ -491,7 +494,8 @@ TEST(MutationControllerDocuments, RefusedLinesAreReadFromTheResultFile)
                                       QStringLiteral("gid://shopify/Product/5")}));
     // Lines come in any order; a line of GraphQL errors counts as refused too.
     const QByteArray result =
-        "{\"data\":{\"x\":{\"userErrors\":[{\"field\":[\"title\"],\"message\":\"B\"}]}},\"__lineNumber\":3}\n"
+        "{\"data\":{\"x\":{\"userErrors\":[{\"field\":[\"title\"],\"message\":\"B\"}]}},\"__"
+        "lineNumber\":3}\n"
         "{\"data\":{\"x\":{\"userErrors\":[]}},\"__lineNumber\":0}\n"
         "not json\n"
         "{\"errors\":[{\"message\":\"E1\"},{\"message\":\"E2\"}],\"__lineNumber\":1}\n"
