@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 
+#include "Qel.DataSet.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
