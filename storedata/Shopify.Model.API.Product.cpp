@@ -1,10 +1,22 @@
 #include "Shopify.Model.API.Product.h"
 
+#include <QSqlRecord>
+
+#include "Qel.DataSet.h"
 #include "Qel.Logs.h"
+#include "Qel.MainThread.h"
+#include "Qel.Messaging.h"
+#include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Data.Connection.h"
 #include "Shopify.Model.Entity.h"
+#include "Shopify.Services.h"
 
 namespace {
+const QString KSeoTitle = QStringLiteral("seo_title");
+const QString KSeoDescription = QStringLiteral("seo_description");
+
 qel::TJson Wrapped(const char *AKey, qel::TJson AValue)
 {
     qel::TJson vars = qel::TJson::object();
@@ -119,18 +131,201 @@ bool TModelProductApiData::QueueMassEdit(const TEntity &AEntity)
     TShopifyProductInput input;
     input.LoadData(AEntity);
     item->SetMutation(ProductDocument(QStringLiteral("productUpdate"), input));
+    // The mass-edit record is blank but for what the merchant changed: the SEO half that was
+    // not changed is each product's own, never the record's.
+    const QString partner = SeoPartner(AEntity);
+    const std::string partnerKey =
+        partner == KSeoTitle ? std::string("title") : std::string("description");
     for (const QVariant &selected : AEntity.Selected()) {
         const TShopifyID id = selected.toString();
         // Rows the store does not know yet are not part of its bulk run.
         if (TShopifyIDHelper::IsLocal(id))
             continue;
         input.SetID(id);
-        item->Vars().append(qel::JsonToText(Wrapped("input", input.ToJson())));
+        qel::TJson json = input.ToJson();
+        if (!partner.isEmpty() && json.contains("seo")) {
+            QVariant value;
+            if (FindStoredValue(id, partner, value)) {
+                json["seo"][partnerKey] = value.toString().toStdString();
+            } else {
+                // Unknown is left out: an empty text would wipe it in the store.
+                json["seo"].erase(partnerKey);
+                Log::w(QStringLiteral("TModelProductApiData: the ") + partner +
+                       QStringLiteral(" of ") + id +
+                       QStringLiteral(" is not known; the mass edit leaves it as it is"));
+            }
+        }
+        item->Vars().append(qel::JsonToText(Wrapped("input", std::move(json))));
         item->Vars().append('\n');
     }
     if (item->Vars().isEmpty())
         return false;
+    WatchRefusals(*item);
     return QueueItem(std::move(item));
+}
+
+QString TModelProductApiData::SeoPartner(const TEntityBase &AEntity)
+{
+    TEntityField *field = nullptr;
+    const bool title = AEntity.FindModifiedField(KSeoTitle, field);
+    const bool description = AEntity.FindModifiedField(KSeoDescription, field);
+    if (title == description)
+        return QString();
+    return title ? KSeoDescription : KSeoTitle;
+}
+
+bool TModelProductApiData::FindStoredValue(const TShopifyID &AID, const QString &AField,
+                                           QVariant &AValue) const
+{
+    if (FViewData && FViewData->Active()) {
+        const QStringList names = FViewData->FieldNames();
+        const int idIndex = int(names.indexOf(QStringLiteral("id")));
+        const int fieldIndex = int(names.indexOf(AField));
+        // Read in place: moving the cursor would post or drop an edit in progress.
+        if (idIndex >= 0 && fieldIndex >= 0)
+            for (int row = 0; row < FViewData->RowCount(); ++row)
+                if (FViewData->RowValue(row, idIndex).toString() == AID) {
+                    AValue = FViewData->RowValue(row, fieldIndex);
+                    return true;
+                }
+    }
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    std::vector<QSqlRecord> rows;
+    // AField is one of the program's own column names, never outside text.
+    if (!data ||
+        !data->OpenRows(QStringLiteral("SELECT ") + AField +
+                            QStringLiteral(" FROM products WHERE id = ?"),
+                        rows, {AID}) ||
+        rows.empty())
+        return false;
+    AValue = rows.front().value(0);
+    return true;
+}
+
+void TModelProductApiData::WatchRefusals(TMutationBulkOperationRunMutation &AItem)
+{
+    AItem.SetOnRefused([](TMutationBulkOperationRunMutation *, const QList<TShopifyID> &AIDs) {
+        ReloadCachedProducts(AIDs);
+    });
+}
+
+QString TModelProductApiData::ReloadQuery()
+{
+    auto root = TGraphQLObject::Query(QStringLiteral("ReloadProducts"));
+    root->AddVariable(QStringLiteral("ids"), QStringLiteral("[ID!]!"));
+    TGraphQLObject *product =
+        root->EnterField(QStringLiteral("nodes"))
+            ->AddArgument(QStringLiteral("ids"), TGQLParam(QStringLiteral("ids")))
+            ->EnterInlineFragment(QStringLiteral("Product"));
+    product->AddField(CachedColumns().mid(0, 14));
+    product->EnterField(QStringLiteral("seo"))
+        ->AddField({QStringLiteral("title"), QStringLiteral("description")});
+    product->AddField({QStringLiteral("tags"), QStringLiteral("createdAt"),
+                       QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
+    return root->ToString();
+}
+
+void TModelProductApiData::ReloadCachedProducts(const QList<TShopifyID> &AIDs)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (!connection || !data)
+        return;
+    QList<TShopifyID> ids;
+    for (const TShopifyID &id : AIDs)
+        if (!TShopifyIDHelper::IsLocal(id) && !ids.contains(id))
+            ids << id;
+    constexpr qsizetype cBatch = 100;
+    bool reloaded = false;
+    for (qsizetype first = 0; first < ids.size(); first += cBatch) {
+        qel::TJson list = qel::TJson::array();
+        for (const TShopifyID &id : ids.mid(first, cBatch))
+            list.push_back(id.toStdString());
+        qel::TJson vars = qel::TJson::object();
+        vars["ids"] = std::move(list);
+        TShopifyProductNodes nodes;
+        QString error;
+        if (!connection->GraphQL(ReloadQuery(), QString(), &nodes,
+                                 std::optional<qel::TJson>(std::move(vars)), &error)) {
+            Log::e(QStringLiteral("TModelProductApiData: refused products not re-read: ") + error);
+            continue;
+        }
+        qel::TDataTransaction transaction(*data);
+        for (const auto &node : nodes.Nodes())
+            if (node && !node->ID().isEmpty())
+                reloaded = data->ExecSQL(CachedRowUpdateSQL(), CachedRowParams(*node)) || reloaded;
+        transaction.Commit();
+    }
+    if (reloaded)
+        TMainThread::Queue([] {
+            TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                          new TMessageMassChangerProductsRefresh());
+        });
+}
+
+const QStringList &TModelProductApiData::CachedColumns()
+{
+    // The products table's columns the store fills, "id" first; the first 14 are plain fields
+    // of a product node.
+    static const QStringList columns{QStringLiteral("id"),
+                                     QStringLiteral("handle"),
+                                     QStringLiteral("title"),
+                                     QStringLiteral("status"),
+                                     QStringLiteral("productType"),
+                                     QStringLiteral("vendor"),
+                                     QStringLiteral("description"),
+                                     QStringLiteral("descriptionHtml"),
+                                     QStringLiteral("tracksInventory"),
+                                     QStringLiteral("totalInventory"),
+                                     QStringLiteral("totalVariants"),
+                                     QStringLiteral("hasOnlyDefaultVariant"),
+                                     QStringLiteral("hasOutOfStockVariants"),
+                                     QStringLiteral("isGiftCard"),
+                                     KSeoTitle,
+                                     KSeoDescription,
+                                     QStringLiteral("tags"),
+                                     QStringLiteral("createdAt"),
+                                     QStringLiteral("updatedAt"),
+                                     QStringLiteral("publishedAt")};
+    return columns;
+}
+
+QString TModelProductApiData::CachedRowUpdateSQL()
+{
+    QStringList set;
+    for (const QString &column : CachedColumns().mid(1))
+        set << column + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE products SET ") + set.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE id = ?");
+}
+
+QVariantList TModelProductApiData::CachedRowParams(const TShopifyProduct &AProduct)
+{
+    // Dates stay the store's ISO text, so later comparisons are exact.
+    const auto date = [](const TShopifyDateTime &AValue) {
+        return TShopifyDateTimeHelper::IsEmpty(AValue) ? QVariant() : QVariant(AValue);
+    };
+    return {AProduct.Handle(),
+            AProduct.Title(),
+            AProduct.Status(),
+            AProduct.ProductType(),
+            AProduct.Vendor(),
+            AProduct.Description(),
+            AProduct.DescriptionHtml(),
+            int(AProduct.TracksInventory()),
+            AProduct.TotalInventory(),
+            AProduct.TotalVariants(),
+            int(AProduct.HasOnlyDefaultVariant()),
+            int(AProduct.HasOutOfStockVariants()),
+            int(AProduct.IsGiftCard()),
+            AProduct.Seo().Title(),
+            AProduct.Seo().Description(),
+            AProduct.TagsAsStr(),
+            date(AProduct.CreatedAt()),
+            date(AProduct.UpdatedAt()),
+            date(AProduct.PublishedAt()),
+            AProduct.ID()};
 }
 
 bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &ASave)

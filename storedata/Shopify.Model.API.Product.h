@@ -4,7 +4,10 @@
 #include <functional>
 #include <map>
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include "Qel.JsonWriter.h"
 #include "Shopify.API.Types.h"
@@ -12,6 +15,8 @@
 
 class TShopifyProductInput;
 class TEntity;
+class TQelDataSet;
+class TMutationBulkOperationRunMutation;
 
 // Turns saved products into "productCreate", "productUpdate" or one bulk update for a mass
 // edit, and deletions into "productDelete".
@@ -38,6 +43,16 @@ public:
     static QString ProductDocument(const QString &AMutationName, const TShopifyProductInput &AInput);
     static QString ProductDeleteDocument();
 
+    // The rows the merchant sees (not owned; the owner outlives this model): a mass edit takes
+    // each product's SEO partner from its row here before the cache.
+    void SetViewData(const TQelDataSet *AValue) { FViewData = AValue; }
+    // Makes a bulk product update re-read the cached rows of the products the store refused.
+    static void WatchRefusals(TMutationBulkOperationRunMutation &AItem);
+    // Reads these products from the store into their cached rows (rows the cache lacks stay
+    // absent), then asks the products list to reload. Any thread.
+    static void ReloadCachedProducts(const QList<TShopifyID> &AIDs);
+    static QString ReloadQuery();
+
 protected:
     bool DoUpdate(TEntityBase *AEntity) override;
     bool DoDelete(const QList<TShopifyID> &AIDs) override;
@@ -52,12 +67,21 @@ private:
     };
 
     bool QueueMassEdit(const TEntity &AEntity);
+    // The SEO field a mass edit did not change while it changed the other; empty otherwise.
+    static QString SeoPartner(const TEntityBase &AEntity);
+    static const QStringList &CachedColumns();
+    static QString CachedRowUpdateSQL();
+    // The values for CachedRowUpdateSQL: the columns after "id", then the ID.
+    static QVariantList CachedRowParams(const TShopifyProduct &AProduct);
+    // The current value of AField of the product AID: its shown row, else its cached row.
+    bool FindStoredValue(const TShopifyID &AID, const QString &AField, QVariant &AValue) const;
     bool QueueCreate(const TShopifyID &ATempID, const TSave &ASave);
     bool QueueUpdate(const TShopifyID &AID, const TSave &ASave);
     void ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload);
     // The saves held for AOldID: updates of the new product, or the next attempt to create it.
     void ReleaseHeld(const TShopifyID &AOldID, const TShopifyID &ANewID);
 
+    const TQelDataSet *FViewData = nullptr;
     TNewProductEvent FOnNewProduct;
     TDeleteProductEvent FOnDeleteProduct;
     // Temporary ID of a pending "productCreate" -> later saves of that row, in order.

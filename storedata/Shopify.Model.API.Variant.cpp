@@ -60,12 +60,18 @@ bool TModelVariantApiData::DoUpdate(TEntityBase *AEntity)
     TEntityField *country = nullptr;
     if (AEntity->FindModifiedField(QStringLiteral("countryCodeOfOrigin"), country)) {
         TEntityInventoryItem item(AEntity->TableName());
-        item.CreateField(QStringLiteral("id"))
-            ->SetFieldValue(AEntity->GetValueAsString(QStringLiteral("inventory_item_id")));
+        const TShopifyID itemID = AEntity->GetValueAsString(QStringLiteral("inventory_item_id"));
+        item.CreateField(QStringLiteral("id"))->SetFieldValue(itemID);
         TEntityField *field = item.CreateField(QStringLiteral("countryCodeOfOrigin"));
         field->SetFieldValue(country->Value());
         field->SetIsModified(true);
-        TModelInventoryItemApiData().Update(&item);
+        if (!TShopifyIDHelper::IsEmpty(itemID)) {
+            TModelInventoryItemApiData().Update(&item);
+        } else if (auto update = NewItemOf<TMutationVariantInventoryItemUpdate>()) {
+            // The row does not name its inventory item: the store's variant does.
+            update->SetVariant(id, TModelInventoryItemApiData::InputJson(item));
+            QueueItem(std::move(update));
+        }
     }
     return result;
 }

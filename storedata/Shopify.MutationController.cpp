@@ -1,5 +1,6 @@
 #include "Shopify.MutationController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -19,7 +20,6 @@ namespace {
 constexpr int cPollMs = 50;
 constexpr int cItemPauseMs = 100;
 constexpr int cTaskWaitStepMs = 100;
-constexpr int cDestroyStepMs = 50;
 
 const QString cBulkVarsFileName = QStringLiteral("bulk_mutation_vars.json");
 const QString cBulkVarsMimeType = QStringLiteral("text/json");
@@ -309,6 +309,14 @@ void TMutationItem::Adopt(TMutationItem &AChild) const
     AChild.FCancelToken = FCancelToken;
 }
 
+qel::HttpResponse TMutationItem::Download(const QString &AUrl) const
+{
+    qel::HttpRequest request;
+    request.Url = AUrl;
+    request.Cancel = FCancelToken;
+    return qel::HttpClient::Execute(request);
+}
+
 qel::HttpResponse TMutationItem::PostForm(const QString &AUrl,
                                           std::vector<qel::HttpFormPart> AForm) const
 {
@@ -431,6 +439,7 @@ void TMutationBulkOperationRunMutation::RunTask()
 {
     const TBulkRunEnd end{this};
     const auto stopped = [this] { return Cancelled(); };
+    FOperationID.clear();
     if (!WaitStoreReady())
         return;
 
@@ -458,11 +467,204 @@ void TMutationBulkOperationRunMutation::RunTask()
 
     Log::d(QStringLiteral("3.wait done"));
     TBulkController::WaitReady(BulkType(), stopped);
+    if (!Cancelled())
+        CheckOutcome();
 
     Log::d(QStringLiteral("4.finish"));
     BulkEnded();
     if (!Cancelled())
         DoDone();
+}
+
+void TMutationBulkOperationRunMutation::CheckOutcome()
+{
+    const QList<TShopifyID> ids = LineIDs(FVars);
+    // Not started: the reason was reported already, and no line reached the store.
+    if (FOperationID.isEmpty()) {
+        DoRefused(ids);
+        return;
+    }
+    std::unique_ptr<TShopifyBulkOperation> operation = WaitOperationFinished(FOperationID);
+    if (Cancelled())
+        return;
+    if (!operation) {
+        DoError(
+            QStringLiteral("The outcome of bulk operation %1 could not be read").arg(FOperationID));
+        DoRefused(ids);
+        return;
+    }
+    if (operation->Status() != qel::BulkStatusCompleted) {
+        QString text =
+            QStringLiteral("Bulk operation %1 ended %2").arg(FOperationID, operation->Status());
+        if (!operation->ErrorCode().isEmpty())
+            text += QStringLiteral(" (") + operation->ErrorCode() + QStringLiteral(")");
+        DoError(text);
+        DoRefused(ids);
+        return;
+    }
+    std::vector<TRefusedLine> refused;
+    if (!ReadRefusedLines(*operation, ids, refused)) {
+        if (!Cancelled())
+            DoRefused(ids);
+        return;
+    }
+    if (refused.empty())
+        return;
+    for (const TRefusedLine &line : refused)
+        Log::e(QStringLiteral("Bulk change refused, line %1, %2: %3")
+                   .arg(line.Line + 1)
+                   .arg(line.ID, line.Messages.join(QStringLiteral("; "))));
+    DoError(RefusedText(refused, int(ids.size())));
+    QList<TShopifyID> refusedIDs;
+    for (const TRefusedLine &line : refused)
+        if (!line.ID.isEmpty() && !refusedIDs.contains(line.ID))
+            refusedIDs << line.ID;
+    DoRefused(refusedIDs);
+}
+
+std::unique_ptr<TShopifyBulkOperation>
+TMutationBulkOperationRunMutation::WaitOperationFinished(const TShopifyID &AID)
+{
+    // The store's current operation may already be another one, or a failed poll may have
+    // ended the wait early: this operation is followed by its own ID.
+    constexpr int cMaxFailedReads = 3;
+    int failed = 0;
+    while (!Cancelled()) {
+        std::unique_ptr<TShopifyBulkOperation> operation = TBulkController::ReadOperation(AID);
+        if (operation && IsFinishedStatus(operation->Status()))
+            return operation;
+        if (!operation && ++failed >= cMaxFailedReads)
+            return nullptr;
+        TMainThread::Sleep(cPollMs);
+    }
+    return nullptr;
+}
+
+bool TMutationBulkOperationRunMutation::ReadRefusedLines(const TShopifyBulkOperation &AOperation,
+                                                         const QList<TShopifyID> &ALineIDs,
+                                                         std::vector<TRefusedLine> &ARefused)
+{
+    // No result file: no line gave output.
+    if (AOperation.Url().isEmpty())
+        return true;
+    QString problem;
+    try {
+        const qel::HttpResponse response = Download(AOperation.Url());
+        if (response.IsSuccess()) {
+            ARefused = RefusedLines(response.Body, ALineIDs);
+            return true;
+        }
+        problem = QStringLiteral("HTTP %1 %2").arg(response.StatusCode).arg(response.StatusText);
+    } catch (const qel::EHttpCancelled &) {
+        return false;
+    } catch (const qel::EHttpError &E) {
+        problem = E.Message();
+    }
+    DoError(QStringLiteral("The result of bulk operation %1 could not be read: %2")
+                .arg(FOperationID, problem));
+    return false;
+}
+
+void TMutationBulkOperationRunMutation::DoRefused(const QList<TShopifyID> &AIDs)
+{
+    if (AIDs.isEmpty() || !FOnRefused || Cancelled())
+        return;
+    try {
+        FOnRefused(this, AIDs);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(this, E, QStringLiteral("DoRefused"));
+    }
+}
+
+QList<TShopifyID> TMutationBulkOperationRunMutation::LineIDs(const QByteArray &AVars)
+{
+    QList<TShopifyID> ids;
+    for (const QByteArray &raw : AVars.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qel::TJson vars = qel::TJson::parse(line.constData(), nullptr, false);
+        TShopifyID id;
+        if (vars.is_object()) {
+            const auto input = vars.find("input");
+            const qel::TJson &owner =
+                input != vars.end() && input->is_object() && input->contains("id") ? *input : vars;
+            const auto found = owner.find("id");
+            if (found != owner.end() && found->is_string())
+                id = QString::fromStdString(found->get<std::string>());
+        }
+        ids << id;
+    }
+    return ids;
+}
+
+namespace {
+// The messages of a list of errors or user errors.
+void AddMessages(const qel::TJson &AList, QStringList &AMessages)
+{
+    if (!AList.is_array())
+        return;
+    for (const qel::TJson &error : AList) {
+        const auto message = error.is_object() ? error.find("message") : error.end();
+        if (error.is_object() && message != error.end() && message->is_string())
+            AMessages << QString::fromStdString(message->get<std::string>());
+        else
+            AMessages << QStringLiteral("(no message)");
+    }
+}
+} // namespace
+
+std::vector<TMutationBulkOperationRunMutation::TRefusedLine>
+TMutationBulkOperationRunMutation::RefusedLines(const QByteArray &AResult,
+                                                const QList<TShopifyID> &ALineIDs)
+{
+    std::vector<TRefusedLine> refused;
+    int index = 0;
+    for (const QByteArray &raw : AResult.split('\n')) {
+        const QByteArray text = raw.trimmed();
+        if (text.isEmpty())
+            continue;
+        const int position = index++;
+        const qel::TJson line = qel::TJson::parse(text.constData(), nullptr, false);
+        if (!line.is_object())
+            continue;
+        QStringList messages;
+        if (const auto errors = line.find("errors"); errors != line.end())
+            AddMessages(*errors, messages);
+        if (const auto data = line.find("data"); data != line.end() && data->is_object())
+            for (const auto &payload : data->items())
+                if (payload.value().is_object())
+                    if (const auto user = payload.value().find("userErrors");
+                        user != payload.value().end())
+                        AddMessages(*user, messages);
+        if (messages.isEmpty())
+            continue;
+        TRefusedLine item;
+        const auto number = line.find("__lineNumber");
+        item.Line =
+            number != line.end() && number->is_number_integer() ? number->get<int>() : position;
+        item.ID = ALineIDs.value(item.Line);
+        item.Messages = messages;
+        refused.push_back(std::move(item));
+    }
+    std::sort(refused.begin(), refused.end(),
+              [](const TRefusedLine &A, const TRefusedLine &B) { return A.Line < B.Line; });
+    return refused;
+}
+
+QString TMutationBulkOperationRunMutation::RefusedText(const std::vector<TRefusedLine> &ARefused,
+                                                       int ALines)
+{
+    QStringList shown;
+    for (size_t i = 0; i < ARefused.size() && i < size_t(ShownRefusals); ++i)
+        shown << ARefused[i].Messages.join(QStringLiteral(", "));
+    QString text = QStringLiteral("The store refused %1 of %2 bulk changes: ")
+                       .arg(ARefused.size())
+                       .arg(qMax(ALines, int(ARefused.size()))) +
+                   shown.join(QStringLiteral("; "));
+    if (ARefused.size() > size_t(ShownRefusals))
+        text += QStringLiteral("; and %1 more (see the log)").arg(ARefused.size() - ShownRefusals);
+    return text;
 }
 
 void TMutationBulkOperationRunMutation::StagedUploadFinished(TShopifyPayload *APayload)
@@ -511,8 +713,10 @@ bool TMutationBulkOperationRunMutation::UploadBulk(const TShopifyStagedUploadsCr
 void TMutationBulkOperationRunMutation::DoFinish(TShopifyPayload *APayload)
 {
     if (auto *payload = dynamic_cast<TShopifyBulkOperationRunMutationPayload *>(APayload))
-        if (payload->BulkOperation() && !payload->BulkOperation()->ID().isEmpty())
-            Log::d(QStringLiteral("RunBulk finish: ") + payload->BulkOperation()->ID());
+        if (payload->BulkOperation() && !payload->BulkOperation()->ID().isEmpty()) {
+            FOperationID = payload->BulkOperation()->ID();
+            Log::d(QStringLiteral("RunBulk finish: ") + FOperationID);
+        }
     TMutationItem::DoFinish(APayload);
 }
 
@@ -624,6 +828,21 @@ std::unique_ptr<TShopifyBulkOperation> TBulkController::CurrentBulkOperation(con
     return nullptr;
 }
 
+std::unique_ptr<TShopifyBulkOperation> TBulkController::ReadOperation(const TShopifyID &AID)
+{
+    const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
+    if (!connection || AID.isEmpty())
+        return nullptr;
+    auto operation = std::make_unique<TShopifyBulkOperation>();
+    QString error;
+    if (connection->GraphQL(TMutationBulkOperationRunQuery::OperationQuery(AID),
+                            QStringLiteral("node"), operation.get(), std::optional<qel::TJson>(),
+                            &error) &&
+        !operation->ID().isEmpty())
+        return operation;
+    return nullptr;
+}
+
 void TBulkController::WaitReady(const QString &AType, const std::function<bool()> &AStopped)
 {
     const auto stopped = [&AStopped] { return AStopped ? AStopped() : CurrentTaskStopped(); };
@@ -684,19 +903,18 @@ TMutationController::~TMutationController()
         FStopping = true;
         backlog.swap(FBacklog);
     }
+    FStopped.notify_all();
     TThreadHelper::HTerminate(FExecThread);
     {
         std::lock_guard lock(FCurrentLock);
         if (FCurrentItem)
             FCurrentItem->Cancel();
     }
-    while (FExecThread.load()) {
-        try {
-            TMainThread::Sleep(cDestroyStepMs);
-        } catch (const std::exception &E) {
-            TUtils::ExceptionLog(this, E, QStringLiteral("Destroy"));
-            break;
-        }
+    // The ending thread clears its reference and wakes this wait, so no sleep step is lost.
+    try {
+        TThreadHelper::HWaitCleared(FExecThread);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(this, E, QStringLiteral("Destroy"));
     }
     // Items that were still waiting are freed without running.
     FQueue.ExtractAll();
@@ -789,5 +1007,7 @@ void TMutationController::ExecProc()
         }
         --FPending;
     }
-    TThreadHelper::HSleep(TThread::CurrentThread(), cItemPauseMs);
+    // The pause between two items ends at once when the controller stops.
+    std::unique_lock lock(FBacklogLock);
+    FStopped.wait_for(lock, std::chrono::milliseconds(cItemPauseMs), [this] { return FStopping; });
 }

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "Qel.Classes.h"
 #include "Qel.Generics.h"
@@ -98,6 +102,8 @@ protected:
     void Adopt(TMutationItem &AChild) const;
     // Sends a multipart form with this item's cancellation; EHttpError on transfer failure.
     qel::HttpResponse PostForm(const QString &AUrl, std::vector<qel::HttpFormPart> AForm) const;
+    // Fetches an address with this item's cancellation; EHttpError on transfer failure.
+    qel::HttpResponse Download(const QString &AUrl) const;
 
 private:
     struct TTerminateGuard;
@@ -161,9 +167,29 @@ private:
     std::atomic<bool> FCounted{false};
 };
 
+// A bulk mutation: the store runs Mutation once per line of Vars. Its outcome is read back:
+// an operation that did not complete, and every line the store refused, raise the error event,
+// and the objects of those lines are handed to OnRefused so their cached rows can be re-read.
 class TMutationBulkOperationRunMutation : public TBulkOperationItem
 {
 public:
+    // The changed objects whose lines the store refused, or every line's object when the
+    // operation's outcome is not known (it did not start, failed, was cancelled or expired,
+    // or its result could not be read). On the pool thread, after the error event.
+    using TRefusedEvent = std::function<void(TMutationBulkOperationRunMutation *ASender,
+                                             const QList<TShopifyID> &AIDs)>;
+
+    // One refused line of a result file.
+    struct TRefusedLine
+    {
+        int Line = 0; // 0-based, as the store numbers the lines
+        TShopifyID ID;
+        QStringList Messages;
+    };
+
+    // Messages of this many refused lines go into the error text; the log gets all.
+    static constexpr int ShownRefusals = 3;
+
     TMutationBulkOperationRunMutation();
     QString BulkType() const override { return qel::BulkOperationMutation; }
     void RunTask() override;
@@ -172,18 +198,40 @@ public:
     // The JSON-lines file of variables, one object a line; filled before queueing.
     QByteArray &Vars() { return FVars; }
     const QByteArray &Vars() const { return FVars; }
+    const TRefusedEvent &OnRefused() const { return FOnRefused; }
+    void SetOnRefused(TRefusedEvent AValue) { FOnRefused = std::move(AValue); }
+    // The store's operation, once it was started.
+    const TShopifyID &OperationID() const { return FOperationID; }
 
     static QString BulkDocument();
     // {"mutation": ..., "stagedUploadPath": ...}
     static QString BulkVariables(const QString &AMutation, const TShopifyStagedTargets &ATarget);
     // The value of the last parameter named "key" (any letter case); empty when none.
     static QString StagedUploadPath(const TShopifyStagedTargets &ATarget);
+    // The changed object of each non-blank line of a variables file: its input's "id", else
+    // its own "id"; empty for a line without one.
+    static QList<TShopifyID> LineIDs(const QByteArray &AVars);
+    // The lines of a result file that carry errors or user errors, in line order.
+    static std::vector<TRefusedLine> RefusedLines(const QByteArray &AResult,
+                                                  const QList<TShopifyID> &ALineIDs);
+    // "The store refused 2 of 3 bulk changes: ..." with the first few messages.
+    static QString RefusedText(const std::vector<TRefusedLine> &ARefused, int ALines);
 
 private:
     void StagedUploadFinished(TShopifyPayload *APayload);
     bool UploadBulk(const TShopifyStagedUploadsCreatePayload &APayload);
+    // After the store finished: reports what did not reach it and raises OnRefused.
+    void CheckOutcome();
+    // Polls the operation until it has finished; none when it cannot be read.
+    std::unique_ptr<TShopifyBulkOperation> WaitOperationFinished(const TShopifyID &AID);
+    // The refused lines of a completed operation; false when its result cannot be read.
+    bool ReadRefusedLines(const TShopifyBulkOperation &AOperation,
+                          const QList<TShopifyID> &ALineIDs, std::vector<TRefusedLine> &ARefused);
+    void DoRefused(const QList<TShopifyID> &AIDs);
 
     QByteArray FVars;
+    TShopifyID FOperationID;
+    TRefusedEvent FOnRefused;
 };
 
 class TMutationBulkOperationRunQuery : public TBulkOperationItem
@@ -215,6 +263,9 @@ public:
 
     // The store's current operation of AType; none when there is none or the request failed.
     static std::unique_ptr<TShopifyBulkOperation> CurrentBulkOperation(const QString &AType);
+    // One operation by its ID with its status, errorCode and result address; none when the
+    // request failed or the store does not know it.
+    static std::unique_ptr<TShopifyBulkOperation> ReadOperation(const TShopifyID &AID);
     // Polls every 50 ms until the store's operation of AType has finished (or there is none).
     // AStopped ends the wait early; by default the calling pool task's cancellation does.
     static void WaitReady(const QString &AType, const std::function<bool()> &AStopped = {});
@@ -256,6 +307,8 @@ private:
     std::mutex FBacklogLock;
     std::deque<std::unique_ptr<TMutationItem>> FBacklog;
     bool FStopping = false;
+    // Signalled under FBacklogLock when FStopping is set.
+    std::condition_variable FStopped;
     // Added and not yet freed by the worker.
     std::atomic<int> FPending{0};
     std::mutex FCurrentLock;

@@ -3,6 +3,7 @@
 #include "Qel.GraphQL.h"
 #include "Qel.Logs.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Data.Connection.h"
 #include "Shopify.Model.API.InventoryLevels.h"
 #include "Shopify.Model.CacheData.InventoryLevels.h"
 
@@ -38,6 +39,36 @@ bool TViewModelInventoryLevels::ApplyChanges(TEntityBase *AEntity)
 {
     Create();
     return ApplyToModels(AEntity, FCacheData.get(), FApiMutation.get());
+}
+
+bool TViewModelInventoryLevels::ShowAvailable(const QString &ALocationID, int AValue)
+{
+    TQelDataSet *view = ViewData();
+    if (!view->Active() || view->IsEditing() || ALocationID.isEmpty() ||
+        !view->Locate(QStringLiteral("location_id"), ALocationID))
+        return false;
+    // Without the edit events there is no snapshot and no code 8: nothing is pending.
+    struct TEditEvents
+    {
+        TQelDataSet *View;
+        TDataSetNotifyEvent Before = View->BeforeEdit();
+        TDataSetNotifyEvent After = View->AfterEdit();
+        ~TEditEvents()
+        {
+            View->SetBeforeEdit(std::move(Before));
+            View->SetAfterEdit(std::move(After));
+        }
+    } events{view};
+    view->SetBeforeEdit(nullptr);
+    view->SetAfterEdit(nullptr);
+    view->Edit();
+    view->FieldByName(QStringLiteral("available"))->SetValue(AValue);
+    view->Post();
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        data->ExecSQL(QStringLiteral("UPDATE inventory_levels SET available = ? WHERE id = ? AND "
+                                     "inventory_item_id = ?"),
+                      {AValue, view->FieldByName(QStringLiteral("id"))->AsString(), FInventoryID});
+    return true;
 }
 
 void TViewModelInventoryLevels::DoEndLoad()

@@ -21,6 +21,10 @@ public:
 
     const TShopifyID &InventoryID() const { return FInventoryID; }
     TModelCacheDataInventoryLevel *CacheData();
+    // Shows a quantity the store already holds (the adjust pop-up's result) in the level row of
+    // ALocationID and keeps it in the cache, leaving no pending change, so no save sends the
+    // adjustment again. False when the row is not shown or an edit is in progress.
+    bool ShowAvailable(const QString &ALocationID, int AValue);
 
 protected:
     void DoCreate() override;

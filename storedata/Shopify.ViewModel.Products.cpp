@@ -145,6 +145,7 @@ void TViewModelProducts::DoCreate()
         });
         mutation->SetOnDeleteProduct(
             [this](TModelProductApiData *, const TShopifyID &AID) { OnDeleteProduct(AID); });
+        mutation->SetViewData(ViewData());
     }
 }
 
@@ -507,6 +508,7 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
 
     if (item && !item->Vars().isEmpty()) {
         item->SetOnFinish(nullptr);
+        TModelProductApiData::WatchRefusals(*item);
         controller->AddItem(std::move(item));
     }
     TViewModelChild::SaveMass(ADataSet, AFields);

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include <QFile>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,7 +13,9 @@
 #include "Shopify.Model.API.Product.h"
 #include "Shopify.Model.API.Variant.h"
 #include "Shopify.Model.Entity.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
 #include "TestTexts.h"
+#include "ViewModelTestRecorder.h"
 
 namespace {
 using qel::Texts;
@@ -43,6 +48,45 @@ class EmuModelApi : public qel::test::EmuMutationTest
 {
 protected:
     void ExpectNoErrors() { EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString(); }
+
+    static void SetStoreSeo(const QString &AID, const QString &ATitle, const QString &ADescription)
+    {
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("mutation U($input: ProductInput!) { productUpdate(input: $input) { "
+                           "userErrors { message } } }"),
+            QJsonObject{
+                {QStringLiteral("input"),
+                 QJsonObject{{QStringLiteral("id"), AID},
+                             {QStringLiteral("seo"),
+                              QJsonObject{{QStringLiteral("title"), ATitle},
+                                          {QStringLiteral("description"), ADescription}}}}}});
+        ASSERT_TRUE(reply[QStringLiteral("data")][QStringLiteral("productUpdate")]
+                         [QStringLiteral("userErrors")]
+                             .toArray()
+                             .isEmpty());
+    }
+    static QJsonValue StoreSeo(const QString &AID)
+    {
+        return NodeField(AID, QStringLiteral("Product"),
+                         QStringLiteral("seo { title description }"))[QStringLiteral("seo")];
+    }
+    // The available quantity of a level in the store.
+    static int StoreAvailable(const QString &ALevelID)
+    {
+        return NodeField(ALevelID, QStringLiteral("InventoryLevel"),
+                         QStringLiteral("available"))[QStringLiteral("available")]
+            .toInt(-1);
+    }
+    // The first level of an inventory item as the inventory-levels view model loads it.
+    void LoadLevels(TViewModelInventoryLevels &AModel, const QString &AItemID)
+    {
+        qel::test::TViewModelRecorder recorder(AModel);
+        AModel.Refresh({{QStringLiteral("InventoryID"), AItemID}});
+        ASSERT_TRUE(
+            TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) == 1; }, 30000));
+        ASSERT_GT(AModel.ViewData()->RecordCount(), 0);
+        AModel.ViewData()->First();
+    }
 };
 
 // ---- products ---------------------------------------------------------------------------------
@@ -177,6 +221,55 @@ TEST_F(EmuModelApi, MassEditOfThreeProductsIsOneBulkRunWithALinePerProduct)
                   QStringLiteral("Mass Co"));
 }
 
+TEST_F(EmuModelApi, MassEditOfOneSeoHalfSendsEachProductsOwnOtherHalf)
+{
+    const auto products = StoreProducts(4);
+    ASSERT_EQ(products.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        SetStoreSeo(products[i].ID, QStringLiteral("Old %1").arg(i),
+                    QStringLiteral("Store text %1").arg(i));
+    // Product 0 is known from the cache, 1 from its shown row (before its cache row), 2 from
+    // nowhere; 3 is not selected.
+    ASSERT_TRUE(Data().ExecSQL(
+        QStringLiteral("INSERT INTO products (id, seo_description) VALUES (?, ?), (?, ?)"),
+        {products[0].ID, QStringLiteral("Cached text 0"), products[1].ID,
+         QStringLiteral("Cached text 1")}));
+    TQelDataSet shown;
+    shown.AddField(QStringLiteral("id"), TFieldType::ftWideString, 64);
+    shown.AddField(QStringLiteral("seo_description"), TFieldType::ftWideMemo);
+    shown.Open();
+    shown.AppendRecord({products[3].ID, QStringLiteral("Shown text 3")});
+    shown.AppendRecord({products[1].ID, QStringLiteral("Shown text 1")});
+    shown.First();
+    Emulator().ClearRequests();
+
+    TModelProductApiData model;
+    model.SetViewData(&shown);
+    // The mass-edit record: blank but for the one field the merchant changed.
+    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), QStringLiteral("mass_editor"),
+                                         {{"seo_title", QStringLiteral("Mass title")}},
+                                         {{"seo_description", QString()}});
+    entity->SetSelected({products[0].ID, products[1].ID, products[2].ID});
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    const QStringList expected{QStringLiteral("Cached text 0"), QStringLiteral("Shown text 1"),
+                               QStringLiteral("Store text 2"), QStringLiteral("Store text 3")};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonValue seo = StoreSeo(products[i].ID);
+        EXPECT_EQ(seo[QStringLiteral("title")].toString(),
+                  i < 3 ? QStringLiteral("Mass title") : QStringLiteral("Old 3"));
+        EXPECT_EQ(seo[QStringLiteral("description")].toString(), expected[i]) << i;
+    }
+    const QString upload = CallsOf(QStringLiteral("POST /__staged/upload")).value(0).Body;
+    EXPECT_TRUE(upload.contains(
+        QStringLiteral("{\"input\":{\"id\":\"%1\",\"seo\":{\"title\":\"Mass title\"}}}\n")
+            .arg(products[2].ID)))
+        << upload.toStdString();
+    EXPECT_EQ(shown.RecNo(), 1); // read in place
+}
+
 TEST_F(EmuModelApi, DeleteAnnouncesLocalRowsAtOnceAndStoreProductsWhenDeleted)
 {
     const QString id = StoreProducts(1).value(0).ID;
@@ -251,6 +344,60 @@ TEST_P(EmuModelApiVariant, VariantEditSendsWhatChanged)
 INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiVariant, ::testing::ValuesIn(cVariantCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+struct TCountryCase
+{
+    const char *Name;
+    bool KnownVariant;
+};
+
+const TCountryCase cCountryCases[] = {
+    {"ItemIsTakenFromTheStoresVariant", true},
+    {"UnknownVariantIsReported", false},
+};
+
+class EmuModelApiCountry : public EmuModelApi, public ::testing::WithParamInterface<TCountryCase>
+{
+};
+
+TEST_P(EmuModelApiCountry, CountryOfOriginOfARowWithoutItsInventoryItem)
+{
+    const TCountryCase &c = GetParam();
+    const auto product = StoreProducts(1).value(0);
+    const QString variantID = c.KnownVariant
+                                  ? product.VariantID
+                                  : QStringLiteral("gid://shopify/ProductVariant/987654321");
+    Emulator().ClearRequests();
+    auto entity = Edited<TEntityVariant>(QStringLiteral("variants"), variantID,
+                                         {{"countryCodeOfOrigin", QStringLiteral("PT")}},
+                                         {{"inventory_item_id", QString()}});
+    TModelVariantApiData model;
+    ASSERT_TRUE(model.Update(entity.get()) || !c.KnownVariant);
+    ASSERT_TRUE(WaitIdle());
+
+    const QList<TRecordedCall> updates = CallsOf(QStringLiteral("inventoryItemUpdate"));
+    if (c.KnownVariant) {
+        ExpectNoErrors();
+        ASSERT_EQ(updates.size(), 1);
+        EXPECT_EQ(updates[0].Variables[QStringLiteral("id")].toString(), product.InventoryItemID);
+        EXPECT_EQ(
+            NodeField(product.InventoryItemID, QStringLiteral("InventoryItem"),
+                      QStringLiteral("countryCodeOfOrigin"))[QStringLiteral("countryCodeOfOrigin")]
+                .toString(),
+            QStringLiteral("PT"));
+        return;
+    }
+    EXPECT_TRUE(updates.isEmpty());
+    const QStringList errors = Errors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const QString &AError) {
+        return AError.contains(QLatin1String("country of origin")) &&
+               AError.contains(QLatin1String("inventory item was not found")) &&
+               AError.contains(variantID);
+    })) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiCountry, ::testing::ValuesIn(cCountryCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 TEST_F(EmuModelApi, ClearedHarmonizedSystemCodeIsSentAsNull)
 {
     const auto product = StoreProducts(1).value(0);
@@ -280,21 +427,85 @@ TEST_F(EmuModelApi, RowsWithoutAnIDQueueNothing)
     EXPECT_FALSE(FController->IsWorking());
 }
 
-TEST_F(EmuModelApi, InventoryLevelSaveUpdatesItsVariant)
+TEST_F(EmuModelApi, InventoryLevelSaveAdjustsTheStoreByTheDifferenceNeverAsAVariant)
 {
     const auto product = StoreProducts(1).value(0);
+    TViewModelInventoryLevels levels;
+    LoadLevels(levels, product.InventoryItemID);
+    TQelDataSet *view = levels.ViewData();
+    const QString levelID = view->FieldByName(QStringLiteral("id"))->AsString();
+    const int before = view->FieldByName(QStringLiteral("available"))->AsInteger();
+    ASSERT_EQ(StoreAvailable(levelID), before);
     Emulator().ClearRequests();
-    auto entity = Edited<TEntityInventoryItem>(QStringLiteral("inventory_levels"),
-                                               product.VariantID, {{"sku", QStringLiteral("LVL-1")}});
-    TModelInventoryLevelsApiData model;
-    ASSERT_TRUE(model.Update(entity.get()));
+
+    // A pending change of the row, saved as the levels view model saves it.
+    view->Edit();
+    view->FieldByName(QStringLiteral("available"))->SetAsInteger(before + 7);
+    ASSERT_TRUE(levels.Save());
     ASSERT_TRUE(WaitIdle());
     ExpectNoErrors();
-    EXPECT_EQ(CallNames(), Texts({"productVariantUpdate"}));
-    EXPECT_EQ(NodeField(product.VariantID, QStringLiteral("ProductVariant"), QStringLiteral("sku"))
-                  [QStringLiteral("sku")]
-                      .toString(),
-              QStringLiteral("LVL-1"));
+
+    EXPECT_EQ(StoreAvailable(levelID), before + 7);
+    EXPECT_TRUE(CallsOf(QStringLiteral("productVariantUpdate")).isEmpty());
+    const QList<TRecordedCall> adjusts = CallsOf(QStringLiteral("inventoryAdjustQuantity"));
+    ASSERT_EQ(adjusts.size(), 1);
+    EXPECT_EQ(Input(adjusts[0])[QStringLiteral("inventoryLevelId")].toString(), levelID);
+    EXPECT_EQ(Input(adjusts[0])[QStringLiteral("availableDelta")].toInt(), 7);
+
+    // Saved again with nothing new: the store already holds the number.
+    Emulator().ClearRequests();
+    auto again = Edited<TEntityBase>(QStringLiteral("inventory_levels"), levelID,
+                                     {{"available", before + 7}});
+    EXPECT_TRUE(TModelInventoryLevelsApiData().Update(again.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+    EXPECT_TRUE(CallsOf(QStringLiteral("inventoryAdjustQuantity")).isEmpty());
+    EXPECT_EQ(StoreAvailable(levelID), before + 7);
+}
+
+TEST_F(EmuModelApi, AdjustPopUpResultIsShownWithoutAPendingChange)
+{
+    const auto product = StoreProducts(1).value(0);
+    TViewModelInventoryLevels levels;
+    LoadLevels(levels, product.InventoryItemID);
+    TQelDataSet *view = levels.ViewData();
+    const QString levelID = view->FieldByName(QStringLiteral("id"))->AsString();
+    const QString locationID = view->FieldByName(QStringLiteral("location_id"))->AsString();
+    const int before = view->FieldByName(QStringLiteral("available"))->AsInteger();
+    qel::test::TViewModelRecorder recorder(levels);
+    Emulator().ClearRequests();
+
+    // The pop-up sends the adjustment itself, then writes the new number back.
+    ASSERT_TRUE(TModelInventoryLevelsApiData::AdjustQuantity(levelID, -3));
+    ASSERT_TRUE(levels.ShowAvailable(locationID, before - 3));
+    EXPECT_EQ(view->FieldByName(QStringLiteral("available"))->AsInteger(), before - 3);
+    EXPECT_FALSE(levels.IsModified());
+    EXPECT_EQ(recorder.Count(qel::vmEditing), 0);
+    levels.Save();
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    EXPECT_EQ(CallNames(), Texts({"inventoryAdjustQuantity"}));
+    EXPECT_EQ(StoreAvailable(levelID), before - 3);
+    std::vector<QSqlRecord> cached;
+    Data().OpenRows(QStringLiteral("SELECT available FROM inventory_levels WHERE id = ?"), cached,
+                    {levelID});
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_EQ(cached.front().value(0).toInt(), before - 3);
+}
+
+TEST_F(EmuModelApi, LevelSaveOfAnUnknownLevelIsReported)
+{
+    auto entity = Edited<TEntityBase>(QStringLiteral("inventory_levels"),
+                                      QStringLiteral("gid://shopify/InventoryLevel/987654321"
+                                                     "?inventory_item_id=1"),
+                                      {{"available", 5}});
+    ASSERT_TRUE(TModelInventoryLevelsApiData().Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors().first().contains(QLatin1String("was not saved")))
+        << Errors().first().toStdString();
+    EXPECT_TRUE(CallsOf(QStringLiteral("inventoryAdjustQuantity")).isEmpty());
 }
 
 // ---- media ------------------------------------------------------------------------------------

@@ -1,12 +1,15 @@
 #include <atomic>
 #include <thread>
 
+#include <QSqlRecord>
+
 #include <gtest/gtest.h>
 
 #include "MutationTestFixture.h"
 #include "Qel.HttpClient.h"
 #include "Qel.Messaging.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Model.API.Product.h"
 #include "TestTexts.h"
 
 namespace {
@@ -226,9 +229,13 @@ TEST_F(EmuMutationController, BulkMutationStagesUploadsRunsAndPolls)
     EXPECT_EQ(TBulkController::LastStatus(qel::BulkOperationMutation), qel::BulkStatusCompleted);
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 
-    EXPECT_EQ(FoldedCallNames(),
+    // Then the operation's own outcome and its result file are read.
+    const QStringList names = FoldedCallNames();
+    ASSERT_EQ(names.size(), 7) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(names.mid(0, 6),
               Texts({"currentBulkOperation", "stagedUploadsCreate", "POST /__staged/upload",
-                     "bulkOperationRunMutation", "currentBulkOperation"}));
+                     "bulkOperationRunMutation", "currentBulkOperation", "node"}));
+    EXPECT_TRUE(names[6].startsWith(QLatin1String("GET /__files/bulk-"))) << names[6].toStdString();
     const TRecordedCall staged = CallsOf(QStringLiteral("stagedUploadsCreate")).value(0);
     EXPECT_EQ(staged.Variables[QStringLiteral("input")][QStringLiteral("resource")].toString(),
               QStringLiteral("BULK_MUTATION_VARIABLES"));
@@ -357,6 +364,152 @@ TEST(MutationControllerDocuments, StagedUploadPathIsTheLastKeyParameter)
     EXPECT_EQ(TMutationBulkOperationRunMutation::StagedUploadPath(target), QStringLiteral("last"));
     EXPECT_EQ(TMutationBulkOperationRunMutation::StagedUploadPath(TShopifyStagedTargets()),
               QString());
+}
+
+// ---- bulk outcome ----------------------------------------------------------------------------
+
+class EmuBulkOutcome : public EmuMutationController
+{
+protected:
+    // Cached rows as a mass edit leaves them before the store answers.
+    void CacheTitles(const QList<TStoreProduct> &AProducts, const QString &ATitle)
+    {
+        for (int i = 0; i < AProducts.size(); ++i)
+            ASSERT_TRUE(
+                Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
+                               {AProducts[i].ID, ATitle.arg(i)}));
+    }
+    QString CachedTitle(const QString &AID)
+    {
+        std::vector<QSqlRecord> rows;
+        Data().OpenRows(QStringLiteral("SELECT title FROM products WHERE id = ?"), rows, {AID});
+        return rows.empty() ? QString() : rows.front().value(0).toString();
+    }
+    static QString StoreTitle(const QString &AID)
+    {
+        return NodeField(AID, QStringLiteral("Product"),
+                         QStringLiteral("title"))[QStringLiteral("title")]
+            .toString();
+    }
+    // A bulk title update of one line per (product, title), re-reading what the store refused.
+    bool QueueTitles(const QList<QPair<QString, QString>> &ALines)
+    {
+        auto item = FController->CreateItemOf<TMutationBulkOperationRunMutation>();
+        item->SetMutation(cTitleUpdate);
+        for (const auto &[id, title] : ALines)
+            item->Vars() += TitleVars(id, title).toUtf8() + '\n';
+        TModelProductApiData::WatchRefusals(*item);
+        return FController->AddItem(std::move(item));
+    }
+};
+
+TEST_F(EmuBulkOutcome, RefusedLinesAreReportedAndTheirCachedRowsReRead)
+{
+    const auto products = StoreProducts(3);
+    ASSERT_EQ(products.size(), 3);
+    const QString original1 = StoreTitle(products[1].ID);
+    const QString original2 = StoreTitle(products[2].ID);
+    CacheTitles(products, QStringLiteral("Typed %1"));
+    Emulator().ClearRequests();
+
+    ASSERT_TRUE(QueueTitles({{products[0].ID, QStringLiteral("Accepted")},
+                             {products[1].ID, QStringLiteral(" ")},
+                             {products[2].ID, QString()}}));
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("The store refused 2 of 3 bulk changes: Title "
+                                                   "can't be blank; Title can't be blank")});
+    EXPECT_EQ(StoreTitle(products[0].ID), QStringLiteral("Accepted"));
+    EXPECT_EQ(CachedTitle(products[0].ID), QStringLiteral("Typed 0")); // the store took it
+    EXPECT_EQ(CachedTitle(products[1].ID), original1);
+    EXPECT_EQ(CachedTitle(products[2].ID), original2);
+    const QList<TRecordedCall> reloads = CallsOf(QStringLiteral("nodes"));
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads[0].Variables[QStringLiteral("ids")].toArray().size(), 2);
+}
+
+struct TOutcomeCase
+{
+    const char *Name;
+    const char *Next;
+    const char *ErrorCode;
+    const char *Reported;
+    bool Applied; // the store ran the line
+};
+
+const TOutcomeCase cOutcomeCases[] = {
+    {"Failed", "FAILED", "TIMEOUT", "ended FAILED (TIMEOUT)", false},
+    {"Canceled", "CANCELED", nullptr, "ended CANCELED", false},
+    {"Expired", "EXPIRED", nullptr, "ended EXPIRED", true},
+};
+
+class EmuBulkUnfinished : public EmuBulkOutcome, public ::testing::WithParamInterface<TOutcomeCase>
+{
+};
+
+TEST_P(EmuBulkUnfinished, AnOperationThatDidNotCompleteIsReportedAndItsRowsReRead)
+{
+    const TOutcomeCase &c = GetParam();
+    const auto products = StoreProducts(2);
+    ASSERT_EQ(products.size(), 2);
+    const QStringList originals{StoreTitle(products[0].ID), StoreTitle(products[1].ID)};
+    CacheTitles(products, QStringLiteral("Typed %1"));
+    QJsonObject next{{QStringLiteral("next"), QString::fromUtf8(c.Next)}};
+    if (c.ErrorCode)
+        next[QStringLiteral("errorCode")] = QString::fromUtf8(c.ErrorCode);
+    ASSERT_FALSE(Emulator().Control("POST", QStringLiteral("bulk"), next).isEmpty());
+
+    ASSERT_TRUE(QueueTitles(
+        {{products[0].ID, QStringLiteral("Sent 0")}, {products[1].ID, QStringLiteral("Sent 1")}}));
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(
+        Errors().first().startsWith(QLatin1String("Bulk operation gid://shopify/BulkOperation/")));
+    EXPECT_TRUE(Errors().first().endsWith(QString::fromUtf8(c.Reported)))
+        << Errors().first().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString expected = c.Applied ? QStringLiteral("Sent %1").arg(i) : originals[i];
+        EXPECT_EQ(StoreTitle(products[i].ID), expected);
+        EXPECT_EQ(CachedTitle(products[i].ID), expected); // re-read: the store's, not the typed one
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuBulkUnfinished, ::testing::ValuesIn(cOutcomeCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(MutationControllerDocuments, RefusedLinesAreReadFromTheResultFile)
+{
+    const QByteArray vars = "{\"input\":{\"id\":\"gid://shopify/Product/1\",\"title\":\"a\"}}\n"
+                            "\n"
+                            "{\"id\":\"gid://shopify/InventoryItem/2\",\"input\":{}}\n"
+                            "{\"input\":{\"id\":\"gid://shopify/Product/3\"}}\n"
+                            "{\"input\":{\"id\":\"gid://shopify/Product/4\"}}\n"
+                            "{\"input\":{\"id\":\"gid://shopify/Product/5\"}}\n";
+    const QList<TShopifyID> ids = TMutationBulkOperationRunMutation::LineIDs(vars);
+    EXPECT_EQ(ids, QList<TShopifyID>({QStringLiteral("gid://shopify/Product/1"),
+                                      QStringLiteral("gid://shopify/InventoryItem/2"),
+                                      QStringLiteral("gid://shopify/Product/3"),
+                                      QStringLiteral("gid://shopify/Product/4"),
+                                      QStringLiteral("gid://shopify/Product/5")}));
+    // Lines come in any order; a line of GraphQL errors counts as refused too.
+    const QByteArray result =
+        "{\"data\":{\"x\":{\"userErrors\":[{\"field\":[\"title\"],\"message\":\"B\"}]}},\"__"
+        "lineNumber\":3}\n"
+        "{\"data\":{\"x\":{\"userErrors\":[]}},\"__lineNumber\":0}\n"
+        "not json\n"
+        "{\"errors\":[{\"message\":\"E1\"},{\"message\":\"E2\"}],\"__lineNumber\":1}\n"
+        "{\"data\":{\"x\":{\"userErrors\":[{\"message\":\"C\"}]}},\"__lineNumber\":4}\n"
+        "{\"data\":{\"x\":{\"userErrors\":[{\"message\":\"A\"}]}},\"__lineNumber\":2}\n";
+    const auto refused = TMutationBulkOperationRunMutation::RefusedLines(result, ids);
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_EQ(refused[0].Line, 1);
+    EXPECT_EQ(refused[0].ID, QStringLiteral("gid://shopify/InventoryItem/2"));
+    EXPECT_EQ(refused[0].Messages, QStringList({QStringLiteral("E1"), QStringLiteral("E2")}));
+    EXPECT_EQ(refused[3].ID, QStringLiteral("gid://shopify/Product/5"));
+    EXPECT_EQ(TMutationBulkOperationRunMutation::RefusedText(refused, int(ids.size())),
+              QStringLiteral("The store refused 4 of 5 bulk changes: E1, E2; A; B; and 1 more "
+                             "(see the log)"));
 }
 
 // A bulk operation that stays running in the store for the whole test.

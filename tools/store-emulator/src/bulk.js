@@ -10,6 +10,9 @@ const { runGraphQL, isConnectionType, operationOf } = require('./api');
 const { rubyValidationError, rubyParseError } = require('./errors');
 
 const FINISHED = new Set(['COMPLETED', 'CANCELED', 'FAILED', 'EXPIRED']);
+// Outcomes a test can ask for (POST /__emulator/bulk) and the error codes of a failure.
+const FORCED = new Set(['FAILED', 'CANCELED', 'EXPIRED']);
+const ERROR_CODES = new Set(['ACCESS_DENIED', 'INTERNAL_SERVER_ERROR', 'TIMEOUT']);
 const NOT_IN_BULK = new Set(['bulkOperationRunQuery', 'bulkOperationRunMutation', 'bulkOperationCancel', 'stagedUploadsCreate']);
 
 class BulkOperations {
@@ -17,9 +20,23 @@ class BulkOperations {
     this.emu = emu;
     this.ops = new Map();
     this.nextId = 5100000000 + 1;
+    this.nextOutcome = null;
   }
 
-  reset() { this.ops.clear(); }
+  reset() { this.ops.clear(); this.nextOutcome = null; }
+
+  // The next operation created (of that type, when given) ends with this outcome instead of
+  // COMPLETED. Returns an error text for a request it cannot take.
+  forceNext({ next, errorCode, type }) {
+    if (next === null || next === undefined) { this.nextOutcome = null; return null; }
+    if (!FORCED.has(next)) return `next must be one of ${[...FORCED].join(', ')}`;
+    if (errorCode !== undefined && errorCode !== null && (next !== 'FAILED' || !ERROR_CODES.has(errorCode))) {
+      return `errorCode goes with FAILED and must be one of ${[...ERROR_CODES].join(', ')}`;
+    }
+    if (type !== undefined && type !== 'QUERY' && type !== 'MUTATION') return 'type must be QUERY or MUTATION';
+    this.nextOutcome = { status: next, errorCode: next === 'FAILED' ? errorCode || 'INTERNAL_SERVER_ERROR' : null, type: type || null };
+    return null;
+  }
 
   latest(type) {
     let found = null;
@@ -37,8 +54,20 @@ class BulkOperations {
       return op;
     }
     if (op.status === 'CREATED' && age >= delay / 3) op.status = 'RUNNING';
-    if (op.status === 'RUNNING' && age >= delay) this.finish(op);
+    if (op.status === 'RUNNING' && age >= delay) {
+      if (op.forced) this.endForced(op);
+      else this.finish(op);
+    }
     return op;
+  }
+
+  // A failed or cancelled operation changes nothing; an expired one ran, but its result is gone.
+  endForced(op) {
+    if (op.forced.status === 'EXPIRED') this.finish(op);
+    op.status = op.forced.status;
+    op.errorCode = op.forced.errorCode;
+    op.url = null;
+    op.completedAt = iso(this.emu.clock());
   }
 
   view(ctx, id) {
@@ -79,6 +108,10 @@ class BulkOperations {
       id, type, query, status: 'CREATED', errorCode: null, createdMs: now, createdAt: iso(now), completedAt: null,
       objectCount: 0, rootObjectCount: 0, fileSize: 0, url: null, base: ctx.base, storeName: ctx.storeName, ...extra,
     };
+    if (this.nextOutcome && (!this.nextOutcome.type || this.nextOutcome.type === type)) {
+      op.forced = this.nextOutcome;
+      this.nextOutcome = null;
+    }
     this.ops.set(id, op);
     return op;
   }

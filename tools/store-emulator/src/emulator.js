@@ -386,6 +386,11 @@ class Emulator {
       case 'POST /__emulator/bucket':
         this.bucket.set({ available: input.available, size: input.maximum, rate: input.restoreRate });
         return ok({ bucket: this.bucket.status() });
+      case 'POST /__emulator/bulk': {
+        const problem = this.bulk.forceNext(input);
+        if (problem) return bad(problem);
+        return ok({ next: this.bulk.nextOutcome });
+      }
       case 'POST /__emulator/maker':
         this.maker.configure(input);
         return ok({ latestVersion: this.maker.latestVersion, updateError: this.maker.updateError });

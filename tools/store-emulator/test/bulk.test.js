@@ -14,6 +14,77 @@ function multipart(fields, file, { fileFirst = false } = {}) {
   return { body, type: `multipart/form-data; boundary=${boundary}` };
 }
 
+const UPDATE = 'mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { product { id title } userErrors { field message } } }';
+const NODE = (id) => `query { node(id: "${id}") { ... on BulkOperation { id status errorCode url objectCount } } }`;
+
+// Stages the lines, uploads them and starts a bulk productUpdate; the operation's id.
+async function runBulkUpdate(s, lines) {
+  const staged = await s.gql('mutation($input: [StagedUploadInput!]!) { stagedUploadsCreate(input: $input) { stagedTargets { url parameters { name value } } } }',
+    { input: { filename: 'bulk_mutation_vars.json', httpMethod: 'POST', mimeType: 'text/json', resource: 'BULK_MUTATION_VARIABLES' } });
+  const target = staged.data.stagedUploadsCreate.stagedTargets[0];
+  const form = multipart(target.parameters, lines.map((l) => JSON.stringify(l)).join('\n'));
+  const up = await s.request({ path: new URL(target.url).pathname, body: form.body, headers: { 'Content-Type': form.type } });
+  assert.equal(up.status, 201);
+  const run = await s.gql('mutation($m: String!, $p: String!) { bulkOperationRunMutation(mutation: $m, stagedUploadPath: $p) { bulkOperation { id } userErrors { message } } }',
+    { m: UPDATE, p: target.parameters.find((p) => p.name === 'key').value });
+  assert.deepEqual(run.data.bulkOperationRunMutation.userErrors, []);
+  return run.data.bulkOperationRunMutation.bulkOperation.id;
+}
+
+async function finished(s, id) {
+  return waitFor(async () => {
+    const op = (await s.gql(NODE(id))).data.node;
+    return ['COMPLETED', 'FAILED', 'CANCELED', 'EXPIRED'].includes(op.status) ? op : null;
+  });
+}
+
+test('bulk outcomes', async (t) => {
+  const s = await startEmulator({ products: 6 });
+  t.after(() => s.stop());
+  const ids = (await s.gql('{ products(first: 3) { edges { node { id title } } } }')).data.products.edges.map((e) => e.node);
+  const title = async (id) => (await s.gql(`{ product(id: "${id}") { title } }`)).data.product.title;
+
+  await t.test('refused lines carry their userErrors in the result file', async () => {
+    const op = await finished(s, await runBulkUpdate(s, [
+      { input: { id: ids[0].id, title: 'Kept' } }, { input: { id: ids[1].id, title: ' ' } }, { input: { id: 'gid://shopify/Product/1', title: 'X' } }]));
+    assert.equal(op.status, 'COMPLETED');
+    const lines = (await s.download(op.url)).text.trim().split('\n').map((l) => JSON.parse(l));
+    const refused = lines.filter((l) => l.data.productUpdate.userErrors.length).map((l) => [l.__lineNumber, l.data.productUpdate.userErrors[0].message]);
+    assert.deepEqual(refused, [[1, "Title can't be blank"], [2, 'Product does not exist']]);
+    assert.equal(await title(ids[0].id), 'Kept');
+    assert.equal(await title(ids[1].id), ids[1].title);
+  });
+
+  for (const [next, errorCode, applied] of [['FAILED', 'TIMEOUT', false], ['CANCELED', undefined, false], ['EXPIRED', undefined, true]]) {
+    await t.test(`the next operation asked to end ${next} does so without url`, async () => {
+      assert.equal((await s.control('POST', 'bulk', { next, errorCode })).next.status, next);
+      const op = await finished(s, await runBulkUpdate(s, [{ input: { id: ids[2].id, title: `Via ${next}` } }]));
+      assert.equal(op.status, next);
+      assert.equal(op.url, null);
+      assert.equal(op.errorCode, errorCode || null);
+      assert.equal(await title(ids[2].id) === `Via ${next}`, applied);
+      const again = await finished(s, await runBulkUpdate(s, [{ input: { id: ids[2].id, title: 'Later' } }]));
+      assert.equal(again.status, 'COMPLETED'); // only the next one
+    });
+  }
+
+  await t.test('a failure defaults to INTERNAL_SERVER_ERROR; bad requests are refused', async () => {
+    await s.control('POST', 'bulk', { next: 'FAILED' });
+    assert.equal((await finished(s, await runBulkUpdate(s, [{ input: { id: ids[2].id, title: 'No' } }]))).errorCode, 'INTERNAL_SERVER_ERROR');
+    for (const body of [{ next: 'COMPLETED' }, { next: 'EXPIRED', errorCode: 'TIMEOUT' }, { next: 'FAILED', errorCode: 'NOPE' }, { next: 'FAILED', type: 'OTHER' }]) {
+      const r = await s.request({ path: '/__emulator/bulk', body, headers: { 'Content-Type': 'application/json' } });
+      assert.equal(r.status, 400, JSON.stringify(body));
+    }
+  });
+
+  await t.test('a forced outcome can wait for an operation of its type', async () => {
+    await s.control('POST', 'bulk', { next: 'FAILED', type: 'QUERY' });
+    assert.equal((await finished(s, await runBulkUpdate(s, [{ input: { id: ids[2].id, title: 'Mutation' } }]))).status, 'COMPLETED');
+    const run = await s.gql('mutation { bulkOperationRunQuery(query: """{ products { edges { node { id } } } }""") { bulkOperation { id } } }');
+    assert.equal((await finished(s, run.data.bulkOperationRunQuery.bulkOperation.id)).status, 'FAILED');
+  });
+});
+
 test('bulk operations', async (t) => {
   const s = await startEmulator({ products: 12 });
   t.after(() => s.stop());
