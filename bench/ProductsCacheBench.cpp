@@ -79,6 +79,15 @@ const QString CProductsQuery = QStringLiteral(
     "tracksInventory totalInventory totalVariants hasOnlyDefaultVariant hasOutOfStockVariants "
     "isGiftCard handle tags seo { title description } createdAt updatedAt publishedAt } } } }");
 
+// A fresh catalogue, answered once (the store's first answer after a reset does extra work)
+// and with a full point budget.
+void ResetStore(TBench &ABench, int AProducts)
+{
+    ABench.Emulator.Reset(1, AProducts);
+    ABench.Emulator.GraphQL(QStringLiteral("{ shop { name } }"));
+    ABench.Emulator.SetBucket(TThrottleManager::MaxPoints);
+}
+
 // The bare requests of a whole catalogue (no task, no writes); milliseconds, 0 on a failure.
 qint64 PlainRequestsMs(TBench &ABench)
 {
@@ -128,7 +137,7 @@ void BM_ProductsCacheFill(benchmark::State &AState)
     qint64 LPlainMs = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
-        LBench.Emulator.Reset(1, LProducts); // a full bucket too
+        ResetStore(LBench, LProducts);
         LBench.Data->ExecSQL(QStringLiteral("DELETE FROM products"));
         LBench.Data->ExecSQL(QStringLiteral("DELETE FROM configuration WHERE name LIKE '%.cursor'"));
         LBench.Throttle->SetAvailPoints(TThrottleManager::MaxPoints); // its estimate too
@@ -148,7 +157,7 @@ void BM_ProductsCacheFill(benchmark::State &AState)
         LTotal.StoreMs += LTimes.StoreMs;
         LTotal.BodyMs += LTimes.BodyMs;
         if (LBesidePlain) {
-            LBench.Emulator.Reset(1, LProducts);
+            ResetStore(LBench, LProducts);
             LPlainMs += PlainRequestsMs(LBench);
         }
         AState.ResumeTiming();
