@@ -49,7 +49,7 @@ struct TProbeScript
     bool EndWithoutResult = false; // the page writer returns false without completing
     bool CompleteOnStop = false;   // the page ends (Complete) only when a stop is asked for
     std::shared_ptr<TEvent> Gate;  // each page waits for it (or for a stop)
-    std::function<void()> OnComplete; // runs inside DoOnComplete
+    std::function<void()> OnComplete = nullptr; // runs inside DoOnComplete
 };
 
 // A cache task that asks for the shop once per page and logs what it does.
