@@ -116,10 +116,11 @@ qint64 PlainRequestsMs(TBench &ABench)
 // The points one page of 100 costs in the store.
 double PageCost(TBench &ABench)
 {
+    ABench.Emulator.SetBucket(TThrottleManager::MaxPoints);
     const QJsonObject LReply = ABench.Emulator.GraphQL(CProductsQuery.arg(QString()));
-    return LReply[QStringLiteral("extensions")][QStringLiteral("cost")]
-                 [QStringLiteral("actualQueryCost")]
-                     .toDouble();
+    const QJsonValue LCost = LReply[QStringLiteral("extensions")][QStringLiteral("cost")];
+    const double LActual = LCost[QStringLiteral("actualQueryCost")].toDouble();
+    return LActual > 0 ? LActual : LCost[QStringLiteral("requestedQueryCost")].toDouble();
 }
 
 // One whole fill of a catalogue of range(0) products into an empty table, from a full budget.
@@ -135,6 +136,11 @@ void BM_ProductsCacheFill(benchmark::State &AState)
     const bool LBesidePlain = AState.range(1) == 1;
     qel::TCacheTaskTimes LTotal;
     qint64 LPlainMs = 0;
+    double LCost = 0;
+    if (AState.range(1) == 2) {
+        ResetStore(LBench, LProducts);
+        LCost = PageCost(LBench);
+    }
     for (auto _ : AState) {
         AState.PauseTiming();
         ResetStore(LBench, LProducts);
@@ -180,7 +186,6 @@ void BM_ProductsCacheFill(benchmark::State &AState)
     }
     if (AState.range(1) == 2) {
         // From a full bucket, the budget lets the fill go no faster than this.
-        const double LCost = PageCost(LBench);
         const double LPoints = double(LProducts) / 100.0 * LCost;
         const double LMinSeconds = qMax(0.001, (LPoints - TThrottleManager::MaxPoints) / 50.0);
         const double LBound = double(LProducts) / LMinSeconds;
