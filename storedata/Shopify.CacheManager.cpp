@@ -80,31 +80,159 @@ QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
            QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", "));
 }
 
-qel::TCachePageWriter::TCachePageWriter(IDataConnection &AData, const QString &ASQL,
-                                        const QString &AOwnerClass)
-    : FTransaction(AData), FQuery(AData.Database()), FOwnerClass(AOwnerClass)
+namespace {
+std::atomic<int> GLockWaitMs{0};
+// A locked database is tried again after at most this long, so a stop is seen in time.
+constexpr int CLockStepMs = 50;
+
+bool IsBusyError(const QSqlError &AError)
 {
-    if (!FQuery.prepare(ASQL))
-        throw EDataConnectionError(FQuery.lastError().text());
+    bool LOk = false;
+    const int LCode = AError.nativeErrorCode().toInt(&LOk) & 0xff;
+    return LOk && (LCode == 5 || LCode == 6); // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+int ReadBusyTimeout(QSqlDatabase &ADb)
+{
+    QSqlQuery LQuery(ADb);
+    if (LQuery.exec(QStringLiteral("PRAGMA busy_timeout")) && LQuery.next())
+        return LQuery.value(0).toInt();
+    return -1;
+}
+
+void SetBusyTimeout(QSqlDatabase &ADb, int AMs)
+{
+    QSqlQuery LQuery(ADb);
+    LQuery.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AMs));
+}
+} // namespace
+
+void qel::TCachePageWriter::SetLockWaitMs(int AMs)
+{
+    GLockWaitMs.store(AMs);
+}
+
+qel::TCachePageWriter::TCachePageWriter(IDataConnection &AData, const QString &ASQL,
+                                        const QString &AOwnerClass,
+                                        std::function<bool()> AStopRequested)
+    : FDb(AData.Database()), FQuery(FDb), FOwnerClass(AOwnerClass),
+      FStopRequested(std::move(AStopRequested))
+{
+    FBusyTimeoutMs = ReadBusyTimeout(FDb);
+    FLockWaitMs = GLockWaitMs.load() > 0 ? GLockWaitMs.load() : qMax(0, FBusyTimeoutMs);
+    // The connection's own wait would hold the page (and a stop) for the whole time-out.
+    SetBusyTimeout(FDb, qMin(CLockStepMs, FLockWaitMs));
+    try {
+        QSqlQuery LBegin(FDb);
+        ExecWaiting(LBegin, QStringLiteral("BEGIN IMMEDIATE"));
+        FOpen = true;
+        if (!FQuery.prepare(ASQL))
+            throw EDataConnectionError(FQuery.lastError().text());
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+qel::TCachePageWriter::~TCachePageWriter()
+{
+    Close();
+}
+
+void qel::TCachePageWriter::Close()
+{
+    FQuery.finish();
+    if (FOpen) {
+        FOpen = false;
+        QSqlQuery LRollback(FDb);
+        if (!LRollback.exec(QStringLiteral("ROLLBACK")))
+            Log::w(FOwnerClass + QStringLiteral(": rolling the page back failed: ") +
+                   LRollback.lastError().text());
+    }
+    if (FBusyTimeoutMs >= 0)
+        SetBusyTimeout(FDb, FBusyTimeoutMs);
+}
+
+void qel::TCachePageWriter::CheckStop() const
+{
+    if (FStopRequested && FStopRequested())
+        throw ECachePageStopped(FOwnerClass + QStringLiteral(": the page was stopped"));
+}
+
+void qel::TCachePageWriter::ExecWaiting(QSqlQuery &AQuery, const QString &ASQL)
+{
+    QElapsedTimer LTimer;
+    LTimer.start();
+    while (true) {
+        CheckStop();
+        if (ASQL.isEmpty() ? AQuery.exec() : AQuery.exec(ASQL))
+            return;
+        const QSqlError LError = AQuery.lastError();
+        if (!IsBusyError(LError))
+            throw EDataConnectionError(LError.text());
+        if (LTimer.elapsed() >= FLockWaitMs)
+            throw ECachePageBusy(FOwnerClass + QStringLiteral(": the store database is locked: ") +
+                                 LError.text());
+    }
 }
 
 bool qel::TCachePageWriter::Write(const std::function<void(QSqlQuery &)> &ABind)
 {
+    CheckStop();
     try {
         ABind(FQuery);
-        if (!FQuery.exec())
-            throw EDataConnectionError(FQuery.lastError().text());
+        ExecWaiting(FQuery);
         return true;
+    } catch (const ECachePageBusy &) {
+        throw;
+    } catch (const ECachePageStopped &) {
+        throw;
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("DoUpdateCacheData"), FOwnerClass);
     }
+    ++FSkipped;
     return false;
+}
+
+void qel::TCachePageWriter::SaveConfiguration(const QString &AName, const QString &AValue)
+{
+    QSqlQuery LQuery(FDb);
+    if (!LQuery.prepare(QStringLiteral("INSERT INTO configuration ( name, value ) VALUES ( ?, ? ) "
+                                       "ON CONFLICT (name) DO UPDATE SET value = excluded.value")))
+        throw EDataConnectionError(LQuery.lastError().text());
+    LQuery.addBindValue(AName);
+    LQuery.addBindValue(AValue);
+    ExecWaiting(LQuery);
 }
 
 void qel::TCachePageWriter::Commit()
 {
     FQuery.finish();
-    FTransaction.Commit();
+    QSqlQuery LCommit(FDb);
+    ExecWaiting(LCommit, QStringLiteral("COMMIT"));
+    FOpen = false;
+}
+
+QString qel::CacheFillCursorName(const QString &ATaskName)
+{
+    return ATaskName + QStringLiteral(".cursor");
+}
+
+QString qel::CacheFillCursor(const QString &ATaskName)
+{
+    std::shared_ptr<IDataConnection> LData;
+    PlatformServiceSupports(LData);
+    if (!LData || ATaskName.isEmpty())
+        return QString();
+    std::vector<QSqlRecord> LRows;
+    try {
+        LData->OpenRows(QStringLiteral("SELECT value FROM configuration WHERE name = ?"), LRows,
+                        {CacheFillCursorName(ATaskName)});
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("CacheFillCursor"));
+        return QString();
+    }
+    return LRows.empty() ? QString() : LRows.front().value(0).toString();
 }
 
 // --- TCacheTask --------------------------------------------------------------------------------
@@ -214,6 +342,20 @@ void TCacheTask::DoStop()
     FTask.reset();
 }
 
+qel::TCachePageWriter TCacheTask::BeginPage(IDataConnection &AData, const QString &ASQL,
+                                           const QString &AOwnerClass)
+{
+    return qel::TCachePageWriter(AData, ASQL, AOwnerClass, [this] { return FWaitEvent.IsSet(); });
+}
+
+void TCacheTask::CommitPage(qel::TCachePageWriter &APage, const QString &ALastCursor)
+{
+    if (!ALastCursor.isEmpty())
+        APage.SaveConfiguration(qel::CacheFillCursorName(GetTaskName()), ALastCursor);
+    APage.Commit();
+    FSkipped.fetch_add(APage.Skipped());
+}
+
 bool TCacheTask::FinishPage(bool AHasNextPage, const QString &ALastCursor)
 {
     if (!AHasNextPage)
@@ -237,7 +379,7 @@ void TCacheTask::SendTableCountEvent(const QString &ATable, const QString &ACoun
 
 bool TCacheTask::GetIsWaitEventSignaled()
 {
-    if (FWaitEvent.WaitFor(10) != TWaitResult::wrSignaled)
+    if (!FWaitEvent.IsSet())
         return false;
     Log::d(QStringLiteral("TCacheTask.GetIsWaitEventSignaled: IsSignaled"));
     return true;
@@ -292,6 +434,18 @@ void TCacheTask::WaitForThrottle()
     AddTime(&qel::TCacheTaskTimes::ThrottleWaitMs, LTimer.elapsed());
 }
 
+bool TCacheTask::CountFailure(const QString &AReason)
+{
+    const int LFailures = FRetryCount.fetch_add(1) + 1;
+    Log::w(GetTaskName() +
+           QStringLiteral(": request failed (%1 of %2): ").arg(LFailures).arg(CMaxFailures) +
+           AReason);
+    if (LFailures < CMaxFailures)
+        return false;
+    FStatus.store(TQelTaskStatus::Error);
+    return true;
+}
+
 void TCacheTask::RequestLoop()
 {
     const std::shared_ptr<IShopifyConnection> LApi = ApiConnection();
@@ -307,10 +461,8 @@ void TCacheTask::RequestLoop()
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor1: IsSignaled"));
             break;
         }
-        if (IsNothingToFetch()) {
-            FStatus.store(TQelTaskStatus::Complete);
+        if (CompleteWhenNothingToFetch())
             break;
-        }
         WaitForThrottle();
         if (GetIsWaitEventSignaled()) {
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor2: IsSignaled"));
@@ -353,15 +505,8 @@ void TCacheTask::RequestLoop()
                 LFailure = QStringLiteral("The reply holds no data");
         }
         if (!LFailure.isEmpty()) {
-            const int LFailures = FRetryCount.fetch_add(1) + 1;
-            Log::w(
-                GetTaskName() +
-                QStringLiteral(": request failed (%1 of %2): ").arg(LFailures).arg(CMaxFailures) +
-                LFailure);
-            if (LFailures >= CMaxFailures) {
-                FStatus.store(TQelTaskStatus::Error);
+            if (CountFailure(LFailure))
                 break;
-            }
             continue;
         }
 
@@ -373,11 +518,57 @@ void TCacheTask::RequestLoop()
         if (!LData)
             continue; // a throttled reply
         LTimer.restart();
-        const bool LMore = DoUpdateCacheData(*LData);
+        bool LMore = false;
+        try {
+            LMore = DoUpdateCacheData(*LData);
+        } catch (const qel::ECachePageStopped &) {
+            Log::d(GetTaskName() + QStringLiteral(": page stopped, nothing of it kept"));
+            break;
+        } catch (const qel::ECachePageBusy &E) {
+            // Rolled back whole; the same page is asked for again.
+            AddTime(&qel::TCacheTaskTimes::StoreMs, LTimer.elapsed());
+            if (CountFailure(E.Message()))
+                break;
+            continue;
+        }
         AddTime(&qel::TCacheTaskTimes::StoreMs, LTimer.elapsed());
+        FRetryCount.store(0); // the limit counts failures in a row
         if (!LMore)
             break;
     }
+}
+
+void TCacheTask::RunOnComplete()
+{
+    try {
+        TMainThread::Sync([this] {
+            FInComplete = true;
+            try {
+                DoOnComplete();
+            } catch (const std::exception &E) {
+                TUtils::ExceptionLog(this, E, QStringLiteral("DoOnComplete"));
+            }
+            FInComplete = false;
+            // Released by the manager meanwhile: freed once this hand-over is over.
+            if (FFreeAfterComplete)
+                TMainThread::Queue([this] { delete this; });
+        });
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(this, E, QStringLiteral("Execute"));
+    }
+}
+
+void TCacheTask::Release(TCacheTask *ATask)
+{
+    if (!ATask)
+        return;
+    if (TMainThread::IsMainThread() && ATask->FInComplete) {
+        // Its body waits for DoOnComplete, which is on this very call stack.
+        ATask->FOnTerminate = nullptr;
+        ATask->FFreeAfterComplete = true;
+        return;
+    }
+    delete ATask;
 }
 
 void TCacheTask::Execute()
@@ -401,19 +592,19 @@ void TCacheTask::Execute()
     AddTime(&qel::TCacheTaskTimes::BodyMs, LTimer.elapsed());
 
     const TQelTaskStatus LStatus = FStatus.load();
-    if (LStatus == TQelTaskStatus::Complete) {
-        try {
-            TMainThread::Sync([this] {
-                try {
-                    DoOnComplete();
-                } catch (const std::exception &E) {
-                    TUtils::ExceptionLog(this, E, QStringLiteral("DoOnComplete"));
-                }
-            });
-        } catch (const std::exception &E) {
-            TUtils::ExceptionLog(this, E, QStringLiteral("Execute"));
-        }
+    if (IsFinal(LStatus)) {
+        const QString LEnd = GetTaskName() +
+                             (LStatus == TQelTaskStatus::Complete ? QStringLiteral(": complete")
+                                                                  : QStringLiteral(": gave up")) +
+                             QStringLiteral(", %1 rows skipped").arg(FSkipped.load());
+        if (LStatus == TQelTaskStatus::Complete && FSkipped.load() == 0)
+            Log::i(LEnd);
+        else
+            Log::w(LEnd);
     }
+    if (LStatus == TQelTaskStatus::Complete)
+        RunOnComplete();
+    // Read after DoOnComplete: a manager that let the task go meanwhile has cleared it.
     if (IsFinal(LStatus) && FOnTerminate) {
         TCacheTaskNotifyEvent LTerminate = FOnTerminate;
         TMainThread::Queue([LTerminate, this] { LTerminate(this); });
@@ -475,7 +666,7 @@ void TCacheManager::AddTask(std::unique_ptr<TCacheTask> ATask, bool AStart)
             (*LManager)->DoTaskTerminate();
     });
     const QString LName = ATask->TaskName();
-    FItems.push_back(std::move(ATask));
+    FItems.push_back(std::shared_ptr<TCacheTask>(ATask.release(), &TCacheTask::Release));
     if (AStart)
         StartTask(LName);
 }

@@ -79,34 +79,71 @@ struct TCacheTaskTimes
 QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
                        const QStringList &AUpdateColumns);
 
-// One page of a cache task: the statement prepared once on the calling thread's connection,
-// a transaction around the page, one execution per item.
+// Raised by a page that met a locked or busy database: the page is rolled back and the
+// request repeated, like a failed request.
+QEL_DECLARE_EXCEPTION(ECachePageBusy, EDataConnectionError);
+// Raised by a page when a stop was asked for while it was written: nothing of it is committed.
+QEL_DECLARE_EXCEPTION(ECachePageStopped, EQelException);
+
+// One page of a cache task: a write transaction on the calling thread's connection, the
+// statement prepared once, one execution per item. A locked database is waited for in short
+// steps (at most the lock wait), so that a stop is seen within a step.
 class TCachePageWriter final
 {
 public:
-    // Raises EDataConnectionError when the statement cannot be prepared.
-    TCachePageWriter(IDataConnection &AData, const QString &ASQL, const QString &AOwnerClass);
+    // Begins the page (BEGIN IMMEDIATE). AStopRequested is asked between steps. Raises
+    // ECachePageStopped, ECachePageBusy when the lock wait ran out, EDataConnectionError when
+    // the statement cannot be prepared.
+    TCachePageWriter(IDataConnection &AData, const QString &ASQL, const QString &AOwnerClass,
+                     std::function<bool()> AStopRequested = {});
+    // Rolls an uncommitted page back.
+    ~TCachePageWriter();
     TCachePageWriter(const TCachePageWriter &) = delete;
     TCachePageWriter &operator=(const TCachePageWriter &) = delete;
 
-    // Binds one item's values and runs the statement. A failure (of the binding or of the
-    // statement) is logged with the method name "DoUpdateCacheData" and gives false; the page
-    // goes on with the next item.
+    // Binds one item's values and runs the statement. An item the table refuses (a binding
+    // failure, a constraint) is logged with the method name "DoUpdateCacheData", counted as
+    // skipped and gives false; the page goes on. A stop or a locked database raises (above).
     bool Write(const std::function<void(QSqlQuery &)> &ABind);
-    // Commits the page; raises EDataConnectionError when that fails (the page is rolled back).
+    // Writes a configuration row inside the page, so it is committed with it or not at all.
+    void SaveConfiguration(const QString &AName, const QString &AValue);
+    // Commits the page; raises as Write does, or EDataConnectionError (the page is rolled back).
     void Commit();
+    int Skipped() const { return FSkipped; }
+
+    // The longest wait for a locked database, per page; 0 (the default): the connection's
+    // busy time-out.
+    static void SetLockWaitMs(int AMs);
 
 private:
-    TDataTransaction FTransaction;
+    // Runs AQuery (prepared) or ASQL, waiting in steps while the database is locked.
+    void ExecWaiting(QSqlQuery &AQuery, const QString &ASQL = QString());
+    void CheckStop() const;
+    void Close();
+
+    QSqlDatabase FDb;
     QSqlQuery FQuery;
     QString FOwnerClass;
+    std::function<bool()> FStopRequested;
+    int FBusyTimeoutMs = -1; // the connection's own, put back at the end
+    int FLockWaitMs = 0;
+    bool FOpen = false;
+    int FSkipped = 0;
 };
+
+// The paging position a fill of that task name last committed, kept in the store database's
+// configuration table; empty when none was committed.
+QString CacheFillCursor(const QString &ATaskName);
+// The configuration row that holds it.
+QString CacheFillCursorName(const QString &ATaskName);
 } // namespace qel
 
 // A background task that pages one kind of store data into the store database: one GraphQL
 // request, then one transaction per page. It waits while the point budget is low, repeats
-// throttled requests without counting them and ends with Error after three failed requests.
-// Stop keeps the paging position, so a later Start goes on where it was.
+// throttled requests without counting them and ends with Error after three failed requests or
+// pages in a row (a page that met a locked database is rolled back and asked for again).
+// Stop keeps the paging position, so a later Start goes on where it was; the position of the
+// last committed page is also kept in the store database, so a later fill resumes from it.
 class TCacheTask : public TQelTaskBase, public std::enable_shared_from_this<TCacheTask>
 {
 public:
@@ -127,7 +164,10 @@ public:
     QString TaskName() const { return GetTaskName(); }
     TQelTaskStatus Status() const { return FStatus.load(); }
     TEvent &WaitEvent() { return FWaitEvent; }
+    // Failed requests and pages in a row; a committed page resets it.
     int RetryCount() const { return FRetryCount.load(); }
+    // Items the cache refused and skipped since the task was made.
+    int SkippedRows() const { return FSkipped.load(); }
     QString Cursor() const { return FFilter.Cursor(); }
     qel::TCacheTaskTimes Times() const;
     // True between the start of the body and its end.
@@ -150,12 +190,18 @@ protected:
     virtual bool DoUpdateCacheData(const qel::TJson &AData) = 0;
     virtual QString GetTaskName() const { return QString(); }
     virtual TCacheTaskGroup GetGroup() const { return 0; }
-    // True when no request is needed any more (an ID task with no IDs waiting): the body then
-    // completes without asking the store.
-    virtual bool IsNothingToFetch() { return false; }
+    // Completes the task when no request is needed any more (an ID task with no IDs waiting),
+    // the check and the status change in one step; true when it did.
+    virtual bool CompleteWhenNothingToFetch() { return false; }
 
-    // The end of a paged kind's page: Complete when no page follows, and the last edge's cursor
-    // (when the page had edges) as the position of the next request. Returns AHasNextPage.
+    // A page of this task: a stop ends its writing at once.
+    qel::TCachePageWriter BeginPage(IDataConnection &AData, const QString &ASQL,
+                                    const QString &AOwnerClass);
+    // Commits the page; a paged kind (ALastCursor not empty) keeps its cursor with it.
+    void CommitPage(qel::TCachePageWriter &APage, const QString &ALastCursor = QString());
+    // The end of a paged kind's committed page: Complete when no page follows, and the last
+    // edge's cursor (when the page had edges) as the position of the next request. Returns
+    // AHasNextPage.
     bool FinishPage(bool AHasNextPage, const QString &ALastCursor);
     template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
     {
@@ -167,7 +213,7 @@ protected:
     // count of ATable, when the table holds rows. Failures are logged.
     void SendTableCountEvent(const QString &ATable, const QString &ACounterName);
 
-    // Waits up to 10 ms for the stop request.
+    // Whether a stop was asked for (it does not wait).
     bool GetIsWaitEventSignaled();
     void SetStatus(TQelTaskStatus AStatus) { FStatus.store(AStatus); }
     qel::TCacheTaskFilter &Filter() { return FFilter; }
@@ -183,13 +229,23 @@ protected:
 private:
     friend class TCacheManager;
     void SetOnTerminate(TCacheTaskNotifyEvent AEvent) { FOnTerminate = std::move(AEvent); }
+    // The manager's deleter: a task whose DoOnComplete is running (the caller is inside it)
+    // is freed once DoOnComplete has returned instead of being waited for.
+    static void Release(TCacheTask *ATask);
     void RequestLoop();
+    // A failed request or page; true when it was the last one allowed.
+    bool CountFailure(const QString &AReason);
+    void RunOnComplete();
     void WaitForThrottle();
     void AddTime(qint64 qel::TCacheTaskTimes::*AField, qint64 AMs);
 
     std::atomic<TQelTaskStatus> FStatus{TQelTaskStatus::Wait};
     std::atomic<int> FRetryCount{0};
+    std::atomic<int> FSkipped{0};
     TEvent FWaitEvent{true, false};
+    // Main thread: DoOnComplete is running; freed when it returns.
+    bool FInComplete = false;
+    bool FFreeAfterComplete = false;
     // Aborts the transfer in flight when the task is stopped.
     std::shared_ptr<qel::HttpCancelToken> FCancel;
     qel::TCacheTaskFilter FFilter;

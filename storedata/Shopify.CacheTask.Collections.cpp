@@ -31,6 +31,11 @@ const QStringList &TCollectionCacheTask::Columns()
     return LColumns;
 }
 
+QString TCollectionCacheTask::ResumeCursor()
+{
+    return qel::CacheFillCursor(QStringLiteral("collection_cache_task"));
+}
+
 QString TCollectionCacheTask::UpsertSQL()
 {
     return qel::CacheUpsertSQL(KCollections, Columns(), Columns().mid(1));
@@ -74,8 +79,9 @@ bool TCollectionCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     LCollections.LoadFromJson(*LNode);
 
     const std::shared_ptr<IDataConnection> LData = DataConnection();
+    const QString LLastCursor = LastEdgeCursor(LCollections);
     {
-        qel::TCachePageWriter LPage(*LData, UpsertSQL(), QStringLiteral("TCollectionCacheTask"));
+        qel::TCachePageWriter LPage = BeginPage(*LData, UpsertSQL(), QStringLiteral("TCollectionCacheTask"));
         for (const auto &LEdge : LCollections.Edges()) {
             if (!LEdge)
                 continue;
@@ -100,12 +106,12 @@ bool TCollectionCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                 AQuery.bindValue(QStringLiteral(":updatedAt"), LCollection.UpdatedAt());
             });
         }
-        LPage.Commit();
+        CommitPage(LPage, LLastCursor);
     }
     TMessageManager::DefaultManager().SendMessage(
         this, new TMessageCollectionCountChange(LData->GetCountTableRows(KCollections)));
 
-    return FinishPage(LCollections.PageInfo().HasNextPage(), LastEdgeCursor(LCollections));
+    return FinishPage(LCollections.PageInfo().HasNextPage(), LLastCursor);
 }
 
 void TCollectionCacheTask::DoOnComplete()

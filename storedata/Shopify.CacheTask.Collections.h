@@ -15,6 +15,9 @@ public:
 
     static const QStringList &Columns();
     static QString UpsertSQL();
+    // Where the next fill starts: after the last page a fill of this kind committed (kept in
+    // the store database), never after a row written otherwise; empty: from the start.
+    static QString ResumeCursor();
 
 protected:
     // Sends the "Collections in shop" count event when the table holds rows.

@@ -37,12 +37,26 @@ template <class TList> bool ReadNodes(const qel::TJson &AData, TList &AList)
 
 // --- TShopifyIDCacheTask -------------------------------------------------------------------------
 
-void TShopifyIDCacheTask::AppendCacheIDs(const QStringList &AList)
+bool TShopifyIDCacheTask::AppendCacheIDs(const QStringList &AList)
 {
     std::lock_guard LGuard(FLock);
+    // The body completes under this lock, so an ID is either fetched or refused here.
+    const TQelTaskStatus LStatus = Status();
+    if (LStatus == TQelTaskStatus::Complete || LStatus == TQelTaskStatus::Error)
+        return false;
     for (const QString &LId : AList)
         if (!FCacheIDs.contains(LId))
             FCacheIDs.append(LId);
+    return true;
+}
+
+bool TShopifyIDCacheTask::CompleteWhenNothingToFetch()
+{
+    std::lock_guard LGuard(FLock);
+    if (!FCacheIDs.isEmpty())
+        return false;
+    SetStatus(TQelTaskStatus::Complete);
+    return true;
 }
 
 QStringList TShopifyIDCacheTask::CacheIDs() const
@@ -75,9 +89,16 @@ bool TShopifyIDCacheTask::FinishBatch()
 
 bool TShopifyIDCacheTask::FinishBatchAndNotify(TMessageBase *AMessage)
 {
-    const bool LMore = FinishBatch();
-    if (!LMore)
-        SetStatus(TQelTaskStatus::Complete);
+    bool LMore = false;
+    {
+        std::lock_guard LGuard(FLock);
+        for (const QString &LId : std::as_const(FExecIDs))
+            FCacheIDs.removeOne(LId);
+        FExecIDs.clear();
+        LMore = !FCacheIDs.isEmpty();
+        if (!LMore)
+            SetStatus(TQelTaskStatus::Complete);
+    }
     TMessageManager::DefaultManager().SendMessage(this, AMessage);
     return LMore;
 }
@@ -159,8 +180,8 @@ bool TProductMediaCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     if (!ReadNodes(AData, LProducts))
         return false;
     {
-        qel::TCachePageWriter LPage(*DataConnection(), UpsertSQL(),
-                                    QStringLiteral("TProductMediaCacheTask"));
+        qel::TCachePageWriter LPage =
+            BeginPage(*DataConnection(), UpsertSQL(), QStringLiteral("TProductMediaCacheTask"));
         for (const auto &LProduct : LProducts.Nodes()) {
             if (!LProduct) // deleted in the store meanwhile
                 continue;
@@ -195,7 +216,7 @@ bool TProductMediaCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                     break; // the rest of this product's media is skipped
             }
         }
-        LPage.Commit();
+        CommitPage(LPage);
     }
     return FinishBatchAndNotify(new TMessageProductCacheTaskChange());
 }
@@ -239,8 +260,8 @@ bool TCollectionImagesCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     if (!ReadNodes(AData, LCollections))
         return false;
     {
-        qel::TCachePageWriter LPage(*DataConnection(), UpsertSQL(),
-                                    QStringLiteral("TCollectionImagesCacheTask"));
+        qel::TCachePageWriter LPage = BeginPage(*DataConnection(), UpsertSQL(),
+                                                QStringLiteral("TCollectionImagesCacheTask"));
         for (const auto &LCollection : LCollections.Nodes()) {
             if (!LCollection || LCollection->Image().ID().isEmpty())
                 continue; // deleted in the store meanwhile, or without an image
@@ -255,7 +276,7 @@ bool TCollectionImagesCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                 AQuery.bindValue(QStringLiteral(":transformedSrc"), LImage.TransformedSrc());
             });
         }
-        LPage.Commit();
+        CommitPage(LPage);
     }
     return FinishBatchAndNotify(new TMessageCollectionCacheTaskChange());
 }

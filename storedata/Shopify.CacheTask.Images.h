@@ -13,8 +13,9 @@
 class TShopifyIDCacheTask : public TCacheTask
 {
 public:
-    // Appends each ID that is not waiting already, in order.
-    void AppendCacheIDs(const QStringList &AList);
+    // Appends each ID that is not waiting already, in order. False (nothing appended) once the
+    // task has completed or failed: its IDs would never be fetched, a new task must take them.
+    bool AppendCacheIDs(const QStringList &AList);
     // The IDs still waiting, the batch in flight included.
     QStringList CacheIDs() const;
     int CacheIDsCount() const;
@@ -28,12 +29,12 @@ protected:
     // The batch's IDs leave the waiting list; true while IDs are still waiting. Called by the
     // kinds' DoUpdateCacheData.
     bool FinishBatch();
-    // FinishBatch, Complete when nothing waits any more, then broadcasts AMessage (the
-    // thumbnails of the kind reload). True while IDs are waiting.
+    // FinishBatch and, in the same step, Complete when nothing waits any more; then broadcasts
+    // AMessage (the thumbnails of the kind reload). True while IDs are waiting.
     bool FinishBatchAndNotify(TMessageBase *AMessage);
     // {"ids": [...]} of the batch; empty without a batch.
     QString BuildVariables() override;
-    bool IsNothingToFetch() override { return CacheIDsCount() == 0; }
+    bool CompleteWhenNothingToFetch() override;
 
 private:
     mutable std::mutex FLock;

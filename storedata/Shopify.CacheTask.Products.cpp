@@ -49,6 +49,11 @@ const QStringList &TProductCacheTask::Columns()
     return LColumns;
 }
 
+QString TProductCacheTask::ResumeCursor()
+{
+    return qel::CacheFillCursor(QStringLiteral("product_cache_task"));
+}
+
 QString TProductCacheTask::UpsertSQL()
 {
     return qel::CacheUpsertSQL(QStringLiteral("PRODUCTS"), Columns(), Columns().mid(1));
@@ -91,8 +96,9 @@ bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     LProducts.LoadFromJson(*LNode);
 
     const std::shared_ptr<IDataConnection> LData = DataConnection();
+    const QString LLastCursor = LastEdgeCursor(LProducts);
     {
-        qel::TCachePageWriter LPage(*LData, UpsertSQL(), QStringLiteral("TProductCacheTask"));
+        qel::TCachePageWriter LPage = BeginPage(*LData, UpsertSQL(), QStringLiteral("TProductCacheTask"));
         for (const auto &LEdge : LProducts.Edges()) {
             if (!LEdge)
                 continue;
@@ -124,12 +130,12 @@ bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                                  DateOrNull(LProduct.PublishedAt()));
             });
         }
-        LPage.Commit();
+        CommitPage(LPage, LLastCursor);
     }
     TMessageManager::DefaultManager().SendMessage(
         this, new TMessageProductCountChange(LData->GetCountTableRows(KProducts)));
 
-    return FinishPage(LProducts.PageInfo().HasNextPage(), LastEdgeCursor(LProducts));
+    return FinishPage(LProducts.PageInfo().HasNextPage(), LLastCursor);
 }
 
 void TProductCacheTask::DoOnComplete()

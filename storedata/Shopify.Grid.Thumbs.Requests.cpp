@@ -29,11 +29,10 @@ void InstallThumbsCacheRequests(const std::shared_ptr<ICacheManager> &ACacheMana
         if (!LCacheManager || AIDs.isEmpty())
             return;
         const QStringList LIDs(AIDs.begin(), AIDs.end());
-        // FindTask skips finished tasks, so a waiting or running task still takes the IDs.
-        if (auto *LTask = dynamic_cast<TShopifyIDCacheTask *>(LCacheManager->FindTask(ATaskName))) {
-            LTask->AppendCacheIDs(LIDs);
-            return;
-        }
+        // FindTask skips finished tasks; a task that completes meanwhile refuses the IDs.
+        if (auto *LTask = dynamic_cast<TShopifyIDCacheTask *>(LCacheManager->FindTask(ATaskName)))
+            if (LTask->AppendCacheIDs(LIDs))
+                return;
         if (auto LNew = NewIDTask(ATaskName)) {
             LNew->AppendCacheIDs(LIDs);
             LCacheManager->AddTask(std::move(LNew), true);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include "Qel.Logs.h"
+#include "Qel.MainThread.h"
 #include "Qel.Thread.h"
 
 namespace {
@@ -177,7 +178,7 @@ void TTaskBase::Execute()
         const TTaskNotifyEvent LEvent =
             LStatus == TQelTaskStatus::Complete ? OnComplete() : OnError();
         if (LEvent)
-            TMainThread::Sync([&LEvent, this] { LEvent(this); });
+            TMainThread::Sync([&LEvent, this] { RunEvent(LEvent); });
         TTaskNotifyEvent LTerminate;
         {
             std::lock_guard LGuard(FEventLock);
@@ -189,6 +190,41 @@ void TTaskBase::Execute()
         Log::Exception(E, GetName() + QStringLiteral(".RunTask"));
     } catch (...) {
     }
+}
+
+void TTaskBase::RunEvent(const TTaskNotifyEvent &AEvent)
+{
+    // A job cancelled while its hand-over waited runs no event.
+    if (FStatus.load() == TQelTaskStatus::Canceled)
+        return;
+    struct TInEvent
+    {
+        TTaskBase &Task;
+        explicit TInEvent(TTaskBase &ATask) : Task(ATask) { Task.FInEvent.store(true); }
+        ~TInEvent()
+        {
+            Task.FInEvent.store(false);
+            // Let go by a clear inside the event: freed after this hand-over, since the body
+            // waits for it.
+            if (Task.FFreeAfterEvent) {
+                TTaskBase *LTask = &Task;
+                TMainThread::Queue([LTask] { delete LTask; });
+            }
+        }
+    } LInEvent(*this);
+    AEvent(this);
+}
+
+void TTaskBase::TRelease::operator()(TTaskBase *ATask) const
+{
+    if (!ATask)
+        return;
+    if (TMainThread::IsMainThread() && ATask->InEvent()) {
+        ATask->ClearEvents();
+        ATask->FFreeAfterEvent = true;
+        return;
+    }
+    delete ATask;
 }
 
 void TTaskBase::DoStop()
@@ -256,20 +292,20 @@ TTaskManager::TTasksQueue::TQueue &TTaskManager::TTasksQueue::QueueOf(TTaskPrior
     return FNormal;
 }
 
-void TTaskManager::TTasksQueue::Add(std::unique_ptr<TTaskBase> ATask, TTaskPriority APriority)
+void TTaskManager::TTasksQueue::Add(TJob ATask, TTaskPriority APriority)
 {
     std::lock_guard LGuard(FLock);
     QueueOf(APriority).push_back(std::move(ATask));
 }
 
-std::unique_ptr<TTaskBase> TTaskManager::TTasksQueue::ExtractNextTask()
+TTaskManager::TJob TTaskManager::TTasksQueue::ExtractNextTask()
 {
     for (const TTaskPriority LPriority : {TTaskPriority::Immediate, TTaskPriority::High,
                                           TTaskPriority::Normal, TTaskPriority::Low}) {
         std::lock_guard LGuard(FLock);
         TQueue &LQueue = QueueOf(LPriority);
         if (!LQueue.empty()) {
-            std::unique_ptr<TTaskBase> LTask = std::move(LQueue.front());
+            TJob LTask = std::move(LQueue.front());
             LQueue.pop_front();
             return LTask;
         }
@@ -277,18 +313,16 @@ std::unique_ptr<TTaskBase> TTaskManager::TTasksQueue::ExtractNextTask()
     return nullptr;
 }
 
-void TTaskManager::TTasksQueue::Clear()
+std::vector<TTaskManager::TJob> TTaskManager::TTasksQueue::ExtractAll()
 {
-    TQueue LFreed;
-    {
-        std::lock_guard LGuard(FLock);
-        for (TQueue *LQueue : {&FImmediate, &FHigh, &FNormal, &FLow}) {
-            for (auto &LTask : *LQueue)
-                LFreed.push_back(std::move(LTask));
-            LQueue->clear();
-        }
+    std::vector<TJob> LJobs;
+    std::lock_guard LGuard(FLock);
+    for (TQueue *LQueue : {&FImmediate, &FHigh, &FNormal, &FLow}) {
+        for (auto &LTask : *LQueue)
+            LJobs.push_back(std::move(LTask));
+        LQueue->clear();
     }
-    // Freed outside the lock: a job's destructor may wait.
+    return LJobs;
 }
 
 int TTaskManager::TTasksQueue::Count() const
@@ -299,21 +333,20 @@ int TTaskManager::TTasksQueue::Count() const
 
 // --- TTaskManager::TExecTasks ----------------------------------------------------------------
 
-void TTaskManager::TExecTasks::AddAndStart(std::unique_ptr<TTaskBase> ATask)
+void TTaskManager::TExecTasks::AddAndStart(TJob ATask)
 {
-    // Started under the lock, so a clear sees the job either not yet taken or started.
     std::lock_guard LGuard(FLock);
     TTaskBase *LTask = ATask.get();
     FTasks.push_back(std::move(ATask));
     LTask->Start();
 }
 
-std::unique_ptr<TTaskBase> TTaskManager::TExecTasks::Remove(const TTaskBase *ATask, quint64 ASerial)
+TTaskManager::TJob TTaskManager::TExecTasks::Remove(const TTaskBase *ATask, quint64 ASerial)
 {
     std::lock_guard LGuard(FLock);
     for (auto LIt = FTasks.begin(); LIt != FTasks.end(); ++LIt) {
         if (LIt->get() == ATask && (*LIt)->Serial() == ASerial) {
-            std::unique_ptr<TTaskBase> LTask = std::move(*LIt);
+            TJob LTask = std::move(*LIt);
             FTasks.erase(LIt);
             return LTask;
         }
@@ -321,25 +354,35 @@ std::unique_ptr<TTaskBase> TTaskManager::TExecTasks::Remove(const TTaskBase *ATa
     return nullptr;
 }
 
-bool TTaskManager::TExecTasks::AnyProcessing() const
+void TTaskManager::TExecTasks::CancelAll()
 {
     std::lock_guard LGuard(FLock);
-    for (const auto &LTask : FTasks)
-        if (LTask->Processing())
+    for (auto &LTask : FTasks) {
+        try {
+            LTask->Cancel();
+        } catch (...) {
+        }
+        FCleared.push_back(std::move(LTask));
+    }
+    FTasks.clear();
+}
+
+bool TTaskManager::TExecTasks::AnyClearedProcessing() const
+{
+    const bool LOnMain = TMainThread::IsMainThread();
+    std::lock_guard LGuard(FLock);
+    for (const auto &LTask : FCleared)
+        // A job whose event runs on the main thread's stack ends only after this clear.
+        if (LTask->Processing() && !(LOnMain && LTask->InEvent()))
             return true;
     return false;
 }
 
-void TTaskManager::TExecTasks::Clear()
+void TTaskManager::TExecTasks::FreeCleared()
 {
     try {
-        {
-            std::lock_guard LGuard(FLock);
-            for (const auto &LTask : FTasks)
-                LTask->Cancel();
-        }
         // Bodies may wait in a hand-over to the main thread, which is the caller.
-        while (AnyProcessing()) {
+        while (AnyClearedProcessing()) {
             if (TMainThread::IsMainThread())
                 TMainThread::ProcessQueued(100);
             else
@@ -347,10 +390,10 @@ void TTaskManager::TExecTasks::Clear()
         }
     } catch (...) {
     }
-    std::vector<std::unique_ptr<TTaskBase>> LFreed;
+    std::vector<TJob> LFreed;
     {
         std::lock_guard LGuard(FLock);
-        LFreed.swap(FTasks);
+        LFreed.swap(FCleared);
     }
     LFreed.clear(); // outside the lock: each destructor waits for its body's end
 }
@@ -365,38 +408,48 @@ int TTaskManager::TExecTasks::Count() const
 
 TTaskManager::TTaskManager() : FAlive(std::make_shared<TTaskManager *>(this))
 {
-    TThreadHelper::HCreateLoop(
-        QStringLiteral("TTaskManager.TaskManagerExec"), [this] { TaskManagerExec(); },
-        &FManagerThread);
+    FManagerThread = std::thread([this] { TaskManagerExec(); });
 }
 
 TTaskManager::~TTaskManager()
 {
     FAlive.reset();
-    try {
-        TThreadHelper::HTerminate(FManagerThread);
-        TThreadHelper::HWaitCleared(FManagerThread);
-    } catch (...) {
+    {
+        std::lock_guard LGuard(FThreadLock);
+        FTerminated = true;
     }
-    FTasks.Clear();
-    FExecuteTasks.Clear();
+    FWake.notify_all();
+    if (FManagerThread.joinable())
+        FManagerThread.join();
+    ClearTasks();
 }
 
 void TTaskManager::TaskManagerExec()
 {
+    std::unique_lock LGuard(FThreadLock);
+    while (!FTerminated) {
+        LGuard.unlock();
+        StartNextTask();
+        LGuard.lock();
+        FWake.wait_for(LGuard, std::chrono::milliseconds(CPollMs), [this] { return FTerminated; });
+    }
+    qel::HLog(QStringLiteral("TTaskManager"), QStringLiteral("TaskManagerExec"),
+              QStringLiteral("IsTerminated"));
+}
+
+void TTaskManager::StartNextTask()
+{
     try {
+        std::lock_guard LMove(FMoveLock);
         if (FExecuteTasks.Count() < CMaxStarted) {
-            std::unique_ptr<TTaskBase> LTask = FTasks.ExtractNextTask();
+            TJob LTask = FTasks.ExtractNextTask();
             if (LTask)
                 FExecuteTasks.AddAndStart(std::move(LTask));
         }
     } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TTaskManager.TaskManagerExec"));
+    } catch (...) {
     }
-    if (!TThreadHelper::HSleep(TThread::CurrentThread(), CPollMs) &&
-        TThreadHelper::HIsTerminated(TThread::CurrentThread()))
-        qel::HLog(QStringLiteral("TTaskManager"), QStringLiteral("TaskManagerExec"),
-                  QStringLiteral("IsTerminated"));
 }
 
 void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask, TTaskPriority APriority)
@@ -409,7 +462,7 @@ void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask, TTaskPriority APrio
         if (const auto LManager = LAlive.lock())
             (*LManager)->DoTaskTerminate(ASender, LSerial);
     });
-    FTasks.Add(std::move(ATask), APriority);
+    FTasks.Add(TJob(ATask.release()), APriority);
 }
 
 void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask)
@@ -434,12 +487,19 @@ void TTaskManager::AddLowTask(std::unique_ptr<TTaskBase> ATask)
 
 void TTaskManager::ClearTasks()
 {
-    FTasks.Clear();
-    FExecuteTasks.Clear();
+    std::vector<TJob> LQueued;
+    {
+        // No job is between the queues and the started set while both are taken.
+        std::lock_guard LMove(FMoveLock);
+        LQueued = FTasks.ExtractAll();
+        FExecuteTasks.CancelAll();
+    }
+    LQueued.clear(); // never started: nothing to wait for
+    FExecuteTasks.FreeCleared();
 }
 
 void TTaskManager::DoTaskTerminate(TTaskBase *ASender, quint64 ASerial)
 {
     // Freed here, outside the set's lock.
-    std::unique_ptr<TTaskBase> LTask = FExecuteTasks.Remove(ASender, ASerial);
+    TJob LTask = FExecuteTasks.Remove(ASender, ASerial);
 }

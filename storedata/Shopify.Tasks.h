@@ -2,10 +2,12 @@
 
 #include <any>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <QIODevice>
@@ -42,7 +44,9 @@ public:
     virtual void AddHighTask(std::unique_ptr<TTaskBase> ATask) = 0;
     virtual void AddLowTask(std::unique_ptr<TTaskBase> ATask) = 0;
     // Frees the queued jobs, then cancels the started ones, waits until their bodies have
-    // ended and frees them. Called on the main thread.
+    // ended and frees them. Called on the main thread. A job whose OnComplete or OnError is
+    // running on the caller's stack (a clear from a job's own event) is not waited for: it is
+    // cancelled and freed once that event has returned.
     virtual void ClearTasks() = 0;
 };
 
@@ -92,7 +96,16 @@ protected:
 
 private:
     friend class TTaskManager;
+    // The manager's deleter: a job whose event is running on the main thread's stack is freed
+    // once the event has returned instead of being waited for.
+    struct TRelease
+    {
+        void operator()(TTaskBase *ATask) const;
+    };
     void ClearEvents();
+    void RunEvent(const TTaskNotifyEvent &AEvent);
+    // Main thread: the job's OnComplete or OnError is running.
+    bool InEvent() const { return FInEvent.load(); }
     bool HasTask() const;
     void SetOnTerminate(TTaskNotifyEvent AEvent);
     // Unique per job for the process; tells a job apart from a later one at the same address.
@@ -105,6 +118,8 @@ private:
     std::atomic<TQelTaskStatus> FStatus{TQelTaskStatus::Wait};
     TEvent FWaitEvent{true, false};
     std::atomic<bool> FProcessing{false};
+    std::atomic<bool> FInEvent{false};
+    bool FFreeAfterEvent = false; // main thread
     int FRetryCount = 0;
 
     mutable std::mutex FEventLock;
@@ -143,7 +158,9 @@ private:
 };
 
 // Runs the jobs: a manager thread looks every 100 ms and starts at most one queued job per look
-// while no more than five have been started and not yet freed, so at most six run at once.
+// while no more than five have been started and not yet freed, so at most six run at once. A
+// job moves from the queues to the started set in one step under the manager's lock, so a
+// clear sees every job, queued or started.
 class TTaskManager final : public ITaskManager
 {
 public:
@@ -166,17 +183,20 @@ public:
     static constexpr int CPollMs = 100;
 
 private:
+    using TJob = std::unique_ptr<TTaskBase, TTaskBase::TRelease>;
+
     class TTasksQueue final
     {
     public:
-        void Add(std::unique_ptr<TTaskBase> ATask, TTaskPriority APriority);
+        void Add(TJob ATask, TTaskPriority APriority);
         // The head of the first non-empty queue, Immediate first.
-        std::unique_ptr<TTaskBase> ExtractNextTask();
-        void Clear();
+        TJob ExtractNextTask();
+        // Hands every queued job to the caller.
+        std::vector<TJob> ExtractAll();
         int Count() const;
 
     private:
-        using TQueue = std::deque<std::unique_ptr<TTaskBase>>;
+        using TQueue = std::deque<TJob>;
         TQueue &QueueOf(TTaskPriority APriority);
 
         mutable std::mutex FLock;
@@ -190,25 +210,36 @@ private:
     {
     public:
         // Takes the job and starts it.
-        void AddAndStart(std::unique_ptr<TTaskBase> ATask);
+        void AddAndStart(TJob ATask);
         // The job if it is still in the set and is the one that serial was given to.
-        std::unique_ptr<TTaskBase> Remove(const TTaskBase *ATask, quint64 ASerial);
-        void Clear();
+        TJob Remove(const TTaskBase *ATask, quint64 ASerial);
+        // Cancels every started job and moves it to the jobs being cleared.
+        void CancelAll();
+        // Waits until the bodies of the jobs being cleared have ended (but for a job whose
+        // event runs on the caller's stack), then frees them.
+        void FreeCleared();
         int Count() const;
 
     private:
-        bool AnyProcessing() const;
+        bool AnyClearedProcessing() const;
 
         mutable std::mutex FLock;
-        std::vector<std::unique_ptr<TTaskBase>> FTasks;
+        std::vector<TJob> FTasks;
+        std::vector<TJob> FCleared;
     };
 
     void TaskManagerExec();
+    void StartNextTask();
     void DoTaskTerminate(TTaskBase *ASender, quint64 ASerial);
 
     // Lets a terminate call queued to the main thread learn whether the manager still exists.
     std::shared_ptr<TTaskManager *> FAlive;
     TTasksQueue FTasks;
     TExecTasks FExecuteTasks;
-    TThreadSelfPointer FManagerThread{nullptr};
+    // Held while a job moves from the queues to the started set, and while a clear takes both.
+    std::mutex FMoveLock;
+    std::mutex FThreadLock;
+    std::condition_variable FWake; // the manager thread's pause; ends at once on termination
+    bool FTerminated = false;
+    std::thread FManagerThread;
 };

@@ -42,25 +42,8 @@ void SetField(TQelDataSet *AData, const QString &AName, const QVariant &AValue)
 
 QString qel::CollectionsResumeCursor()
 {
-    const std::shared_ptr<IDataConnection> data = TModelBase::GetDataConnection();
-    if (!data)
-        return QString();
-    // A temporary or otherwise odd ID left in the table must not become the store's cursor.
-    constexpr int batch = 100;
-    for (int offset = 0;; offset += batch) {
-        std::vector<QSqlRecord> rows;
-        data->OpenRows(QStringLiteral("SELECT id FROM collections ORDER BY rowid DESC "
-                                      "LIMIT ? OFFSET ?"),
-                       rows, {batch, offset});
-        for (const QSqlRecord &row : rows) {
-            const QString cursor = TViewModelProducts::ResumeCursorOf(
-                TShopifyIDHelper::LegacyID(row.value(0).toString()));
-            if (!cursor.isEmpty())
-                return cursor;
-        }
-        if (static_cast<int>(rows.size()) < batch)
-            return QString();
-    }
+    // The fill's own progress, never the newest row of the table.
+    return TCollectionCacheTask::ResumeCursor();
 }
 
 TViewModelCollections::TViewModelCollections() = default;

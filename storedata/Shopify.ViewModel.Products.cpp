@@ -189,25 +189,9 @@ QString TViewModelProducts::ResumeCursorOf(const QString &ALegacyID)
 
 QString TViewModelProducts::ResumeCursor()
 {
-    const std::shared_ptr<IDataConnection> connection = DataConnection();
-    if (!connection)
-        return QString();
-    // The newest row whose ID ends in a number: a temporary or mass-edit row left behind
-    // must not become the store's cursor.
-    constexpr int batch = 100;
-    for (int offset = 0;; offset += batch) {
-        std::vector<QSqlRecord> rows;
-        connection->OpenRows(QStringLiteral("SELECT id FROM products ORDER BY rowid DESC "
-                                            "LIMIT ? OFFSET ?"),
-                             rows, {batch, offset});
-        for (const QSqlRecord &row : rows) {
-            const QString cursor = ResumeCursorOf(TShopifyIDHelper::LegacyID(row.value(0).toString()));
-            if (!cursor.isEmpty())
-                return cursor;
-        }
-        if (static_cast<int>(rows.size()) < batch)
-            return QString();
-    }
+    // The fill's own progress: a row the merchant created may hold a higher ID than any row
+    // the fill has reached.
+    return TProductCacheTask::ResumeCursor();
 }
 
 void TViewModelProducts::DoStartCacheTask()

@@ -14,6 +14,10 @@
 #include "Qel.MainThread.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Images.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Grid.Thumbs.h"
+#include "Shopify.Grid.Thumbs.Product.h"
+#include "Shopify.Grid.Thumbs.Requests.h"
 #include "StoreCoreFixture.h"
 #include "TestTexts.h"
 
@@ -45,6 +49,7 @@ struct TProbeScript
     bool EndWithoutResult = false; // the page writer returns false without completing
     bool CompleteOnStop = false;   // the page ends (Complete) only when a stop is asked for
     std::shared_ptr<TEvent> Gate;  // each page waits for it (or for a stop)
+    std::function<void()> OnComplete = nullptr; // runs inside DoOnComplete
 };
 
 // A cache task that asks for the shop once per page and logs what it does.
@@ -104,7 +109,14 @@ protected:
         }
         return true;
     }
-    void DoOnComplete() override { FLog->Add(FLabel + QStringLiteral(" complete")); }
+    void DoOnComplete() override
+    {
+        FLog->Add(FLabel + QStringLiteral(" complete"));
+        if (FScript.OnComplete) {
+            FScript.OnComplete();
+            FLog->Add(FLabel + QStringLiteral(" complete returned"));
+        }
+    }
     QString GetTaskName() const override { return FName; }
     TCacheTaskGroup GetGroup() const override { return FGroup; }
 
@@ -241,6 +253,30 @@ TEST_F(EmuCacheManager, ClearStopsTheRunningTaskAndFreesEveryTask)
     EXPECT_EQ(FLog->Entries(), qel::Texts({"A page", "A freed Wait", "B freed Wait"}));
 }
 
+TEST_F(EmuCacheManager, ClearFromATasksOwnCompletionReturnsAndFreesItAfterwards)
+{
+    const auto LGate = std::make_shared<TEvent>();
+    bool LCleared = false;
+    TProbeScript LScript;
+    LScript.OnComplete = [&] {
+        // As a store switch or a close started from a completion would.
+        FManager->Clear();
+        LCleared = true;
+        EXPECT_EQ(FManager->Count(), 0);
+        EXPECT_FALSE(FLog->Contains(QStringLiteral("A freed Complete")))
+            << "freed while its own completion ran";
+    };
+    FManager->AddTask(Probe(QStringLiteral("A"), 1, LScript), true);
+    FManager->AddTask(Probe(QStringLiteral("B"), 1, {2, false, false, LGate}), false);
+    ASSERT_TRUE(WaitForLog(QStringLiteral("A freed Complete")));
+    EXPECT_TRUE(LCleared);
+    EXPECT_EQ(FLog->Entries(), qel::Texts({"A page", "A complete", "B freed Wait",
+                                           "A complete returned", "A freed Complete"}));
+    TMainThread::Sleep(200); // a late terminate call must start nothing
+    EXPECT_EQ(FManager->ActiveTask(), nullptr);
+    EXPECT_FALSE(FLog->Contains(QStringLiteral("B page")));
+}
+
 TEST_F(EmuCacheManager, TaskWithoutTheStoreServicesFails)
 {
     PlatformServiceRemove(IShopifyConnection::IID());
@@ -270,10 +306,7 @@ protected:
         if (!AData.contains("nodes"))
             return false;
         FLog->Add(QString::number(AData["nodes"].size()));
-        const bool LMore = FinishBatch();
-        if (!LMore)
-            SetStatus(TQelTaskStatus::Complete);
-        return LMore;
+        return FinishBatchAndNotify(new TMessageProductCacheTaskChange());
     }
     QString GetTaskName() const override { return QStringLiteral("probe_ids"); }
 
@@ -334,4 +367,46 @@ TEST(CacheTaskIDs, AppendingKeepsTheOrderAndDropsWaitingIDs)
         {QStringLiteral("gid://shopify/Product/1"), QStringLiteral("gid://shopify/Product/3")});
     EXPECT_EQ(LTask.CacheIDs(), qel::Texts({"gid://shopify/Product/2", "gid://shopify/Product/1",
                                             "gid://shopify/Product/3"}));
+}
+
+TEST_F(EmuCacheManager, IDTaskThatHasCompletedRefusesNewIDsSoNoneIsLost)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 10));
+    const QStringList LIds = ProductIDs(Emulator(), 10);
+    TProbeIDTask LTask(FLog);
+    ASSERT_TRUE(LTask.AppendCacheIDs(LIds.mid(0, 3)));
+    ASSERT_TRUE(LTask.Start());
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !LTask.IsRunning(); }, 20000));
+    ASSERT_EQ(LTask.Status(), TQelTaskStatus::Complete);
+    EXPECT_FALSE(LTask.AppendCacheIDs(LIds.mid(3, 1)));
+    EXPECT_TRUE(LTask.CacheIDs().isEmpty());
+}
+
+// The grid asks for pictures while the media task ends: every ID asked for is fetched, by the
+// running task or by a new one.
+TEST_F(EmuCacheManager, IDsAskedForWhileTheIDTaskEndsAreAllFetched)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 250));
+    const QStringList LIds = ProductIDs(Emulator(), 250);
+    ASSERT_EQ(LIds.size(), 250);
+    std::shared_ptr<ICacheManager> LManager(std::move(FManager));
+    FManager = std::make_unique<TCacheManager>();
+    qel::InstallThumbsCacheRequests(LManager);
+    ASSERT_TRUE(Emulator().ClearRequests());
+    const qel::TThumbsRequestMissing LRequest = qel::ThumbsRequestMissing();
+    ASSERT_TRUE(bool(LRequest));
+    // Each batch ends with a reply; the next ID comes at a spread of moments around it.
+    for (int i = 0; i < LIds.size(); ++i) {
+        LRequest(TProductGridThumbs::CTaskName, {LIds[i]});
+        TMainThread::Sleep(i % 7);
+    }
+    ASSERT_TRUE(TMainThread::WaitFor(
+        [&] { return LManager->FindTask(TProductGridThumbs::CTaskName) == nullptr; }, 60000));
+    QStringList LFetched;
+    for (const QStringList &LBatch : qel::test::RequestedIDs(Emulator()))
+        LFetched.append(LBatch);
+    for (const QString &LId : LIds)
+        EXPECT_TRUE(LFetched.contains(LId)) << LId.toStdString() << " was never fetched";
+    LManager->Clear();
+    qel::InstallThumbsCacheRequests(nullptr);
 }

@@ -56,17 +56,16 @@ protected:
 struct TCursorCase
 {
     const char *Name;
-    std::vector<const char *> IDs; // inserted in this order
-    const char *Json;               // what the cursor decodes to; empty for no cursor
+    std::vector<const char *> IDs; // inserted in this order, none of them by the fill
+    const char *Stored;             // the fill's committed progress; empty for none
 };
 
 const TCursorCase cCursorCases[] = {
     {"EmptyTable", {}, ""},
-    {"NewestRow", {"gid://shopify/Collection/7", "gid://shopify/Collection/123"},
-     "{\"last_id\":123,\"last_value\":123}"},
-    {"SkipsATemporaryID", {"gid://shopify/Collection/42", "newid_99x"},
-     "{\"last_id\":42,\"last_value\":42}"},
-    {"NoNumericTail", {"gid://shopify/Collection/12a", "newid_"}, ""},
+    {"RowsButNoFillYet", {"gid://shopify/Collection/7", "gid://shopify/Collection/123"}, ""},
+    {"NewestRowIsNotTheFillsPosition",
+     {"gid://shopify/Collection/42", "gid://shopify/Collection/9000", "newid_99x"},
+     "eyJsYXN0X2lkIjo0MiwibGFzdF92YWx1ZSI6NDJ9"},
 };
 
 class EmuCollectionsResumeCursor : public EmuCollectionsVM,
@@ -74,13 +73,17 @@ class EmuCollectionsResumeCursor : public EmuCollectionsVM,
 {
 };
 
-TEST_P(EmuCollectionsResumeCursor, TakesTheNewestRowEndingInANumber)
+TEST_P(EmuCollectionsResumeCursor, IsTheFillsOwnProgressWhateverRowsTheTableHolds)
 {
     const TCursorCase &c = GetParam();
     for (const char *id : c.IDs)
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id) VALUES (?)"),
                                    {QString::fromUtf8(id)}));
-    EXPECT_EQ(QByteArray::fromBase64(qel::CollectionsResumeCursor().toLatin1()), QByteArray(c.Json));
+    if (*c.Stored)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
+                                   {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")),
+                                    QString::fromLatin1(c.Stored)}));
+    EXPECT_EQ(qel::CollectionsResumeCursor(), QString::fromLatin1(c.Stored));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionsResumeCursor, ::testing::ValuesIn(cCursorCases),
@@ -137,25 +140,22 @@ TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
     EXPECT_EQ(Core().FGridThumbsManager->FindItem(QStringLiteral("CollectionsG")), model.GridThumbs());
     EXPECT_NE(ModelFactory().ModelOf<TModelCollectionSortOrder>(false), nullptr);
 
-    // The cache task goes on after the newest cached collection.
-    const QString last = Data().GetLastTableFieldValue(QStringLiteral("collections"), QStringLiteral("id"));
-    EXPECT_EQ(QByteArray::fromBase64(qel::CollectionsResumeCursor().toLatin1()),
-              QStringLiteral("{\"last_id\":%1,\"last_value\":%1}")
-                  .arg(TShopifyIDHelper::LegacyID(last))
-                  .toUtf8());
+    // Rows the list wrote are not the fill's progress.
+    EXPECT_EQ(qel::CollectionsResumeCursor(), QString());
 }
 
-TEST_F(EmuCollectionsVM, TheCacheTaskStartsAfterTheNewestCachedCollection)
+TEST_F(EmuCollectionsVM, TheCacheTaskStartsFromTheFillsOwnCursorNotAfterTheNewestRow)
 {
     auto manager = std::make_shared<TCacheManager>();
     PlatformServiceAdd<ICacheManager>(manager);
-    // A cached collection the store's first page does not hold.
+    // A cached collection with a higher ID than the fill has reached, and the fill's progress.
     ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id, title) VALUES (?, ?)"),
                                {QStringLiteral("gid://shopify/Collection/450000000010"),
                                 QStringLiteral("Cached")}));
-    const QString cursor = qel::CollectionsResumeCursor();
-    ASSERT_EQ(QByteArray::fromBase64(cursor.toLatin1()),
-              QByteArray("{\"last_id\":450000000010,\"last_value\":450000000010}"));
+    const QString cursor = QString::fromLatin1(QByteArray("{\"last_id\":1,\"last_value\":1}").toBase64());
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
+                               {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")), cursor}));
+    ASSERT_EQ(qel::CollectionsResumeCursor(), cursor);
     {
         TViewModelCollections model;
         TViewModelRecorder recorder(model);

@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
@@ -157,8 +160,69 @@ protected:
         return LRows;
     }
 
+    // Every product of the store is cached with the store's values (but for ASkipped).
+    void ExpectCacheHoldsTheCatalogue(int AProducts, const QString &ASkipped = QString())
+    {
+        // Asked for with a full budget: the fill may have emptied it.
+        ASSERT_TRUE(Emulator().SetBucket(1000));
+        const QJsonArray LStore = StoreProducts(Emulator(), 250);
+        ASSERT_EQ(LStore.size(), AProducts);
+        std::map<QString, QVariantMap> LStored;
+        for (const QSqlRecord &LRecord : Rows())
+            LStored[LRecord.value(QStringLiteral("id")).toString()] = StoredRow(LRecord);
+        EXPECT_EQ(int(LStored.size()), AProducts - (ASkipped.isEmpty() ? 0 : 1));
+        for (const QJsonValue &LNode : LStore) {
+            const QVariantMap LExpected = ExpectedRow(LNode.toObject());
+            const QString LId = LExpected[QStringLiteral("id")].toString();
+            if (LId == ASkipped)
+                EXPECT_EQ(LStored.count(LId), 0u) << LId.toStdString();
+            else
+                EXPECT_EQ(LStored[LId], LExpected) << LId.toStdString();
+        }
+    }
+
     std::shared_ptr<TThrottleManager> FThrottle = std::make_shared<TThrottleManager>(50);
     std::unique_ptr<TCacheManager> FManager = std::make_unique<TCacheManager>();
+};
+
+// A second connection to the store database holding its write lock (BEGIN IMMEDIATE), as
+// another program or a stuck writer would. Main thread only.
+class TDatabaseLock final
+{
+public:
+    explicit TDatabaseLock(const QString &AFile)
+    {
+        FDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
+        FDb.setDatabaseName(AFile);
+        if (FDb.open())
+            FHeld = QSqlQuery(FDb).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~TDatabaseLock()
+    {
+        Release();
+        FDb = QSqlDatabase();
+        QSqlDatabase::removeDatabase(FName);
+    }
+    bool Held() const { return FHeld; }
+    void Release()
+    {
+        if (FHeld)
+            QSqlQuery(FDb).exec(QStringLiteral("ROLLBACK"));
+        FHeld = false;
+    }
+
+private:
+    const QString FName = QStringLiteral("test_lock_%1").arg(quintptr(this));
+    QSqlDatabase FDb;
+    bool FHeld = false;
+};
+
+// Sets the cache pages' lock wait for one test.
+class TLockWait final
+{
+public:
+    explicit TLockWait(int AMs) { qel::TCachePageWriter::SetLockWaitMs(AMs); }
+    ~TLockWait() { qel::TCachePageWriter::SetLockWaitMs(0); }
 };
 } // namespace
 
@@ -260,6 +324,7 @@ struct TFailureCase
     TQelTaskStatus Status;
     int Requests;
     int Rows;
+    int FailuresInARow; // at the end: a committed page resets the count
     friend void PrintTo(const TFailureCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 };
 
@@ -280,16 +345,16 @@ TEST_P(EmuProductCacheTaskFailures, ThreeFailedRequestsEndTheTaskThrottledOnesDo
     RunToEnd(LTask);
 
     EXPECT_EQ(LTask.Status(), LCase.Status);
-    EXPECT_EQ(LTask.RetryCount(), LCase.ServerErrors);
+    EXPECT_EQ(LTask.RetryCount(), LCase.FailuresInARow);
     EXPECT_EQ(Emulator().Requests(QStringLiteral("/admin/api/")).size(), LCase.Requests);
     EXPECT_EQ(Data().GetCountTableRows(QStringLiteral("products")), LCase.Rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuProductCacheTaskFailures,
                          ::testing::Values(TFailureCase{"ThreeServerErrorsAfterThrottling", 2, 3,
-                                                        TQelTaskStatus::Error, 5, 0},
+                                                        TQelTaskStatus::Error, 5, 0, 3},
                                            TFailureCase{"TwoServerErrorsAreSurvived", 3, 2,
-                                                        TQelTaskStatus::Complete, 8, 250}),
+                                                        TQelTaskStatus::Complete, 8, 250, 0}),
                          [](const ::testing::TestParamInfo<TFailureCase> &AInfo) {
                              return AInfo.param.Name;
                          });
@@ -343,4 +408,146 @@ TEST_F(EmuProductCacheTask, LowPointBudgetMakesTheTaskWaitThenGoOn)
     EXPECT_GT(LTask.Times().ThrottleWaitMs, 0);
     EXPECT_GT(Emulator().Requests(QStringLiteral("/admin/api/")).size(), 1);
     EXPECT_EQ(Data().GetCountTableRows(QStringLiteral("products")), 100);
+}
+
+TEST_F(EmuProductCacheTask, NextFillResumesFromItsOwnCursorNotAfterAProductTheMerchantCreated)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 230));
+    TCountLog LCounts;
+    // The first fill gives up after its first page.
+    LCounts.SetOnCount([](int AValue) {
+        if (AValue == 100)
+            Emulator().Fault(QStringLiteral("500"), 3, QStringLiteral("/admin/api/"));
+    });
+    TProductCacheTask LFirst;
+    RunToEnd(LFirst);
+    ASSERT_EQ(LFirst.Status(), TQelTaskStatus::Error);
+    ASSERT_EQ(Data().GetCountTableRows(QStringLiteral("products")), 100);
+    LCounts.SetOnCount(nullptr);
+    ASSERT_TRUE(Emulator().ClearFaults());
+
+    // The merchant creates a product: it has the highest ID of all and is cached at once.
+    const QJsonObject LCreated = Emulator().GraphQL(QStringLiteral(
+        "mutation { productCreate(input: {title: \"Made by the merchant\"}) { product { id } "
+        "userErrors { message } } }"));
+    const QString LNewId =
+        LCreated[QStringLiteral("data")][QStringLiteral("productCreate")][QStringLiteral("product")]
+                [QStringLiteral("id")]
+                    .toString();
+    ASSERT_FALSE(LNewId.isEmpty());
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
+                               {LNewId, QStringLiteral("Made by the merchant")}));
+
+    const QString LResume = TProductCacheTask::ResumeCursor();
+    EXPECT_FALSE(LResume.isEmpty());
+    EXPECT_EQ(LResume, LFirst.Cursor()) << "the cursor of the last committed page";
+    TProductCacheTask LNext;
+    LNext.SetCursor(LResume);
+    RunToEnd(LNext);
+    EXPECT_EQ(LNext.Status(), TQelTaskStatus::Complete);
+    ExpectCacheHoldsTheCatalogue(231);
+}
+
+TEST_F(EmuProductCacheTask, PageMeetingALockedDatabaseIsRolledBackAndAskedForAgain)
+{
+    const TLockWait LWait(1000);
+    TDatabaseLock LLock(Data().Database().databaseName());
+    ASSERT_TRUE(LLock.Held());
+    TProductCacheTask LTask;
+    ASSERT_TRUE(LTask.Start());
+    // Two pages in a row met the lock; the third attempt finds the database free.
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return LTask.RetryCount() == 2; }, 30000));
+    EXPECT_EQ(Data().GetCountTableRows(QStringLiteral("products")), 0);
+    LLock.Release();
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !LTask.IsRunning(); }, 60000));
+
+    EXPECT_EQ(LTask.Status(), TQelTaskStatus::Complete);
+    EXPECT_EQ(LTask.RetryCount(), 0);
+    EXPECT_EQ(LTask.SkippedRows(), 0);
+    EXPECT_EQ(TProductCacheTask::ResumeCursor(), LTask.Cursor());
+    ExpectCacheHoldsTheCatalogue(250);
+}
+
+TEST_F(EmuProductCacheTask, LockHeldPastThreeAttemptsEndsWithErrorAndLosesNothing)
+{
+    const TLockWait LWait(200);
+    {
+        TDatabaseLock LLock(Data().Database().databaseName());
+        ASSERT_TRUE(LLock.Held());
+        TProductCacheTask LTask;
+        RunToEnd(LTask);
+        EXPECT_EQ(LTask.Status(), TQelTaskStatus::Error) << "a fill that gave up is no Complete";
+        EXPECT_EQ(LTask.RetryCount(), 3);
+        EXPECT_EQ(LTask.Cursor(), QString());
+        EXPECT_EQ(Emulator().Requests(QStringLiteral("/admin/api/")).size(), 3);
+    }
+    EXPECT_EQ(Data().GetCountTableRows(QStringLiteral("products")), 0);
+    EXPECT_EQ(TProductCacheTask::ResumeCursor(), QString());
+    TProductCacheTask LAgain;
+    LAgain.SetCursor(TProductCacheTask::ResumeCursor());
+    RunToEnd(LAgain);
+    EXPECT_EQ(LAgain.Status(), TQelTaskStatus::Complete);
+    ExpectCacheHoldsTheCatalogue(250);
+}
+
+TEST_F(EmuProductCacheTask, StopDuringAPageBlockedByALockReturnsAtOnceAndKeepsNothingOfIt)
+{
+    const TLockWait LWait(60000); // far longer than any stop may take
+    TDatabaseLock LLock(Data().Database().databaseName());
+    ASSERT_TRUE(LLock.Held());
+    TProductCacheTask LTask;
+    ASSERT_TRUE(LTask.Start());
+    ASSERT_TRUE(TMainThread::WaitFor(
+        [&] { return Emulator().Requests(QStringLiteral("/admin/api/")).size() == 1; }, 20000));
+    TMainThread::Sleep(300); // the reply is in; the page waits for the database
+    QElapsedTimer LTimer;
+    LTimer.start();
+    LTask.Stop();
+    EXPECT_LT(LTimer.elapsed(), 5000) << "the stop waited for the locked database";
+    EXPECT_TRUE(LLock.Held());
+    EXPECT_EQ(LTask.Status(), TQelTaskStatus::Wait);
+    EXPECT_FALSE(LTask.IsRunning());
+    EXPECT_EQ(LTask.RetryCount(), 0);
+    LLock.Release();
+    EXPECT_EQ(Data().GetCountTableRows(QStringLiteral("products")), 0);
+    EXPECT_EQ(TProductCacheTask::ResumeCursor(), QString());
+
+    RunToEnd(LTask);
+    EXPECT_EQ(LTask.Status(), TQelTaskStatus::Complete);
+    ExpectCacheHoldsTheCatalogue(250);
+}
+
+TEST_F(EmuProductCacheTask, RowTheCacheRefusesIsSkippedAndCountedTheRestIsFilled)
+{
+    const QString LRefused = StoreProducts(Emulator(), 150)[120][QStringLiteral("id")].toString();
+    ASSERT_FALSE(LRefused.isEmpty());
+    // The ID is the store's and contains no quote.
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("CREATE TRIGGER refuse_one BEFORE INSERT ON products "
+                                              "WHEN NEW.id = '%1' BEGIN SELECT RAISE(ABORT, "
+                                              "'refused'); END")
+                                   .arg(LRefused)));
+    TProductCacheTask LTask;
+    RunToEnd(LTask);
+    EXPECT_EQ(LTask.Status(), TQelTaskStatus::Complete);
+    EXPECT_EQ(LTask.SkippedRows(), 1);
+    ExpectCacheHoldsTheCatalogue(250, LRefused);
+}
+
+TEST_F(EmuProductCacheTask, ScatteredFailuresDoNotAddUpOnlyThreeInARowEndTheFill)
+{
+    // One failed request before each page: three in all, never two in a row.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/admin/api/")));
+    TCountLog LCounts;
+    LCounts.SetOnCount([](int AValue) {
+        if (AValue < 250)
+            Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/admin/api/"));
+    });
+    ASSERT_TRUE(Emulator().ClearRequests());
+    TProductCacheTask LTask;
+    RunToEnd(LTask);
+    LCounts.SetOnCount(nullptr);
+    EXPECT_EQ(LTask.Status(), TQelTaskStatus::Complete);
+    EXPECT_EQ(LTask.RetryCount(), 0);
+    EXPECT_EQ(Emulator().Requests(QStringLiteral("/admin/api/")).size(), 6);
+    ExpectCacheHoldsTheCatalogue(250);
 }

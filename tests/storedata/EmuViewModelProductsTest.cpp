@@ -192,8 +192,8 @@ TEST_F(EmuViewModelProducts, DeleteResultOnAnotherThreadIsHandledOnTheMainThread
 struct TCursorCase
 {
     const char *Name;
-    QStringList Rows; // in insertion order
-    QString Expected;
+    QStringList Rows;     // in insertion order, none of them written by the fill
+    QString StoredCursor; // the fill's committed progress; empty: none
 };
 
 class ResumeCursorTest : public EmuViewModelProducts,
@@ -201,48 +201,47 @@ class ResumeCursorTest : public EmuViewModelProducts,
 {
 };
 
-TEST_P(ResumeCursorTest, ComesFromTheNewestRowWithANumericTail)
+TEST_P(ResumeCursorTest, IsTheFillsOwnProgressWhateverRowsTheTableHolds)
 {
     for (const QString &id : GetParam().Rows)
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES (?)"), {id}));
-    const QString expected = GetParam().Expected.isEmpty()
-                                 ? QString()
-                                 : QString::fromLatin1(GetParam().Expected.toLatin1().toBase64());
-    EXPECT_EQ(TViewModelProducts::ResumeCursor(), expected);
+    if (!GetParam().StoredCursor.isEmpty())
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
+                                   {qel::CacheFillCursorName(QStringLiteral("product_cache_task")),
+                                    GetParam().StoredCursor}));
+    EXPECT_EQ(TViewModelProducts::ResumeCursor(), GetParam().StoredCursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EmuViewModelProductsCursor, ResumeCursorTest,
     ::testing::Values(
         TCursorCase{"EmptyTable", {}, QString()},
-        TCursorCase{"LastID123",
+        TCursorCase{"RowsButNoFillYet",
                     {QStringLiteral("gid://shopify/Product/7"), QStringLiteral("gid://shopify/Product/123")},
-                    QStringLiteral("{\"last_id\":123,\"last_value\":123}")},
-        TCursorCase{"LeftoverTemporaryRow",
-                    {QStringLiteral("gid://shopify/Product/45"), QStringLiteral("newid_1700000000000"),
-                     QStringLiteral("mass_editor")},
-                    QStringLiteral("{\"last_id\":45,\"last_value\":45}")},
-        TCursorCase{"OnlyLocalRows", {QStringLiteral("newid_5"), QStringLiteral("gid://shopify/Product/")}, QString()}),
+                    QString()},
+        TCursorCase{"NewestRowIsNotTheFillsPosition",
+                    {QStringLiteral("gid://shopify/Product/45"), QStringLiteral("gid://shopify/Product/9000"),
+                     QStringLiteral("newid_1700000000000"), QStringLiteral("mass_editor")},
+                    QStringLiteral("eyJsYXN0X2lkIjo0NSwibGFzdF92YWx1ZSI6NDV9")}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
-TEST_F(EmuViewModelProducts, CacheFillResumesAfterTheLastCachedProduct)
+TEST_F(EmuViewModelProducts, CacheFillStartsFromItsOwnProgressNotAfterTheShownPage)
 {
     ASSERT_TRUE(Emulator().Reset(1, 120));
     auto manager = std::make_shared<TCacheManager>();
     PlatformServiceAdd<ICacheManager>(manager);
-    RefreshAndWait(); // page 0 into the cache, then the cache task starts after it
+    RefreshAndWait(); // page 0 into the cache, then the cache task starts
     ASSERT_TRUE(TMainThread::WaitFor([this] { return CacheIDs().size() == 120; }, 30000))
         << CacheIDs().size();
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return manager->Count() == 0; }, 30000));
     manager->Clear();
     const auto calls = CallsOf(QStringLiteral("products"));
-    ASSERT_GE(calls.size(), 2);
-    // The first cache request goes on after the 50th product, in the store's cursor form.
-    const QString fiftieth = CacheIDs().value(49);
-    const QString cursor = TViewModelProducts::ResumeCursorOf(TShopifyIDHelper::LegacyID(fiftieth));
-    ASSERT_FALSE(cursor.isEmpty());
-    EXPECT_TRUE(calls[1].Query.contains(QStringLiteral("after: \"%1\"").arg(cursor)))
-        << calls[1].Body.toStdString();
+    ASSERT_GE(calls.size(), 3);
+    // No fill has committed a page yet: the rows of the shown page are not its progress.
+    EXPECT_FALSE(calls[1].Query.contains(QStringLiteral("after:"))) << calls[1].Body.toStdString();
     EXPECT_EQ(calls[1].Status, 200);
+    const QString lastOfTheFill = TShopifyIDHelper::LegacyID(CacheIDs().value(119));
+    EXPECT_EQ(TViewModelProducts::ResumeCursor(), TViewModelProducts::ResumeCursorOf(lastOfTheFill));
     const QStringList all = CacheIDs();
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 120);
 }

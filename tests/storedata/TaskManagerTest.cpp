@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QObject>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -213,13 +214,36 @@ TEST(TaskManager, ClearTasksWaitsForRunningBodiesAndFreesEveryJob)
     EXPECT_EQ(LEvents.load(), 0) << "a cleared job ran its events";
 }
 
-TEST(TaskManager, EmptyJobIsIgnored)
+// Only a job can be handed over: any other object stays the caller's.
+template <class T>
+concept CAcceptedByTheManager = requires(TTaskManager &AManager, T AObject) {
+    AManager.AddTask(std::move(AObject));
+};
+static_assert(CAcceptedByTheManager<std::unique_ptr<TTaskBase>>);
+static_assert(!CAcceptedByTheManager<std::unique_ptr<QObject>>);
+
+TEST(TaskManager, EmptyJobIsIgnoredAndEveryQueueStillRunsItsJobs)
 {
+    TProbe LProbe;
     TTaskManager LManager;
     LManager.AddTask(nullptr);
     LManager.AddImmediateTask(nullptr);
+    LManager.AddHighTask(nullptr);
+    LManager.AddLowTask(nullptr);
+    for (const TTaskPriority LPriority : {TTaskPriority::Immediate, TTaskPriority::High,
+                                          TTaskPriority::Normal, TTaskPriority::Low})
+        LManager.AddTask(nullptr, LPriority);
     EXPECT_EQ(LManager.QueuedCount(), 0);
+    // A null left in a queue would block it (or crash the manager thread).
+    for (int i = 0; i < 4; ++i)
+        Queue(LManager, LProbe, PriorityName(TTaskPriority(i), i), TTaskPriority(i))->SetEvent();
+    ASSERT_TRUE(WaitUntil([&] { return LProbe.Destroyed.load() == 4; }));
+    EXPECT_EQ(LProbe.StartedCount(), 4);
+    EXPECT_EQ(LManager.QueuedCount(), 0);
+    EXPECT_EQ(LManager.ExecuteCount(), 0);
 }
+
+
 
 // --- the job base ----------------------------------------------------------------------------
 
@@ -340,4 +364,50 @@ TEST(TaskBase, SetArgsTakesKnownKeysOnly)
     LTask.OnComplete()(&LTask);
     LTask.OnError()(&LTask);
     EXPECT_EQ(LCalls, 2);
+}
+
+TEST(TaskManager, ClearFromAJobsOwnEventWaitsForTheOtherBodiesAndFreesThatJobAfterwards)
+{
+    TProbe LProbe;
+    TTaskManager LManager;
+    for (int i = 0; i < 3; ++i)
+        Queue(LManager, LProbe, QStringLiteral("Other%1").arg(i), TTaskPriority::Normal);
+    ASSERT_TRUE(WaitUntil([&] { return LProbe.StartedCount() == 3; }));
+    Queue(LManager, LProbe, QStringLiteral("Later"), TTaskPriority::Low);
+
+    std::atomic<int> LDestroyed{0};
+    bool LReturned = false;
+    auto LTask = std::make_unique<TOutcomeTask>(TOutcome::Success, LDestroyed);
+    LTask->SetOnComplete([&](TTaskBase *) {
+        // As a store switch or a close started from a completion would.
+        LManager.ClearTasks();
+        LReturned = true;
+        EXPECT_EQ(LProbe.Running.load(), 0) << "a body still ran after ClearTasks returned";
+        EXPECT_EQ(LProbe.Destroyed.load(), 4);
+        EXPECT_EQ(LDestroyed.load(), 0) << "freed while its own event ran";
+    });
+    LManager.AddImmediateTask(std::move(LTask));
+    ASSERT_TRUE(WaitUntil([&] { return LDestroyed.load() == 1; }));
+    EXPECT_TRUE(LReturned);
+    EXPECT_EQ(LManager.ExecuteCount(), 0);
+    EXPECT_EQ(LManager.QueuedCount(), 0);
+}
+
+TEST(TaskManager, ClearRacingAJobsStartLeavesNoJobToStartAfterIt)
+{
+    TProbe LProbe;
+    TTaskManager LManager;
+    constexpr int CRounds = 40;
+    for (int i = 0; i < CRounds; ++i) {
+        Queue(LManager, LProbe, QStringLiteral("Job%1").arg(i), TTaskPriority::Normal);
+        // Spread over the manager's pass, so some clears meet a job being moved.
+        TMainThread::Sleep((i * 37) % (TTaskManager::CPollMs + 5));
+        LManager.ClearTasks();
+        const int LStarted = LProbe.StartedCount();
+        ASSERT_EQ(LProbe.Destroyed.load(), i + 1) << "a job outlived the clear";
+        ASSERT_EQ(LManager.QueuedCount() + LManager.ExecuteCount(), 0);
+        TMainThread::Sleep(i % 5 == 0 ? TTaskManager::CPollMs + 20 : 0);
+        ASSERT_EQ(LProbe.StartedCount(), LStarted) << "a job started after the clear";
+    }
+    EXPECT_EQ(LProbe.Running.load(), 0);
 }
