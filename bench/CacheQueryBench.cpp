@@ -280,9 +280,18 @@ void BM_AppendPageOf100ThroughCacheQuery(benchmark::State &AState)
     for (auto _ : AState)
         appendPage();
     AState.SetItemsProcessed(AState.iterations() * 100);
+    // The two alternate page by page, so both meet the same machine load and database size.
     static int plainSerial = 0;
-    const double cache = MedianMs(21, appendPage);
-    const double plain = MedianMs(21, [&] { InsertPlainPage(store.Data, plainSerial); });
+    double cache = 0, plain = 0;
+    std::vector<double> cacheTimes, plainTimes;
+    for (int i = 0; i < 31; ++i) {
+        cacheTimes.push_back(MedianMs(1, appendPage));
+        plainTimes.push_back(MedianMs(1, [&] { InsertPlainPage(store.Data, plainSerial); }));
+    }
+    std::nth_element(cacheTimes.begin(), cacheTimes.begin() + 15, cacheTimes.end());
+    std::nth_element(plainTimes.begin(), plainTimes.begin() + 15, plainTimes.end());
+    cache = cacheTimes[15];
+    plain = plainTimes[15];
     AState.counters["page_ms"] = cache;
     AState.counters["plain_ms"] = plain;
     AState.counters["x_plain"] = plain / cache;
