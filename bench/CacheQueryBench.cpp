@@ -235,19 +235,24 @@ void BM_FillPageOf100InOneTransaction(benchmark::State &AState)
 }
 BENCHMARK(BM_FillPageOf100InOneTransaction)->Unit(benchmark::kMillisecond);
 
-// One page of 100 new rows of three columns, as plain SQLite would write it: one prepared
-// insert run per row.
+// One page of 100 new rows of three columns through plain SQLite doing the same statement the
+// cache query runs: one prepared insert per page, run per row, the stored row read back.
 void InsertPlainPage(IDataConnection &AData, int &ASerial)
 {
     qel::TDataTransaction tx(AData);
     QSqlQuery q(AData.Database());
-    q.prepare(QStringLiteral("INSERT INTO products (id, title, updatedAt) VALUES (?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO products (id, title, updatedAt) VALUES (?, ?, ?) "
+                             "RETURNING rowid, *"));
     for (int i = 0; i < 100; ++i, ++ASerial) {
         q.bindValue(0, QStringLiteral("plain-%1").arg(ASerial));
         q.bindValue(1, QStringLiteral("New product"));
         q.bindValue(2, QStringLiteral("2024-02-03T04:05:06Z"));
         if (!q.exec())
             throw EDataConnectionError(q.lastError().text());
+        if (q.next())
+            for (int c = 0; c < 21; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+        q.finish();
     }
     tx.Commit();
 }
