@@ -6,10 +6,78 @@ target_compile_options(qel_options INTERFACE
 target_compile_definitions(qel_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER QT_DISABLE_DEPRECATED_BEFORE=0x060400
   QEL_APP_VERSION="${PROJECT_VERSION}")
+# QEL_SANITIZE: thread, address, undefined or a comma-separated mix ("address,undefined").
 if(QEL_SANITIZE)
+  string(REPLACE "," ";" qel_sanitizers "${QEL_SANITIZE}")
+  foreach(sanitizer IN LISTS qel_sanitizers)
+    if(NOT sanitizer MATCHES "^(thread|address|undefined)$")
+      message(FATAL_ERROR "QEL_SANITIZE: unknown sanitizer \"${sanitizer}\" (thread, address, undefined)")
+    endif()
+  endforeach()
+  if("thread" IN_LIST qel_sanitizers AND "address" IN_LIST qel_sanitizers)
+    message(FATAL_ERROR "QEL_SANITIZE: thread and address cannot be combined")
+  endif()
   target_compile_options(qel_options INTERFACE -fsanitize=${QEL_SANITIZE} -fno-omit-frame-pointer)
+  if("undefined" IN_LIST qel_sanitizers)
+    # Undefined behaviour ends the test that meets it, so no report passes unseen.
+    target_compile_options(qel_options INTERFACE -fno-sanitize-recover=undefined)
+  endif()
   target_link_options(qel_options INTERFACE -fsanitize=${QEL_SANITIZE})
 endif()
+
+# Precompiled headers: the heavy library headers a target sees (Qt, nlohmann/json, GoogleTest)
+# are parsed once per target instead of once per unit. Called at the end of the target's folder,
+# when its link libraries are known.
+function(qel_linked_closure target out)
+  set(seen ${${out}})
+  foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${target} ${prop})
+    if(NOT libs)
+      continue()
+    endif()
+    foreach(lib IN LISTS libs)
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        list(APPEND seen ${lib})
+        get_target_property(imported ${lib} IMPORTED)
+        if(NOT imported)
+          qel_linked_closure(${lib} seen)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(qel_precompile target)
+  set(linked)
+  qel_linked_closure(${target} linked)
+  set(headers <algorithm> <atomic> <functional> <map> <memory> <mutex> <vector>
+    <QByteArray> <QDateTime> <QHash> <QList> <QMap> <QMutex> <QObject> <QString> <QStringList>
+    <QVariant>)
+  if(Qt6::Sql IN_LIST linked)
+    list(APPEND headers <QSqlDatabase> <QSqlQuery>)
+  endif()
+  if(nlohmann_json::nlohmann_json IN_LIST linked)
+    list(APPEND headers <nlohmann/json.hpp>)
+  endif()
+  if(Qt6::Gui IN_LIST linked)
+    list(APPEND headers <QColor> <QImage> <QPainter>)
+  endif()
+  if(Qt6::Widgets IN_LIST linked)
+    list(APPEND headers <QApplication> <QLabel> <QStyle> <QWidget>)
+  endif()
+  if(GTest::gtest IN_LIST linked)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+option(QEL_PRECOMPILE_HEADERS "Precompile the heavy headers per library and test target" ON)
+macro(qel_precompile_later target)
+  if(QEL_PRECOMPILE_HEADERS)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qel_precompile ${target})")
+  endif()
+endmacro()
 
 # A static library made of every unit in the calling folder (units are added by dropping
 # their .h/.cpp pair into the folder). EXCLUDE lists unit names that belong to another target.
@@ -50,6 +118,7 @@ function(qel_folder_library name)
     target_include_directories(${name} PUBLIC ${dirs})
   endif()
   target_link_libraries(${name} PUBLIC qel_options)
+  qel_precompile_later(${name})
 endfunction()
 
 # One GoogleTest executable for the tests of one library. Suites named Emu* need the store
@@ -63,11 +132,13 @@ function(qel_test_executable name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport)
+  qel_precompile_later(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
-  gtest_discover_tests(${name} TEST_FILTER "Emu*" DISCOVERY_TIMEOUT 60
+  # A parameterised suite is named "Prefix/Suite": its kind is read after the prefix.
+  gtest_discover_tests(${name} TEST_FILTER "Emu*:*/Emu*.*" DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS emulator ENVIRONMENT "${env}" TIMEOUT 300)
-  gtest_discover_tests(${name} TEST_FILTER "Gui*" DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_FILTER "Gui*:*/Gui*.*" DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS gui ENVIRONMENT "${env}" TIMEOUT 300)
-  gtest_discover_tests(${name} TEST_FILTER "-Emu*:Gui*" DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_FILTER "-Emu*:*/Emu*.*:Gui*:*/Gui*.*" DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

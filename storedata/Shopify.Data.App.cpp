@@ -14,19 +14,52 @@ namespace {
 const QString Driver = QStringLiteral("QSQLITE");
 std::atomic<quint64> GNextInstance{1};
 std::atomic<quint64> GNextThread{1};
+constexpr qint64 MappedBytes = 256ll * 1024 * 1024;
 
-// The connections made on one thread; they are removed when the thread ends.
+// The connections made on one thread, removed when the thread ends. The list lives on the heap
+// and is reached through trivially destructible thread_local pointers, so neither its owner
+// thread's exit nor a data module destroyed after it (a static one at process exit) ever
+// touches a freed list. Connection names are never reused, so a name removed by both the
+// thread and the module is harmless.
 struct TThreadConnections
 {
-    const quint64 Serial = GNextThread++;
     QStringList Names;
-    ~TThreadConnections()
+};
+thread_local quint64 tThreadSerial = 0;
+thread_local TThreadConnections *tThreadConnections = nullptr;
+thread_local bool tThreadEnded = false;
+
+struct TThreadConnectionsReaper
+{
+    ~TThreadConnectionsReaper()
     {
-        for (const QString &name : Names)
-            QSqlDatabase::removeDatabase(name);
+        tThreadEnded = true;
+        std::unique_ptr<TThreadConnections> list(std::exchange(tThreadConnections, nullptr));
+        if (list)
+            for (const QString &name : list->Names)
+                QSqlDatabase::removeDatabase(name);
     }
 };
-thread_local TThreadConnections GThreadConnections;
+thread_local TThreadConnectionsReaper tThreadConnectionsReaper;
+
+quint64 ThreadSerial()
+{
+    if (tThreadSerial == 0)
+        tThreadSerial = GNextThread++;
+    return tThreadSerial;
+}
+
+// This thread's list; null once the thread's thread_local objects are gone.
+TThreadConnections *ThreadConnections()
+{
+    if (tThreadEnded)
+        return nullptr;
+    if (!tThreadConnections) {
+        (void)&tThreadConnectionsReaper; // registers the clean-up at thread end
+        tThreadConnections = new TThreadConnections;
+    }
+    return tThreadConnections;
+}
 
 QString QuoteIdent(const QString &AName)
 {
@@ -89,10 +122,8 @@ TDataApp::~TDataApp()
         FGeneration = 0;
     }
     // At shut-down no thread uses the store any more, so every connection can go from here.
-    for (const QString &name : names) {
-        GThreadConnections.Names.removeAll(name);
+    for (const QString &name : names)
         QSqlDatabase::removeDatabase(name);
-    }
     FConfiguration.Clear();
     Log::i(QStringLiteral("\"%s\" DataModuleDestroy complete"), {ClassName()});
 }
@@ -314,12 +345,14 @@ QSqlDatabase TDataApp::Database()
         throw EDataConnectionError(QStringLiteral("The store database is not connected"));
     const QString prefix = ConnectionPrefix();
     const QString name =
-        prefix + QStringLiteral("%1_%2").arg(generation).arg(GThreadConnections.Serial);
+        prefix + QStringLiteral("%1_%2").arg(generation).arg(ThreadSerial());
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name, false);
 
     // This thread's connection of an earlier Reconnect is closed here, on its own thread.
-    QStringList &mine = GThreadConnections.Names;
+    TThreadConnections *thread = ThreadConnections();
+    QStringList none;
+    QStringList &mine = thread ? thread->Names : none;
     for (auto it = mine.begin(); it != mine.end();) {
         if (it->startsWith(prefix)) {
             QSqlDatabase::removeDatabase(*it);
@@ -342,6 +375,12 @@ QSqlDatabase TDataApp::Database()
             QSqlQuery wal(db);
             if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
                 error = wal.lastError().text();
+            // Pages read through the file mapping instead of copied into a small page cache:
+            // a deep page (OFFSET of tens of thousands of rows) steps over every earlier row.
+            QSqlQuery mapping(db);
+            if (error.isEmpty() &&
+                !mapping.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(MappedBytes)))
+                error = mapping.lastError().text();
         } else {
             error = db.lastError().text();
         }

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -238,6 +239,44 @@ TQelCacheQuery::TQelCacheQuery() = default;
 
 TQelCacheQuery::~TQelCacheQuery() = default;
 
+void TQelCacheQuery::DoEndBatch()
+{
+    if (--FBatchDepth > 0)
+        return;
+    FBatchDepth = 0;
+    FStatements.clear();
+}
+
+QSqlQuery &TQelCacheQuery::WriteStatement(const QSqlDatabase &ADb, const QString &ASQL,
+                                          std::unique_ptr<QSqlQuery> &AOwned)
+{
+    auto prepare = [&ADb, &ASQL]() {
+        auto q = std::make_unique<QSqlQuery>(ADb);
+        if (!q->prepare(ASQL))
+            Fail(QStringLiteral("Preparing \"") + ASQL + QStringLiteral("\" failed"),
+                 q->lastError());
+        return q;
+    };
+    if (FBatchDepth == 0) {
+        AOwned = prepare();
+        return *AOwned;
+    }
+    if (ADb.connectionName() != FStatementsConnection) {
+        FStatements.clear();
+        FStatementsConnection = ADb.connectionName();
+    }
+    std::unique_ptr<QSqlQuery> &slot = FStatements[ASQL];
+    if (!slot) {
+        try {
+            slot = prepare();
+        } catch (...) {
+            FStatements.erase(ASQL);
+            throw;
+        }
+    }
+    return *slot;
+}
+
 void TQelCacheQuery::SetSQL(const QString &ASQL)
 {
     if (ASQL == FSQL)
@@ -272,6 +311,7 @@ void TQelCacheQuery::DoOpenData(std::vector<TQelRecord> &ARows)
     QSqlDatabase db = Connection();
     const TSelectShape shape = Analyse(FSQL);
 
+    FStatements.clear();
     FWriteTable.clear();
     FKeyColumns.clear();
     FKeyFieldIndex.clear();
@@ -387,6 +427,7 @@ void TQelCacheQuery::DoOpenData(std::vector<TQelRecord> &ARows)
 
 void TQelCacheQuery::DoCloseData()
 {
+    FStatements.clear();
     FWriteTable.clear();
     FKeyColumns.clear();
     FKeyFieldIndex.clear();
@@ -402,14 +443,57 @@ QString TQelCacheQuery::KeyCondition() const
     return parts.join(QStringLiteral(" AND "));
 }
 
-void TQelCacheQuery::BindKey(QSqlQuery &AQuery, const TQelRecord &ARecord) const
+void TQelCacheQuery::BindKey(QSqlQuery &AQuery, const TQelRecord &ARecord, int AFirst) const
 {
     if (FKeyColumns.isEmpty()) {
-        AQuery.addBindValue(ARecord.RowId);
+        AQuery.bindValue(AFirst, ARecord.RowId);
         return;
     }
     for (int index : FKeyFieldIndex)
-        AQuery.addBindValue(BindValue(ARecord.Values[index]));
+        AQuery.bindValue(AFirst++, BindValue(ARecord.Values[index]));
+}
+
+void TQelCacheQuery::InsertRecord(const QSqlDatabase &ADb, const std::vector<int> &AChanged,
+                                  TQelRecord &ARecord)
+{
+    QStringList cols, marks;
+    for (int f : AChanged) {
+        cols << QuoteIdent(FColumnOfField[f]);
+        marks << QStringLiteral("?");
+    }
+    // The stored row comes back with the insert, so column defaults show in the data set.
+    QStringList all{QStringLiteral("rowid")};
+    std::vector<int> fields;
+    for (int f = 0; f < FieldCount(); ++f) {
+        if (!FColumnOfField[f].isEmpty()) {
+            all << QuoteIdent(FColumnOfField[f]);
+            fields.push_back(f);
+        }
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + QuoteIdent(FWriteTable);
+    if (AChanged.empty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    sql += QStringLiteral(" RETURNING ") + all.join(QStringLiteral(", "));
+
+    std::unique_ptr<QSqlQuery> owned;
+    QSqlQuery &q = WriteStatement(ADb, sql, owned);
+    // Resetting the statement ends the insert (and its implicit transaction) at once.
+    const auto done = qScopeGuard([&q] { q.finish(); });
+    int position = 0;
+    for (int f : AChanged)
+        q.bindValue(position++, BindValue(ARecord.Values[f]));
+    if (!q.exec())
+        Fail(QStringLiteral("Inserting into ") + FWriteTable + QStringLiteral(" failed"),
+             q.lastError());
+    if (!q.next())
+        return;
+    ARecord.RowId = q.value(0).toLongLong();
+    for (size_t k = 0; k < fields.size(); ++k)
+        ARecord.Values[fields[k]] =
+            StoredValue(Field(fields[k])->DataType(), q.value(static_cast<int>(k) + 1));
 }
 
 void TQelCacheQuery::DoPostRecord(bool AInserted, const TQelRecord *AOld, TQelRecord &ARecord)
@@ -434,49 +518,9 @@ void TQelCacheQuery::DoPostRecord(bool AInserted, const TQelRecord *AOld, TQelRe
         return;
     if (FWriteTable.isEmpty())
         throw EQelDataSetError(QStringLiteral("The query's rows cannot be written back"));
-    QSqlDatabase db = Connection();
-    QSqlQuery q(db);
+    const QSqlDatabase db = Connection();
     if (AInserted) {
-        QStringList cols, marks;
-        for (int f : changed) {
-            cols << QuoteIdent(FColumnOfField[f]);
-            marks << QStringLiteral("?");
-        }
-        QString sql = QStringLiteral("INSERT INTO ") + QuoteIdent(FWriteTable);
-        if (changed.empty())
-            sql += QStringLiteral(" DEFAULT VALUES");
-        else
-            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                   QLatin1Char(')');
-        if (!q.prepare(sql))
-            Fail(QStringLiteral("Preparing the insert failed"), q.lastError());
-        for (int f : changed)
-            q.addBindValue(BindValue(ARecord.Values[f]));
-        if (!q.exec())
-            Fail(QStringLiteral("Inserting into ") + FWriteTable + QStringLiteral(" failed"),
-                 q.lastError());
-        const qint64 rowId = q.lastInsertId().toLongLong();
-        ARecord.RowId = rowId;
-        // Read the stored row back, so column defaults show in the data set.
-        QStringList all;
-        std::vector<int> fields;
-        for (int f = 0; f < FieldCount(); ++f) {
-            if (!FColumnOfField[f].isEmpty()) {
-                all << QuoteIdent(FColumnOfField[f]);
-                fields.push_back(f);
-            }
-        }
-        QSqlQuery back(db);
-        back.prepare(QStringLiteral("SELECT ") + all.join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM ") + QuoteIdent(FWriteTable) +
-                     QStringLiteral(" WHERE rowid = ?"));
-        back.addBindValue(rowId);
-        if (back.exec() && back.next()) {
-            for (size_t k = 0; k < fields.size(); ++k)
-                ARecord.Values[fields[k]] =
-                    StoredValue(Field(fields[k])->DataType(), back.value(static_cast<int>(k)));
-        }
+        InsertRecord(db, changed, ARecord);
         return;
     }
     QStringList sets;
@@ -485,11 +529,13 @@ void TQelCacheQuery::DoPostRecord(bool AInserted, const TQelRecord *AOld, TQelRe
     const QString sql = QStringLiteral("UPDATE ") + QuoteIdent(FWriteTable) +
                         QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
                         QStringLiteral(" WHERE ") + KeyCondition();
-    if (!q.prepare(sql))
-        Fail(QStringLiteral("Preparing the update failed"), q.lastError());
+    std::unique_ptr<QSqlQuery> owned;
+    QSqlQuery &q = WriteStatement(db, sql, owned);
+    const auto done = qScopeGuard([&q] { q.finish(); });
+    int position = 0;
     for (int f : changed)
-        q.addBindValue(BindValue(ARecord.Values[f]));
-    BindKey(q, *AOld);
+        q.bindValue(position++, BindValue(ARecord.Values[f]));
+    BindKey(q, *AOld, position);
     if (!q.exec())
         Fail(QStringLiteral("Updating ") + FWriteTable + QStringLiteral(" failed"), q.lastError());
     if (q.numRowsAffected() == 0)
@@ -501,11 +547,13 @@ void TQelCacheQuery::DoDeleteRecord(const TQelRecord &ARecord)
 {
     if (FWriteTable.isEmpty())
         throw EQelDataSetError(QStringLiteral("The query's rows cannot be written back"));
-    QSqlQuery q(Connection());
-    if (!q.prepare(QStringLiteral("DELETE FROM ") + QuoteIdent(FWriteTable) +
-                   QStringLiteral(" WHERE ") + KeyCondition()))
-        Fail(QStringLiteral("Preparing the delete failed"), q.lastError());
-    BindKey(q, ARecord);
+    std::unique_ptr<QSqlQuery> owned;
+    QSqlQuery &q = WriteStatement(Connection(),
+                                  QStringLiteral("DELETE FROM ") + QuoteIdent(FWriteTable) +
+                                      QStringLiteral(" WHERE ") + KeyCondition(),
+                                  owned);
+    const auto done = qScopeGuard([&q] { q.finish(); });
+    BindKey(q, ARecord, 0);
     // A row that is already gone is simply dropped from the data set.
     if (!q.exec())
         Fail(QStringLiteral("Deleting from ") + FWriteTable + QStringLiteral(" failed"),

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -18,7 +20,8 @@
 // only. Field kinds and sizes come from the table's declared column types (NVARCHAR2(255) is a
 // wide string of 255, INTEGER a large integer, BOOLEAN a Boolean, TEXT a memo, DATETIME a date
 // kept as its text). The connection is asked for each time it is needed, so a query follows the
-// calling thread's connection.
+// calling thread's connection. Inside a batch each write statement is prepared once and run for
+// every row of the batch.
 class TQelCacheQuery : public TQelDataSet
 {
 public:
@@ -60,10 +63,18 @@ protected:
     void DoCloseData() override;
     void DoPostRecord(bool AInserted, const TQelRecord *AOld, TQelRecord &ARecord) override;
     void DoDeleteRecord(const TQelRecord &ARecord) override;
+    void DoBeginBatch() override { ++FBatchDepth; }
+    void DoEndBatch() override;
 
 private:
+    // A prepared write statement: the batch's own while a batch runs (prepared on first use),
+    // else AOwned's, which the caller drops after the row.
+    QSqlQuery &WriteStatement(const QSqlDatabase &ADb, const QString &ASQL,
+                              std::unique_ptr<class QSqlQuery> &AOwned);
+    void InsertRecord(const QSqlDatabase &ADb, const std::vector<int> &AChanged,
+                      TQelRecord &ARecord);
     QSqlDatabase Connection() const;
-    void BindKey(class QSqlQuery &AQuery, const TQelRecord &ARecord) const;
+    void BindKey(class QSqlQuery &AQuery, const TQelRecord &ARecord, int AFirst) const;
     QString KeyCondition() const;
 
     TConnectionSource FConnection;
@@ -78,4 +89,9 @@ private:
     QStringList FKeyColumns;
     std::vector<int> FKeyFieldIndex;
     std::vector<QString> FColumnOfField; // table column per field, empty when not a column
+
+    // The running batch's statements by text, all of one connection.
+    int FBatchDepth = 0;
+    QString FStatementsConnection;
+    std::map<QString, std::unique_ptr<class QSqlQuery>> FStatements;
 };

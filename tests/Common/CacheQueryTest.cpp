@@ -151,6 +151,51 @@ TEST_F(CacheQuery, AChangedKeyStillFindsItsRowAndAFailedPostKeepsTheEdit)
     EXPECT_EQ(FQuery.State(), TDataSetState::dsEdit);
 }
 
+// A batch reuses its prepared statements row after row: each row still reaches the file at
+// once (no statement is left running to hold the write lock), a refused row leaves the next
+// ones unharmed, and edits and deletes of the batch go to their own rows.
+TEST_F(CacheQuery, BatchWritesEveryRowAtOnceAndSurvivesARefusedOne)
+{
+    OpenQuery(QStringLiteral("SELECT * FROM products WHERE id in ('p001', 'p002', 'p003')"));
+    FQuery.BeginBatch();
+    for (int i = 0; i < 3; ++i) {
+        FQuery.Append();
+        F("id")->SetAsString(QStringLiteral("b%1").arg(i));
+        F("title")->SetAsString(QStringLiteral("Batch %1").arg(i));
+        FQuery.Post();
+        EXPECT_EQ(F("qty")->AsInteger(), 0) << i; // the column default came back
+        EXPECT_EQ(Read(QStringLiteral("SELECT title FROM products WHERE id = 'b%1'").arg(i)),
+                  QStringLiteral("Batch %1").arg(i));
+        QSqlQuery other(FReader);
+        EXPECT_TRUE(other.exec(QStringLiteral("UPDATE products SET qty = 7 WHERE id = 'p120'")))
+            << other.lastError().text().toStdString();
+    }
+    FQuery.Append();
+    F("id")->SetAsString(QStringLiteral("b1")); // taken
+    EXPECT_THROW(FQuery.Post(), EQelDataSetError);
+    FQuery.Cancel();
+    FQuery.Append();
+    F("id")->SetAsString(QStringLiteral("b3"));
+    FQuery.Post();
+    for (const char *id : {"p001", "p002"}) {
+        ASSERT_TRUE(FQuery.Locate(QStringLiteral("id"), QString::fromUtf8(id)));
+        FQuery.Edit();
+        F("title")->SetAsString(QStringLiteral("Edited ") + QString::fromUtf8(id));
+        FQuery.Post();
+    }
+    ASSERT_TRUE(FQuery.Locate(QStringLiteral("id"), QStringLiteral("p003")));
+    FQuery.Delete();
+    FQuery.EndBatch();
+
+    EXPECT_EQ(Read(QStringLiteral("SELECT COUNT(*) FROM products WHERE id LIKE 'b%'")),
+              QStringLiteral("4"));
+    EXPECT_EQ(Read(QStringLiteral("SELECT group_concat(title, '|') FROM products WHERE id IN "
+                                  "('p001', 'p002') ORDER BY id")),
+              QStringLiteral("Edited p001|Edited p002"));
+    EXPECT_EQ(Read(QStringLiteral("SELECT COUNT(*) FROM products WHERE id = 'p003'")),
+              QStringLiteral("0"));
+}
+
 TEST_F(CacheQuery, ParametersAreBoundNotSpliced)
 {
     FQuery.SetSQL(QStringLiteral("SELECT * FROM products WHERE id = :id"));

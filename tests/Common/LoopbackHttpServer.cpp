@@ -1,5 +1,8 @@
 #include "LoopbackHttpServer.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
@@ -215,6 +218,30 @@ LoopbackReply LoopbackReply::Redirect(int AStatus, const QByteArray &ALocation)
     return reply;
 }
 
+namespace {
+// Runs AWork on ATarget's thread and waits until it has run. The wait is a mutex and a
+// condition of the standard library, which ThreadSanitizer follows (it cannot see the
+// semaphore inside Qt's blocking queued call).
+template <class TWork>
+void RunOnThreadOf(QObject *ATarget, TWork AWork)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    QMetaObject::invokeMethod(
+        ATarget,
+        [&] {
+            AWork();
+            std::lock_guard guard(lock);
+            done = true;
+            wake.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock guard(lock);
+    wake.wait(guard, [&] { return done; });
+}
+} // namespace
+
 LoopbackHttpServer::LoopbackHttpServer()
 {
     Start(QString(), QString());
@@ -240,20 +267,16 @@ void LoopbackHttpServer::Start(const QString &ACertFile, const QString &AKeyFile
     FImpl->moveToThread(FThread);
     FThread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(
-        FImpl,
-        [this, &port] {
-            if (FImpl->listen(QHostAddress(QHostAddress::LocalHost), 0))
-                port = FImpl->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    RunOnThreadOf(FImpl, [this, &port] {
+        if (FImpl->listen(QHostAddress(QHostAddress::LocalHost), 0))
+            port = FImpl->serverPort();
+    });
     FPort = port;
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    QMetaObject::invokeMethod(
-        FImpl, [this] { delete FImpl; }, Qt::BlockingQueuedConnection);
+    RunOnThreadOf(FImpl, [this] { delete FImpl; });
     FThread->quit();
     FThread->wait();
     delete FThread;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -111,16 +112,35 @@ TEST_F(DataApp, NewStoreGetsElevenTablesAndVersionNine)
 struct TTableShape
 {
     const char *Table;
-    int Columns;
-    const char *Key;      // primary key column, "" for none
-    const char *Indexes;  // own indexes, by name, sorted
-    const char *Column;   // one column and its declared type and default
-    const char *Declared;
-    const char *Default;
+    // Every column in order: "name TYPE", then "key" (PRIMARY KEY NOT NULL) or "not null",
+    // then the default as declared; columns separated by "; ".
+    const char *Columns;
+    const char *Indexes; // own indexes, by name, sorted
 };
 
 class DataAppSchema : public DataApp, public ::testing::WithParamInterface<TTableShape>
 {
+protected:
+    // The table's columns as the file declares them, written as TTableShape::Columns.
+    QString DeclaredColumns(const QString &ATable)
+    {
+        QStringList columns;
+        QSqlQuery info(Check());
+        EXPECT_TRUE(info.exec(QStringLiteral("PRAGMA table_info(") + ATable + QLatin1Char(')')));
+        while (info.next()) {
+            QString c = info.value(1).toString() + QLatin1Char(' ') + info.value(2).toString();
+            const bool key = info.value(5).toInt() > 0;
+            const bool notNull = info.value(3).toInt() != 0;
+            if (key)
+                c += notNull ? QStringLiteral(" key") : QStringLiteral(" key nullable");
+            else if (notNull)
+                c += QStringLiteral(" not null");
+            if (!info.value(4).isNull())
+                c += QLatin1Char(' ') + info.value(4).toString();
+            columns << c;
+        }
+        return columns.join(QStringLiteral("; "));
+    }
 };
 
 TEST_P(DataAppSchema, TableAsDeclared)
@@ -128,23 +148,7 @@ TEST_P(DataAppSchema, TableAsDeclared)
     const TTableShape &c = GetParam();
     FApp.Reconnect();
     const QString table = QString::fromUtf8(c.Table);
-    QSqlQuery info(Check());
-    ASSERT_TRUE(info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')));
-    int columns = 0;
-    QString key, declared, dflt;
-    while (info.next()) {
-        ++columns;
-        if (info.value(5).toInt() > 0)
-            key = info.value(1).toString();
-        if (info.value(1).toString() == QString::fromUtf8(c.Column)) {
-            declared = info.value(2).toString();
-            dflt = info.value(4).toString();
-        }
-    }
-    EXPECT_EQ(columns, c.Columns);
-    EXPECT_EQ(key, QString::fromUtf8(c.Key));
-    EXPECT_EQ(declared, QString::fromUtf8(c.Declared));
-    EXPECT_EQ(dflt, QString::fromUtf8(c.Default));
+    EXPECT_EQ(DeclaredColumns(table), QString::fromUtf8(c.Columns));
     QStringList indexes;
     QSqlQuery idx(Check());
     ASSERT_TRUE(idx.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
@@ -158,25 +162,75 @@ TEST_P(DataAppSchema, TableAsDeclared)
 INSTANTIATE_TEST_SUITE_P(
     Tables, DataAppSchema,
     ::testing::Values(
-        TTableShape{"configuration", 2, "name", "", "value", "NVARCHAR2", ""},
-        TTableShape{"products", 20, "id", "", "handle", "NVARCHAR2(255)", "''"},
-        TTableShape{"collections", 12, "id", "", "isCustom", "INTEGER", "0"},
-        TTableShape{"variants", 25, "id", "id_parent", "inventoryPolicy", "NVARCHAR2(10)",
-                    "'DENY'"},
-        TTableShape{"options", 5, "id", "idx_opt_parent", "values", "NVARCHAR2", "''"},
-        TTableShape{"images", 12, "id", "idx_image_id,idx_image_parent", "transformedSrc",
-                    "NVARCHAR2(512)", ""},
-        TTableShape{"collection_image", 7, "id", "idx_c_img_id,idx_c_img_parent", "altText",
-                    "TEXT", "''"},
-        TTableShape{"variant_image", 2, "", "idx_v_img_id,idx_v_img_parent", "id_parent",
-                    "NVARCHAR2", ""},
-        TTableShape{"inventory_items", 3, "",
-                    "idx_v_inventory_items_id,idx_v_inventory_items_variant_id",
-                    "countryCodeOfOrigin", "NVARCHAR2(32)", "''"},
-        TTableShape{"inventory_levels", 6, "",
-                    "idx_v_inventory_levels_id,idx_v_inventory_levels_inventory_item_id",
-                    "available", "INTEGER", "0"},
-        TTableShape{"locations", 26, "id", "", "FulfillsOnlineOrders", "BOOLEAN", "0"}),
+        TTableShape{"configuration", "name NVARCHAR2 key; value NVARCHAR2 not null", ""},
+        TTableShape{"products",
+                    "id NVARCHAR2 key; handle NVARCHAR2(255) ''; title NVARCHAR2(255) ''; "
+                    "status NVARCHAR2(20); productType NVARCHAR2(128); vendor NVARCHAR2(128); "
+                    "description NTEXT; descriptionHtml TEXT; tracksInventory INTEGER 0; "
+                    "totalInventory INTEGER 0; totalVariants INTEGER 0; "
+                    "hasOnlyDefaultVariant INTEGER 0; hasOutOfStockVariants INTEGER 0; "
+                    "isGiftCard INTEGER 0; seo_title NVARCHAR2(255) NULL; "
+                    "seo_description TEXT NULL; tags TEXT ''; createdAt DATETIME; "
+                    "updatedAt DATETIME; publishedAt DATETIME",
+                    ""},
+        TTableShape{"collections",
+                    "id NVARCHAR2 key; title NVARCHAR2(255) ''; description TEXT; "
+                    "descriptionHtml TEXT; handle NVARCHAR2(128) ''; "
+                    "seo_title NVARCHAR2(255) NULL; seo_description TEXT NULL; "
+                    "sortOrder NVARCHAR2(20); isCustom INTEGER 0; ruleSet TEXT; "
+                    "productsCount INTEGER 0; updatedAt DATETIME",
+                    ""},
+        TTableShape{"variants",
+                    "id NVARCHAR2 key; id_parent NVARCHAR2 not null; title NVARCHAR2(255) ''; "
+                    "displayName NVARCHAR2(255) ''; availableForSale INTEGER 0; "
+                    "sku NVARCHAR2(128) ''; barcode NVARCHAR2(255) ''; tracked INTEGER 0; "
+                    "inventory_item_id NVARCHAR2 ''; inventoryPolicy NVARCHAR2(10) 'DENY'; "
+                    "inventoryQuantity INTEGER 0; price FLOAT; compareAtPrice FLOAT; "
+                    "taxable INTEGER 0; taxCode NVARCHAR2(64) ''; unitCost FLOAT; "
+                    "requiresShipping INTEGER 0; weight FLOAT; weightUnit NVARCHAR2(10) ''; "
+                    "countryCodeOfOrigin NVARCHAR2(32) ''; provinceCodeOfOrigin NVARCHAR2(32) ''; "
+                    "harmonizedSystemCode NVARCHAR2(32) ''; createdAt DATETIME; "
+                    "updatedAt DATETIME; position INTEGER 0",
+                    "id_parent"},
+        TTableShape{"options",
+                    "id NVARCHAR2 key; id_parent NVARCHAR2 not null; name NVARCHAR2(255) ''; "
+                    "position INTEGER 0; values NVARCHAR2 ''",
+                    "idx_opt_parent"},
+        TTableShape{"images",
+                    "id NVARCHAR2 key; id_parent NVARCHAR2 not null; "
+                    "mediaContentType NVARCHAR2(64); url NVARCHAR2(512); "
+                    "preview_url NVARCHAR2(512); filename NVARCHAR2(512); alt TEXT ''; "
+                    "status NVARCHAR2(64); width INTEGER 0; height INTEGER 0; "
+                    "transformedSrc NVARCHAR2(512); position INTEGER 0",
+                    "idx_image_id,idx_image_parent"},
+        TTableShape{"collection_image",
+                    "id NVARCHAR2 key; id_parent NVARCHAR2 not null; altText TEXT ''; "
+                    "width INTEGER 0; height INTEGER 0; url NVARCHAR2(512); "
+                    "transformedSrc NVARCHAR2(512)",
+                    "idx_c_img_id,idx_c_img_parent"},
+        TTableShape{"variant_image", "id NVARCHAR2 not null; id_parent NVARCHAR2 not null",
+                    "idx_v_img_id,idx_v_img_parent"},
+        TTableShape{"inventory_items",
+                    "id NVARCHAR2 not null; variant_id NVARCHAR2 not null; "
+                    "countryCodeOfOrigin NVARCHAR2(32) ''",
+                    "idx_v_inventory_items_id,idx_v_inventory_items_variant_id"},
+        TTableShape{"inventory_levels",
+                    "id NVARCHAR2 not null; inventory_item_id NVARCHAR2 not null; "
+                    "location_id NVARCHAR2 ''; location_name NVARCHAR2 ''; available INTEGER 0; "
+                    "incoming INTEGER 0",
+                    "idx_v_inventory_levels_id,idx_v_inventory_levels_inventory_item_id"},
+        TTableShape{"locations",
+                    "id NVARCHAR2 key; name NVARCHAR2(255) ''; isActive BOOLEAN 0; "
+                    "Activatable BOOLEAN 0; AddressVerified BOOLEAN 0; Deactivatable BOOLEAN 0; "
+                    "DeactivatedAt DATETIME; Deletable BOOLEAN 0; FulfillsOnlineOrders BOOLEAN 0; "
+                    "HasActiveInventory BOOLEAN 0; HasUnfulfilledOrders BOOLEAN 0; "
+                    "ShipsInventory BOOLEAN 0; LegacyResourceId INTEGER 0; "
+                    "address1 NVARCHAR2(255); address2 NVARCHAR2(255); city NVARCHAR2(128); "
+                    "country NVARCHAR2(128); countryCode NVARCHAR2(128); latitude DECIMAL; "
+                    "longitude DECIMAL; phone NVARCHAR2(128); zip NVARCHAR2(128); "
+                    "province NVARCHAR2(128); provinceCode NVARCHAR2(128); "
+                    "formatted NVARCHAR2(255); updatedAt DATETIME",
+                    ""}),
     [](const ::testing::TestParamInfo<TTableShape> &AInfo) { return AInfo.param.Table; });
 
 struct TOldFileCase
@@ -420,5 +474,24 @@ TEST_F(DataApp, ReconnectRemakesEveryThreadsConnection)
     EXPECT_EQ(FApp.Database().databaseName(), File(QStringLiteral("other")));
     EXPECT_EQ(FApp.GetLastTableFieldValue(QStringLiteral("products"), QStringLiteral("id")),
               QStringLiteral("in-other"));
+}
+// A module whose last thread ends before it (a static one at process exit, or one held by a
+// thread_local made before the thread's first connection) frees its connections whatever the
+// order in which the thread's objects go.
+TEST_F(DataApp, ModuleOutlivingItsThreadsConnectionListFreesEveryConnection)
+{
+    QStringList made;
+    std::thread([&] {
+        thread_local std::unique_ptr<TDataApp> held;
+        held = std::make_unique<TDataApp>();
+        held->SetFileSource([this] { return TDataApp::DatabaseFileName(FDir.path(), FStore); });
+        held->Reconnect();
+        held->ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('kept')"));
+        made = QSqlDatabase::connectionNames().filter(QStringLiteral("qel_data_"));
+    }).join();
+    EXPECT_FALSE(made.isEmpty());
+    for (const QString &name : made)
+        EXPECT_FALSE(QSqlDatabase::contains(name)) << name.toStdString();
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT id FROM products")), QStringLiteral("kept"));
 }
 } // namespace

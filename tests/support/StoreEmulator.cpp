@@ -4,14 +4,25 @@
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace qel
 {
@@ -137,30 +148,17 @@ bool StoreEmulator::Start(const StoreEmulatorOptions &AOptions, QString *AError)
                      QStringLiteral("--dir"), FDir->path()};
     args += AOptions.ExtraArguments;
 
-    FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess->start(node, args);
-    if (!FProcess->waitForStarted(10000))
-        return fail(QStringLiteral("cannot start node: ") + FProcess->errorString());
-
-    QByteArray line;
-    const QDeadlineTimer deadline(30000);
-    while (!line.contains('\n'))
+    if (!Spawn(node, args, AError))
+        return false;
+    QString error;
+    const QByteArray line = ReadFirstLine(30000, &error);
+    if (line.isEmpty())
     {
-        if (FProcess->state() != QProcess::Running && FProcess->bytesAvailable() == 0)
-            return fail(QStringLiteral("the store emulator exited before it was ready (exit code %1)")
-                            .arg(FProcess->exitCode()));
-        if (deadline.hasExpired())
-        {
-            Stop();
-            return fail(QStringLiteral("the store emulator was not ready within 30 s"));
-        }
-        if (FProcess->bytesAvailable() == 0)
-            FProcess->waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
-        line += FProcess->readAllStandardOutput();
+        Stop();
+        return fail(error);
     }
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line.left(line.indexOf('\n')), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
     if (!doc.isObject() || doc.object().value(QStringLiteral("event")).toString() != QStringLiteral("ready"))
     {
         Stop();
@@ -171,20 +169,107 @@ bool StoreEmulator::Start(const StoreEmulatorOptions &AOptions, QString *AError)
     return true;
 }
 
+bool StoreEmulator::Spawn(const QString &ANode, const QStringList &AArguments, QString *AError)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+    {
+        if (AError)
+            *AError = QStringLiteral("cannot make a pipe: ") + QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    std::vector<QByteArray> texts{ANode.toLocal8Bit()};
+    for (const QString &a : AArguments)
+        texts.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO); // standard error is shared
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, texts.front().constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0)
+    {
+        close(fds[0]);
+        if (AError)
+            *AError = QStringLiteral("cannot start node: ") + QString::fromLocal8Bit(strerror(rc));
+        return false;
+    }
+    FPid = pid;
+    FExitCode = -1;
+    FOutput = fds[0];
+    return true;
+}
+
+QByteArray StoreEmulator::ReadFirstLine(int ADeadlineMs, QString *AError)
+{
+    QByteArray line;
+    const QDeadlineTimer deadline(ADeadlineMs);
+    while (!line.contains('\n'))
+    {
+        if (deadline.hasExpired())
+        {
+            *AError = QStringLiteral("the store emulator was not ready within %1 s").arg(ADeadlineMs / 1000);
+            return {};
+        }
+        pollfd wait{FOutput, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
+        if (ready <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = read(FOutput, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            waitpid(FPid, &FExitCode, 0);
+            *AError = QStringLiteral("the store emulator exited before it was ready (exit code %1)")
+                          .arg(WIFEXITED(FExitCode) ? WEXITSTATUS(FExitCode) : -1);
+            FPid = -1;
+            return {};
+        }
+        line.append(chunk, n);
+    }
+    // The emulator writes nothing after its ready line; the pipe stays open until Stop.
+    return line.left(line.indexOf('\n'));
+}
+
+bool StoreEmulator::HasExited() const
+{
+    if (FPid <= 0)
+        return true;
+    if (waitpid(FPid, &FExitCode, WNOHANG) == FPid)
+    {
+        FPid = -1;
+        return true;
+    }
+    return false;
+}
+
 void StoreEmulator::Stop()
 {
-    if (FProcess)
+    if (!HasExited())
     {
-        if (FProcess->state() != QProcess::NotRunning)
+        kill(FPid, SIGTERM); // the emulator closes its servers and exits 0
+        const QDeadlineTimer deadline(5000);
+        while (!HasExited() && !deadline.hasExpired())
+            usleep(10000);
+        if (!HasExited())
         {
-            FProcess->terminate(); // SIGTERM: the emulator closes its servers and exits 0
-            if (!FProcess->waitForFinished(5000))
-            {
-                FProcess->kill();
-                FProcess->waitForFinished(2000);
-            }
+            kill(FPid, SIGKILL);
+            waitpid(FPid, &FExitCode, 0);
+            FPid = -1;
         }
-        FProcess.reset();
+    }
+    if (FOutput >= 0)
+    {
+        close(FOutput);
+        FOutput = -1;
     }
     FReady = QJsonObject();
     FDir.reset();
@@ -192,7 +277,7 @@ void StoreEmulator::Stop()
 
 bool StoreEmulator::IsRunning() const
 {
-    return FProcess && FProcess->state() == QProcess::Running && !FReady.isEmpty();
+    return !HasExited() && !FReady.isEmpty();
 }
 
 QString StoreEmulator::Text(const char *AKey) const

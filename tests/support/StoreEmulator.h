@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-class QProcess;
+#include <sys/types.h>
+
 class QTemporaryDir;
 
 namespace qel
@@ -55,6 +56,8 @@ struct StoreEmulatorOptions
 
 // Starts tools/store-emulator (Node) on free loopback ports with a temporary folder, waits
 // for its ready line and stops it with SIGTERM. The control API calls go over plain HTTP.
+// The process is started with posix_spawn rather than QProcess, whose helper thread and
+// signal handling hide the test's own synchronisation from ThreadSanitizer.
 class StoreEmulator final
 {
 public:
@@ -108,8 +111,14 @@ public:
 
 private:
     QString Text(const char *AKey) const;
+    bool Spawn(const QString &ANode, const QStringList &AArguments, QString *AError);
+    // Reads the first line of the emulator's output; empty when it ended or ADeadlineMs passed.
+    QByteArray ReadFirstLine(int ADeadlineMs, QString *AError);
+    bool HasExited() const;
 
-    std::unique_ptr<QProcess> FProcess;
+    mutable pid_t FPid = -1;   // -1: no process, or it has been reaped
+    mutable int FExitCode = -1;
+    int FOutput = -1;          // read end of the emulator's standard output
     std::unique_ptr<QTemporaryDir> FDir;
     QJsonObject FReady;
 };
