@@ -1,5 +1,7 @@
 #include "Qel.Task.h"
 
+#include <atomic>
+
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -20,6 +22,9 @@ std::mutex &HandOffLock()
     return LLock;
 }
 
+// Tasks put on the pool whose runnable has not finished yet.
+std::atomic<int> GActiveTasks{0};
+
 } // namespace
 
 class TTaskRunnable final : public QRunnable
@@ -34,6 +39,8 @@ public:
         }
         FTask->RunBody();
         FTask.reset();
+        --GActiveTasks;
+        TMainThread::Wake();
     }
 
 private:
@@ -111,6 +118,7 @@ ITask TTask::Start()
     {
         std::lock_guard LGuard(HandOffLock());
     }
+    ++GActiveTasks;
     Pool().start(LRunnable);
     return LSelf;
 }
@@ -123,6 +131,7 @@ void TTask::RunBody()
         if (FStatus != TTaskStatus::WaitingToRun)
             return; // cancelled before it began
         FStatus = TTaskStatus::Running;
+        FBegun = true;
         LProc = std::move(FProc);
     }
     std::exception_ptr LException;
@@ -147,6 +156,17 @@ void TTask::RunBody()
         FEnded = true;
     }
     TMainThread::Wake();
+}
+
+int TTask::ActiveCount()
+{
+    return GActiveTasks.load();
+}
+
+bool TTask::WaitForIdle(int ATimeoutMs)
+{
+    qel::Assert(tCurrentTask == nullptr, QStringLiteral("A task cannot wait for the pool"));
+    return TMainThread::WaitFor([] { return GActiveTasks.load() == 0; }, ATimeoutMs);
 }
 
 TTaskStatus TTask::Status() const
@@ -182,8 +202,9 @@ void TTask::Cancel()
         if (FEnded || FStatus == TTaskStatus::Completed || FStatus == TTaskStatus::Exception)
             return;
         FCancelRequested = true;
-        if (FStatus != TTaskStatus::Running) {
-            // Not begun: it never runs.
+        // Only a task that has not begun ends here; a running body ends when it leaves, however
+        // often it is cancelled.
+        if (!FBegun) {
             FEnded = true;
             LDropped = std::move(FProc);
         }

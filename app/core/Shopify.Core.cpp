@@ -4,14 +4,17 @@
 #include <QDir>
 #include <QTimer>
 
+#include "Qel.CheckNewVersion.h"
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Logs.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logger.FileStream.h"
+#include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
+#include "Qel.Task.h"
 #include "Qel.UITypes.h"
 #include "Qel.Notification.h"
 #include "Shopify.CacheManager.h"
@@ -39,6 +42,9 @@ const QUuid GUID_IDataConnection = QUuid::fromString(u"{CEDD2993-A741-470F-ADDE-
 const QUuid GUID_IShopifyConnection = QUuid::fromString(u"{091D32AB-CE90-4297-BD9A-3CB7823C0F81}");
 
 const QString Stars = QString(49, QLatin1Char('*'));
+
+// How long the shut-down waits for pool tasks once their transfers are aborted.
+constexpr int CPoolDrainMs = 10000;
 
 // The terminate procedure: the platform asks the core to finalise when the application ends.
 bool TerminateProc()
@@ -215,7 +221,7 @@ void TCore::RegisterAppServices()
 void TCore::OnMutationError(const QString &AMessage)
 {
     Log::e(QStringLiteral("Mutation error: ") + AMessage);
-    if (const auto centre = FNotificationCenter)
+    if (const auto centre = NotificationCenter())
         centre->ShowError(AMessage);
 }
 
@@ -253,9 +259,9 @@ void TCore::UnRegisterOnRunAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterOnRunAppServices"));
     PlatformServiceRemove(GUID_IShopifyConnection);
-    FApiConnection.reset();
+    Release(FApiConnection);
     PlatformServiceRemove(GUID_IDataConnection);
-    FDataConnection.reset();
+    Release(FDataConnection);
     PlatformServiceRemove(GUID_IDataStyles);
 }
 
@@ -263,11 +269,11 @@ void TCore::UnRegisterAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterAppServices"));
     PlatformServiceRemove(GUID_IMutationController);
-    FMutationController.reset();
+    Release(FMutationController);
 
     Log::i(QStringLiteral("TCore.UnRegister ITaskManager"));
     PlatformServiceRemove(ITaskManager::IID());
-    FTaskManager.reset();
+    Release(FTaskManager);
 
     Log::i(QStringLiteral("TCore.UnRegister IGridThumbsManager"));
     PlatformServiceRemove(GUID_IGridThumbsManager);
@@ -279,7 +285,7 @@ void TCore::UnRegisterAppServices()
 
     Log::i(QStringLiteral("TCore.UnRegister IQelNotificationCenter"));
     PlatformServiceRemove(GUID_IQelNotificationCenter);
-    FNotificationCenter.reset();
+    Release(FNotificationCenter);
 
     PlatformServiceRemove(ISplash::IID());
 
@@ -289,7 +295,7 @@ void TCore::UnRegisterAppServices()
 
     Log::i(QStringLiteral("TCore.UnRegister IShopifyConnection"));
     PlatformServiceRemove(GUID_IShopifyConnection);
-    FApiConnection.reset();
+    Release(FApiConnection);
 
     Log::i(QStringLiteral("TCore.UnRegister ILoggingService"));
     PlatformServiceRemove(ILoggingService::IID());
@@ -313,6 +319,7 @@ bool TCore::Finallize()
         FTaskManager->ClearTasks();
     if (FCacheManager)
         FCacheManager->Clear();
+    StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
     if (FDataApp)
@@ -332,10 +339,26 @@ bool TCore::Finallize()
     return result;
 }
 
-std::shared_ptr<IShopifyConnection> TCore::ApiConnection() { return FApiConnection; }
-std::shared_ptr<IDataConnection> TCore::DataConnection() { return FDataConnection; }
-std::shared_ptr<IQelNotificationCenter> TCore::NotificationCenter() { return FNotificationCenter; }
-std::shared_ptr<ITaskManager> TCore::TaskManager() { return FTaskManager; }
+void TCore::StopPoolWork(int ADrainMs)
+{
+    // The version check waits up to seven seconds before its request: ended here.
+    TCheckNewVersion::Instance().StopTask();
+    // View-model and lookup requests, mutations and downloads in flight end at once; requests
+    // started from now on are refused. The wait keeps running hand-overs, so their replies end
+    // normally on the main thread while the forms still exist.
+    qel::HttpClient::Shutdown();
+    if (!TTask::WaitForIdle(ADrainMs))
+        Log::w(QStringLiteral("TCore.Finallize: %d pool tasks still running"),
+               {TTask::ActiveCount()});
+}
+
+std::shared_ptr<IShopifyConnection> TCore::ApiConnection() { return Locked(FApiConnection); }
+std::shared_ptr<IDataConnection> TCore::DataConnection() { return Locked(FDataConnection); }
+std::shared_ptr<IQelNotificationCenter> TCore::NotificationCenter()
+{
+    return Locked(FNotificationCenter);
+}
+std::shared_ptr<ITaskManager> TCore::TaskManager() { return Locked(FTaskManager); }
 // Looked up in the platform registry on each call once their interfaces exist.
 std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager()
 {
@@ -344,7 +367,10 @@ std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager()
     return result;
 }
 std::shared_ptr<IDataStyles> TCore::DataStyles() { return nullptr; }
-std::shared_ptr<IMutationController> TCore::MutationController() { return FMutationController; }
+std::shared_ptr<IMutationController> TCore::MutationController()
+{
+    return Locked(FMutationController);
+}
 
 void TCore::SplashMessage(const QString &AMessage)
 {

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include <QCryptographicHash>
-#include <QLocale>
 
 #include "Qel.Environment.h"
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
+#include "Qel.SysUtils.h"
 
 namespace {
 // Mixed into every client identifier, the same in every copy of the program.
@@ -23,7 +23,7 @@ QString Md5Hex(const QString &AText)
 
 QString TShopifyGoogleAnalyticTracker::ClientIDOf(const QString &ASerialNumber)
 {
-    const QString LSalt = Md5Hex(QLocale::system().toLower(CClientSalt.trimmed()));
+    const QString LSalt = Md5Hex(qel::AsciiLower(CClientSalt.trimmed()));
     return Md5Hex(ASerialNumber + LSalt);
 }
 
