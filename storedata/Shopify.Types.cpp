@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "Qel.SysUtils.h"
+#include "Qel.Variants.h"
 
 namespace qel {
 bool IsValidStoreName(const QString &AStoreName)

@@ -1,4 +1,5 @@
 #include "Qel.SysUtils.h"
+#include "Qel.Variants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -539,24 +540,6 @@ QString StrUpper(const QString &AText) { return QLocale().toUpper(AText); }
 QString StrLowerUnderscore(const QString &AText)
 {
     return qel::AsciiLower(AText).replace(QLatin1Char(' '), QLatin1Char('_'));
-}
-
-QString qel::AsciiLower(const QString &AText)
-{
-    QString result = AText;
-    for (QChar &c : result)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return result;
-}
-
-QString qel::AsciiUpper(const QString &AText)
-{
-    QString result = AText;
-    for (QChar &c : result)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - ('a' - 'A'));
-    return result;
 }
 
 QString StrCapitalize(const QString &AText)

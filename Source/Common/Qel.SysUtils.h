@@ -104,10 +104,8 @@ bool StrContains(const QString &AText, const QString &ASubText);
 bool StrStartsWith(const QString &AText, const QString &APrefix, bool AIgnoreCase = false);
 bool StrEndsWith(const QString &AText, const QString &ASuffix, bool AIgnoreCase = false);
 bool StrInArray(const QString &AText, const QStringList &AArray, bool AIgnoreCase = false);
-// The user's locale rules: for what the merchant sees and types.
 QString StrLower(const QString &AText);
 QString StrUpper(const QString &AText);
-// Analytics event names: ASCII lower case, blanks as "_".
 QString StrLowerUnderscore(const QString &AText);
 QString StrCapitalize(const QString &AText);
 QString StrRemoveLeadingChar(const QString &AText, QChar AChar);
@@ -163,11 +161,6 @@ QString ExpandPath(const QString &APath);
 
 namespace qel
 {
-// Case mapping of protocol texts (status enums, event names, keys in files): only A-Z and a-z
-// change, whatever the user's locale (a Turkish "I" stays "i").
-QString AsciiLower(const QString &AText);
-QString AsciiUpper(const QString &AText);
-
 // The long-path rule of Windows: "\\?\" in front of a path of 260 or more characters.
 // ExtendedLengthPath applies it on Windows only; elsewhere paths stay as they are.
 QString AddExtendedLengthPrefix(const QString &APath);

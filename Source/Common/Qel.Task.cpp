@@ -1,7 +1,5 @@
 #include "Qel.Task.h"
 
-#include <atomic>
-
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -22,9 +20,6 @@ std::mutex &HandOffLock()
     return LLock;
 }
 
-// Tasks put on the pool whose runnable has not finished yet.
-std::atomic<int> GActiveTasks{0};
-
 } // namespace
 
 class TTaskRunnable final : public QRunnable
@@ -39,8 +34,6 @@ public:
         }
         FTask->RunBody();
         FTask.reset();
-        --GActiveTasks;
-        TMainThread::Wake();
     }
 
 private:
@@ -118,7 +111,6 @@ ITask TTask::Start()
     {
         std::lock_guard LGuard(HandOffLock());
     }
-    ++GActiveTasks;
     Pool().start(LRunnable);
     return LSelf;
 }
@@ -131,7 +123,6 @@ void TTask::RunBody()
         if (FStatus != TTaskStatus::WaitingToRun)
             return; // cancelled before it began
         FStatus = TTaskStatus::Running;
-        FBegun = true;
         LProc = std::move(FProc);
     }
     std::exception_ptr LException;
@@ -156,17 +147,6 @@ void TTask::RunBody()
         FEnded = true;
     }
     TMainThread::Wake();
-}
-
-int TTask::ActiveCount()
-{
-    return GActiveTasks.load();
-}
-
-bool TTask::WaitForIdle(int ATimeoutMs)
-{
-    qel::Assert(tCurrentTask == nullptr, QStringLiteral("A task cannot wait for the pool"));
-    return TMainThread::WaitFor([] { return GActiveTasks.load() == 0; }, ATimeoutMs);
 }
 
 TTaskStatus TTask::Status() const
@@ -203,8 +183,8 @@ void TTask::Cancel()
             return;
         FCancelRequested = true;
         // Only a task that has not begun ends here; a running body ends when it leaves, however
-        // often it is cancelled.
-        if (!FBegun) {
+        // often it is cancelled (a second cancel finds the status Canceled, not Running).
+        if (FStatus == TTaskStatus::Created || FStatus == TTaskStatus::WaitingToRun) {
             FEnded = true;
             LDropped = std::move(FProc);
         }

@@ -85,12 +85,6 @@ public:
     static TTask *CurrentTask();
     // The process-wide pool.
     static QThreadPool &Pool();
-    // Tasks started and not yet finished on the pool (a cancelled one counts until the pool
-    // has dropped it).
-    static int ActiveCount();
-    // Waits until no task is queued or running, or ATimeoutMs passed; true when the pool is
-    // idle. The shut-down calls it before the program's statics go. Not from a task body.
-    static bool WaitForIdle(int ATimeoutMs);
 
     // Puts a Created task on the pool; does nothing in any other state.
     ITask Start();
@@ -115,7 +109,6 @@ private:
     TProc FProc;
     TTaskStatus FStatus = TTaskStatus::Created;
     bool FCancelRequested = false;
-    bool FBegun = false; // the body was entered
     bool FEnded = false; // the body returned, or will never run
     std::exception_ptr FException;
 };

@@ -52,6 +52,12 @@ bool VarSameValue(const QVariant &A, const QVariant &B);
 QString VarToStr(const QVariant &V);
 // A float (single or double) in its shortest invariant form: 19.99, 0.1, 1e+20.
 QString InvariantFloatText(const QVariant &V);
+
+// Case mapping of protocol texts (status enums, event names, keys in files): only A-Z and a-z
+// change, whatever the user's locale (a Turkish "I" stays "i"). StrLower and StrUpper follow
+// the locale, for what the merchant sees and types.
+QString AsciiLower(const QString &AText);
+QString AsciiUpper(const QString &AText);
 } // namespace qel
 
 bool VarTypeIsInteger(quint16 AType);

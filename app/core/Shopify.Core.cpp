@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -347,9 +348,10 @@ void TCore::StopPoolWork(int ADrainMs)
     // started from now on are refused. The wait keeps running hand-overs, so their replies end
     // normally on the main thread while the forms still exist.
     qel::HttpClient::Shutdown();
-    if (!TTask::WaitForIdle(ADrainMs))
+    QThreadPool &pool = TTask::Pool();
+    if (!TMainThread::WaitFor([&pool] { return pool.waitForDone(0); }, ADrainMs))
         Log::w(QStringLiteral("TCore.Finallize: %d pool tasks still running"),
-               {TTask::ActiveCount()});
+               {pool.activeThreadCount()});
 }
 
 std::shared_ptr<IShopifyConnection> TCore::ApiConnection() { return Locked(FApiConnection); }

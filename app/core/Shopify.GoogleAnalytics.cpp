@@ -8,7 +8,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
-#include "Qel.SysUtils.h"
+#include "Qel.Variants.h"
 
 namespace {
 // Mixed into every client identifier, the same in every copy of the program.

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
@@ -268,7 +269,7 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
     reading = false;
     reader.join();
     EXPECT_LT(closing.elapsed(), 10000);
-    EXPECT_EQ(TTask::ActiveCount(), 0);
+    EXPECT_EQ(TTask::Pool().activeThreadCount(), 0);
     EXPECT_EQ(outcome->Ended.load(), requests);
     EXPECT_EQ(outcome->Cancelled.load(), requests);
     EXPECT_TRUE(qel::HttpClient::IsShutdown());

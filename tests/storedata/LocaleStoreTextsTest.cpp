@@ -68,7 +68,7 @@ const TStoreTextCase KCases[] = {
      [] { return TShopifyProductStatusHelper::FromText(QStringLiteral(" Archived ")); },
      QStringLiteral("ARCHIVED")},
     {"StatusTests",
-     [] {
+     []() -> QString {
          return YesNo(TShopifyProductStatusHelper::IsArchived(QStringLiteral("archived"))) +
                 YesNo(TShopifyProductStatusHelper::IsActive(QStringLiteral("active"))) +
                 YesNo(TShopifyProductStatusHelper::IsDraft(QStringLiteral("drafts")));
@@ -89,7 +89,7 @@ const TStoreTextCase KCases[] = {
      [] { return VariantInputOf(QStringLiteral("19.99"), 1.5, QStringLiteral("grams"))->Price(); },
      QStringLiteral("19.99")},
     {"CachedWeightTextSent",
-     [] {
+     []() -> QString {
          const auto LInput = VariantInputOf(19.99, QStringLiteral("1.250"), QStringLiteral("pounds"));
          return QString::number(LInput->Weight().Value()) + QLatin1Char(' ') + LInput->WeightUnit();
      },
