@@ -141,4 +141,10 @@ function(qel_test_executable name)
     PROPERTIES LABELS gui ENVIRONMENT "${env}" TIMEOUT 300)
   gtest_discover_tests(${name} TEST_FILTER "-Emu*:*/Emu*.*:Gui*:*/Gui*.*" DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS unit ENVIRONMENT "${env}" TIMEOUT 300)
+  # Suites named Locale* run again under a German and a Turkish locale (the test main sets the
+  # platform itself, so LC_ALL is the whole environment here).
+  foreach(locale de_DE tr_TR)
+    gtest_discover_tests(${name} TEST_FILTER "Locale*:*/Locale*" TEST_PREFIX "${locale}."
+      DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "LC_ALL=${locale}.UTF-8" TIMEOUT 300)
+  endforeach()
 endfunction()

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -16,11 +15,6 @@
 namespace {
 const TJsonOptions KLoadOptions{joDateIsUTC, joDateFormatISO8601, joIndentCaseCamel};
 const TJsonOptions KSaveOptions{joIndentCasePreserve};
-
-QString LowerCased(const QString &AText)
-{
-    return QLocale().toLower(AText);
-}
 
 QString Tr(const char *AText)
 {
@@ -55,7 +49,8 @@ std::unique_ptr<TConfigItem> TConfigItem::Clone() const
 
 bool TConfigItem::GetEqualName(const QString &AConfigName) const
 {
-    return LowerCased(FConfigName) == LowerCased(AConfigName);
+    // A key of the file: the same match under every locale.
+    return FConfigName.compare(AConfigName, Qt::CaseInsensitive) == 0;
 }
 
 TShopifyCredentials TConfigItem::Credentials() const
@@ -134,13 +129,25 @@ void TFileAppSettingsStorage::DoLoad()
     }
 }
 
+QString TFileAppSettingsStorage::FreeDamagedName() const
+{
+    // An earlier copy may hold the only record of older connections: never overwritten.
+    QString LName = FFileName + QStringLiteral(".bad");
+    for (int LNumber = 1; QFileInfo::exists(LName); ++LNumber) {
+        if (LNumber > CMaxDamagedCopies)
+            return QString();
+        LName = FFileName + QLatin1Char('.') + QString::number(LNumber) + QStringLiteral(".bad");
+    }
+    return LName;
+}
+
 void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
 {
-    const QString LBadName = FFileName + QStringLiteral(".bad");
+    const QString LBadName = FreeDamagedName();
     Log::e(QStringLiteral("TAppSettings.LoadSettings: the settings file \"") + FFileName +
            QStringLiteral("\" cannot be read: ") + AReason);
-    QFile::remove(LBadName);
-    const bool LKept = QFile::rename(FFileName, LBadName) || QFile::copy(FFileName, LBadName);
+    const bool LKept = !LBadName.isEmpty() &&
+                       (QFile::rename(FFileName, LBadName) || QFile::copy(FFileName, LBadName));
     if (LKept) {
         QFile::setPermissions(LBadName, QFile::ReadOwner | QFile::WriteOwner);
         FLoadError =
@@ -158,16 +165,20 @@ void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
 
 void TFileAppSettingsStorage::DoSave()
 {
+    SaveContent(Settings());
+}
+
+void TFileAppSettingsStorage::SaveContent(const TAppSettings &ASettings)
+{
     if (FSaveRefused)
         throw EAppSettingsError(QStringLiteral("The damaged settings file \"%1\" is not "
                                                "overwritten")
                                     .arg(QDir::toNativeSeparators(FFileName)));
-    const TAppSettings &LSettings = Settings();
     qel::TJson LRoot = qel::TJson::object();
     LRoot["ActiveConfig"] =
-        LSettings.FActiveConfig ? LSettings.FActiveConfig->ConfigName().toStdString() : "";
+        ASettings.FActiveConfig ? ASettings.FActiveConfig->ConfigName().toStdString() : "";
     qel::TJson LList = qel::TJson::array();
-    for (const auto &LItem : LSettings.FItems)
+    for (const auto &LItem : ASettings.FItems)
         LList.push_back(TQelJson::ObjectToJsonValue(LItem.get(), KSaveOptions));
     LRoot["ConfigList"] = LList;
     const QByteArray LText = qel::JsonToText(LRoot);
@@ -223,6 +234,11 @@ void TAppSettings::LoadSettings()
 void TAppSettings::SaveSattings()
 {
     FSettingsStorage->SaveSettings();
+}
+
+void TAppSettings::SaveSattingsOf(const TAppSettings &ASource)
+{
+    FSettingsStorage->SaveContent(ASource);
 }
 
 QString TAppSettings::LoadError() const

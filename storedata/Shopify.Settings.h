@@ -97,22 +97,28 @@ private:
 
 // "settings.dat": one JSON object, ASCII with \u escapes. It is written through a temporary
 // file that replaces the old one, readable by its user only. A file that cannot be read is
-// logged, kept beside as "settings.dat.bad", and the settings start empty as on a first run;
-// LoadError then tells what happened.
+// logged, kept beside as "settings.dat.bad" (or, when that exists, the first free one of
+// "settings.dat.1.bad", "settings.dat.2.bad", ...), and the settings start empty as on a first
+// run; LoadError then tells what happened.
 class TFileAppSettingsStorage final : public TAppSettingsStorage
 {
 public:
     TFileAppSettingsStorage(TAppSettings &ASettings, const QString &AFileName);
 
+    static constexpr int CMaxDamagedCopies = 1000;
+
     QString FileName() const { return FFileName; }
     // Empty unless the last load met a damaged file.
     QString LoadError() const { return FLoadError; }
+    // Writes ASource's connections and active name to this file; raises EAppSettingsError.
+    void SaveContent(const TAppSettings &ASource);
 
 protected:
     void DoLoad() override;
     void DoSave() override;
 
 private:
+    QString FreeDamagedName() const;
     void KeepDamagedFile(const QString &AReason);
 
     QString FFileName;
@@ -136,6 +142,9 @@ public:
     void LoadSettings();
     // Raises EAppSettingsError when the file cannot be written.
     void SaveSattings();
+    // Writes ASource's connections to this settings' file; nothing in memory changes. Raises
+    // EAppSettingsError as SaveSattings.
+    void SaveSattingsOf(const TAppSettings &ASource);
     // The text for the merchant when the last load met a damaged file; empty otherwise.
     QString LoadError() const;
     QString FileName() const;

@@ -43,10 +43,17 @@ TThrottleManager::TThrottleManager(int AStepMs) : FStepMs(AStepMs > 0 ? AStepMs 
 TThrottleManager::~TThrottleManager()
 {
     // After this no reply handler runs here any more; then the refill thread is stopped and
-    // joined while everything it uses still exists.
+    // joined (outside the lock, so a broadcast under way can finish) while everything it uses
+    // still exists.
     TMessageManager::DefaultManager().Unsubscribe<TMessageThrottleSetNewValue>(FSubscription);
-    std::lock_guard LControl(FControlLock);
-    StopRestoreProc();
+    std::unique_ptr<TThread> LThread;
+    {
+        std::lock_guard LGuard(FLock);
+        FQuit = true;
+        LThread = std::move(FRestoreThread);
+    }
+    FChanged.notify_all();
+    LThread.reset();
 }
 
 void TThrottleManager::SetAvailPoints(int AValue)
@@ -60,16 +67,15 @@ void TThrottleManager::SetAvailPoints(int AValue)
 
 bool TThrottleManager::IsRestoring() const
 {
-    std::lock_guard LControl(FControlLock);
-    return FRestoreThread && !FRestoreThread->Finished();
+    std::lock_guard LGuard(FLock);
+    return FRestoring;
 }
 
 void TThrottleManager::DoThrottleSetNewValue(int AValue)
 {
-    std::lock_guard LControl(FControlLock);
+    StopRestoreProc();
     std::exception_ptr LError;
     try {
-        StopRestoreProc();
         SetAvailPoints(AValue);
     } catch (...) {
         LError = std::current_exception();
@@ -82,24 +88,27 @@ void TThrottleManager::DoThrottleSetNewValue(int AValue)
 void TThrottleManager::StopRestoreProc()
 {
     {
-        std::lock_guard LStop(FStopLock);
-        FStop = true;
+        std::lock_guard LGuard(FLock);
+        ++FGeneration;
+        FRestoring = false;
     }
-    FStopChanged.notify_all();
-    // Joined before another starts, so the points never refill twice as fast.
-    std::unique_ptr<TThread> LThread = std::move(FRestoreThread);
-    LThread.reset();
+    FChanged.notify_all();
 }
 
 void TThrottleManager::StartRestoreProc()
 {
-    StopRestoreProc();
     {
-        std::lock_guard LStop(FStopLock);
-        FStop = false;
+        std::lock_guard LGuard(FLock);
+        if (FQuit)
+            return;
+        ++FGeneration;
+        FRestoring = true;
+        if (!FRestoreThread) {
+            FRestoreThread = std::make_unique<TRestoreThread>([this] { RestoreLoop(); });
+            FRestoreThread->Start();
+        }
     }
-    FRestoreThread = std::make_unique<TRestoreThread>([this] { RestoreLoop(); });
-    FRestoreThread->Start();
+    FChanged.notify_all();
 }
 
 void TThrottleManager::RestoreLoop()
@@ -113,24 +122,30 @@ void TThrottleManager::RestoreLoop()
         std::atomic<int> &Count;
         ~TCountDown() { --Count; }
     } LCountDown{FRunningLoops};
-    try {
-        for (;;) {
-            {
-                std::unique_lock LStop(FStopLock);
-                if (FStopChanged.wait_for(LStop, std::chrono::milliseconds(FStepMs),
-                                          [this] { return FStop; }))
-                    return;
-            }
-            const int LSum = FAvailPoints.fetch_add(RestoreRate) + RestoreRate;
+
+    std::unique_lock LLock(FLock);
+    for (;;) {
+        FChanged.wait(LLock, [this] { return FQuit || FRestoring; });
+        if (FQuit)
+            return;
+        // A reply or the end within the step starts the wait over.
+        const quint64 LGeneration = FGeneration;
+        if (FChanged.wait_for(LLock, std::chrono::milliseconds(FStepMs),
+                              [this, LGeneration] { return FQuit || FGeneration != LGeneration; }))
+            continue;
+        const int LSum = FAvailPoints.fetch_add(RestoreRate) + RestoreRate;
+        LLock.unlock();
+        try {
             if (LSum > MaxPoints)
                 SetAvailPoints(MaxPoints);
             else
                 TMessageManager::DefaultManager().SendMessage(
                     this, new TMessageThrottleChanged(AvailPoints()));
-            if (AvailPoints() >= MaxPoints)
-                return;
+        } catch (const std::exception &E) {
+            Log::Exception(E, QStringLiteral("TThrottleManager.RestoreLoop"));
         }
-    } catch (const std::exception &E) {
-        Log::Exception(E, QStringLiteral("TThrottleManager.RestoreLoop"));
+        LLock.lock();
+        if (FGeneration == LGeneration && AvailPoints() >= MaxPoints)
+            FRestoring = false;
     }
 }

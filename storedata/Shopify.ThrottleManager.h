@@ -23,9 +23,10 @@ public:
 };
 
 // Keeps the program's estimate of the available API points: the exact value from every 2xx
-// reply (TMessageThrottleSetNewValue), refilled between replies on a thread of its own, each
-// change broadcast as TMessageThrottleChanged. No refill runs before the first reply, and only
-// one refill thread runs at a time.
+// reply (TMessageThrottleSetNewValue), refilled between replies by one thread of its own, each
+// change broadcast as TMessageThrottleChanged. No refill runs before the first reply. The
+// refill thread lives from the first reply to the manager's end and waits on a condition; no
+// lock is held while a change is broadcast, so a receiver may wait for the main thread.
 class TThrottleManager final : public IThrottleManager
 {
 public:
@@ -43,25 +44,26 @@ public:
 
     // A different value is stored, logged at debug level and broadcast.
     void SetAvailPoints(int AValue);
-    // True while a refill thread runs (diagnostics and tests).
+    // True while the points refill (diagnostics and tests).
     bool IsRestoring() const;
     // The most refill loops that ever ran at the same time (diagnostics and tests).
     int MaxConcurrentRestores() const { return FMaxRunningLoops.load(); }
 
 private:
     void DoThrottleSetNewValue(int AValue);
-    void StartRestoreProc();
+    // Ends the refill of the old value: a step under way adds nothing any more.
     void StopRestoreProc();
+    // Refills from the value just set, a whole step from now; starts the thread once.
+    void StartRestoreProc();
     void RestoreLoop();
 
     const int FStepMs;
     std::atomic<int> FAvailPoints{MaxPoints};
-    // One reply at a time stops, sets and restarts. Recursive: a join on the main thread runs
-    // hand-overs, which may bring in another reply.
-    mutable std::recursive_mutex FControlLock;
-    std::mutex FStopLock;
-    std::condition_variable FStopChanged;
-    bool FStop = false;
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FRestoring = false;
+    bool FQuit = false;
+    quint64 FGeneration = 0; // advanced by every stop and start; a step of an older one is void
     std::unique_ptr<TThread> FRestoreThread;
     int FSubscription = 0;
     std::atomic<int> FRunningLoops{0};

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include "Qel.Variants.h"
+
 namespace qel {
 bool IsValidStoreName(const QString &AStoreName)
 {
@@ -147,28 +149,33 @@ TShopifyProductVariantInventoryPolicy InventoryPolicyFromBoolean(bool AContinue)
 
 TShopifyProductStatus TShopifyProductStatusHelper::FromText(const QString &AText)
 {
-    return QLocale().toUpper(AText.trimmed());
+    return qel::AsciiUpper(AText.trimmed());
+}
+
+TShopifyWeightUnit TShopifyWeightUnitHelper::FromText(const QString &AText)
+{
+    return qel::AsciiUpper(AText.trimmed());
 }
 
 QString TShopifyProductStatusHelper::DisplayText(const TShopifyProductStatus &AValue)
 {
-    QString result = AValue.toLower();
+    QString result = qel::AsciiLower(AValue);
     if (!result.isEmpty())
-        result[0] = result[0].toUpper();
+        result[0] = qel::AsciiUpper(result.left(1))[0];
     return result;
 }
 
 bool TShopifyProductStatusHelper::IsActive(const TShopifyProductStatus &AValue)
 {
-    return AValue.toUpper() == qel::ProductStatusActive;
+    return qel::AsciiUpper(AValue) == qel::ProductStatusActive;
 }
 
 bool TShopifyProductStatusHelper::IsArchived(const TShopifyProductStatus &AValue)
 {
-    return AValue.toUpper() == qel::ProductStatusArchived;
+    return qel::AsciiUpper(AValue) == qel::ProductStatusArchived;
 }
 
 bool TShopifyProductStatusHelper::IsDraft(const TShopifyProductStatus &AValue)
 {
-    return AValue.toUpper() == qel::ProductStatusDraft;
+    return qel::AsciiUpper(AValue) == qel::ProductStatusDraft;
 }

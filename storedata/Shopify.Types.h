@@ -143,7 +143,7 @@ class TShopifyWeightUnitHelper final
 {
 public:
     TShopifyWeightUnitHelper() = delete;
-    static TShopifyWeightUnit FromText(const QString &AText) { return AText.trimmed().toUpper(); }
+    static TShopifyWeightUnit FromText(const QString &AText);
 };
 
 class TShopifyBulkOperationStatusHelper final

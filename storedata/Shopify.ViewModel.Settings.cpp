@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "Qel.Logs.h"
 #include "Qel.Notification.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Types.h"
@@ -100,11 +101,20 @@ bool TViewModelSettings::TestConnection(TAppSilentMode ASilentMode)
     return LResult;
 }
 
-void TViewModelSettings::UpdateSettings()
+bool TViewModelSettings::UpdateSettings(QString *AError)
 {
     const std::shared_ptr<TAppSettings> LGlobal = Global();
+    // The file first: a store switch is announced only once the file names the new store.
+    try {
+        LGlobal->SaveSattingsOf(*FSettings);
+    } catch (const EAppSettingsError &E) {
+        Log::e(QStringLiteral("TViewModelSettings.UpdateSettings: ") + E.Message());
+        if (AError)
+            *AError = E.Message();
+        return false;
+    }
     LGlobal->Assign(*FSettings);
-    LGlobal->SaveSattings();
+    return true;
 }
 
 void TViewModelSettings::RestoreSettings()

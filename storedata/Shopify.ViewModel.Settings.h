@@ -41,9 +41,9 @@ public:
     // Tests the copy's active connection and shows the result as a toast unless ASilentMode
     // forbids it.
     bool TestConnection(TAppSilentMode ASilentMode);
-    // Applies the copy to the process-wide settings (whose activation broadcasts) and saves
-    // the file.
-    void UpdateSettings();
+    // Saves the copy as the settings file, then applies it to the process-wide settings (whose
+    // activation broadcasts). A failed write changes nothing: false, the reason in AError.
+    bool UpdateSettings(QString *AError = nullptr);
     void RestoreSettings();
 
     bool IsSettingsChange() const { return FIsSettingsChange; }

@@ -39,6 +39,9 @@ TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEnc
 
 TCSVWriter::~TCSVWriter()
 {
+    // A kept failure was raised to the caller already.
+    if (!FError.isEmpty())
+        return;
     try {
         Close();
     } catch (const std::exception &e) {
@@ -48,6 +51,8 @@ TCSVWriter::~TCSVWriter()
 
 void TCSVWriter::Write(const QString &AText)
 {
+    if (!FError.isEmpty())
+        throw qel::ECSVWriterError(FError);
     FBuffer += FEncoder.encode(AText);
     if (FBuffer.size() >= KBufferSize)
         Flush();
@@ -60,8 +65,17 @@ void TCSVWriter::Flush()
     const QByteArray bytes = FBuffer;
     FBuffer.clear();
     if (FFile.write(bytes) != bytes.size())
-        throw qel::ECSVWriterError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, FFile.errorString()));
+        Fail(FFile.errorString());
+}
+
+void TCSVWriter::Fail(const QString &AReason)
+{
+    // Kept: a later Close raises it again, so no caller can take the file for complete.
+    if (FError.isEmpty())
+        FError = QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, AReason);
+    if (FFile.isOpen())
+        FFile.close();
+    throw qel::ECSVWriterError(FError);
 }
 
 void TCSVWriter::WriteValue(const QString &AValue)
@@ -89,14 +103,14 @@ void TCSVWriter::NewRow()
 
 void TCSVWriter::Close()
 {
+    if (!FError.isEmpty())
+        throw qel::ECSVWriterError(FError);
     if (!FFile.isOpen())
         return;
     Flush();
-    if (!FFile.flush()) {
-        const QString error = FFile.errorString();
-        FFile.close();
-        throw qel::ECSVWriterError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(FFileName, error));
-    }
+    if (!FFile.flush())
+        Fail(FFile.errorString());
     FFile.close();
+    if (FFile.error() != QFileDevice::NoError)
+        Fail(FFile.errorString());
 }

@@ -21,7 +21,8 @@ public:
     // writes values raw. Raises qel::ECSVWriterError when the file cannot be created.
     TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEncoding, QChar ADelimChar,
                QChar AQuoteChar);
-    // Flushes; an error there is logged, since a destructor cannot raise. Call Close to see it.
+    // Flushes; an error there is only logged, since a destructor cannot raise: every caller
+    // that writes a file the merchant will open calls Close and reports what it raises.
     ~TCSVWriter();
     Q_DISABLE_COPY_MOVE(TCSVWriter)
 
@@ -29,8 +30,11 @@ public:
     // An empty field without quotes.
     void WriteValueNull();
     void NewRow();
-    // Flushes and closes the file; raises qel::ECSVWriterError when writing fails.
+    // Flushes and closes the file; raises qel::ECSVWriterError when any write failed, now or
+    // earlier (a failure is kept: every later Close and write raises it again).
     void Close();
+    // The kept failure; empty while every write succeeded.
+    const QString &Error() const { return FError; }
 
     const QString &FileName() const { return FFileName; }
     QChar DelimChar() const { return FDelimChar; }
@@ -41,11 +45,13 @@ public:
 private:
     void Write(const QString &AText);
     void Flush();
+    [[noreturn]] void Fail(const QString &AReason);
 
     QString FFileName;
     QFile FFile;
     QStringEncoder FEncoder;
     QByteArray FBuffer;
+    QString FError;
     bool FIsBeginOfRow = true;
     QChar FDelimChar = QLatin1Char(',');
     QChar FQuoteChar = QLatin1Char('"');

@@ -1,12 +1,11 @@
 #include "Qel.Entity.h"
 
-#include <charconv>
 #include <cstdio>
 
-#include <QLocale>
 #include <QTimeZone>
 
 #include "Qel.SQL.h"
+#include "Qel.SysUtils.h"
 #include "Qel.Variants.h"
 
 namespace {
@@ -92,17 +91,8 @@ QString TEntityField::AsSQLString() const
         return FValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (VarTypeIsInteger(type))
         return FValue.toString();
-    if (VarTypeIsFloat(type)) {
-        QLocale invariant = QLocale::c();
-        invariant.setNumberOptions(QLocale::OmitGroupSeparator);
-        // A single prints by its own shortest form, or 0.1 would gain digits.
-        if (FValue.metaType().id() == QMetaType::Float) {
-            char buffer[32];
-            const auto end = std::to_chars(buffer, buffer + sizeof(buffer), FValue.toFloat()).ptr;
-            return QString::fromLatin1(buffer, end - buffer);
-        }
-        return invariant.toString(FValue.toDouble(), 'g', QLocale::FloatingPointShortest);
-    }
+    if (VarTypeIsFloat(type))
+        return qel::InvariantFloatText(FValue);
     if (type == qel::varDate) {
         // The cache keeps dates as the store's ISO 8601 texts; a literal must compare equal.
         QString text;
@@ -269,13 +259,14 @@ TEntityList::TEntityList(const QString &ATableName, const QStringList &AKeyField
 
 QString TEntityList::KeyOf(const QStringList &AKeyValues) const
 {
-    const QLocale locale;
+    // Keys are IDs and names of the cache: Unicode's own case mapping, the same under every
+    // locale.
     QString key;
     for (qsizetype i = 0; i < FKeyFields.size(); ++i) {
         if (!key.isEmpty())
             key += QLatin1Char('_');
         if (i < AKeyValues.size())
-            key += locale.toLower(AKeyValues.at(i).trimmed());
+            key += AKeyValues.at(i).trimmed().toLower();
     }
     return key;
 }

@@ -124,18 +124,34 @@ private:
         if (ATimeoutMs == 0)
             return TWaitResult::wrTimeout;
         if (TMainThread::IsMainThread()) {
-            // Hand-overs must keep running while the main thread waits here.
+            // Hand-overs must keep running while the main thread waits here. Another thread may
+            // take what the wait saw between the wait and the re-lock, so it goes on until the
+            // condition holds under the lock or the deadline has passed.
+            const auto LDeadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(ATimeoutMs, 0));
             ++FMainWaiters;
-            AGuard.unlock();
-            const bool LReady = TMainThread::WaitFor(
-                [this, &AReady] {
-                    std::lock_guard LGuard(FLock);
-                    return AReady();
-                },
-                ATimeoutMs);
-            AGuard.lock();
+            for (;;) {
+                int LLeft = qel::Infinite;
+                if (ATimeoutMs >= 0) {
+                    const auto LNow = std::chrono::steady_clock::now();
+                    if (LNow >= LDeadline)
+                        break;
+                    LLeft = int(std::chrono::ceil<std::chrono::milliseconds>(LDeadline - LNow)
+                                    .count());
+                }
+                AGuard.unlock();
+                TMainThread::WaitFor(
+                    [this, &AReady] {
+                        std::lock_guard LGuard(FLock);
+                        return AReady();
+                    },
+                    LLeft);
+                AGuard.lock();
+                if (AReady())
+                    break;
+            }
             --FMainWaiters;
-            return LReady && AReady() ? TWaitResult::wrSignaled : TWaitResult::wrTimeout;
+            return AReady() ? TWaitResult::wrSignaled : TWaitResult::wrTimeout;
         }
         if (ATimeoutMs < 0) {
             FChanged.wait(AGuard, AReady);

@@ -276,8 +276,18 @@ HttpResponse HttpTransfer::Run()
         FUrl = FTarget;
     }
 
-    if (FSaveFile && !FSaveFile->commit())
-        Fail(QStringLiteral("cannot write the file ") + FRequest.OutputFile);
+    if (FSaveFile) {
+        // An error page never replaces the file.
+        if (FStatus < 200 || FStatus > 299) {
+            FSaveFile->cancelWriting();
+            FSaveFile.reset();
+            throw EHttpStatusError(FStatus, Describe(FMethod, FUrl) + QStringLiteral(" failed: HTTP ") +
+                                                QString::number(FStatus) + QLatin1Char(' ') +
+                                                HttpReasonPhrase(FStatus));
+        }
+        if (!FSaveFile->commit())
+            Fail(QStringLiteral("cannot write the file ") + FRequest.OutputFile);
+    }
 
     HttpResponse response;
     response.StatusCode = FStatus;

@@ -22,6 +22,21 @@ QEL_DECLARE_EXCEPTION(EHttpError, EQelException);
 // The transfer was stopped by its cancel token or by the process-wide shut-down.
 QEL_DECLARE_EXCEPTION(EHttpCancelled, EHttpError);
 
+// A download into HttpRequest::OutputFile whose final reply was not 2xx; the file is untouched.
+class EHttpStatusError : public EHttpError
+{
+public:
+    EHttpStatusError(int AStatusCode, const QString &AMessage)
+        : EHttpError(AMessage), FStatusCode(AStatusCode)
+    {
+    }
+    QString ClassName() const override { return QStringLiteral("EHttpStatusError"); }
+    int StatusCode() const { return FStatusCode; }
+
+private:
+    int FStatusCode = 0;
+};
+
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // Shared between the thread that runs a request and any thread that wants it stopped.
@@ -92,7 +107,9 @@ struct HttpRequest
     int TotalTimeoutSec = 0;     // 0: no limit on the whole transfer
 
     // The body of the final reply goes here instead of into the response. OutputFile is
-    // written through a temporary file and appears only when the transfer completes.
+    // written through a temporary file and replaces the old one only when the transfer completes
+    // with a 2xx reply; any other status raises EHttpStatusError (read an error body through
+    // OutputDevice).
     QString OutputFile;
     QIODevice *OutputDevice = nullptr;
 

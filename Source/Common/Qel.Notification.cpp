@@ -63,9 +63,16 @@ void TQelNotificationCenterBase::LoopRound()
         const std::shared_ptr<qel::TNotificationCenterGuard> LAlive = LGuard.lock();
         if (!LAlive)
             return;
-        std::lock_guard LLock(LAlive->Lock);
-        if (LAlive->Center)
-            LAlive->Center->Show(LNotification.get());
+        TQelNotificationCenterBase *LCenter = nullptr;
+        {
+            std::lock_guard LLock(LAlive->Lock);
+            LCenter = LAlive->Center;
+        }
+        // Shown without the lock: a modal DoShow may lead to StopNotifications, on this thread
+        // or on one this thread waits for. The centre is stopped and freed on the main thread,
+        // so it cannot go away between the check and the call.
+        if (LCenter)
+            LCenter->Show(LNotification.get());
     });
 }
 

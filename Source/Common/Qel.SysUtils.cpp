@@ -1,4 +1,5 @@
 #include "Qel.SysUtils.h"
+#include "Qel.Variants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -538,7 +539,7 @@ QString StrUpper(const QString &AText) { return QLocale().toUpper(AText); }
 
 QString StrLowerUnderscore(const QString &AText)
 {
-    return StrLower(AText).replace(QLatin1Char(' '), QLatin1Char('_'));
+    return qel::AsciiLower(AText).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
 QString StrCapitalize(const QString &AText)

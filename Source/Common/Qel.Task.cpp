@@ -182,8 +182,9 @@ void TTask::Cancel()
         if (FEnded || FStatus == TTaskStatus::Completed || FStatus == TTaskStatus::Exception)
             return;
         FCancelRequested = true;
-        if (FStatus != TTaskStatus::Running) {
-            // Not begun: it never runs.
+        // Only a task that has not begun ends here; a running body ends when it leaves, however
+        // often it is cancelled (a second cancel finds the status Canceled, not Running).
+        if (FStatus == TTaskStatus::Created || FStatus == TTaskStatus::WaitingToRun) {
             FEnded = true;
             LDropped = std::move(FProc);
         }

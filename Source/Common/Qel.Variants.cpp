@@ -1,9 +1,12 @@
 #include "Qel.Variants.h"
 
+#include <charconv>
 #include <cmath>
 
 #include <QDateTime>
 #include <QLocale>
+
+#include "Qel.SysUtils.h"
 
 namespace {
 // An integer or float value as a double, or a Boolean as 1 or 0.
@@ -41,6 +44,37 @@ QDateTime AsDateTime(const QVariant &V)
 } // namespace
 
 namespace qel {
+QString InvariantFloatText(const QVariant &V)
+{
+    // A single prints by its own shortest form, or 0.1 would gain digits.
+    if (V.metaType().id() == QMetaType::Float) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), V.toFloat()).ptr;
+        return QString::fromLatin1(buffer, end - buffer);
+    }
+    QLocale invariant = QLocale::c();
+    invariant.setNumberOptions(QLocale::OmitGroupSeparator);
+    return invariant.toString(V.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+QString AsciiLower(const QString &AText)
+{
+    QString result = AText;
+    for (QChar &c : result)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return result;
+}
+
+QString AsciiUpper(const QString &AText)
+{
+    QString result = AText;
+    for (QChar &c : result)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - ('a' - 'A'));
+    return result;
+}
+
 bool VarIsNull(const QVariant &V)
 {
     return !V.isValid() || V.isNull();
@@ -103,9 +137,8 @@ bool TryStrToBool(const QString &AText, bool &AValue)
         AValue = false;
         return true;
     }
-    bool ok = false;
-    const double number = QLocale().toDouble(text, &ok);
-    if (!ok)
+    double number = 0;
+    if (!TInvariantConvertion::Instance().TryStrToFloat(text, number))
         return false;
     AValue = number != 0;
     return true;
@@ -152,11 +185,8 @@ QString VarToStr(const QVariant &V)
         return V.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case varSingle:
     case varDouble:
-    case varCurrency: {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(V.toDouble(), 'g', QLocale::FloatingPointShortest);
-    }
+    case varCurrency:
+        return qel::InvariantFloatText(V);
     case varDate:
         if (V.metaType().id() == QMetaType::QDate)
             return V.toDate().toString(Qt::ISODate);
@@ -212,9 +242,9 @@ double VarToFloatDef(const QVariant &V, double ADefault)
     if (VarTypeIsInteger(type) || VarTypeIsFloat(type))
         return V.toDouble();
     if (type == qel::varUString) {
-        bool ok = false;
-        const double value = QLocale().toDouble(V.toString().trimmed(), &ok);
-        return ok ? value : ADefault;
+        double value = 0;
+        return TInvariantConvertion::Instance().TryStrToFloat(V.toString(), value) ? value
+                                                                                     : ADefault;
     }
     return ADefault;
 }

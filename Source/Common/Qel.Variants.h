@@ -35,8 +35,11 @@ enum TVarTypeCode : quint16
 quint16 VarType(const QVariant &V);
 bool VarIsNull(const QVariant &V);
 
-// Text to Boolean: trimmed, "true" or "false" in any case, else a number in the user's locale
-// that is not 0. Anything else fails.
+// Values and texts here are those of the store, the cache and files, so numbers read and print
+// in the invariant form ("." as decimal point, no thousand separators) whatever the user's locale.
+
+// Text to Boolean: trimmed, "true" or "false" in any case, else an invariant number that is not
+// 0. Anything else fails.
 bool TryStrToBool(const QString &AText, bool &AValue);
 
 // Whether writing B over A changes nothing. Null equals only Null; numbers (Booleans as 1 and 0,
@@ -44,13 +47,22 @@ bool TryStrToBool(const QString &AText, bool &AValue);
 // by its text, case-sensitive.
 bool VarSameValue(const QVariant &A, const QVariant &B);
 
-// The value as text: Null empty, Booleans "True"/"False", floats in the user's locale without
-// thousand separators, date-times as ISO 8601 texts ("2023-07-15T10:00:00Z").
+// The value as text: Null empty, Booleans "True"/"False", floats in their shortest invariant
+// form, date-times as ISO 8601 texts ("2023-07-15T10:00:00Z").
 QString VarToStr(const QVariant &V);
+// A float (single or double) in its shortest invariant form: 19.99, 0.1, 1e+20.
+QString InvariantFloatText(const QVariant &V);
+
+// Case mapping of protocol texts (status enums, event names, keys in files): only A-Z and a-z
+// change, whatever the user's locale (a Turkish "I" stays "i"). StrLower and StrUpper follow
+// the locale, for what the merchant sees and types.
+QString AsciiLower(const QString &AText);
+QString AsciiUpper(const QString &AText);
 } // namespace qel
 
 bool VarTypeIsInteger(quint16 AType);
 bool VarTypeIsFloat(quint16 AType);
 qint32 VarToIntDef(const QVariant &V, qint32 ADefault);
+// Numbers directly; a text in the invariant form, else the default.
 double VarToFloatDef(const QVariant &V, double ADefault);
 bool VarToBoolDef(const QVariant &V, bool ADefault);

@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
+#include "Qel.CheckNewVersion.h"
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Logs.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logger.FileStream.h"
+#include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
+#include "Qel.Task.h"
 #include "Qel.UITypes.h"
 #include "Qel.Notification.h"
 #include "Shopify.CacheManager.h"
@@ -39,6 +43,9 @@ const QUuid GUID_IDataConnection = QUuid::fromString(u"{CEDD2993-A741-470F-ADDE-
 const QUuid GUID_IShopifyConnection = QUuid::fromString(u"{091D32AB-CE90-4297-BD9A-3CB7823C0F81}");
 
 const QString Stars = QString(49, QLatin1Char('*'));
+
+// How long the shut-down waits for pool tasks once their transfers are aborted.
+constexpr int CPoolDrainMs = 10000;
 
 // The terminate procedure: the platform asks the core to finalise when the application ends.
 bool TerminateProc()
@@ -219,7 +226,7 @@ void TCore::RegisterAppServices()
 void TCore::OnMutationError(const QString &AMessage)
 {
     Log::e(QStringLiteral("Mutation error: ") + AMessage);
-    if (const auto centre = FNotificationCenter)
+    if (const auto centre = NotificationCenter())
         centre->ShowError(AMessage);
 }
 
@@ -259,9 +266,9 @@ void TCore::UnRegisterOnRunAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterOnRunAppServices"));
     PlatformServiceRemove(GUID_IShopifyConnection);
-    FApiConnection.reset();
+    Release(FApiConnection);
     PlatformServiceRemove(GUID_IDataConnection);
-    FDataConnection.reset();
+    Release(FDataConnection);
     PlatformServiceRemove(IDataStyles::IID());
 }
 
@@ -269,11 +276,11 @@ void TCore::UnRegisterAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterAppServices"));
     PlatformServiceRemove(GUID_IMutationController);
-    FMutationController.reset();
+    Release(FMutationController);
 
     Log::i(QStringLiteral("TCore.UnRegister ITaskManager"));
     PlatformServiceRemove(ITaskManager::IID());
-    FTaskManager.reset();
+    Release(FTaskManager);
 
     Log::i(QStringLiteral("TCore.UnRegister IGridThumbsManager"));
     PlatformServiceRemove(GUID_IGridThumbsManager);
@@ -285,7 +292,7 @@ void TCore::UnRegisterAppServices()
 
     Log::i(QStringLiteral("TCore.UnRegister IQelNotificationCenter"));
     PlatformServiceRemove(GUID_IQelNotificationCenter);
-    FNotificationCenter.reset();
+    Release(FNotificationCenter);
 
     PlatformServiceRemove(ISplash::IID());
 
@@ -295,7 +302,7 @@ void TCore::UnRegisterAppServices()
 
     Log::i(QStringLiteral("TCore.UnRegister IShopifyConnection"));
     PlatformServiceRemove(GUID_IShopifyConnection);
-    FApiConnection.reset();
+    Release(FApiConnection);
 
     Log::i(QStringLiteral("TCore.UnRegister ILoggingService"));
     PlatformServiceRemove(ILoggingService::IID());
@@ -319,6 +326,7 @@ bool TCore::Finallize()
         FTaskManager->ClearTasks();
     if (FCacheManager)
         FCacheManager->Clear();
+    StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
     if (FDataApp)
@@ -338,10 +346,27 @@ bool TCore::Finallize()
     return result;
 }
 
-std::shared_ptr<IShopifyConnection> TCore::ApiConnection() { return FApiConnection; }
-std::shared_ptr<IDataConnection> TCore::DataConnection() { return FDataConnection; }
-std::shared_ptr<IQelNotificationCenter> TCore::NotificationCenter() { return FNotificationCenter; }
-std::shared_ptr<ITaskManager> TCore::TaskManager() { return FTaskManager; }
+void TCore::StopPoolWork(int ADrainMs)
+{
+    // The version check waits up to seven seconds before its request: ended here.
+    TCheckNewVersion::Instance().StopTask();
+    // View-model and lookup requests, mutations and downloads in flight end at once; requests
+    // started from now on are refused. The wait keeps running hand-overs, so their replies end
+    // normally on the main thread while the forms still exist.
+    qel::HttpClient::Shutdown();
+    QThreadPool &pool = TTask::Pool();
+    if (!TMainThread::WaitFor([&pool] { return pool.waitForDone(0); }, ADrainMs))
+        Log::w(QStringLiteral("TCore.Finallize: %d pool tasks still running"),
+               {pool.activeThreadCount()});
+}
+
+std::shared_ptr<IShopifyConnection> TCore::ApiConnection() { return Locked(FApiConnection); }
+std::shared_ptr<IDataConnection> TCore::DataConnection() { return Locked(FDataConnection); }
+std::shared_ptr<IQelNotificationCenter> TCore::NotificationCenter()
+{
+    return Locked(FNotificationCenter);
+}
+std::shared_ptr<ITaskManager> TCore::TaskManager() { return Locked(FTaskManager); }
 // Looked up in the platform registry on each call once their interfaces exist.
 std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager()
 {
@@ -355,7 +380,10 @@ std::shared_ptr<IDataStyles> TCore::DataStyles()
     PlatformServiceSupports<IDataStyles>(result);
     return result;
 }
-std::shared_ptr<IMutationController> TCore::MutationController() { return FMutationController; }
+std::shared_ptr<IMutationController> TCore::MutationController()
+{
+    return Locked(FMutationController);
+}
 
 void TCore::SplashMessage(const QString &AMessage)
 {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -72,8 +73,29 @@ protected:
     void CreateForms();
     void OnFormsCreated();
 
+    // After the background tasks are cleared: every transfer still running ends at once (the
+    // HTTP client's shut-down), and the pool is given up to ADrainMs to become idle, so no task
+    // reads the program's statics after main has returned.
+    void StopPoolWork(int ADrainMs);
+
 private:
     void ReportFatal(const std::exception &E);
+    // The core's service fields are read from pool threads (ICore) while the shut-down resets
+    // them on the main thread: both under FServicesLock.
+    template <class T> std::shared_ptr<T> Locked(const std::shared_ptr<T> &AField) const
+    {
+        std::lock_guard LGuard(FServicesLock);
+        return AField;
+    }
+    template <class T> void Release(std::shared_ptr<T> &AField)
+    {
+        std::shared_ptr<T> LOld;
+        {
+            std::lock_guard LGuard(FServicesLock);
+            LOld.swap(AField);
+        }
+        // LOld goes here, outside the lock: its destructor may wait for other threads.
+    }
 
     std::unique_ptr<qel::TNamedMutex> FAppMutex;
     QPointer<QWidget> FMainView;
@@ -88,6 +110,7 @@ private:
     std::shared_ptr<IMutationController> FMutationController;
     std::shared_ptr<ITaskManager> FTaskManager;
     std::shared_ptr<ICacheManager> FCacheManager;
+    mutable std::mutex FServicesLock;
     QMetaObject::Connection FTerminateConnection;
     bool FInitialized = false;
     bool FFinalized = false;

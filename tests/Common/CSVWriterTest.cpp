@@ -86,6 +86,7 @@ TEST_P(CSVWriter, WritesTheExactBytes)
     {
         TCSVWriter writer(name, c.Encoding, QLatin1Char(';'), c.Quote);
         c.Write(writer);
+        EXPECT_NO_THROW(writer.Close());
     }
     EXPECT_EQ(ReadAll(name), c.Bytes);
 }
@@ -128,3 +129,46 @@ TEST(CSVWriterFile, UncreatableFileRaises)
                             QStringConverter::Utf8, QLatin1Char(','), QLatin1Char('"')),
                  qel::ECSVWriterError);
 }
+
+// A full disk: every caller learns it from Close, however often it asks, and the writer's end
+// does not hide it.
+struct TFullDiskCase
+{
+    const char *Name;
+    int Rows; // enough rows to fill the 64 KiB buffer make the failure come from a write
+};
+
+void PrintTo(const TFullDiskCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class CSVWriterFullDisk : public ::testing::TestWithParam<TFullDiskCase>
+{
+};
+
+TEST_P(CSVWriterFullDisk, CloseReportsTheFailureEveryTime)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/dev/full")));
+    TCSVWriter writer(QStringLiteral("/dev/full"), QStringConverter::Utf8, QLatin1Char(','),
+                      QLatin1Char('"'));
+    bool failedWhileWriting = false;
+    try {
+        for (int row = 0; row < GetParam().Rows; ++row) {
+            writer.WriteValue(QStringLiteral("product %1").arg(row));
+            writer.NewRow();
+        }
+    } catch (const qel::ECSVWriterError &) {
+        failedWhileWriting = true;
+    }
+    EXPECT_EQ(failedWhileWriting, GetParam().Rows > 10000);
+    EXPECT_THROW(writer.Close(), qel::ECSVWriterError);
+    EXPECT_THROW(writer.Close(), qel::ECSVWriterError);
+    EXPECT_THROW(writer.WriteValue(QStringLiteral("more")), qel::ECSVWriterError);
+    EXPECT_TRUE(writer.Error().contains(QStringLiteral("/dev/full")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CSVWriterFullDisk,
+                         ::testing::Values(TFullDiskCase{"FewRows", 3},
+                                           TFullDiskCase{"BeyondTheBuffer", 20000}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });

@@ -137,4 +137,39 @@ TEST(GenericsTest, AMainThreadPopKeepsRunningHandOvers)
     EXPECT_EQ(LItem, 42);
 }
 
+// Pushes on the main thread compete with other producers for the one free slot; a slot taken
+// between the main thread's wait and its re-lock must not end that push before its time-out.
+TEST(GenericsTest, AMainThreadPushWaitsItsWholeTimeoutAgainstCompetingProducers)
+{
+    constexpr int cProducers = 4;
+    constexpr int cItems = 300;
+    constexpr int cMainItems = 300;
+    TQelThreadedQueue<int> LQueue(1, 20000, 20000);
+    std::vector<std::thread> LProducers;
+    for (int P = 0; P < cProducers; ++P)
+        LProducers.emplace_back([&LQueue] {
+            for (int I = 0; I < cItems; ++I)
+                LQueue.PushItem(1);
+        });
+    std::thread LConsumer([&] {
+        int LItem = 0;
+        for (int N = 0; N < cProducers * cItems + cMainItems; ++N)
+            if (LQueue.PopItem(LItem) == TWaitResult::wrAbandoned)
+                break;
+    });
+    int LFailed = 0;
+    QElapsedTimer LTimer;
+    LTimer.start();
+    for (int I = 0; I < cMainItems; ++I)
+        if (LQueue.PushItem(2) != TWaitResult::wrSignaled)
+            ++LFailed;
+    const qint64 LElapsed = LTimer.elapsed();
+    for (auto &LProducer : LProducers)
+        LProducer.join();
+    if (LFailed > 0) // the consumer waits for items that never came
+        LQueue.DoShutDown();
+    LConsumer.join();
+    EXPECT_EQ(LFailed, 0) << "after " << LElapsed << " ms";
+}
+
 } // namespace

@@ -570,6 +570,86 @@ TEST(HttpClient, BrokenDownloadLeavesTheOldFileUntouched)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+// An error reply never replaces a good file: the old file stays, nothing is left beside it, and
+// the caller learns the status.
+struct ErrorDownloadCase
+{
+    const char *Name;
+    int Status;
+    HttpRedirects Redirects;
+};
+
+void PrintTo(const ErrorDownloadCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class HttpErrorDownload : public ::testing::TestWithParam<ErrorDownloadCase>
+{
+};
+
+TEST_P(HttpErrorDownload, LeavesTheOldFileAndRaises)
+{
+    const ErrorDownloadCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("good picture");
+    }
+    LoopbackHttpServer server;
+    server.On("/file", [&c](const LoopbackRequest &) {
+        if (c.Status >= 300 && c.Status < 400)
+            return LoopbackReply::Redirect(c.Status, "/elsewhere");
+        LoopbackReply reply = Text("<html>error page</html>");
+        reply.Status = c.Status;
+        reply.Reason = "Error";
+        return reply;
+    });
+    HttpRequest request;
+    request.Url = server.Url(QStringLiteral("/file"));
+    request.OutputFile = path;
+    request.Redirects = c.Redirects;
+    try {
+        HttpClient::Execute(request);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EHttpStatusError &E) {
+        EXPECT_EQ(E.StatusCode(), c.Status);
+        EXPECT_TRUE(E.Message().contains(QString::number(c.Status)));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("good picture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, HttpErrorDownload,
+    ::testing::Values(ErrorDownloadCase{"NotFound", 404, HttpRedirects::Follow},
+                      ErrorDownloadCase{"ServerError", 500, HttpRedirects::Follow},
+                      ErrorDownloadCase{"Unauthorized", 401, HttpRedirects::Follow},
+                      ErrorDownloadCase{"RedirectNotFollowed", 302, HttpRedirects::None}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(HttpClient, ErrorBodyStillReachesAnOutputDevice)
+{
+    LoopbackHttpServer server;
+    server.On("/file", [](const LoopbackRequest &) {
+        LoopbackReply reply = Text("error|no such version");
+        reply.Status = 404;
+        return reply;
+    });
+    QByteArray target;
+    QBuffer buffer(&target);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    HttpRequest request;
+    request.Url = server.Url(QStringLiteral("/file"));
+    request.OutputDevice = &buffer;
+    EXPECT_EQ(HttpClient::Execute(request).StatusCode, 404);
+    EXPECT_EQ(target, QByteArray("error|no such version"));
+}
+
 // --- TLS --------------------------------------------------------------------------------------
 
 struct TlsCase

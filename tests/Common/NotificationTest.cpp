@@ -9,6 +9,7 @@
 
 #include "Qel.MainThread.h"
 #include "Qel.Notification.h"
+#include "Qel.Task.h"
 
 namespace {
 std::atomic<int> GLiveNotifications{0};
@@ -215,6 +216,43 @@ TEST_F(NotificationCenter, DestroyedCentreShowsNothingOfWhatWasPending)
     FCenter.reset();
     TMainThread::ProcessQueued(100);
     EXPECT_TRUE(FShown->empty());
+    EXPECT_EQ(GLiveNotifications.load(), 0);
+}
+
+// A toast shown modally whose dialog leads to the centre's stop on a worker the dialog waits
+// for (the modal loop keeps the main thread's hand-overs running).
+class TModalCenter final : public TQelNotificationCenterBase
+{
+public:
+    ~TModalCenter() override { StopNotifications(); }
+    QString NotificationCenterID() const override { return QStringLiteral("Modal"); }
+    std::unique_ptr<TQelNotification> CreateNotification() override
+    {
+        return std::make_unique<TCountedNotification>();
+    }
+    void Cancel(const QString &) override {}
+    void CancelAll() override {}
+
+    bool FStopReturned = false;
+
+protected:
+    void DoShow(TQelNotification &) override
+    {
+        ITask LStop = TTask::Run([this] { StopNotifications(); });
+        FStopReturned = LStop->Wait(5000);
+    }
+};
+
+TEST(NotificationModal, ADialogThatStopsTheCentreDeadlocksNothing)
+{
+    GLiveNotifications = 0;
+    auto LCenter = std::make_unique<TModalCenter>();
+    LCenter->ShowWarning(QStringLiteral("Close the program?"));
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return LCenter->FStopReturned; }, 10000));
+    // Stopped: later requests are refused and nothing is left behind.
+    EXPECT_THROW(LCenter->ShowInfo(QStringLiteral("late")), EAssertionFailed);
+    LCenter.reset();
+    TMainThread::ProcessQueued();
     EXPECT_EQ(GLiveNotifications.load(), 0);
 }
 

@@ -79,6 +79,30 @@ TEST(TaskTest, CancelIsCooperative)
     EXPECT_TRUE(LLeft);
 }
 
+// However often a running task is cancelled, Wait returns only once its body has left.
+TEST(TaskTest, ASecondCancelOfARunningTaskStillWaitsForTheBody)
+{
+    TEvent LRelease(true, false);
+    std::atomic<bool> LStarted{false};
+    std::atomic<bool> LLeft{false};
+    ITask LTask = TTask::Run([&] {
+        LStarted = true;
+        // Ignores the cancel, as a body inside a request does until the request returns.
+        LRelease.WaitFor(10000);
+        LLeft = true;
+    });
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return LStarted.load(); }, 5000));
+    LTask->Cancel();
+    LTask->Cancel();
+    LTask->Cancel();
+    EXPECT_EQ(LTask->Status(), TTaskStatus::Canceled);
+    EXPECT_FALSE(LTask->Wait(200));
+    EXPECT_FALSE(LLeft);
+    LRelease.SetEvent();
+    EXPECT_THROW(LTask->Wait(5000), EOperationCancelled);
+    EXPECT_TRUE(LLeft);
+}
+
 TEST(TaskTest, CancelAfterTheEndChangesNothing)
 {
     ITask LTask = TTask::Run([] {});

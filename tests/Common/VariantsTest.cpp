@@ -172,16 +172,18 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SameValue, ::testing::ValuesIn(KSameCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
 
-TEST(VariantFloat, TextFollowsTheUserLocale)
+// Texts of the store, the cache and files keep the invariant form under a comma locale.
+TEST(VariantFloat, TextStaysInvariantUnderACommaLocale)
 {
     CommaDecimalLocale locale;
-    EXPECT_DOUBLE_EQ(VarToFloatDef(QStringLiteral("2,5"), -1), 2.5);
+    EXPECT_DOUBLE_EQ(VarToFloatDef(QStringLiteral("2,5"), -1), -1);
+    EXPECT_DOUBLE_EQ(VarToFloatDef(QStringLiteral("2.5"), -1), 2.5);
     EXPECT_DOUBLE_EQ(VarToFloatDef(QStringLiteral("abc"), -1), -1);
     EXPECT_DOUBLE_EQ(VarToFloatDef(QVariant::fromValue<qint64>(7), -1), 7);
     EXPECT_DOUBLE_EQ(VarToFloatDef(QVariant(), -1), -1);
     EXPECT_DOUBLE_EQ(VarToFloatDef(QVariant(true), -1), -1);
-    EXPECT_EQ(qel::VarToStr(QVariant(2.5)), QStringLiteral("2,5"));
-    EXPECT_EQ(qel::VarToStr(QVariant(1234567.5)), QStringLiteral("1234567,5"));
+    EXPECT_EQ(qel::VarToStr(QVariant(2.5)), QStringLiteral("2.5"));
+    EXPECT_EQ(qel::VarToStr(QVariant(1234567.5)), QStringLiteral("1234567.5"));
 }
 
 TEST(VariantTypes, IntegerAndFloatCodes)

@@ -20,6 +20,8 @@ struct AutoSizeCase
     TAlignLayout Align;
     QSizeF Ideal;
     QSize Expected; // from a control of 100 x 30
+    bool Resized;   // whether the control was resized at all (a whole-pixel size alone cannot
+                    // tell a skipped resize from one to the same size)
 };
 
 void PrintTo(const AutoSizeCase &ACase, std::ostream *AOut)
@@ -37,24 +39,40 @@ TEST_P(GuiApplyAutoSize, SizesByAlignment)
     QWidget control;
     control.resize(100, 30);
     qel::SetControlAlign(&control, c.Align);
+    // Every resize call sets the flag, also one to the size the control already has.
+    control.setAttribute(Qt::WA_Resized, false);
     ApplyAutoSize(&control, c.Ideal);
     EXPECT_EQ(control.size(), c.Expected);
+    EXPECT_EQ(control.testAttribute(Qt::WA_Resized), c.Resized);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Gui, GuiApplyAutoSize,
     ::testing::Values(
-        AutoSizeCase{"NoneTakesBoth", TAlignLayout::None, {140, 44}, {140, 44}},
-        AutoSizeCase{"CenterTakesBoth", TAlignLayout::Center, {60, 20}, {60, 20}},
-        AutoSizeCase{"ClientKeepsSize", TAlignLayout::Client, {140, 44}, {100, 30}},
-        AutoSizeCase{"FitKeepsSize", TAlignLayout::Fit, {140, 44}, {100, 30}},
-        AutoSizeCase{"TopTakesHeightOnly", TAlignLayout::Top, {140, 44}, {100, 44}},
-        AutoSizeCase{"HorizontalTakesHeightOnly", TAlignLayout::Horizontal, {10, 50}, {100, 50}},
-        AutoSizeCase{"TopWithinToleranceUnchanged", TAlignLayout::Top, {140, 30.0005}, {100, 30}},
-        AutoSizeCase{"LeftTakesWidthOnly", TAlignLayout::Left, {140, 44}, {140, 30}},
-        AutoSizeCase{"FitRightTakesWidthOnly", TAlignLayout::FitRight, {70, 44}, {70, 30}},
+        AutoSizeCase{"NoneTakesBoth", TAlignLayout::None, {140, 44}, {140, 44}, true},
+        AutoSizeCase{"CenterTakesBoth", TAlignLayout::Center, {60, 20}, {60, 20}, true},
+        AutoSizeCase{"NoneSameSizeUnchanged", TAlignLayout::None, {100, 30}, {100, 30}, false},
+        AutoSizeCase{"NoneWithinSingleToleranceUnchanged", TAlignLayout::None, {100.0001, 30},
+                     {100, 30}, false},
+        AutoSizeCase{"NoneBeyondSingleToleranceResized", TAlignLayout::None, {100.01, 30},
+                     {100, 30}, true},
+        AutoSizeCase{"ClientKeepsSize", TAlignLayout::Client, {140, 44}, {100, 30}, false},
+        AutoSizeCase{"FitKeepsSize", TAlignLayout::Fit, {140, 44}, {100, 30}, false},
+        AutoSizeCase{"TopTakesHeightOnly", TAlignLayout::Top, {140, 44}, {100, 44}, true},
+        AutoSizeCase{"HorizontalTakesHeightOnly", TAlignLayout::Horizontal, {10, 50}, {100, 50},
+                     true},
+        AutoSizeCase{"TopWithinToleranceUnchanged", TAlignLayout::Top, {140, 30.0005}, {100, 30},
+                     false},
+        AutoSizeCase{"TopJustBeyondToleranceResized", TAlignLayout::Top, {140, 30.002}, {100, 30},
+                     true},
+        AutoSizeCase{"TopHalfPixelRoundsUp", TAlignLayout::Top, {140, 30.6}, {100, 31}, true},
+        AutoSizeCase{"LeftTakesWidthOnly", TAlignLayout::Left, {140, 44}, {140, 30}, true},
+        AutoSizeCase{"LeftSameWidthUnchanged", TAlignLayout::Left, {100, 44}, {100, 30}, false},
+        AutoSizeCase{"FitRightTakesWidthOnly", TAlignLayout::FitRight, {70, 44}, {70, 30}, true},
         AutoSizeCase{"VerticalWithinToleranceUnchanged", TAlignLayout::Vertical, {100.0009, 44},
-                     {100, 30}}),
+                     {100, 30}, false},
+        AutoSizeCase{"VerticalJustBeyondToleranceResized", TAlignLayout::Vertical,
+                     {99.998, 44}, {100, 30}, true}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // A control with the style parts a test case asks for.

@@ -1,19 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Platform.Application.h"
+#include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
+#include "Qel.Task.h"
 #include "Shopify.Core.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
@@ -38,6 +50,8 @@ protected:
     }
     void TearDown() override
     {
+        // A shut-down stopped the HTTP client for the process; the next test starts afresh.
+        qel::HttpClient::ResetShutdown();
         ReleaseAppCore();
         Log::Finalize();
         TCore::RegisterMainView(nullptr);
@@ -191,6 +205,26 @@ TEST_F(Core, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn)
     auto core = StartCore();
     ASSERT_TRUE(core->Initialize());
     QPushButton button;
+    // A real click whose handler raises: the mouse events pass the application's notify.
+    ASSERT_NE(dynamic_cast<qel::TApplication *>(QCoreApplication::instance()), nullptr);
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] {
+        if (++clicks == 1)
+            throw EConvertError(QStringLiteral("real click"));
+    });
+    button.resize(80, 30);
+    const auto click = [&button] {
+        const QPointF at(10, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&button, &release);
+    };
+    click();
+    click(); // the program goes on: the next click is handled
+    EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(qel::HandleAppException(&button, EConvertError(QStringLiteral("bad click"))));
     core->OnAppException(nullptr, std::runtime_error("no sender"));
     core->Finallize();
@@ -198,10 +232,80 @@ TEST_F(Core, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(
+        " [EXCEP] - Exception EConvertError message: real click [TCore.OnAppException QPushButton]\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(
         " [EXCEP] - Exception EConvertError message: bad click [TCore.OnAppException QPushButton]\r\n")));
     EXPECT_TRUE(text.contains(
         QStringLiteral(" [EXCEP] - Exception std::runtime_error message: no sender [TCore.OnAppException ]\r\n")));
     EXPECT_FALSE(qel::HandleAppException(&button, EConvertError(QStringLiteral("after shut-down"))));
+}
+
+// A close while list and lookup requests wait for their replies: the shut-down ends them and
+// returns only once the pool is idle, so nothing outlives main.
+TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
+{
+    // A server that takes connections and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/graphql.json").arg(silent.serverPort());
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    QCoreApplication::processEvents();
+
+    constexpr int requests = 4;
+    struct TOutcome
+    {
+        std::atomic<int> Ended{0};
+        std::atomic<int> Cancelled{0};
+    };
+    const auto outcome = std::make_shared<TOutcome>();
+    for (int i = 0; i < requests; ++i)
+        TTask::Run([outcome, url] {
+            try
+            {
+                qel::HttpClient::Post(url, "{\"query\":\"{ shop { name } }\"}");
+            }
+            catch (const qel::EHttpCancelled &)
+            {
+                ++outcome->Cancelled;
+            }
+            catch (...)
+            {
+            }
+            ++outcome->Ended;
+        });
+    std::vector<std::unique_ptr<QTcpSocket>> connections;
+    QElapsedTimer waited;
+    waited.start();
+    while (connections.size() < size_t(requests) && waited.elapsed() < 10000)
+    {
+        silent.waitForNewConnection(50);
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            connections.emplace_back(socket);
+    }
+    ASSERT_EQ(connections.size(), size_t(requests));
+
+    // The core's getters are read from other threads while the shut-down resets the fields.
+    std::atomic<bool> reading{true};
+    std::thread reader([&reading, &core] {
+        while (reading)
+        {
+            (void)core->ApiConnection();
+            (void)core->NotificationCenter();
+            (void)core->MutationController();
+            (void)core->TaskManager();
+        }
+    });
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_TRUE(core->Finallize());
+    reading = false;
+    reader.join();
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_EQ(TTask::Pool().activeThreadCount(), 0);
+    EXPECT_EQ(outcome->Ended.load(), requests);
+    EXPECT_EQ(outcome->Cancelled.load(), requests);
+    EXPECT_TRUE(qel::HttpClient::IsShutdown());
 }
 
 TEST_F(Core, MainViewThatCannotBeCreatedIsReported)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "Qel.Crypt.h"
@@ -203,6 +205,75 @@ INSTANTIATE_TEST_SUITE_P(
                       0, QString()},
         TGoodFileCase{"NoText", "\xff\xfe\x00\xd8{}", 0, QString()}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(Settings, EveryDamagedFileKeepsItsOwnCopy)
+{
+    const QByteArray LTexts[] = {"{\"ConfigList\":[{\"Conf", "[1]", "\xff\xfe\x00\xd8{}"};
+    for (const QByteArray &LText : LTexts) {
+        WriteAll(FileName(), LText);
+        TAppSettings LSettings(FileName());
+        LSettings.LoadSettings();
+        EXPECT_EQ(LSettings.ItemCount(), 0);
+        EXPECT_FALSE(QFile::exists(FileName()));
+    }
+    EXPECT_EQ(ReadAll(FileName() + QStringLiteral(".bad")), LTexts[0]);
+    EXPECT_EQ(ReadAll(FileName() + QStringLiteral(".1.bad")), LTexts[1]);
+    EXPECT_EQ(ReadAll(FileName() + QStringLiteral(".2.bad")), LTexts[2]);
+
+    // The merchant is told which copy holds this file.
+    WriteAll(FileName(), "no json");
+    TAppSettings LFourth(FileName());
+    LFourth.LoadSettings();
+    EXPECT_TRUE(LFourth.LoadError().contains(QStringLiteral("settings.dat.3.bad")))
+        << LFourth.LoadError().toStdString();
+    EXPECT_EQ(ReadAll(FileName() + QStringLiteral(".3.bad")), QByteArray("no json"));
+}
+
+TEST_F(Settings, FailedSaveOfTheWorkingCopyChangesNothing)
+{
+    // A folder where the file should be: the write fails.
+    ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("settings.dat")));
+    auto LGlobal = std::make_shared<TAppSettings>(FileName());
+    AddTwo(*LGlobal);
+    LGlobal->Activate(QStringLiteral("Main store"));
+    FActivated.clear();
+
+    TViewModelSettings LModel(LGlobal);
+    ASSERT_TRUE(LModel.ActivateConfig(QStringLiteral("Outlet \u00e9t\u00e9")));
+    ASSERT_TRUE(LModel.RenameConfig(QStringLiteral("Outlet renamed")));
+    QString LError;
+    EXPECT_FALSE(LModel.UpdateSettings(&LError));
+    EXPECT_TRUE(LError.contains(QStringLiteral("settings.dat"))) << LError.toStdString();
+    EXPECT_TRUE(FActivated.isEmpty());
+    EXPECT_EQ(LGlobal->ConfigName(), QStringLiteral("Main store"));
+    EXPECT_EQ(LGlobal->Items(1)->ConfigName(), QStringLiteral("Outlet \u00e9t\u00e9"));
+    EXPECT_TRUE(QFileInfo(FileName()).isDir());
+    // The edits stay in the copy for another try.
+    EXPECT_EQ(LModel.ActiveConfigName(), QStringLiteral("Outlet renamed"));
+}
+
+TEST_F(Settings, SwitchIsAnnouncedOnlyAfterTheFileNamesTheNewStore)
+{
+    auto LGlobal = std::make_shared<TAppSettings>(FileName());
+    AddTwo(*LGlobal);
+    LGlobal->Activate(QStringLiteral("Main store"));
+    LGlobal->SaveSattings();
+    FActivated.clear();
+    QByteArray LFileAtAnnouncement;
+    const qel::TMessageSubscription LProbe =
+        qel::TMessageSubscription::Make<TMessageConfigActivate>(
+            [this, &LFileAtAnnouncement](const void *, const TMessageConfigActivate &) {
+                LFileAtAnnouncement = ReadAll(FileName());
+            });
+
+    TViewModelSettings LModel(LGlobal);
+    ASSERT_TRUE(LModel.ActivateConfig(QStringLiteral("Outlet \u00e9t\u00e9")));
+    EXPECT_TRUE(LModel.UpdateSettings());
+    EXPECT_EQ(FActivated, QStringList{QStringLiteral("Outlet \u00e9t\u00e9")});
+    ASSERT_FALSE(LFileAtAnnouncement.isEmpty());
+    EXPECT_EQ(qel::TJson::parse(LFileAtAnnouncement.toStdString())["ActiveConfig"],
+              "Outlet \u00e9t\u00e9");
+}
 
 TEST_F(Settings, MissingFileIsAFirstRun)
 {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Qel.MainThread.h"
+#include "Qel.Task.h"
 #include "Shopify.Classes.h"
 #include "Shopify.ThrottleManager.h"
 
@@ -148,5 +153,66 @@ TEST_F(ThrottleManager, ManyRepliesAtOnceLeaveOneRefillThread)
     const std::vector<int> LValues = Values();
     const auto LLastReply = std::find(LValues.rbegin(), LValues.rend(), 0).base() - 1;
     EXPECT_EQ(std::vector<int>(LLastReply, LValues.end()), FromTo(0, 1000));
+}
+
+// Ends the process with a message when the test body is still running after ASeconds: a
+// deadlock would otherwise hold the whole test run.
+class TDeadlockWatch final
+{
+public:
+    explicit TDeadlockWatch(int ASeconds)
+        : FThread([this, ASeconds] {
+              std::unique_lock LLock(FLock);
+              if (!FDone.wait_for(LLock, std::chrono::seconds(ASeconds), [this] { return FOver; })) {
+                  std::fprintf(stderr, "deadlock: the test did not finish in %d s\n", ASeconds);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~TDeadlockWatch()
+    {
+        {
+            std::lock_guard LLock(FLock);
+            FOver = true;
+        }
+        FDone.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FOver = false;
+    std::thread FThread;
+};
+
+TEST_F(ThrottleManager, AReceiverThatWaitsForTheMainThreadDeadlocksNothing)
+{
+    FManager = std::make_unique<TThrottleManager>(1);
+    // The main window's receiver shows the points on the main thread and waits for it.
+    const qel::TMessageSubscription LShow = qel::TMessageSubscription::Make<TMessageThrottleChanged>(
+        [](const void *, const TMessageThrottleChanged &) {
+            if (!TMainThread::IsMainThread())
+                TMainThread::Sync([] {});
+        });
+    TDeadlockWatch LWatch(60);
+    // Replies parsed on pool threads and on the main thread at the same time.
+    ITask LPoolReplies = TTask::Run([] {
+        for (int i = 0; i < 200; ++i) {
+            Reply(100 + i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        Reply(300 + i);
+        EXPECT_GE(FManager->AvailPoints(), 0);
+        TMainThread::ProcessQueued(1);
+    }
+    EXPECT_TRUE(LPoolReplies->Wait(30000));
+    Reply(990);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(FManager->AvailPoints(), 1000);
+    EXPECT_EQ(FManager->MaxConcurrentRestores(), 1);
 }
 } // namespace
