@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include <QSqlRecord>
 
@@ -190,9 +191,10 @@ TEST_F(EmuViewModelProducts, DeleteResultOnAnotherThreadIsHandledOnTheMainThread
     std::atomic<bool> onMain{false};
     qel::test::TViewModelRecorder recorder(*FModel);
     recorder.Hook = [&onMain](TQelMessageID, TMessageBase *) { onMain = TMainThread::IsMainThread(); };
-    // The result comes from a pool thread, as a mutation's finish does.
-    ITask sender = TTask::Run([this] { FModel->OnDeleteProduct(QStringLiteral("newid_1")); });
-    ASSERT_TRUE(sender->Wait(10000));
+    // The result comes from another thread, as a mutation's finish does; joined without
+    // running the main thread's queue.
+    std::thread sender([this] { FModel->OnDeleteProduct(QStringLiteral("newid_1")); });
+    sender.join();
     // Nothing was touched on the pool thread.
     EXPECT_TRUE(CacheIDs().contains(QStringLiteral("newid_1")));
     EXPECT_TRUE(recorder.Codes.empty());
