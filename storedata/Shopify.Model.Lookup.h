@@ -8,6 +8,7 @@
 #include "Qel.MainThread.h"
 #include "Qel.Task.h"
 #include "Shopify.Model.h"
+#include "Shopify.StoreSwitch.h"
 
 class IShopifyConnection;
 class TApiObject;
@@ -56,7 +57,9 @@ void HandOverToMainThread(TLookupHandOver AHandOver, const QString &AMethod,
 // a new T, and AOnResult gets it on the main thread (nullptr when the request failed) with
 // whether it answers the latest request of ARequests. AOnFinished, when given, is queued to
 // the main thread after every request. Neither runs once ARequests is gone. The document is
-// built by the caller, so the task touches nothing of the model.
+// built by the caller, so the task touches nothing of the model. A store switch before the
+// reply ends the request as a failed one (AOnResult with nullptr, then AOnFinished), and the
+// old store's reply is not handed over.
 template <class T>
 ITask RunLookupQuery(TLookupRequests &ARequests, std::shared_ptr<IShopifyConnection> AConnection,
                      const QString &ADocument, const QString &ANodeName,
@@ -66,17 +69,31 @@ ITask RunLookupQuery(TLookupRequests &ARequests, std::shared_ptr<IShopifyConnect
 {
     const quint64 request = ARequests.Next();
     std::weak_ptr<const quint64> token = ARequests.Token();
+    const std::shared_ptr<TStoreRequest> store =
+        TStoreRequest::Start([token, request, AOnResult, AOnFinished] {
+            const auto latest = token.lock();
+            if (!latest)
+                return;
+            AOnResult(nullptr, *latest == request);
+            if (AOnFinished)
+                AOnFinished();
+        });
     return TTask::Run([=, connection = std::move(AConnection)] {
         auto reply = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
         if (!SendLookupQuery(connection.get(), ADocument, ANodeName, reply->get()))
             reply->reset();
-        HandOverToMainThread(AHandOver, ANodeName, [token, request, reply, AOnResult] {
-            if (const auto latest = token.lock())
+        HandOverToMainThread(AHandOver, ANodeName, [token, request, reply, AOnResult, store] {
+            const auto latest = token.lock();
+            if (!latest) {
+                store->Drop();
+                return;
+            }
+            if (store->Finish())
                 AOnResult(std::move(*reply), *latest == request);
         });
         if (AOnFinished)
-            HandOverToMainThread(TLookupHandOver::Queue, ANodeName, [token, AOnFinished] {
-                if (token.lock())
+            HandOverToMainThread(TLookupHandOver::Queue, ANodeName, [token, AOnFinished, store] {
+                if (token.lock() && !store->Cancelled())
                     AOnFinished();
             });
     });

@@ -1,5 +1,9 @@
 #include "Shopify.StoreSwitch.h"
 
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
@@ -7,6 +11,109 @@
 #include "Shopify.MutationController.h"
 #include "Shopify.Services.h"
 #include "Shopify.Tasks.h"
+
+// ---- qel::TStoreRequest ----
+
+namespace
+{
+std::atomic<quint64> GStoreGeneration{1};
+
+// The requests not yet ended, in start order; main thread only.
+std::vector<std::shared_ptr<qel::TStoreRequest>> &RunningRequests()
+{
+    static auto *LRequests = new std::vector<std::shared_ptr<qel::TStoreRequest>>();
+    return *LRequests;
+}
+} // namespace
+
+qel::TStoreRequest::TStoreRequest(quint64 AGeneration, TCancelProc ACancel)
+    : FGeneration(AGeneration), FCancel(std::move(ACancel))
+{
+}
+
+std::shared_ptr<qel::TStoreRequest> qel::TStoreRequest::Start(TCancelProc ACancel)
+{
+    auto request = std::make_shared<TStoreRequest>(CurrentGeneration(), std::move(ACancel));
+    RunningRequests().push_back(request);
+    return request;
+}
+
+quint64 qel::TStoreRequest::CurrentGeneration()
+{
+    return GStoreGeneration.load();
+}
+
+int qel::TStoreRequest::RunningCount()
+{
+    return static_cast<int>(RunningRequests().size());
+}
+
+void qel::TStoreRequest::CancelAll()
+{
+    GStoreGeneration.fetch_add(1);
+    // A cancel may start or end other requests: work on a copy.
+    const std::vector<std::shared_ptr<TStoreRequest>> requests = RunningRequests();
+    for (const std::shared_ptr<TStoreRequest> &request : requests) {
+        try {
+            request->Cancel();
+        } catch (const std::exception &E) {
+            Log::Exception(E, QStringLiteral("TStoreRequest.CancelAll"));
+        }
+    }
+}
+
+void qel::TStoreRequest::Unregister()
+{
+    auto &requests = RunningRequests();
+    requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                  [this](const auto &AItem) { return AItem.get() == this; }),
+                   requests.end());
+}
+
+bool qel::TStoreRequest::Finish()
+{
+    if (FEnded)
+        return false;
+    if (FGeneration != CurrentGeneration()) {
+        Cancel();
+        return false;
+    }
+    FEnded = true;
+    FCancel = nullptr;
+    Unregister();
+    return true;
+}
+
+void qel::TStoreRequest::Cancel()
+{
+    if (FEnded)
+        return;
+    FEnded = true;
+    FCancelled = true;
+    TCancelProc cancel = std::move(FCancel);
+    FCancel = nullptr;
+    // The registry may hold the last reference: keep this alive through the cancel.
+    const auto keep = [this] {
+        for (const auto &item : RunningRequests())
+            if (item.get() == this)
+                return item;
+        return std::shared_ptr<TStoreRequest>();
+    }();
+    Unregister();
+    if (cancel)
+        cancel();
+}
+
+void qel::TStoreRequest::Drop()
+{
+    if (FEnded)
+        return;
+    FEnded = true;
+    FCancel = nullptr;
+    Unregister();
+}
+
+// ---- TStoreSwitcher ----
 
 TStoreSwitcher::TStoreSwitcher(std::shared_ptr<ITaskManager> ATaskManager,
                                std::shared_ptr<ICacheManager> ACacheManager,
@@ -54,6 +161,9 @@ bool TStoreSwitcher::WaitForMutations(const TContinueEvent &AContinue, int AStep
 
 void TStoreSwitcher::ClearBackground() const
 {
+    // First, before any wait below runs the main thread's queue: a reply of the old store
+    // queued there must find its request ended.
+    qel::TStoreRequest::CancelAll();
     if (FTaskManager)
         FTaskManager->ClearTasks();
     if (FCacheManager)

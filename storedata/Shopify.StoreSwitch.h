@@ -3,9 +3,57 @@
 #include <functional>
 #include <memory>
 
+#include <QtGlobal>
+
 class ITaskManager;
 class ICacheManager;
 class IMutationController;
+
+namespace qel
+{
+// One store-bound request of a view model or a lookup model, from its start to its end, both
+// on the main thread. It carries the store generation it was started under; a store switch
+// advances the generation and cancels every request that has not ended, so no reply of the old
+// store is written once the new store's database is in place. Main thread only.
+class TStoreRequest final
+{
+public:
+    using TCancelProc = std::function<void()>;
+
+    // Starts a request of the current store; ACancel ends it as a cancel does (the running
+    // mark cleared, the end codes sent) and runs at most once, on the main thread.
+    static std::shared_ptr<TStoreRequest> Start(TCancelProc ACancel);
+    // The generation of the store now active.
+    static quint64 CurrentGeneration();
+    // The switch: the generation moves on, then every request still running is cancelled.
+    static void CancelAll();
+    // Requests started and not yet ended.
+    static int RunningCount();
+
+    quint64 Generation() const { return FGeneration; }
+    bool Ended() const { return FEnded; }
+    // Ended through its cancel (a store switch, or a reply of another store).
+    bool Cancelled() const { return FCancelled; }
+    // True (and the request ended) when its reply may be written: it has not ended and its store
+    // is still the active one. Otherwise false, and a request not yet ended is cancelled.
+    bool Finish();
+    // Ends it without writing anything, through its cancel.
+    void Cancel();
+    // Ends it quietly (superseded by the owner's newer request, or the owner went).
+    void Drop();
+
+    TStoreRequest(quint64 AGeneration, TCancelProc ACancel);
+    Q_DISABLE_COPY_MOVE(TStoreRequest)
+
+private:
+    void Unregister();
+
+    quint64 FGeneration = 0;
+    TCancelProc FCancel;
+    bool FEnded = false;
+    bool FCancelled = false;
+};
+} // namespace qel
 
 // What has to happen before the program turns to another store connection: nothing queued
 // for the old store may reach the store under the new credentials, and no background task or
@@ -27,7 +75,8 @@ public:
     // Waits (running the main thread's queue) until the mutation queue is empty. Without
     // AContinue it waits as long as that takes; with it, it is asked every AStepMs.
     bool WaitForMutations(const TContinueEvent &AContinue = {}, int AStepMs = 100) const;
-    // The shut-down order: the task manager's tasks, then the cache manager's.
+    // The shut-down order: the view models' and lookup models' store requests (cancelled, their
+    // late replies dropped), the task manager's tasks, then the cache manager's.
     void ClearBackground() const;
     // WaitForMutations, ClearBackground, then AActivate (the image folder, the credentials,
     // the database of the new store). False, with nothing changed, when the wait was given up.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
@@ -43,6 +44,22 @@ void OnMainThread(TMainThread::TProc AProc)
         AProc();
     else
         TMainThread::Queue(std::move(AProc));
+}
+
+// A stored edit time (the API's text, or a date-time) against the store's text: the same
+// instant in any form counts as the same.
+bool SameInstant(const QVariant &AStored, const QString &AText)
+{
+    if (AStored.isNull() || !AStored.isValid())
+        return false;
+    if (AStored.typeId() != QMetaType::QDateTime && AStored.toString() == AText)
+        return true;
+    const QDateTime stored = AStored.typeId() == QMetaType::QDateTime
+                                 ? AStored.toDateTime()
+                                 : TShopifyDateTimeHelper::ToDateTime(AStored.toString());
+    const QDateTime text = TShopifyDateTimeHelper::ToDateTime(AText);
+    return stored.isValid() && text.isValid() &&
+           stored.toMSecsSinceEpoch() == text.toMSecsSinceEpoch();
 }
 
 // An SQL text literal: single quotes, inner ones doubled.
@@ -170,6 +187,9 @@ struct TViewModelChild::TRequest
     int PageIndex = 0;
     bool UseCache = false;
     QString ClassName;
+    quint64 ID = 0;
+    quint64 ResetGeneration = 0;
+    std::shared_ptr<qel::TStoreRequest> Store;
 };
 
 TViewModelChild::TViewModelChild() : FLink(std::make_shared<TLink>())
@@ -179,8 +199,7 @@ TViewModelChild::TViewModelChild() : FLink(std::make_shared<TLink>())
 
 TViewModelChild::~TViewModelChild()
 {
-    FLink->Owner = nullptr;
-    UnsubscribeListMessages();
+    Detach();
     FPagination.reset();
     FFilterCriteria.reset();
     FApiMutation.reset();
@@ -229,6 +248,15 @@ void TViewModelChild::SubscribeListMessages()
                     link->Owner->OnRefreshMessage();
             });
         });
+}
+
+void TViewModelChild::Detach()
+{
+    FLink->Owner = nullptr;
+    if (FStoreRequest)
+        FStoreRequest->Drop();
+    FStoreRequest.reset();
+    UnsubscribeListMessages();
 }
 
 void TViewModelChild::UnsubscribeListMessages()
@@ -307,18 +335,26 @@ bool TViewModelChild::HasPendingChanges()
 
 bool TViewModelChild::ApplyChanges(TEntityBase *AEntity)
 {
-    TViewModelChanges::ApplyChanges(AEntity);
+    bool result = TViewModelChanges::ApplyChanges(AEntity);
     if (AEntity && AEntity->IsModified()) {
-        if (FCacheData)
-            FCacheData->Update(AEntity);
-        if (FApiMutation)
-            FApiMutation->Update(AEntity);
-        SendMessage(this, qel::vmEntityApplied);
+        const bool cached = !FCacheData || FCacheData->Update(AEntity);
+        const bool queued = FApiMutation && FApiMutation->Update(AEntity);
+        if (cached && queued) {
+            SendMessage(this, qel::vmEntityApplied);
+        } else {
+            // Reported, and the edit stays pending for the next Save.
+            result = false;
+            const QString id = AEntity->GetValueAsString(IdFieldName());
+            Log::w(ClassName() + QStringLiteral(".ApplyChanges: ") + id +
+                   (cached ? QString() : QStringLiteral(" not written to the cache")) +
+                   (queued ? QString() : QStringLiteral(" not queued for the store")));
+            ReportError(QStringLiteral("The changes of %1 were not saved.").arg(id));
+        }
     }
     for (TViewModelChanges *child : Childs())
         if (child->IsModified())
             child->Save();
-    return true;
+    return result;
 }
 
 void TViewModelChild::CancelChanges()
@@ -367,8 +403,14 @@ void TViewModelChild::OnCountMessage(int ACount)
 
 void TViewModelChild::OnRefreshMessage()
 {
+    // The running request keeps its own copy of the criteria; its reply no longer fits them.
     Pagination()->Reset();
     FilterCriteria()->Reset();
+    ++FResetGeneration;
+    if (FRefreshTask) {
+        FRefreshPending = true;
+        return;
+    }
     Refresh();
 }
 
@@ -376,6 +418,19 @@ void TViewModelChild::PageChanged(TPaginations *)
 {
     if (!QCoreApplication::instance() || QCoreApplication::closingDown())
         return;
+    if (FRefreshTask) {
+        // The cursor comes from the page records the running request is still bringing.
+        FRefreshPending = true;
+        return;
+    }
+    AutoProcessChanges();
+    FFilterCriteria->SetCursor(FPagination->PageAfterCursor());
+    Refresh();
+}
+
+void TViewModelChild::RunPendingRefresh()
+{
+    FRefreshPending = false;
     AutoProcessChanges();
     FFilterCriteria->SetCursor(FPagination->PageAfterCursor());
     Refresh();
@@ -515,9 +570,53 @@ void TViewModelChild::StartRefreshTask()
     request.PageIndex = FPagination->PageIndex();
     request.UseCache = FCacheData && FFilterCriteria->CanUseCache();
     request.ClassName = ClassName();
+    request.ID = ++FRequestID;
+    request.ResetGeneration = FResetGeneration;
     SetState(TModelState::Working);
     const std::shared_ptr<TLink> link = FLink;
+    const quint64 id = request.ID;
+    request.Store = qel::TStoreRequest::Start([link, id] {
+        if (link->Owner && link->Owner->FRequestID == id)
+            link->Owner->CancelRefresh();
+    });
+    FStoreRequest = request.Store;
     FRefreshTask = TTask::Run([link, request] { RunRefreshTask(link, request); });
+}
+
+bool TViewModelChild::IsCurrentRequest(const TRequest &ARequest)
+{
+    if (ARequest.ID != FRequestID || !FRefreshTask || ARequest.Store->Ended())
+        return false;
+    if (ARequest.Store->Generation() != qel::TStoreRequest::CurrentGeneration()) {
+        // Another store is active by now: nothing of this reply is written.
+        ARequest.Store->Cancel();
+        return false;
+    }
+    return true;
+}
+
+void TViewModelChild::CancelRefresh()
+{
+    if (!FRefreshTask)
+        return;
+    ++FRequestID;
+    FRefreshTask->Cancel();
+    FRefreshTask.reset();
+    FRefreshPending = false;
+    if (FStoreRequest)
+        FStoreRequest->Drop();
+    FStoreRequest.reset();
+    SetState(TModelState::Done);
+    // Ended, not finished: no cache task starts for it.
+    const bool initCacheTask = FInitCacheTask;
+    FInitCacheTask = true;
+    try {
+        DoAfterRefresh();
+    } catch (...) {
+        FInitCacheTask = initCacheTask;
+        throw;
+    }
+    FInitCacheTask = initCacheTask;
 }
 
 void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink,
@@ -548,9 +647,9 @@ void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink,
         TUtils::ExceptionLog(E, QStringLiteral("GetData"), ARequest.ClassName);
     }
     try {
-        TMainThread::Sync([&ALink] {
+        TMainThread::Sync([&ALink, &ARequest] {
             if (ALink->Owner)
-                ALink->Owner->RefreshFinished();
+                ALink->Owner->RefreshFinished(ARequest);
         });
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("DoAfterRefresh"), ARequest.ClassName);
@@ -559,6 +658,8 @@ void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink,
 
 void TViewModelChild::LoadResponseData(const qel::TJson &AJson, const TRequest &ARequest)
 {
+    if (!IsCurrentRequest(ARequest) || ARequest.ResetGeneration != FResetGeneration)
+        return;
     TQelDataSet *target = ARequest.UseCache && FCacheData ? FCacheData->ViewData() : ViewData();
     if (!target->Active())
         return;
@@ -573,16 +674,23 @@ void TViewModelChild::LoadResponseData(const qel::TJson &AJson, const TRequest &
     CopyCacheToView();
 }
 
-void TViewModelChild::RefreshFinished()
+void TViewModelChild::RefreshFinished(const TRequest &ARequest)
 {
+    // A cancelled or superseded request has been ended already.
+    if (!IsCurrentRequest(ARequest) || !ARequest.Store->Finish())
+        return;
+    FStoreRequest.reset();
     SetState(TModelState::Done);
     try {
         DoAfterRefresh();
     } catch (...) {
         FRefreshTask.reset();
+        FRefreshPending = false;
         throw;
     }
     FRefreshTask.reset();
+    if (FRefreshPending)
+        RunPendingRefresh();
 }
 
 void TViewModelChild::AddPageRecord(const TPaginationPage &APage)
@@ -632,7 +740,7 @@ void TViewModelChild::PopulateNodes(const qel::TJson &AData, const QString &ACon
                 // Only a node that carries its edit time can be known unchanged.
                 const QString updatedAt = JsonText(ANode, "updatedAt");
                 const TQelField *stored = ADataSet->FindField(QStringLiteral("updatedAt"));
-                if (stored && !updatedAt.isEmpty() && stored->AsString() == updatedAt)
+                if (stored && !updatedAt.isEmpty() && SameInstant(stored->Value(), updatedAt))
                     return;
                 ADataSet->Edit();
             } else {

@@ -14,6 +14,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.Model.API.h"
 #include "Shopify.Model.CacheData.h"
+#include "Shopify.StoreSwitch.h"
 #include "Shopify.ViewModel.h"
 
 // What a list asks the store for: the page size, the "after" cursor of the next request and,
@@ -139,7 +140,11 @@ public:
 // objects). Everything runs on the main thread except the request itself; the request text is
 // built before the task starts, and every write of the reply happens on the main thread. A view
 // model freed while its request runs drops the reply (the hand-overs find it gone); kinds must
-// not run hand-overs (wait on the main thread) in their own destructors.
+// not run hand-overs (wait on the main thread) in their own destructors, and call Detach first
+// in them, so that a reply queued meanwhile never reaches a half-destroyed view model. A page
+// change or a filter change (the refresh broadcast) made while a request runs is kept and runs
+// once when that request ends (the newest state wins); a reply made under a filter that was
+// reset since is not written. A store switch cancels the running request.
 class TViewModelChild : public TViewModelChanges, public virtual IViewModelChild
 {
 public:
@@ -164,6 +169,13 @@ public:
     void RemoveChildViewModel(IInterface *AViewModel) override;
     // The live children, in the order they were added.
     std::vector<TViewModelChanges *> Childs() const;
+    // Cuts the view model off its running request and its broadcasts: nothing of theirs reaches
+    // it afterwards. The kinds' destructors call it first; calling it again does nothing.
+    void Detach();
+    // Ends a running request as if it had failed (codes 5 and 6); its late reply is dropped.
+    void CancelRefresh();
+    // A page or filter change waits for the running request.
+    bool RefreshPending() const { return FRefreshPending; }
 
 protected:
     void DoCreate() override;
@@ -220,7 +232,11 @@ private:
     void StartRefreshTask();
     static void RunRefreshTask(const std::shared_ptr<TLink> &ALink, const TRequest &ARequest);
     void LoadResponseData(const qel::TJson &AJson, const TRequest &ARequest);
-    void RefreshFinished();
+    void RefreshFinished(const TRequest &ARequest);
+    // True when ARequest is the running one and its store is still the active one; a reply of
+    // another store's generation cancels it.
+    bool IsCurrentRequest(const TRequest &ARequest);
+    void RunPendingRefresh();
     void SubscribeListMessages();
     void UnsubscribeListMessages();
 
@@ -244,6 +260,12 @@ private:
     int FCountSubscription = 0;
     int FRefreshSubscription = 0;
     int FLoadingPageIndex = -1;
+    // Moves on with every request; a reply of another number has been dropped.
+    quint64 FRequestID = 0;
+    // Moves on with every filter reset; a reply made before one is not written.
+    quint64 FResetGeneration = 0;
+    bool FRefreshPending = false;
+    std::shared_ptr<qel::TStoreRequest> FStoreRequest;
 };
 
 namespace qel

@@ -50,6 +50,8 @@ TViewModelCollections::TViewModelCollections() = default;
 
 TViewModelCollections::~TViewModelCollections()
 {
+    // Before anything below waits on the main thread and lets a queued reply in.
+    Detach();
     if (FGridThumbs)
         if (auto manager = ThumbsManager())
             manager->RemoveItem(FGridThumbs);
@@ -184,6 +186,9 @@ void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJs
              isCustom ? QVariant() : QVariant(collection.RuleSet().AsJson()));
     SetField(ADataSet, QStringLiteral("sortOrder"), collection.SortOrder());
     SetField(ADataSet, QStringLiteral("productsCount"), collection.ProductsCount());
+    // The API's own text: the next reload knows the row unchanged by it.
     SetField(ADataSet, QStringLiteral("updatedAt"),
-             TShopifyDateTimeHelper::ToDateTime(collection.UpdatedAt()));
+             TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt())
+                 ? QVariant()
+                 : QVariant(QString(collection.UpdatedAt())));
 }

@@ -8,6 +8,7 @@
 #include "Shopify.API.Types.h"
 #include "Shopify.Model.API.Product.h"
 #include "Shopify.Model.Entity.h"
+#include "Shopify.StoreSwitch.h"
 
 namespace
 {
@@ -69,6 +70,7 @@ void TViewModelProductCollections::DoRefresh(const TModelArgs &Args)
     QString id;
     TModelParams::ParseArgsValue(Args, QStringLiteral("ProductID"), id);
     FProductID = id;
+    const quint64 generation = ++FGeneration;
     DoBeginLoad();
     if (TShopifyIDHelper::IsLocal(FProductID)) {
         DoEndLoad();
@@ -76,7 +78,13 @@ void TViewModelProductCollections::DoRefresh(const TModelArgs &Args)
     }
     const std::shared_ptr<TViewModelProductCollections *> self = FSelf;
     const TShopifyID asked = FProductID;
-    TTask::Run([self, asked] {
+    // A store switch ends the load with the list empty.
+    const std::shared_ptr<qel::TStoreRequest> request =
+        qel::TStoreRequest::Start([self, generation] {
+            if (TViewModelProductCollections *owner = *self; owner && owner->FGeneration == generation)
+                owner->DoEndLoad();
+        });
+    TTask::Run([self, asked, generation, request] {
         auto product = std::make_unique<TShopifyProduct>();
         QString error;
         bool ok = false;
@@ -89,12 +97,18 @@ void TViewModelProductCollections::DoRefresh(const TModelArgs &Args)
         if (!ok && !error.isEmpty())
             Log::w(QStringLiteral("TViewModelProductCollections.DoRefresh: ") + error);
         TMainThread::Sync([&] {
-            if (TViewModelProductCollections *owner = *self) {
-                if (ok)
-                    owner->PopulateCollections(product.get(), asked);
-                if (owner->FProductID == asked)
-                    owner->DoEndLoad();
+            TViewModelProductCollections *owner = *self;
+            // An overlapping older load of the same product would append its rows again.
+            if (!owner || owner->FGeneration != generation) {
+                request->Drop();
+                return;
             }
+            if (!request->Finish())
+                return;
+            if (ok)
+                owner->PopulateCollections(product.get(), asked);
+            if (owner->FProductID == asked)
+                owner->DoEndLoad();
         });
     });
 }

@@ -57,4 +57,6 @@ private:
     std::vector<std::unique_ptr<TEntityBase>> FPendingChanges;
     // Cleared when the view model goes: a reply that arrives later is dropped.
     std::shared_ptr<TViewModelProductCollections *> FSelf;
+    // Moves on with every load; only the newest load's reply is written.
+    quint64 FGeneration = 0;
 };

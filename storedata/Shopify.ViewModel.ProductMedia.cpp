@@ -16,6 +16,7 @@
 #include "Shopify.Model.API.Product.Media.h"
 #include "Shopify.Model.CacheData.Product.Media.h"
 #include "Shopify.Model.Entity.h"
+#include "Shopify.StoreSwitch.h"
 
 // ---- qel::TDelayedCall ----
 
@@ -207,7 +208,15 @@ void TViewModelProductMedia::DoRefresh(const TModelArgs &Args)
     SetState(TModelState::Working);
     const std::shared_ptr<TViewModelProductMedia *> self = FSelf;
     const TShopifyID asked = FProductID;
-    TTask::Run([self, asked] {
+    // A store switch ends the load with what the view shows.
+    const std::shared_ptr<qel::TStoreRequest> request = qel::TStoreRequest::Start([self, asked] {
+        if (TViewModelProductMedia *owner = *self) {
+            owner->SetState(TModelState::Done);
+            if (owner->FProductID == asked)
+                owner->DoEndLoad();
+        }
+    });
+    TTask::Run([self, asked, request] {
         auto product = std::make_unique<TShopifyProduct>();
         QString error;
         bool ok = false;
@@ -216,11 +225,20 @@ void TViewModelProductMedia::DoRefresh(const TModelArgs &Args)
                                      product.get(), ProductMediaVariables(asked), &error);
         if (!ok && !error.isEmpty())
             Log::w(QStringLiteral("TViewModelProductMedia.DoRefresh: ") + error);
-        if (ok)
-            TMainThread::Sync([&] {
-                if (TViewModelProductMedia *owner = *self)
-                    owner->PopulateMedia(product.get(), asked);
-            });
+        bool ended = false;
+        TMainThread::Sync([&] {
+            TViewModelProductMedia *owner = *self;
+            // False for another store's reply: its cancel has ended the load already.
+            if (!owner || !request->Finish()) {
+                request->Drop();
+                ended = true;
+                return;
+            }
+            if (ok)
+                owner->PopulateMedia(product.get(), asked);
+        });
+        if (ended)
+            return;
         TMainThread::Queue([self, asked] {
             if (TViewModelProductMedia *owner = *self) {
                 owner->SetState(TModelState::Done);

@@ -127,6 +127,8 @@ TViewModelProducts::TViewModelProducts() = default;
 
 TViewModelProducts::~TViewModelProducts()
 {
+    // Before anything below waits on the main thread and lets a queued reply in.
+    Detach();
     if (FGridThumbs)
         if (const std::shared_ptr<ICore> core = AppCore())
             if (const std::shared_ptr<IGridThumbsManager> manager = core->GridThumbsManager())
@@ -415,6 +417,8 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     const std::shared_ptr<IDataConnection> connection = DataConnection();
     TShopifyProductInput input;
     const int saveRecNo = ADataSet->RecNo();
+    // Locating the rows must not post and forget the merchant's edit of another row.
+    TEditKeeper keeper(*this);
     {
         TControlsGuard controls(ADataSet);
         ADataSet->First();
@@ -489,6 +493,7 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     }
     if (view->IsEditing())
         view->Post();
+    keeper.Restore();
 
     if (item && !item->Vars().isEmpty()) {
         item->SetOnFinish(nullptr);
@@ -521,6 +526,9 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
                             {newID, AOldID});
 
     TQelDataSet *view = ViewData();
+    // The merchant may be editing a row (this one too): the edit is kept, not posted and lost.
+    TEditKeeper keeper(*this);
+    keeper.Renamed(AOldID, newID);
     try {
         TControlsGuard controls(view);
         if (view->Active()) {
@@ -541,11 +549,21 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
             view->Cancel();
         TUtils::ExceptionLog(E, QStringLiteral("OnNewProduct"), ClassName());
     }
+    keeper.Restore();
     QueueEditEnded();
 }
 
 void TViewModelProducts::OnDeleteProduct(const TShopifyID &AID)
 {
+    // A result that arrives on another thread is handled where the tables live.
+    if (!TMainThread::IsMainThread()) {
+        const std::weak_ptr<void> alive = AliveToken();
+        TMainThread::Queue([this, alive, AID] {
+            if (!alive.expired())
+                OnDeleteProduct(AID);
+        });
+        return;
+    }
     if (!TShopifyIDHelper::IsEmpty(AID)) {
         Log::i(QStringLiteral("deleted product id: ") + AID);
         if (TModelCacheData *cache = CacheData()) {

@@ -8,6 +8,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.Model.API.h"
 #include "Shopify.Model.CacheData.h"
+#include "Shopify.StoreSwitch.h"
 
 namespace qel
 {
@@ -23,6 +24,11 @@ TViewModelRecords::TViewModelRecords() : FLink(std::make_shared<TLink>())
 }
 
 TViewModelRecords::~TViewModelRecords()
+{
+    Detach();
+}
+
+void TViewModelRecords::Detach()
 {
     FLink->Owner = nullptr;
 }
@@ -114,11 +120,21 @@ void TViewModelRecords::Guarded(const std::function<void()> &AProc)
 }
 
 ITask TViewModelRecords::RunStoreRequest(const QString &AQuery, const QString &ANodeName,
-                                         std::shared_ptr<TApiObject> ATarget, TReplyProc AReply)
+                                         std::shared_ptr<TApiObject> ATarget, TReplyProc AReply,
+                                         TCancelProc ACancelled)
 {
     const std::shared_ptr<TLink> link = FLink;
     const QString className = ClassName();
-    return TTask::Run([link, AQuery, ANodeName, ATarget, AReply, className] {
+    const std::shared_ptr<TStoreRequest> request =
+        TStoreRequest::Start([link, AReply, ACancelled] {
+            if (!link->Owner)
+                return;
+            if (ACancelled)
+                ACancelled();
+            else
+                AReply(false, QString());
+        });
+    return TTask::Run([link, AQuery, ANodeName, ATarget, AReply, className, request] {
         bool success = false;
         QString error;
         try {
@@ -133,9 +149,13 @@ ITask TViewModelRecords::RunStoreRequest(const QString &AQuery, const QString &A
             TUtils::ExceptionLog(E, QStringLiteral("GetData"), className);
         }
         try {
-            TMainThread::Sync([&link, &AReply, success, &error] {
-                if (link->Owner)
+            TMainThread::Sync([&link, &AReply, &request, success, &error] {
+                // Finish is false for a request of another store (then cancelled) or one
+                // that ended already.
+                if (link->Owner && request->Finish())
                     AReply(success, error);
+                else
+                    request->Drop();
             });
         } catch (const std::exception &E) {
             TUtils::ExceptionLog(E, QStringLiteral("PopulateData"), className);

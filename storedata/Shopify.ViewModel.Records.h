@@ -58,11 +58,20 @@ protected:
 
     // What a store request hands back to the main thread: the call's result and error text.
     using TReplyProc = std::function<void(bool ASuccess, const QString &AError)>;
+    using TCancelProc = std::function<void()>;
     // Runs one GraphQL request on a pool task: AQuery's node ANodeName into ATarget, then
     // AReply on the main thread while the task waits. AReply never runs once this view model
-    // is gone, so the target and the reply may refer to it.
+    // is gone (or detached), so the target and the reply may refer to it. A store switch
+    // before the reply ends the request with ACancelled instead (without one, AReply with a
+    // failure and no text), and its reply is not written.
     ITask RunStoreRequest(const QString &AQuery, const QString &ANodeName,
-                          std::shared_ptr<TApiObject> ATarget, TReplyProc AReply);
+                          std::shared_ptr<TApiObject> ATarget, TReplyProc AReply,
+                          TCancelProc ACancelled = {});
+
+public:
+    // Cuts the view model off its requests: no reply reaches it afterwards. The kinds'
+    // destructors call it first; calling it again does nothing.
+    void Detach();
 
 private:
     struct TLink;

@@ -88,6 +88,8 @@ TViewModelVariants::TViewModelVariants() = default;
 
 TViewModelVariants::~TViewModelVariants()
 {
+    // Before the models go and anything below lets a queued reply in.
+    Detach();
     if (FTaskRefresh)
         FTaskRefresh->Cancel();
     FCacheData.reset();
@@ -265,6 +267,11 @@ void TViewModelVariants::StartRefreshTask()
         BuildVariantsQuery(ids), nodeName, reply,
         [this, generation, ids, reply](bool ASuccess, const QString &AError) {
             RefreshReplied(generation, ids, ASuccess, AError, reply.get());
+        },
+        // A store switch ends the load as a new one would.
+        [this, generation] {
+            if (generation == FGeneration)
+                AbandonRunningLoad();
         });
 }
 
@@ -430,6 +437,8 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
 
     TQelDataSet *view = ViewData();
     const TQelField *sourceID = ADataSet->FieldByName(QStringLiteral("id"));
+    // Locating the rows must not post and forget the merchant's edit of another row.
+    TEditKeeper keeper(*this);
     ADataSet->First();
     while (!ADataSet->Eof()) {
         const QString id = sourceID->AsString();
@@ -453,6 +462,7 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     }
     if (view->IsEditing())
         view->Post();
+    keeper.Restore();
 
     // The bulk item's finish needs nothing; its end tells the products list to reload.
     const std::weak_ptr<void> alive = AliveToken();

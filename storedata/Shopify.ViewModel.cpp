@@ -5,8 +5,10 @@
 #include <QDateTime>
 
 #include "Qel.Logs.h"
+#include "Qel.Notification.h"
 #include "Qel.Task.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Services.h"
 
 namespace qel
 {
@@ -269,14 +271,146 @@ bool TViewModelChanges::Save()
         return false;
     beforeSave.reset();
 
-    if (data->State() == TDataSetState::dsEdit || data->State() == TDataSetState::dsInsert)
+    // A row inserted by an edit of an empty table has neither a snapshot nor a temporary ID:
+    // it gets both here, so its typed fields count as changes and the row as a new record.
+    if (data->State() == TDataSetState::dsInsert && FActiveEntity->Fields().Count() == 0)
+        TakeBlankSnapshot();
+    const bool editing = data->IsEditing();
+    if (editing)
         data->Post();
+    // The snapshot as it was, for an edit the models refuse.
+    const TEntityBase snapshot(*FActiveEntity);
     AssignEntityFromView();
+    const bool modified = FActiveEntity->IsModified();
+    const QString id = FActiveEntity->GetValueAsString(GetIdFieldName());
     const bool result = ApplyChanges(FActiveEntity.get());
     FActiveEntity->SetIsModified(false);
+    if (!result && modified && editing)
+        ReopenEdit(id, snapshot);
     guard.Release();
     SendMessage(this, qel::vmEditEnded);
     return result;
+}
+
+void TViewModelChanges::TakeBlankSnapshot()
+{
+    TQelDataSet *data = FViewData.get();
+    TQelField *id = data->FindField(GetIdFieldName());
+    if (id && id->AsString().trimmed().isEmpty())
+        id->SetAsString(qel::NewTemporaryID());
+    FActiveEntity->Clear();
+    for (int i = 0; i < data->FieldCount(); ++i) {
+        const TQelField *field = data->Field(i);
+        FActiveEntity->CreateField(field->FieldName())
+            ->SetFieldValue(field == id ? field->Value() : QVariant());
+    }
+    FActiveEntity->SetIsModified(false);
+}
+
+void TViewModelChanges::ReopenEdit(const QString &AID, const TEntityBase &ASnapshot)
+{
+    // The edit stays pending: the row goes back into edit state with what was typed, against
+    // the snapshot from before the save, so the next Save sends the same changes.
+    TQelDataSet *data = FViewData.get();
+    try {
+        if (!data->Active() || data->IsEmpty())
+            return;
+        const QString name = GetIdFieldName();
+        if (!AID.isEmpty() && CurrentID() != AID && !data->Locate(name, AID))
+            return;
+        data->Edit();
+        for (int i = 0; i < ASnapshot.Fields().Count(); ++i)
+            if (TEntityField *field = FActiveEntity->GetFieldValue(ASnapshot.Fields().GetKeyByIndex(i)))
+                field->SetFieldValue(ASnapshot.Fields().GetItemByIndex(i)->Value())
+                    ->SetIsModified(false);
+        FActiveEntity->SetIsModified(false);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("Save"), ClassName());
+    }
+}
+
+void TViewModelChanges::ReportError(const QString &AMessage)
+{
+    TMessageViewModelError error(AMessage);
+    SendMessage(this, qel::vmRefreshError, &error, false);
+    // Listeners may have reworded the text.
+    const QString text = error.Message();
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IQelNotificationCenter> center =
+        core ? core->NotificationCenter() : nullptr;
+    if (center && !text.trimmed().isEmpty())
+        center->ShowError(text);
+}
+
+// ---- TViewModelChanges::TEditKeeper ----
+
+TViewModelChanges::TEditKeeper::TEditKeeper(TViewModelChanges &AOwner) : FOwner(AOwner)
+{
+    TQelDataSet *data = FOwner.ViewData();
+    if (!data->Active() || !data->IsEditing())
+        return;
+    FInserted = data->State() == TDataSetState::dsInsert;
+    if (const TQelField *id = data->FindField(FOwner.GetIdFieldName()))
+        FID = id->AsString();
+    for (int i = 0; i < data->FieldCount(); ++i)
+        FValues << data->Field(i)->Value();
+    if (FInserted && FOwner.FActiveEntity)
+        for (int i = 0; i < FOwner.FActiveEntity->Fields().Count(); ++i)
+            FSnapshot.emplace_back(FOwner.FActiveEntity->Fields().GetKeyByIndex(i),
+                                   FOwner.FActiveEntity->Fields().GetItemByIndex(i)->Value());
+    data->Cancel();
+    for (int i = 0; i < data->FieldCount(); ++i)
+        FChanged.push_back(FInserted || data->Field(i)->Value() != FValues[i]);
+    FKept = true;
+}
+
+TViewModelChanges::TEditKeeper::~TEditKeeper()
+{
+    try {
+        Restore();
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("TEditKeeper"), FOwner.ClassName());
+    }
+}
+
+void TViewModelChanges::TEditKeeper::Renamed(const QString &AOldID, const QString &ANewID)
+{
+    if (FKept && !FID.isEmpty() && FID == AOldID)
+        FID = ANewID;
+}
+
+void TViewModelChanges::TEditKeeper::Restore()
+{
+    if (!FKept)
+        return;
+    FKept = false;
+    TQelDataSet *data = FOwner.ViewData();
+    if (!data->Active())
+        return;
+    if (data->IsEditing())
+        data->CheckBrowseMode();
+    const QString name = FOwner.GetIdFieldName();
+    if (FInserted) {
+        data->Append();
+        for (int i = 0; i < data->FieldCount() && i < FValues.size(); ++i)
+            if (!FValues[i].isNull())
+                data->Field(i)->SetValue(FValues[i]);
+        TEntityBase *entity = FOwner.FActiveEntity.get();
+        entity->Clear();
+        for (const auto &[field, value] : FSnapshot)
+            entity->CreateField(field)->SetFieldValue(value);
+        entity->SetIsModified(false);
+        return;
+    }
+    if (FID.isEmpty() || !data->Locate(name, FID)) {
+        Log::i(FOwner.ClassName() + QStringLiteral(": the edit of ") + FID +
+               QStringLiteral(" ended with its row"));
+        return;
+    }
+    data->Edit();
+    for (int i = 0; i < data->FieldCount() && i < FValues.size(); ++i)
+        if (FChanged[static_cast<size_t>(i)] && data->Field(i)->FieldName() != name)
+            data->Field(i)->SetValue(FValues[i]);
 }
 
 void TViewModelChanges::Cancel()
@@ -323,9 +457,13 @@ void TViewModelChanges::Delete()
     if (!DeleteIDs(ids))
         return;
     const QString name = GetIdFieldName();
-    for (const QString &id : ids)
-        if (data->Active() && data->Locate(name, id))
-            data->Delete();
+    {
+        // Finding the rows must not post and forget an edit of a row that stays.
+        TEditKeeper keeper(*this);
+        for (const QString &id : ids)
+            if (data->Active() && data->Locate(name, id))
+                data->Delete();
+    }
     FSelectedIDs->clear();
     SendMessage(this, qel::vmEditEnded);
 }

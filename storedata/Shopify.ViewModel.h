@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <QList>
 #include <QString>
@@ -172,9 +173,43 @@ protected:
     // marked modified. Fields the snapshot lacks are taken unmarked, so a save without an
     // edit (children only, say) does not pass the whole row off as changed.
     void AssignEntityFromView();
+    // An inserted row without a snapshot: a temporary ID when it has none, and a snapshot of a
+    // blank row with that ID.
+    void TakeBlankSnapshot();
+    // Puts the saved row back into edit state against ASnapshot (a save the models refused).
+    void ReopenEdit(const QString &AID, const TEntityBase &ASnapshot);
 
     // Expires with the view model, for parents that keep a reference to it.
     std::weak_ptr<void> AliveToken() const { return FAlive; }
+
+    // Code 11 with AMessage, then the error toast with the text as the listeners left it.
+    void ReportError(const QString &AMessage);
+
+    // Keeps an edit in progress of the view table across work that moves its cursor (a store
+    // result, a delete of a selection, a mass save): the edit is set aside while the work runs
+    // and put back afterwards, with the typed values and a snapshot of the row as it is stored
+    // by then, so a later Save sends what was typed. A row the work removed loses its edit.
+    class TEditKeeper final
+    {
+    public:
+        explicit TEditKeeper(TViewModelChanges &AOwner);
+        ~TEditKeeper();
+        Q_DISABLE_COPY_MOVE(TEditKeeper)
+
+        // The kept row now carries ANewID (a created product's store ID).
+        void Renamed(const QString &AOldID, const QString &ANewID);
+        // Puts the edit back now; the destructor does it otherwise.
+        void Restore();
+
+    private:
+        TViewModelChanges &FOwner;
+        bool FKept = false;
+        bool FInserted = false;
+        QString FID;
+        QVariantList FValues;           // every field as typed
+        std::vector<bool> FChanged;     // fields whose typed value differs from the stored row
+        std::vector<std::pair<QString, QVariant>> FSnapshot; // an inserted row's snapshot
+    };
 
 private:
     void BindViewDataEvents();

@@ -188,9 +188,12 @@ bool TMainThread::WaitFor(const std::function<bool()> &ADone, int ATimeoutMs)
             std::lock_guard LGuard(S.Lock);
             LGeneration = S.Generation;
         }
-        if (LMain)
-            RunQueued();
+        // A condition that already holds returns before the queue runs: callers wait inside
+        // destructors (unsubscribing, say), where a queued hand-over must not re-enter.
+        // Only a wait that has to wait runs the queue.
         if (ADone && ADone())
+            return true;
+        if (LMain && RunQueued() && ADone && ADone())
             return true;
         auto LSlice = std::chrono::milliseconds(cWaitSliceMs);
         if (ATimeoutMs >= 0) {

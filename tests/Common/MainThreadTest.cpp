@@ -109,6 +109,20 @@ TEST(MainThreadTest, ProcessQueuedDoesNothingOffTheMainThread)
     EXPECT_TRUE(LRan);
 }
 
+TEST(MainThreadTest, AWaitWhoseConditionHoldsRunsNoHandOver)
+{
+    // A wait inside a destructor (unsubscribing) must not let a queued hand-over in.
+    std::atomic<int> LRan{0};
+    TMainThread::Queue([&] { ++LRan; });
+    EXPECT_TRUE(TMainThread::WaitFor([] { return true; }, 1000));
+    EXPECT_TRUE(TMainThread::WaitFor([] { return true; }));
+    EXPECT_EQ(LRan.load(), 0);
+    // A wait that has to wait runs the queue as before.
+    int LChecks = 0;
+    EXPECT_TRUE(TMainThread::WaitFor([&] { return ++LChecks > 1; }, 1000));
+    EXPECT_EQ(LRan.load(), 1);
+}
+
 TEST(MainThreadTest, EventWaitOnTheMainThreadKeepsRunningHandOvers)
 {
     TEvent LEvent(false);

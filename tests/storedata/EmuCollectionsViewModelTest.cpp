@@ -144,6 +144,40 @@ TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
     EXPECT_EQ(qel::CollectionsResumeCursor(), QString());
 }
 
+TEST_F(EmuCollectionsVM, AReloadKnowsAnUnchangedCollectionByItsEditTime)
+{
+    TViewModelCollections model;
+    TViewModelRecorder recorder(model);
+    model.Refresh({});
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000));
+    TQelDataSet *view = model.ViewData();
+    ASSERT_FALSE(view->IsEmpty());
+    view->First();
+    const QString id = view->FieldByName(QStringLiteral("id"))->AsString();
+    // The edit time is kept as the store sends it.
+    const QJsonObject reply = Emulator().GraphQL(
+        QStringLiteral("query($id: ID!) { node(id: $id) { ... on Collection { updatedAt } } }"),
+        QJsonObject{{QStringLiteral("id"), id}});
+    const QString storeTime =
+        reply[QStringLiteral("data")][QStringLiteral("node")][QStringLiteral("updatedAt")].toString();
+    ASSERT_FALSE(storeTime.isEmpty());
+    std::vector<QSqlRecord> rows;
+    Data().OpenRows(QStringLiteral("SELECT updatedAt FROM collections WHERE id = ?"), rows, {id});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(0).toString(), storeTime);
+
+    // A row the store did not change keeps what the cache holds.
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE collections SET title = 'LOCAL' WHERE id = ?"), {id}));
+    recorder.Clear();
+    model.Refresh({TModelParamsHelper::ReloadData(true)});
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0 && !model.RefreshTask(); },
+                                     30000));
+    rows.clear();
+    Data().OpenRows(QStringLiteral("SELECT title FROM collections WHERE id = ?"), rows, {id});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("LOCAL"));
+}
+
 TEST_F(EmuCollectionsVM, TheCacheTaskStartsFromTheFillsOwnCursorNotAfterTheNewestRow)
 {
     auto manager = std::make_shared<TCacheManager>();

@@ -4,6 +4,7 @@
 
 #include "MutationTestFixture.h"
 #include "Qel.MainThread.h"
+#include "Shopify.StoreSwitch.h"
 #include "Shopify.ViewModel.ProductCollections.h"
 #include "ViewModelTestRecorder.h"
 
@@ -186,4 +187,24 @@ TEST_F(EmuProductCollectionsVM, CancelDropsTheQueuedChangesAndShowsTheStoresColl
     EXPECT_EQ(recorder.Count(qel::vmEditEnded), 1);
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(EmuProductCollectionsVM, TwoOverlappingLoadsOfOneProductShowItsCollectionsOnce)
+{
+    const TStoreCollections store = ProductInCollection();
+    ASSERT_FALSE(store.ProductID.isEmpty());
+    TViewModelProductCollections model;
+    TViewModelRecorder recorder(model);
+    model.Refresh({{QStringLiteral("ProductID"), store.ProductID}});
+    model.Refresh({{QStringLiteral("ProductID"), store.ProductID}});
+    // Both requests end, the older one without writing.
+    ASSERT_TRUE(TMainThread::WaitFor(
+        [&] { return recorder.Count(qel::vmDataShown) > 0 && qel::TStoreRequest::RunningCount() == 0; },
+        30000));
+    TMainThread::ProcessQueued(50);
+    EXPECT_EQ(recorder.Count(qel::vmDataShown), 1);
+    EXPECT_EQ(Sorted(ViewIDs(model)), Sorted(store.Member));
+}
 } // namespace

@@ -1,7 +1,10 @@
 #include <memory>
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +26,13 @@ class TTestApiMutation final : public TModelApiMutation
 public:
     std::vector<std::map<QString, QString>> Updates; // modified fields of each entity
     std::vector<QList<TShopifyID>> Deletes;
+    bool Refuse = false; // the queue is full, say
 
 protected:
     bool DoUpdate(TEntityBase *AEntity) override
     {
+        if (Refuse)
+            return false;
         std::map<QString, QString> modified;
         for (int i = 0; i < AEntity->Fields().Count(); ++i)
             if (AEntity->Fields().GetItemByIndex(i)->IsModified())
@@ -70,7 +76,8 @@ protected:
         data->AddField(QStringLiteral("title"), TFieldType::ftWideString, 255);
         data->AddField(QStringLiteral("vendor"), TFieldType::ftWideString, 128);
         data->AddField(QStringLiteral("status"), TFieldType::ftWideString, 20);
-        data->AddField(QStringLiteral("updatedAt"), TFieldType::ftWideString, 40);
+        // A date column, as the lists' tables have.
+        data->AddField(QStringLiteral("updatedAt"), TFieldType::ftDateTime);
         data->AddField(QStringLiteral("image"), TFieldType::ftWideString, 64);
         return data;
     }
@@ -512,15 +519,126 @@ TEST_F(EmuViewModelChild, AViewModelFreedDuringItsRequestDropsTheReply)
     EXPECT_EQ(CacheRows(), 0);
 }
 
-TEST_F(EmuViewModelChild, APageChangeDuringTheRequestKeepsTheRecordOnItsPage)
+TEST_F(EmuViewModelChild, APageChangeDuringTheRequestRunsWhenItEnds)
 {
     FModel->Refresh();
     FModel->Pagination()->SetPageIndex(1);
+    EXPECT_TRUE(FModel->RefreshPending());
     WaitIdle(*FModel);
 
-    EXPECT_EQ(StoreRequests().size(), 1u);
-    EXPECT_FALSE(FModel->Pagination()->GetPageCursor(0).isEmpty());
-    EXPECT_FALSE(FModel->Pagination()->HasPage(1));
+    // The first reply kept its record on its own page; the page asked for came after it.
+    const QString cursor = FModel->Pagination()->GetPageCursor(0);
+    EXPECT_FALSE(cursor.isEmpty());
+    const auto requests = StoreRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].Query.contains(QStringLiteral("after: \"") + cursor + QLatin1Char('"')))
+        << requests[1].Query.toStdString();
+    EXPECT_TRUE(FModel->Pagination()->HasPage(1));
+    EXPECT_EQ(FModel->Pagination()->PageIndex(), 1);
+    EXPECT_FALSE(FModel->RefreshPending());
+    // The rows are those of the page the pager shows.
+    const QStringList shown = FModel->Column(QStringLiteral("id"));
+    ASSERT_EQ(shown.size(), 50);
+    std::vector<QSqlRecord> first;
+    Data().OpenRows(QStringLiteral("SELECT id FROM products ORDER BY rowid LIMIT 50"), first);
+    ASSERT_EQ(first.size(), 50u);
+    for (const QSqlRecord &row : first)
+        EXPECT_FALSE(shown.contains(row.value(0).toString()));
+    EXPECT_EQ(FRecorder->Count(qel::vmDataShown), 2);
+}
+
+TEST_F(EmuViewModelChild, AFilterChangeDuringTheRequestShowsOnlyMatchingRows)
+{
+    const QJsonObject reply = Emulator().GraphQL(
+        QStringLiteral("{ products(first: 1) { edges { node { vendor } } } }"));
+    const QString vendor = reply[QStringLiteral("data")][QStringLiteral("products")]
+                                [QStringLiteral("edges")][0][QStringLiteral("node")]
+                                [QStringLiteral("vendor")]
+                                    .toString();
+    ASSERT_FALSE(vendor.isEmpty());
+    Emulator().ClearRequests();
+    FModel->Refresh();
+    // A page change and then the filter drawer's change while the request runs: the newest wins.
+    FModel->Pagination()->SetPageIndex(1);
+    FModel->Criteria().SetVendor(vendor);
+    TMessageManager::DefaultManager().SendMessage(nullptr, new TMessageProductsRefresh());
+    EXPECT_TRUE(FModel->RefreshPending());
+    WaitIdle(*FModel);
+
+    const auto requests = StoreRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[1].Query.contains(QStringLiteral("vendor:")))
+        << requests[1].Query.toStdString();
+    EXPECT_FALSE(requests[1].Query.contains(QLatin1String("after:")));
+    EXPECT_EQ(FModel->Pagination()->PageIndex(), 0);
+    const QStringList vendors = FModel->Column(QStringLiteral("vendor"));
+    ASSERT_FALSE(vendors.isEmpty());
+    EXPECT_EQ(vendors.count(vendor), vendors.size());
+    // The unfiltered reply was not written into the cache.
+    EXPECT_EQ(CacheRows(), 0);
+}
+
+struct TRefusalCase
+{
+    const char *Name;
+    bool CacheRefuses;
+};
+
+class EmuViewModelChildRefusal : public EmuViewModelChild,
+                                 public ::testing::WithParamInterface<TRefusalCase>
+{
+};
+
+TEST_P(EmuViewModelChildRefusal, ARefusedEditIsReportedAndStaysPending)
+{
+    RefreshAndWait();
+    FModel->ViewData()->SetRecNo(3);
+    const QString id = FModel->CurrentID();
+    if (GetParam().CacheRefuses)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("ALTER TABLE products RENAME TO products_away")));
+    else
+        FModel->Mutation().Refuse = true;
+    FRecorder->Clear();
+    EditTitle(QStringLiteral("Typed"));
+    EXPECT_FALSE(FModel->Save());
+    EXPECT_EQ(FRecorder->Count(qel::vmEntityApplied), 0);
+    EXPECT_EQ(FRecorder->Count(qel::vmRefreshError), 1);
+    EXPECT_TRUE(FModel->IsModified());
+    EXPECT_EQ(FModel->CurrentID(), id);
+    EXPECT_EQ(FModel->ViewData()->FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Typed"));
+
+    if (GetParam().CacheRefuses)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("ALTER TABLE products_away RENAME TO products")));
+    FModel->Mutation().Refuse = false;
+    FRecorder->Clear();
+    EXPECT_TRUE(FModel->Save());
+    EXPECT_EQ(FRecorder->Count(qel::vmEntityApplied), 1);
+    EXPECT_FALSE(FModel->IsModified());
+    ASSERT_FALSE(FModel->Mutation().Updates.empty());
+    EXPECT_EQ(FModel->Mutation().Updates.back(),
+              (std::map<QString, QString>{{QStringLiteral("title"), QStringLiteral("Typed")}}));
+    EXPECT_EQ(CacheValue(id, QStringLiteral("title")), QStringLiteral("Typed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emu, EmuViewModelChildRefusal,
+                         ::testing::Values(TRefusalCase{"CacheRefuses", true},
+                                           TRefusalCase{"QueueRefuses", false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuViewModelChild, TheSameEditTimeInAnotherFormCountsAsUnchanged)
+{
+    RefreshAndWait();
+    const QStringList ids = FModel->Column(QStringLiteral("id"));
+    const QString id = ids[4];
+    const QDateTime stored = QDateTime::fromString(CacheValue(id, QStringLiteral("updatedAt")), Qt::ISODate);
+    ASSERT_TRUE(stored.isValid()) << CacheValue(id, QStringLiteral("updatedAt")).toStdString();
+    // The same instant written with an offset of its own.
+    const QString other = stored.toOffsetFromUtc(3600).toString(Qt::ISODate);
+    ASSERT_NE(other, CacheValue(id, QStringLiteral("updatedAt")));
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = 'LOCAL', updatedAt = ? WHERE id = ?"),
+                               {other, id}));
+    RefreshAndWait({TModelParamsHelper::ReloadData(true)});
+    EXPECT_EQ(CacheValue(id, QStringLiteral("title")), QStringLiteral("LOCAL"));
 }
 
 TEST_F(EmuViewModelChild, ChildViewModelsAreSavedAndCancelledWithTheList)

@@ -1,5 +1,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,25 @@ TEST_F(EmuViewModelLocations, ReadOnlyListQueuesNoChanges)
     ASSERT_FALSE(model.ViewData()->IsEmpty());
 
     model.ViewData()->First();
+    const QString id = model.CurrentID();
+    const QString name = model.ViewData()->FieldByName(QStringLiteral("name"))->AsString();
     model.ViewData()->Edit();
     model.ViewData()->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Renamed"));
     Emulator().ClearRequests();
-    model.Save();
+    recorder.Clear();
+    EXPECT_FALSE(model.Save());
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+    // Nothing was written or queued, so nothing is reported as applied.
+    EXPECT_EQ(recorder.Count(qel::vmEntityApplied), 0);
+    EXPECT_EQ(recorder.Count(qel::vmRefreshError), 1);
+    // The cache holds no renamed row.
+    std::vector<QSqlRecord> rows;
+    Data().OpenRows(QStringLiteral("SELECT id FROM locations WHERE name = ?"), rows,
+                    {QStringLiteral("Renamed")});
+    EXPECT_TRUE(rows.empty());
+    Data().OpenRows(QStringLiteral("SELECT name FROM locations WHERE id = ?"), rows, {id});
+    for (const QSqlRecord &row : rows)
+        EXPECT_EQ(row.value(0).toString(), name);
 }
 
 } // namespace

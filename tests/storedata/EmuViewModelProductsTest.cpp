@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QSqlRecord>
 
 #include "MutationTestFixture.h"
@@ -7,7 +10,9 @@
 #include "Qel.MainThread.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Model.Entity.h"
+#include "Shopify.ViewModel.FilterCriteria.h"
 #include "Shopify.ViewModel.Products.h"
+#include "ViewModelTestRecorder.h"
 
 using namespace qel::test;
 
@@ -182,11 +187,160 @@ TEST_F(EmuViewModelProducts, DeletedProductLeavesTheStoreAndTheCache)
 TEST_F(EmuViewModelProducts, DeleteResultOnAnotherThreadIsHandledOnTheMainThread)
 {
     ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('newid_1')")));
-    FModel->OnDeleteProduct(QStringLiteral("newid_1"));
     FCodes.FCodes.clear();
-    TMainThread::ProcessQueued(50);
+    std::atomic<bool> onMain{false};
+    qel::test::TViewModelRecorder recorder(*FModel);
+    recorder.Hook = [&onMain](TQelMessageID, TMessageBase *) { onMain = TMainThread::IsMainThread(); };
+    // The result comes from another thread, as a mutation's finish does; joined without
+    // running the main thread's queue.
+    std::thread sender([this] { FModel->OnDeleteProduct(QStringLiteral("newid_1")); });
+    sender.join();
+    // Nothing was touched on the pool thread.
+    EXPECT_TRUE(CacheIDs().contains(QStringLiteral("newid_1")));
+    EXPECT_TRUE(recorder.Codes.empty());
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmEditEnded) > 0; }, 10000));
+    EXPECT_TRUE(onMain);
     EXPECT_FALSE(CacheIDs().contains(QStringLiteral("newid_1")));
-    EXPECT_EQ(FCodes.FCodes, QList<TQelMessageID>{qel::vmEditEnded});
+    EXPECT_EQ(recorder.Codes, std::vector<TQelMessageID>{qel::vmEditEnded});
+}
+
+// What moves the current row while the merchant edits another one.
+enum class TRowMover
+{
+    CreateResult,
+    DeleteOfSelection,
+    MassSave
+};
+
+struct TKeptEditCase
+{
+    const char *Name;
+    TRowMover Mover;
+};
+
+class EmuViewModelProductsKeptEdit : public EmuViewModelProducts,
+                                     public ::testing::WithParamInterface<TKeptEditCase>
+{
+};
+
+TEST_P(EmuViewModelProductsKeptEdit, TheTypedValuesStayAndALaterSaveSendsThem)
+{
+    RefreshAndWait();
+    ASSERT_GE(View().RecordCount(), 4);
+    const QStringList ids = ViewIDs();
+    QVariantList selected{ids[2], ids[3]};
+    if (GetParam().Mover == TRowMover::CreateResult) {
+        // A product created before the edit comes back while the merchant types.
+        FModel->Insert();
+        View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Fresh mug"));
+        View().FieldByName(QStringLiteral("vendor"))->SetAsString(QStringLiteral("Mug Co"));
+        ASSERT_TRUE(FModel->Save());
+    }
+    ASSERT_TRUE(View().Locate(QStringLiteral("id"), ids[0]));
+    View().Edit();
+    View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Typed title"));
+
+    switch (GetParam().Mover) {
+    case TRowMover::CreateResult:
+        break; // the result arrives while the queue runs
+    case TRowMover::DeleteOfSelection:
+        FModel->SetSelectedIDs(&selected);
+        FModel->Delete();
+        break;
+    case TRowMover::MassSave: {
+        TQelDataSet changes;
+        changes.AddField(QStringLiteral("id"), TFieldType::ftWideString, 64);
+        changes.AddField(QStringLiteral("vendor"), TFieldType::ftWideString, 128);
+        changes.Open();
+        changes.AppendRecord({ids[2], QStringLiteral("Mass Co")});
+        changes.AppendRecord({ids[3], QStringLiteral("Mass Co")});
+        FModel->SetSelectedIDs(&selected);
+        FModel->SaveMass(&changes, {QStringLiteral("vendor")});
+        break;
+    }
+    }
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    // The edit is still open on its row, with what was typed.
+    EXPECT_TRUE(View().IsEditing());
+    EXPECT_EQ(FModel->CurrentID(), ids[0]);
+    EXPECT_EQ(View().FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Typed title"));
+
+    FModel->SetSelectedIDs(nullptr);
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+    if (GetParam().Mover == TRowMover::CreateResult) {
+        ASSERT_TRUE(View().Locate(QStringLiteral("title"), QStringLiteral("Fresh mug")));
+        EXPECT_TRUE(FModel->CurrentID().startsWith(QLatin1String("gid://shopify/Product/")));
+    }
+    EXPECT_EQ(NodeField(ids[0], QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString(),
+              QStringLiteral("Typed title"));
+    EXPECT_EQ(CacheValue(ids[0], QStringLiteral("title")), QStringLiteral("Typed title"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emu, EmuViewModelProductsKeptEdit,
+    ::testing::Values(TKeptEditCase{"CreateResult", TRowMover::CreateResult},
+                      TKeptEditCase{"DeleteOfSelection", TRowMover::DeleteOfSelection},
+                      TKeptEditCase{"MassSave", TRowMover::MassSave}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuViewModelProducts, AnEditStartedInAnEmptyListCreatesTheProduct)
+{
+    auto &criteria = static_cast<TFilterCriteriaProduct &>(*FModel->FilterCriteria());
+    criteria.SetVendor(QStringLiteral("Nobody sells this"));
+    RefreshAndWait();
+    ASSERT_TRUE(View().IsEmpty());
+    // A bound editor starts an edit; on an empty table that inserts a row.
+    View().Edit();
+    View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("First of its kind"));
+    View().FieldByName(QStringLiteral("vendor"))->SetAsString(QStringLiteral("New Co"));
+    FCodes.FCodes.clear();
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    ASSERT_EQ(CallsOf(QStringLiteral("productCreate")).size(), 1);
+    ASSERT_TRUE(View().Locate(QStringLiteral("title"), QStringLiteral("First of its kind")));
+    const QString id = FModel->CurrentID();
+    ASSERT_TRUE(id.startsWith(QLatin1String("gid://shopify/Product/"))) << id.toStdString();
+    const QJsonValue stored = NodeField(id, QStringLiteral("Product"), QStringLiteral("title vendor"));
+    EXPECT_EQ(stored[QStringLiteral("title")].toString(), QStringLiteral("First of its kind"));
+    EXPECT_EQ(stored[QStringLiteral("vendor")].toString(), QStringLiteral("New Co"));
+    EXPECT_EQ(CacheValue(id, QStringLiteral("vendor")), QStringLiteral("New Co"));
+}
+
+TEST_F(EmuViewModelProducts, ARefusedEditIsReportedAndStaysPending)
+{
+    RefreshAndWait();
+    View().First();
+    const QString id = FModel->CurrentID();
+    const QString storeTitle =
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString();
+    qel::test::TViewModelRecorder recorder(*FModel);
+    // Without a mutation controller the store queue refuses the change.
+    Core().FMutationController.reset();
+    View().Edit();
+    View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Refused title"));
+    EXPECT_FALSE(FModel->Save());
+    EXPECT_EQ(recorder.Count(qel::vmEntityApplied), 0);
+    EXPECT_EQ(recorder.Count(qel::vmRefreshError), 1);
+    EXPECT_TRUE(FModel->IsModified());
+    EXPECT_EQ(View().FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Refused title"));
+
+    Core().FMutationController = FController;
+    recorder.Clear();
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+    EXPECT_EQ(recorder.Count(qel::vmEntityApplied), 1);
+    EXPECT_FALSE(FModel->IsModified());
+    EXPECT_NE(storeTitle, QStringLiteral("Refused title"));
+    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString(),
+              QStringLiteral("Refused title"));
+    EXPECT_EQ(CallsOf(QStringLiteral("productUpdate")).size(), 1);
 }
 
 struct TCursorCase
