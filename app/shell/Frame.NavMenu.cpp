@@ -41,6 +41,12 @@ void TNavMenuItem::nextCheckState()
     // The menu runs the action (target, selection); the button must not trigger it again.
 }
 
+QSize TNavMenuItem::sizeHint() const
+{
+    const QSize hint = TQelMenuItem::sizeHint();
+    return minimumHeight() > 0 ? QSize(hint.width(), minimumHeight()) : hint;
+}
+
 bool TNavMenuItem::IsSkipFocus() const
 {
     return qel::StyleData(this, SkipFocusData).toBool();

@@ -29,6 +29,8 @@ public:
     bool IsSelected() const { return FIsSelected; }
     void SetIsSelected(bool AValue);
     bool IsSkipFocus() const;
+    // The menu bar places items at their hinted height: the fixed height the menu gives.
+    QSize sizeHint() const override;
 
 protected:
     void nextCheckState() override;
