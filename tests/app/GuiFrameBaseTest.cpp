@@ -8,6 +8,7 @@
 #include "Form.Modal.h"
 #include "Frame.Base.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
 #include "Shopify.ViewModel.h"
 #include "View.Child.h"
@@ -81,6 +82,8 @@ protected:
         for (const char *name : {"TCountingFrame", "TTestChildView", "TPlainObject"})
             qel::TClassRegistry::Instance().Unregister(QString::fromLatin1(name));
         SetFormModalFunction(nullptr);
+        // The views report to the tracker; the next suite makes its own.
+        qel::FreeAnalyticsTracker();
     }
 };
 } // namespace

@@ -10,6 +10,7 @@
 #include "Frame.NavMenu.h"
 #include "Qel.CheckNewVersion.h"
 #include "Qel.FMX.ActnList.h"
+#include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
 
 namespace
@@ -42,6 +43,8 @@ protected:
         FMenu->AddFooterItem(FActions[3], true);
         FHost.show();
     }
+    // The menu reports to the tracker; the next suite makes its own.
+    void TearDown() override { qel::FreeAnalyticsTracker(); }
 
     QString StyleOf(int AIndex) const { return qel::StyleLookup(FMenu->Buttons()[AIndex]); }
 
