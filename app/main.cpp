@@ -9,7 +9,7 @@
 #include "Shopify.Environment.h"
 #include "Shopify.Mutations.h"
 #include "Shopify.Services.h"
-#include "View.Placeholder.h"
+#include "View.Main.h"
 
 int main(int argc, char *argv[])
 {
@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     // Unit initialisations, in the start-up order.
     RegisterShopifyEnvironment();
     qel::RegisterMutationPayloads();
-    TCore::RegisterMainView([] { return new TViewPlaceholder(); });
+    RegisterMainViewClass();
     qel::InstallDesktopShellOpen();
     qel::QuitOnTerminationSignals();
     qel::ProgramSettings::SetFileName(qel::AppDataRoot() + QStringLiteral("Tillora.ini"));

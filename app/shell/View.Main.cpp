@@ -20,6 +20,7 @@
 #include "Qel.Logs.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Core.h"
 #include "Shopify.Settings.h"
 #include "Shopify.StoreSwitch.h"
 #include "View.Child.h"
@@ -491,4 +492,10 @@ void TMainView::SetBulk(int AValue)
     FLabelBulk->setVisible(AValue > 0);
     FLabelBulk->setText(QStringLiteral(" %1 ").arg(AValue));
     FLabelBulkT->setVisible(FLabelBulk->isVisibleTo(this));
+}
+
+void RegisterMainViewClass()
+{
+    qel::TClassRegistry::Instance().Register<TMainView>(QStringLiteral("TMainView"));
+    TCore::RegisterMainView([] { return new TMainView(); });
 }

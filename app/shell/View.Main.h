@@ -90,3 +90,6 @@ private:
     TPendingCheck FPendingCheck;
     std::vector<qel::TMessageSubscription> FSubscriptions;
 };
+
+// Makes TMainView the window the core shows at start-up.
+void RegisterMainViewClass();
