@@ -20,7 +20,7 @@
 #include "Shopify.Environment.h"
 #include "Shopify.Mutations.h"
 #include "Shopify.Services.h"
-#include "View.Placeholder.h"
+#include "View.Main.h"
 
 int main(int argc, char *argv[])
 {
@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     qel::RegisterMutationPayloads();
     InitializeStyleDefaults();
     TCore::RegisterStyleModule([] { return std::make_shared<TdmStyles>(); });
-    TCore::RegisterMainView([] { return new TViewPlaceholder(); });
+    RegisterMainViewClass();
     qel::InstallDesktopShellOpen();
     qel::QuitOnTerminationSignals();
     qel::ProgramSettings::SetFileName(qel::AppDataRoot() + QStringLiteral("Tillora.ini"));

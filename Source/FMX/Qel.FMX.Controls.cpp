@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QMetaProperty>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QStyleOption>
 
 #include "Qel.FMX.Objects.h"
+#include "Qel.UITypes.h"
 
 namespace
 {
@@ -489,9 +491,67 @@ void ShowFormKeepActive(QWidget *AForm)
     AForm->show();
 }
 
-int ShowFormModal(QDialog *AForm)
+namespace
 {
-    return AForm ? AForm->exec() : QDialog::Rejected;
+TFormModalFunction &FormModalFunction()
+{
+    static TFormModalFunction function;
+    return function;
+}
+
+// Ends the local loop of a modal window when it is hidden, closed or freed.
+class TModalLoopFilter final : public QObject
+{
+public:
+    explicit TModalLoopFilter(QEventLoop *ALoop) : FLoop(ALoop) {}
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Hide || AEvent->type() == QEvent::Close)
+            QMetaObject::invokeMethod(FLoop, &QEventLoop::quit, Qt::QueuedConnection);
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QEventLoop *FLoop = nullptr;
+};
+} // namespace
+
+TFormModalFunction SetFormModalFunction(TFormModalFunction AFunction)
+{
+    TFormModalFunction previous = std::move(FormModalFunction());
+    FormModalFunction() = std::move(AFunction);
+    return previous;
+}
+
+int ShowFormModal(QWidget *AForm)
+{
+    if (const TFormModalFunction &function = FormModalFunction())
+        return function(AForm);
+    return ShowFormModalDefault(AForm);
+}
+
+int ShowFormModalDefault(QWidget *AForm)
+{
+    if (!AForm)
+        return QDialog::Rejected;
+    if (auto *dialog = qobject_cast<QDialog *>(AForm))
+        return dialog->exec();
+    QPointer<QWidget> form = AForm;
+    QEventLoop loop;
+    TModalLoopFilter filter(&loop);
+    AForm->installEventFilter(&filter);
+    QObject::connect(AForm, &QObject::destroyed, &loop, &QEventLoop::quit);
+    AForm->setWindowModality(Qt::WindowModal);
+    AForm->show();
+    if (AForm->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (!form)
+        return mrCancel;
+    form->removeEventFilter(&filter);
+    const QVariant result = form->property("ModalResult");
+    return result.isValid() && result.toInt() != mrNone ? result.toInt() : mrCancel;
 }
 
 qel::TDisplay GetPrimaryDisplay(const QList<qel::TDisplay> &ADisplays)

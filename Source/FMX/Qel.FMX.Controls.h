@@ -209,8 +209,16 @@ void StopPropertyAnimations(QObject *AObject, const QString &APropertyName);
 
 // Shows the window without modality and gives the activation back to the window that had it.
 void ShowFormKeepActive(QWidget *AForm);
-// Shows the dialog modally; its result.
-int ShowFormModal(QDialog *AForm);
+// Shows the window modally and returns its modal result: a QDialog runs exec(); any other
+// window is shown window-modal and waited on in a local loop until it closes, its result read
+// from the "ModalResult" property (mrCancel when unset). Every modal window goes through one
+// replaceable function, so tests answer it and never block.
+using TFormModalFunction = std::function<int(QWidget *AForm)>;
+// Replaces the function and returns the one before; an empty function restores the default.
+TFormModalFunction SetFormModalFunction(TFormModalFunction AFunction);
+int ShowFormModal(QWidget *AForm);
+// The default behaviour, for hooks that pass a window on.
+int ShowFormModalDefault(QWidget *AForm);
 
 // The display flagged primary; an empty display (index -1) when none is.
 qel::TDisplay GetPrimaryDisplay(const QList<qel::TDisplay> &ADisplays);

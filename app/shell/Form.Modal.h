@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QSizeF>
+
+#include "Form.Base.h"
+#include "Frame.Base.h"
+#include "Qel.UITypes.h"
+
+// The modal window that hosts one frame as a dialog, for one ShowDialog call. The content
+// belongs to the caller: the window detaches it before it goes.
+class TFormModal final : public TFormBase
+{
+    Q_OBJECT
+    Q_PROPERTY(int ModalResult READ ModalResult WRITE SetModalResult)
+public:
+    explicit TFormModal(QWidget *AOwner = nullptr);
+    ~TFormModal() override;
+
+    // Nothing for a null content; else the window takes ASize and hosts the content, shown.
+    void SetContent(TFrameBase *AContent, const QSizeF &ASize);
+    TFrameBase *Content() const { return FContent; }
+    void SetHeaderHeight(int AValue);
+    QWidget *PanelBG() const { return FPanelBG; }
+
+    TModalResult ModalResult() const { return FModalResult; }
+    // A result other than mrNone closes the window.
+    void SetModalResult(TModalResult AValue);
+
+    // Shows AContent modally over AOwner; the content survives.
+    static TModalResult ShowDialog(QWidget *AOwner, TFrameBase *AContent, const QSizeF &ASize);
+    // Creates the content from the class, shows it at its own size, then frees it.
+    static TModalResult ShowDialog(QWidget *AOwner, const TFrameClass &AContentClass);
+
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    QPointer<TFrameBase> FContent;
+    QWidget *FPanelBG = nullptr;
+    TModalResult FModalResult = mrNone;
+};

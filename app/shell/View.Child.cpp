@@ -1,0 +1,132 @@
+#include "View.Child.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Frame.Progress.h"
+#include "Shopify.ViewModel.Child.h"
+
+TChildView::TChildView(QWidget *AOwner) : TViewContent(AOwner)
+{
+    resize(456, 404);
+    if (QLayout *layout = this->layout())
+        layout->setContentsMargins(16, 16, 16, 1);
+    auto *client = new QVBoxLayout(LayoutClient());
+    client->setContentsMargins(0, 0, 0, 0);
+    client->setSpacing(0);
+    FHeader = new QWidget(LayoutClient());
+    FHeader->setObjectName(QStringLiteral("lHeader"));
+    FHeader->setFixedHeight(32);
+    auto *header = new QHBoxLayout(FHeader);
+    header->setContentsMargins(0, 0, 0, 0);
+    FLabelTitle = new QLabel(QStringLiteral("Child Title"), FHeader);
+    FLabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    QFont font = FLabelTitle->font();
+    font.setPointSizeF(22);
+    FLabelTitle->setFont(font);
+    FLabelTitle->setWordWrap(false);
+    header->addWidget(FLabelTitle);
+    header->addStretch();
+    client->addWidget(FHeader);
+    client->addSpacing(16);
+    client->addStretch();
+    FChanges = new QWidget(LayoutClient());
+    FChanges->setObjectName(QStringLiteral("lChanges"));
+    FChanges->setFixedHeight(48);
+    client->addWidget(FChanges);
+    FProgress = new TFrameProgress(this);
+}
+
+TChildView::~TChildView()
+{
+    delete FApplyChangesView.data();
+    delete FPaginationView.data();
+    if (FViewModel)
+        FViewModel->UnSubscribe(TQelMessageListenerEvent(
+            static_cast<TFrameBase *>(this), &TFrameBase::OnViewModelMessaging));
+    FViewModel.reset();
+}
+
+TFrameClass TChildView::GetChildViewClass(const QString &AViewName)
+{
+    TFrameClass found = GetFrameViewClass(AViewName);
+    return found.InheritsFrom(staticMetaObject) ? found : TFrameClass();
+}
+
+IViewModelChild *TChildView::ViewModel() const
+{
+    return FViewModel.get();
+}
+
+ISplash *TChildView::Progress() const
+{
+    return FProgress;
+}
+
+void TChildView::CreateViewModel()
+{
+    FViewModel = ViewModelClass();
+    if (FViewModel)
+        FViewModel->Subscribe(TQelMessageListenerEvent(
+            static_cast<TFrameBase *>(this), &TFrameBase::OnViewModelMessaging));
+    const QString title = GetViewTitle();
+    if (!title.isEmpty())
+        FLabelTitle->setText(title);
+    FLabelTitle->setVisible(!FLabelTitle->text().isEmpty());
+}
+
+void TChildView::AfterCreateView()
+{
+    CreateViewModel();
+    TViewContent::AfterCreateView();
+    FPaginationView = CreatePaginationView();
+    FApplyChangesView = CreateApplyChangesView();
+}
+
+void TChildView::DoShow()
+{
+    TViewContent::DoShow();
+    if (FViewModel)
+        FViewModel->ActivateView();
+}
+
+void TChildView::DoUpdateView(const TModelArgs &Args)
+{
+    TViewContent::DoUpdateView(Args);
+    if (FPaginationView)
+        FPaginationView->UpdateView();
+}
+
+void TChildView::DoBeginUpdate()
+{
+    FProgress->ShowSplash();
+    TViewContent::DoBeginUpdate();
+}
+
+void TChildView::DoEndUpdate()
+{
+    TViewContent::DoEndUpdate();
+    FProgress->HideSplash();
+}
+
+IInterface *TChildView::GetViewModelObject()
+{
+    return FViewModel.get();
+}
+
+void TChildView::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData)
+{
+    TViewContent::OnViewModelMessaging(Sender, AMsgID, AData);
+    if (AMsgID == qel::vmEditing || AMsgID == qel::vmEditEnded)
+        UpdateApplyBar();
+}
+
+void TChildView::UpdateApplyBar()
+{
+    if (!FApplyChangesView || !FViewModel)
+        return;
+    if (FViewModel->IsModified())
+        FApplyChangesView->Show();
+    else
+        FApplyChangesView->Hide();
+}

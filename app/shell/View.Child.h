@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+#include "Qel.UITypes.h"
+#include "Shopify.ViewModel.Child.h"
+#include "View.Content.h"
+
+class QLabel;
+class TFrameProgress;
+
+// Base of the list views: owns its view model, a progress overlay, a pagination frame and an
+// apply bar, and follows the view model's codes.
+class TChildView : public TViewContent
+{
+    Q_OBJECT
+public:
+    explicit TChildView(QWidget *AOwner = nullptr);
+    ~TChildView() override;
+
+    // GetFrameViewClass restricted to list views.
+    static TFrameClass GetChildViewClass(const QString &AViewName);
+
+    TFrameBase *PaginationView() const { return FPaginationView; }
+    TFrameBase *ApplyChangesView() const { return FApplyChangesView; }
+    IViewModelChild *ViewModel() const;
+    ISplash *Progress() const;
+    QLabel *LabelTitle() const { return FLabelTitle; }
+    QWidget *LayoutHeader() const { return FHeader; }
+    QWidget *LayoutChanges() const { return FChanges; }
+
+    void OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData) override;
+
+protected:
+    // Kinds that need the view model or the sub-frames at construction override these; the
+    // view model is made in AfterCreateView's phase since the slot cannot run in the constructor.
+    virtual TFrameBase *CreatePaginationView() { return nullptr; }
+    virtual TFrameBase *CreateApplyChangesView() { return nullptr; }
+    virtual std::unique_ptr<TViewModelChild> ViewModelClass() { return nullptr; }
+
+    void AfterCreateView() override;
+    void DoShow() override;
+    void DoUpdateView(const TModelArgs &Args) override;
+    void DoBeginUpdate() override;
+    void DoEndUpdate() override;
+    IInterface *GetViewModelObject() override;
+
+private:
+    void CreateViewModel();
+    void UpdateApplyBar();
+
+    QPointer<TFrameBase> FPaginationView;
+    QPointer<TFrameBase> FApplyChangesView;
+    TFrameProgress *FProgress = nullptr;
+    std::unique_ptr<TViewModelChild> FViewModel;
+    QLabel *FLabelTitle = nullptr;
+    QWidget *FHeader = nullptr;
+    QWidget *FChanges = nullptr;
+};
