@@ -80,9 +80,11 @@ TEST_P(EmuCollectionsResumeCursor, IsTheFillsOwnProgressWhateverRowsTheTableHold
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id) VALUES (?)"),
                                    {QString::fromUtf8(id)}));
     if (*c.Stored)
+    {
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
                                    {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")),
                                     QString::fromLatin1(c.Stored)}));
+    }
     EXPECT_EQ(qel::CollectionsResumeCursor(), QString::fromLatin1(c.Stored));
 }
 

@@ -360,9 +360,11 @@ TEST_P(ResumeCursorTest, IsTheFillsOwnProgressWhateverRowsTheTableHolds)
     for (const QString &id : GetParam().Rows)
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES (?)"), {id}));
     if (!GetParam().StoredCursor.isEmpty())
+    {
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
                                    {qel::CacheFillCursorName(QStringLiteral("product_cache_task")),
                                     GetParam().StoredCursor}));
+    }
     EXPECT_EQ(TViewModelProducts::ResumeCursor(), GetParam().StoredCursor);
 }
 
