@@ -1,14 +1,8 @@
 #include "Qel.Environment.h"
-#include "Qel.Data.Bind.h"
-#include "Qel.FMX.Bind.Editors.h"
 #include "Qel.FMX.ClassRegistry.h"
-#include "Qel.FMX.Grid.h"
-#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.FormBorders.Win.h"
 #include "Qel.FMX.Graphics.h"
-#include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.Objects.h"
-#include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
@@ -29,13 +23,7 @@ int main(int argc, char *argv[])
     // Unit initialisations, in the start-up order.
     qel::InstallFontService();
     qel::InstallWindowBorderService();
-    qel::RegisterFMXClasses();
-    qel::RegisterGridClasses();
-    qel::RegisterStdCtrlsClasses();
-    qel::RegisterListBoxClasses();
-    qel::RegisterEditStyleClasses();
-    qel::RegisterDataBindClasses();
-    qel::RegisterBindEditors();
+    qel::RegisterLibraryClasses();
     RegisterShopifyEnvironment();
     qel::RegisterMutationPayloads();
     InitializeStyleDefaults();

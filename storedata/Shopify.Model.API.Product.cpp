@@ -8,6 +8,7 @@
 #include "Qel.Messaging.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.CacheTask.Products.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Model.Entity.h"
@@ -266,29 +267,8 @@ void TModelProductApiData::ReloadCachedProducts(const QList<TShopifyID> &AIDs)
 
 const QStringList &TModelProductApiData::CachedColumns()
 {
-    // The products table's columns the store fills, "id" first; the first 14 are plain fields
-    // of a product node.
-    static const QStringList columns{QStringLiteral("id"),
-                                     QStringLiteral("handle"),
-                                     QStringLiteral("title"),
-                                     QStringLiteral("status"),
-                                     QStringLiteral("productType"),
-                                     QStringLiteral("vendor"),
-                                     QStringLiteral("description"),
-                                     QStringLiteral("descriptionHtml"),
-                                     QStringLiteral("tracksInventory"),
-                                     QStringLiteral("totalInventory"),
-                                     QStringLiteral("totalVariants"),
-                                     QStringLiteral("hasOnlyDefaultVariant"),
-                                     QStringLiteral("hasOutOfStockVariants"),
-                                     QStringLiteral("isGiftCard"),
-                                     KSeoTitle,
-                                     KSeoDescription,
-                                     QStringLiteral("tags"),
-                                     QStringLiteral("createdAt"),
-                                     QStringLiteral("updatedAt"),
-                                     QStringLiteral("publishedAt")};
-    return columns;
+    // The products table's columns the store fills, as the cache fill writes them.
+    return TProductCacheTask::Columns();
 }
 
 QString TModelProductApiData::CachedRowUpdateSQL()

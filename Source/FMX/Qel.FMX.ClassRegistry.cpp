@@ -3,9 +3,15 @@
 #include <map>
 #include <mutex>
 
+#include "Qel.Data.Bind.h"
+#include "Qel.FMX.Bind.Editors.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Edit.Style.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Labels.h"
+#include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.Menus.h"
+#include "Qel.FMX.StdCtrls.h"
 
 namespace qel
 {
@@ -82,5 +88,16 @@ void RegisterFMXClasses()
     registry.Register<TQelStyledControl>(QStringLiteral("TQelStyledControl"));
     registry.Register<TQelMenuBar>(QStringLiteral("TQelMenuBar"));
     RegisterLabelClasses();
+}
+
+void RegisterLibraryClasses()
+{
+    RegisterFMXClasses();
+    RegisterGridClasses();
+    RegisterStdCtrlsClasses();
+    RegisterListBoxClasses();
+    RegisterEditStyleClasses();
+    RegisterDataBindClasses();
+    RegisterBindEditors();
 }
 } // namespace qel

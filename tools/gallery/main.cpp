@@ -11,15 +11,9 @@
 
 #include "Gallery.h"
 #include "Qel.FMX.ClassRegistry.h"
-#include "Qel.Data.Bind.h"
-#include "Qel.FMX.Bind.Editors.h"
 #include "Qel.FMX.Controls.h"
-#include "Qel.FMX.Grid.h"
-#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Graphics.h"
 #include "Qel.FMX.Grid.h"
-#include "Qel.FMX.ListBox.h"
-#include "Qel.FMX.StdCtrls.h"
 #include "Shopify.Data.Styles.h"
 
 namespace
@@ -62,13 +56,7 @@ int main(int argc, char **argv)
     qel::InstallFontService();
     InitializeStyleDefaults();
     TdmStyles styles;
-    qel::RegisterFMXClasses();
-    qel::RegisterGridClasses();
-    qel::RegisterStdCtrlsClasses();
-    qel::RegisterListBoxClasses();
-    qel::RegisterEditStyleClasses();
-    qel::RegisterDataBindClasses();
-    qel::RegisterBindEditors();
+    qel::RegisterLibraryClasses();
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));
