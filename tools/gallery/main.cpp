@@ -13,7 +13,6 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Graphics.h"
-#include "Qel.FMX.Grid.h"
 #include "Shopify.Data.Styles.h"
 
 namespace
