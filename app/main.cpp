@@ -1,5 +1,6 @@
 #include "Qel.Environment.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.FormBorders.Win.h"
 #include "Qel.FMX.Graphics.h"
 #include "Qel.FMX.Objects.h"

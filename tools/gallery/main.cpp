@@ -11,6 +11,7 @@
 
 #include "Gallery.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Graphics.h"
 #include "Shopify.Data.Styles.h"
