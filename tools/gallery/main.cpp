@@ -20,6 +20,11 @@
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.ComboEdit.Style.h"
+#include "Qel.FMX.Edit.h"
+#include "Qel.FMX.NumberBox.h"
+#include "Qel.FMX.TokenEdit.h"
+#include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Data.Styles.h"
 
 namespace
@@ -30,6 +35,7 @@ void RegisterPages()
     gallery::RegisterFeedbackPage();
     gallery::RegisterGridPage();
     gallery::RegisterControlsPage();
+    gallery::RegisterRecordPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
@@ -69,6 +75,11 @@ int main(int argc, char **argv)
     qel::RegisterEditStyleClasses();
     qel::RegisterDataBindClasses();
     qel::RegisterBindEditors();
+    qel::RegisterTokenEditClasses();
+    qel::RegisterEditClasses();
+    qel::RegisterComboEditStyleClasses();
+    qel::RegisterNumberBoxClasses();
+    qel::RegisterVerticalGridClasses();
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));
