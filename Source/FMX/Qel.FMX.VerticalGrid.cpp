@@ -545,9 +545,10 @@ void TQelVerticalGridRow::RecalcHeight()
     if (FEditor)
     {
         const QMarginsF m = qel::ControlMargins(FEditor);
-        h = std::max(h, FEditor->sizeHint().height() + qRound(m.top() + m.bottom()));
-        if (FEditor->minimumHeight() == FEditor->maximumHeight())
-            h = std::max(h, FEditor->height() + qRound(m.top() + m.bottom()));
+        // An editor of fixed height (the memo) keeps it; others take their natural height.
+        const bool fixed = FEditor->minimumHeight() == FEditor->maximumHeight();
+        const int editorHeight = fixed ? FEditor->height() : FEditor->sizeHint().height();
+        h = std::max(h, editorHeight + qRound(m.top() + m.bottom()));
     }
     const bool details = grid && grid->ShowDetails() && !FDetail->text().trimmed().isEmpty();
     FDetail->setVisible(details);

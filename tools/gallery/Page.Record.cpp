@@ -25,18 +25,10 @@ TQelKeyVerticalGrid *RecordGrid(QWidget *AParent, QLineEdit *&AQuantity, QComboB
 {
     auto *grid = new TQelKeyVerticalGrid(AParent);
     grid->SetNamesColumnWidth(160);
-    grid->SetShowDetails(true);
     grid->AddRow(QStringLiteral("title"),
                  Row(RowPropertiesClass<TVerticalGridRowEditProperties>(), QStringLiteral("Title"),
                      QStringLiteral("Linen summer shirt"))
                      .SetRequired());
-    TQelVerticalGridRow *vendor = grid->AddRow(
-        QStringLiteral("vendor"), Row(RowPropertiesClass<TVerticalGridRowComboEditProperties>(),
-                                      QStringLiteral("Vendor"), QString()));
-    AVendor = qobject_cast<QComboBox *>(vendor->InlineEditor());
-    AVendor->addItems({QStringLiteral("Acme Textiles"), QStringLiteral("Northwind Linen"),
-                       QStringLiteral("Blue Harbour")});
-    grid->SetRowValue(QStringLiteral("vendor"), QStringLiteral("Northwind Linen"));
     TQelVerticalGridRow *tags = grid->AddRow(
         QStringLiteral("tags"),
         Row(RowPropertiesClass<TVerticalGridRowTokenProperties>(), QStringLiteral("Tags"),
@@ -56,12 +48,18 @@ TQelKeyVerticalGrid *RecordGrid(QWidget *AParent, QLineEdit *&AQuantity, QComboB
     grid->AddRow(QStringLiteral("description"),
                  Row(RowPropertiesClass<TVerticalGridRowMemoProperties>(),
                      QStringLiteral("Description"),
-                     QStringLiteral("A light shirt of washed linen, cut for warm days."))
-                     .SetDetails(QStringLiteral("Shown on the product page")));
+                     QStringLiteral("A light shirt of washed linen, cut for warm days.")));
     grid->AddRow(QStringLiteral("handle"),
                  Row(RowPropertiesClass<TVerticalGridRowEditProperties>(),
                      QStringLiteral("Handle"), QStringLiteral("linen-summer-shirt"))
                      .SetReadOnly());
+    TQelVerticalGridRow *vendor = grid->AddRow(
+        QStringLiteral("vendor"), Row(RowPropertiesClass<TVerticalGridRowComboEditProperties>(),
+                                      QStringLiteral("Vendor"), QString()));
+    AVendor = qobject_cast<QComboBox *>(vendor->InlineEditor());
+    AVendor->addItems({QStringLiteral("Acme Textiles"), QStringLiteral("Northwind Linen"),
+                       QStringLiteral("Blue Harbour")});
+    grid->SetRowValue(QStringLiteral("vendor"), QStringLiteral("Northwind Linen"));
     return grid;
 }
 } // namespace
