@@ -5,13 +5,18 @@
 
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Bind.Editors.h"
+#include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Edit.h"
 #include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Labels.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.Menus.h"
+#include "Qel.FMX.NumberBox.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.TokenEdit.h"
+#include "Qel.FMX.VerticalGrid.h"
 
 namespace qel
 {
@@ -99,5 +104,10 @@ void RegisterLibraryClasses()
     RegisterEditStyleClasses();
     RegisterDataBindClasses();
     RegisterBindEditors();
+    RegisterTokenEditClasses();
+    RegisterEditClasses();
+    RegisterComboEditStyleClasses();
+    RegisterNumberBoxClasses();
+    RegisterVerticalGridClasses();
 }
 } // namespace qel

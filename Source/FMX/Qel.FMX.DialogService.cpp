@@ -4,6 +4,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
@@ -176,6 +177,55 @@ void SetPositiveButtonStyle(const QString &AStyleLookup)
 {
     QMutexLocker lock(&GLock);
     GPositiveButtonStyle = AStyleLookup;
+}
+
+namespace
+{
+TFileDialogFunction GFileFunction;
+
+QStringList RunStandardFileDialog(const TFileDialogRequest &ARequest)
+{
+    if (IsScreenless())
+        return {};
+    QFileDialog dialog(QApplication::activeWindow(), ARequest.Title, ARequest.InitialDir);
+    dialog.setAcceptMode(ARequest.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (ARequest.Save)
+        dialog.setFileMode(QFileDialog::AnyFile);
+    else
+        dialog.setFileMode(ARequest.MultiSelect ? QFileDialog::ExistingFiles
+                                                : QFileDialog::ExistingFile);
+    if (!ARequest.Filters.isEmpty())
+    {
+        dialog.setNameFilters(ARequest.Filters);
+        const int index = ARequest.FilterIndex - 1;
+        if (index >= 0 && index < ARequest.Filters.size())
+            dialog.selectNameFilter(ARequest.Filters.at(index));
+    }
+    dialog.setDefaultSuffix(ARequest.DefaultExt);
+    if (!ARequest.FileName.isEmpty())
+        dialog.selectFile(ARequest.FileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+} // namespace
+
+TFileDialogFunction SetFileDialogFunction(TFileDialogFunction AFunction)
+{
+    QMutexLocker lock(&GLock);
+    TFileDialogFunction previous = std::move(GFileFunction);
+    GFileFunction = std::move(AFunction);
+    return previous;
+}
+
+QStringList ShowFileDialog(const TFileDialogRequest &ARequest)
+{
+    TFileDialogFunction function;
+    {
+        QMutexLocker lock(&GLock);
+        function = GFileFunction;
+    }
+    return function ? function(ARequest) : RunStandardFileDialog(ARequest);
 }
 
 bool IsScreenless()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "Qel.UITypes.h"
 
@@ -41,6 +42,27 @@ QString PositiveButtonStyle();
 void SetPositiveButtonStyle(const QString &AStyleLookup);
 // True when the platform has no screen at all: nobody can answer a dialog.
 bool IsScreenless();
+
+// Every file dialog goes through one function too, so tests choose the files themselves.
+struct TFileDialogRequest
+{
+    bool Save = false;
+    QString Title;
+    QString InitialDir; // empty: the platform's default folder
+    QString FileName;
+    // Name filters such as "Images (*.png *.jpg)"; FilterIndex counts from 1.
+    QStringList Filters;
+    int FilterIndex = 1;
+    QString DefaultExt; // without the dot
+    bool MultiSelect = false;
+};
+// The chosen files (full paths); empty when the merchant cancelled.
+using TFileDialogFunction = std::function<QStringList(const TFileDialogRequest &ARequest)>;
+
+// Replaces the file-dialog function and returns the one before; an empty function restores
+// the standard dialog.
+TFileDialogFunction SetFileDialogFunction(TFileDialogFunction AFunction);
+QStringList ShowFileDialog(const TFileDialogRequest &ARequest);
 } // namespace qel
 
 // Short forms over the dialog function.

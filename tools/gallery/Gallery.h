@@ -37,4 +37,5 @@ void RegisterBasePage();
 void RegisterFeedbackPage();
 void RegisterGridPage();
 void RegisterControlsPage();
+void RegisterRecordPage();
 } // namespace gallery

@@ -24,6 +24,7 @@ void RegisterPages()
     gallery::RegisterFeedbackPage();
     gallery::RegisterGridPage();
     gallery::RegisterControlsPage();
+    gallery::RegisterRecordPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)

@@ -1,0 +1,847 @@
+#include "Qel.FMX.VerticalGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QtMath>
+#include <QListView>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QValidator>
+
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.ComboEdit.Style.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.TokenEdit.h"
+#include "Qel.Logs.h"
+
+namespace qel
+{
+Nullable<Qt::Alignment> &DefaultEditTextAlign()
+{
+    static Nullable<Qt::Alignment> align;
+    return align;
+}
+} // namespace qel
+
+namespace
+{
+// Lets only the given characters into an edit.
+class TCharFilter final : public QValidator
+{
+public:
+    TCharFilter(const QString &AChars, QObject *AParent) : QValidator(AParent), FChars(AChars) {}
+    State validate(QString &AInput, int &) const override
+    {
+        for (const QChar c : AInput)
+            if (!FChars.contains(c))
+                return Invalid;
+        return Acceptable;
+    }
+
+private:
+    QString FChars;
+};
+
+QString DecimalSeparator()
+{
+    return QLocale().decimalPoint();
+}
+
+constexpr char CalcConnection[] = "qelCalcConnected";
+} // namespace
+
+// --- TVerticalGridRowProperties ---------------------------------------------------------------
+
+TVerticalGridRowProperties::TVerticalGridRowProperties(QObject *AParent)
+    : TQelEditProperties(AParent)
+{
+}
+
+QWidget *TVerticalGridRowProperties::Editor() const
+{
+    if (FEditor)
+        return FEditor;
+    return qobject_cast<QWidget *>(parent());
+}
+
+QVariant TVerticalGridRowProperties::Value() const
+{
+    QWidget *editor = Editor();
+    return editor ? GetEditorData(editor) : QVariant();
+}
+
+void TVerticalGridRowProperties::SetValue(const QVariant &AValue)
+{
+    QWidget *editor = Editor();
+    if (!editor)
+        return;
+    const bool updates = editor->updatesEnabled();
+    editor->setUpdatesEnabled(false);
+    if (!DoSetRowControlValue(AValue))
+        SetEditorValue(AValue);
+    editor->setUpdatesEnabled(updates);
+}
+
+bool TVerticalGridRowProperties::DoSetRowControlValue(const QVariant &AValue)
+{
+    QWidget *editor = Editor();
+    return FOnSetRowControlValue && editor && FOnSetRowControlValue(editor, AValue);
+}
+
+void TVerticalGridRowProperties::SetEditorValue(const QVariant &AValue)
+{
+    SetEditorData(Editor(), AValue);
+}
+
+// --- edit -------------------------------------------------------------------------------------
+
+QWidget *TVerticalGridRowEditProperties::CreateEditor(QWidget *AOwner)
+{
+    return new QLineEdit(AOwner);
+}
+
+void TVerticalGridRowEditProperties::InitEditor(QWidget *AEditor)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(AEditor))
+        TextSettingsChanged(edit);
+}
+
+void TVerticalGridRowEditProperties::TextSettingsChanged(QLineEdit *AEdit)
+{
+    if (AEdit && qel::DefaultEditTextAlign().HasValue())
+        AEdit->setAlignment(qel::DefaultEditTextAlign().Value());
+}
+
+QVariant TVerticalGridRowEditProperties::GetEditorData(QWidget *AEditor) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(AEditor);
+    return edit ? QVariant(edit->text()) : TVerticalGridRowProperties::GetEditorData(AEditor);
+}
+
+void TVerticalGridRowEditProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(AEditor))
+        edit->setText(AData.isNull() ? QString() : AData.toString());
+    else
+        TVerticalGridRowProperties::SetEditorData(AEditor, AData);
+}
+
+// --- memo -------------------------------------------------------------------------------------
+
+QWidget *TVerticalGridRowMemoProperties::CreateEditor(QWidget *AOwner)
+{
+    auto *memo = new QPlainTextEdit(AOwner);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setFixedHeight(90);
+    return memo;
+}
+
+QVariant TVerticalGridRowMemoProperties::GetEditorData(QWidget *AEditor) const
+{
+    auto *memo = qobject_cast<QPlainTextEdit *>(AEditor);
+    return memo ? QVariant(memo->toPlainText()) : QVariant();
+}
+
+void TVerticalGridRowMemoProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(AEditor))
+        memo->setPlainText(AData.isNull() ? QString() : AData.toString());
+}
+
+// --- check box --------------------------------------------------------------------------------
+
+QWidget *TVerticalGridRowCheckBoxProperties::CreateEditor(QWidget *AOwner)
+{
+    return new TQelCheckBox(AOwner);
+}
+
+QVariant TVerticalGridRowCheckBoxProperties::GetEditorData(QWidget *AEditor) const
+{
+    auto *box = qobject_cast<TQelCheckBox *>(AEditor);
+    return box ? QVariant(box->IsChecked()) : QVariant();
+}
+
+void TVerticalGridRowCheckBoxProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
+{
+    auto *box = qobject_cast<TQelCheckBox *>(AEditor);
+    if (!box)
+        return;
+    const QString text = AData.toString().trimmed();
+    bool number = false;
+    const int asNumber = text.toInt(&number);
+    box->SetIsChecked(text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                      (number && asNumber != 0));
+}
+
+// --- numbers ----------------------------------------------------------------------------------
+
+void TVerticalGridRowNumEditProperties::SetAllowCalc(bool AValue)
+{
+    FAllowCalc = AValue;
+    if (auto *edit = qobject_cast<QLineEdit *>(Editor()))
+        ApplyFilter(edit);
+}
+
+QString TVerticalGridRowNumEditProperties::GetFilterChars() const
+{
+    QString chars = QStringLiteral("1234567890");
+    if (FAllowCalc)
+        chars += QStringLiteral("+-*/");
+    return chars;
+}
+
+void TVerticalGridRowNumEditProperties::ApplyFilter(QLineEdit *AEdit)
+{
+    delete AEdit->validator();
+    AEdit->setValidator(new TCharFilter(GetFilterChars(), AEdit));
+}
+
+void TVerticalGridRowNumEditProperties::InitEditor(QWidget *AEditor)
+{
+    TVerticalGridRowEditProperties::InitEditor(AEditor);
+    auto *edit = qobject_cast<QLineEdit *>(AEditor);
+    if (!edit)
+        return;
+    ApplyFilter(edit);
+    if (edit->property(CalcConnection).toBool())
+        return;
+    edit->setProperty(CalcConnection, true);
+    // The sum is worked out when the entry is accepted, and only while AllowCalc.
+    QPointer<QLineEdit> guard(edit);
+    connect(edit, &QLineEdit::editingFinished, this, [this, guard] {
+        if (!guard || !FAllowCalc)
+            return;
+        QString text = guard->text();
+        ValidateExpression(guard, text);
+        if (text != guard->text())
+            guard->setText(text);
+    });
+}
+
+QVariant TVerticalGridRowNumEditProperties::GetEditorData(QWidget *AEditor) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(AEditor);
+    if (!edit)
+        return TVerticalGridRowEditProperties::GetEditorData(AEditor);
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return {};
+    const QLocale locale;
+    bool ok = false;
+    const qlonglong whole = locale.toLongLong(text, &ok);
+    if (ok)
+        return whole;
+    const double number = locale.toDouble(text, &ok);
+    if (ok)
+        return number;
+    return text;
+}
+
+void TVerticalGridRowNumEditProperties::ValidateExpression(QObject *, QString &AText)
+{
+    static const QString operators = QStringLiteral("+-*/");
+    if (std::none_of(AText.begin(), AText.end(), [](QChar c) { return operators.contains(c); }))
+        return;
+    const QString separator = DecimalSeparator();
+    QString expression = AText;
+    if (separator != QLatin1String("."))
+        expression.replace(separator, QStringLiteral("."));
+    double result = 0;
+    QString error;
+    if (!qel::EvaluateArithmetic(expression, result, &error))
+    {
+        qel::HLog(QStringLiteral("EEvaluatorError"), QString(),
+                  QStringLiteral("[%1] - %2").arg(AText, error));
+        return;
+    }
+    QString text = QString::number(result, 'g', 15);
+    if (separator != QLatin1String("."))
+        text.replace(QStringLiteral("."), separator);
+    AText = text;
+}
+
+QString TVerticalGridRowFloatEditProperties::GetFilterChars() const
+{
+    return TVerticalGridRowNumEditProperties::GetFilterChars() + DecimalSeparator();
+}
+
+// --- drop-downs -------------------------------------------------------------------------------
+
+QWidget *TVerticalGridRowComboBoxProperties::CreateEditor(QWidget *AOwner)
+{
+    auto *box = new TQelComboBox(AOwner);
+    box->setView(new QListView(box));
+    box->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
+    return box;
+}
+
+void TVerticalGridRowComboBoxProperties::SetItemHeight(int AValue)
+{
+    FItemHeight = AValue;
+    if (auto *box = qobject_cast<QComboBox *>(Editor()))
+        box->setStyleSheet(
+            QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
+}
+
+QVariant TVerticalGridRowComboBoxProperties::GetEditorData(QWidget *AEditor) const
+{
+    auto *box = qobject_cast<QComboBox *>(AEditor);
+    if (!box || box->currentIndex() < 0)
+        return QString();
+    return box->itemText(box->currentIndex());
+}
+
+void TVerticalGridRowComboBoxProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
+{
+    if (auto *box = qobject_cast<QComboBox *>(AEditor))
+        box->setCurrentIndex(box->findText(AData.toString(), Qt::MatchExactly));
+}
+
+QWidget *TVerticalGridRowComboEditProperties::CreateEditor(QWidget *AOwner)
+{
+    auto *box = new TQelStyledComboEdit(AOwner);
+    box->setView(new QListView(box));
+    box->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
+    return box;
+}
+
+QVariant TVerticalGridRowComboEditProperties::GetEditorData(QWidget *AEditor) const
+{
+    auto *box = qobject_cast<QComboBox *>(AEditor);
+    return box ? QVariant(box->currentText()) : QVariant();
+}
+
+void TVerticalGridRowComboEditProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
+{
+    if (auto *box = qobject_cast<TQelStyledComboEdit *>(AEditor))
+        box->SetData(AData);
+}
+
+// --- TVerticalGridRowParams -------------------------------------------------------------------
+
+TVerticalGridRowParams TVerticalGridRowParams::Create(TRowPropertiesClass APropertiesClass)
+{
+    TVerticalGridRowParams params;
+    params.FPropertiesClass = std::move(APropertiesClass);
+    return params;
+}
+
+TVerticalGridRowParams TVerticalGridRowParams::Default()
+{
+    return Create(RowPropertiesClass<TVerticalGridRowEditProperties>());
+}
+
+TVerticalGridRowParams TVerticalGridRowParams::SetCaption(const QString &AValue)
+{
+    FCaption = AValue;
+    return *this;
+}
+
+TVerticalGridRowParams TVerticalGridRowParams::SetDetails(const QString &AValue)
+{
+    FDetails = AValue;
+    return *this;
+}
+
+TVerticalGridRowParams TVerticalGridRowParams::SetValue(const QVariant &AValue)
+{
+    FValue = AValue;
+    return *this;
+}
+
+TVerticalGridRowParams TVerticalGridRowParams::SetReadOnly()
+{
+    FReadOnly = true;
+    return *this;
+}
+
+TVerticalGridRowParams TVerticalGridRowParams::SetRequired()
+{
+    FRequired = true;
+    return *this;
+}
+
+// --- TQelVerticalGridRow ----------------------------------------------------------------------
+
+namespace
+{
+constexpr int DefaultRowHeight = 28;
+constexpr int DividerGrip = 5;
+constexpr int DividerMinStep = 15;
+constexpr double DividerMaxShare = 0.7;
+} // namespace
+
+TQelVerticalGridRow::TQelVerticalGridRow(QWidget *AParent) : QWidget(AParent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    qel::SetStyleLookup(this, QStringLiteral("verticalgridrowstyle"));
+    auto *cellName = new QWidget(this);
+    cellName->setObjectName(QStringLiteral("cell_name"));
+    FText = new QLabel(cellName);
+    FText->setObjectName(QStringLiteral("text"));
+    FText->setTextFormat(Qt::PlainText);
+    FDetail = new QLabel(cellName);
+    FDetail->setObjectName(QStringLiteral("detail"));
+    FDetail->setTextFormat(Qt::PlainText);
+    FDetail->hide();
+    FDivider = new QWidget(this);
+    FDivider->setObjectName(QStringLiteral("devider"));
+    FDivider->setCursor(Qt::SizeHorCursor);
+    FDivider->installEventFilter(this);
+    resize(200, DefaultRowHeight);
+    setFixedHeight(DefaultRowHeight);
+}
+
+TQelVerticalGridRow::~TQelVerticalGridRow()
+{
+    qel::MarkDestroying(this);
+}
+
+TCustomVerticalGrid *TQelVerticalGridRow::Grid() const
+{
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget())
+        if (auto *grid = qobject_cast<TCustomVerticalGrid *>(parent))
+            return grid;
+    return nullptr;
+}
+
+void TQelVerticalGridRow::SetDetail(const QString &AText)
+{
+    FDetail->setText(AText);
+    Realign();
+}
+
+void TQelVerticalGridRow::SetIsRequired(bool AValue)
+{
+    if (FIsRequired == AValue)
+        return;
+    FIsRequired = AValue;
+    emit IsRequiredChanged();
+}
+
+void TQelVerticalGridRow::SetReadOnly(bool AValue)
+{
+    if (FReadOnly == AValue)
+        return;
+    FReadOnly = AValue;
+    UpdateReadOnly();
+}
+
+bool TQelVerticalGridRow::AbsoluteReadOnly() const
+{
+    const TCustomVerticalGrid *grid = Grid();
+    return FReadOnly || (grid && grid->ReadOnly());
+}
+
+QVariant TQelVerticalGridRow::Value() const
+{
+    if (auto *properties = qobject_cast<TVerticalGridRowProperties *>(FProperties.data()))
+        return properties->Value();
+    return {};
+}
+
+void TQelVerticalGridRow::CreateRowProperties()
+{
+    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnGetRowProperties())
+    {
+        TQelEditProperties *supplied = nullptr;
+        grid->OnGetRowProperties()(grid, this, supplied);
+        if (supplied)
+        {
+            // Taken as it is: no editor is made for it.
+            FProperties = supplied;
+            return;
+        }
+    }
+    if (!FPropertiesClass)
+        return;
+    TVerticalGridRowProperties *properties = FPropertiesClass(this);
+    FProperties = properties;
+    delete FEditor.data();
+    FEditor = properties->CreateEditor(this);
+    properties->SetEditor(FEditor);
+    properties->SetOnSetRowControlValue([this](QWidget *AEditor, const QVariant &) {
+        TCustomVerticalGrid *grid = Grid();
+        bool handled = false;
+        if (grid && grid->OnSetRowControlValue())
+            grid->OnSetRowControlValue()(grid, this, AEditor, handled);
+        return handled;
+    });
+    SetUpEditor();
+}
+
+void TQelVerticalGridRow::SetUpEditor()
+{
+    if (!FEditor)
+        return;
+    FProperties->InitEditor(FEditor);
+    FProperties->EditorApplyStyleLookup(FEditor);
+    if (auto *properties = qobject_cast<TVerticalGridRowProperties *>(FProperties.data()))
+        qel::SetControlMargins(FEditor, QMarginsF(properties->GetEditorMargins()));
+    qel::SetControlAlign(FEditor, qel::TAlignLayout::None);
+    FEditor->show();
+    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnConfigRowControl())
+        grid->OnConfigRowControl()(grid, this, FEditor);
+    UpdateReadOnly();
+    RecalcHeight();
+}
+
+void TQelVerticalGridRow::ReInit(const QVariant &AValue)
+{
+    if (!FProperties)
+        CreateRowProperties();
+    if (auto *properties = qobject_cast<TVerticalGridRowProperties *>(FProperties.data()))
+        properties->SetValue(AValue);
+    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnNeedItemStyleLookup())
+    {
+        QString style = qel::StyleLookup(this);
+        grid->OnNeedItemStyleLookup()(this, style);
+        if (!style.trimmed().isEmpty() &&
+            style.compare(qel::StyleLookup(this), Qt::CaseInsensitive) != 0)
+            qel::SetStyleLookup(this, style);
+    }
+    Realign();
+}
+
+void TQelVerticalGridRow::ApplyReadOnlyTo(QWidget *AEditor, bool AReadOnly)
+{
+    if (auto *tokens = qobject_cast<TCustomTokenEdit *>(AEditor))
+        tokens->SetReadOnly(AReadOnly);
+    else if (AEditor->metaObject()->indexOfProperty("readOnly") >= 0)
+        AEditor->setProperty("readOnly", AReadOnly);
+    else
+        AEditor->setEnabled(!AReadOnly);
+}
+
+void TQelVerticalGridRow::UpdateReadOnly()
+{
+    if (!FProperties)
+        return;
+    const bool readOnly = AbsoluteReadOnly();
+    FSelectable = !readOnly;
+    setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    if (!FEditor)
+        return;
+    FEditor->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    // The style sheet gives read-only editors the read-only background.
+    FEditor->setProperty("rowReadOnly", readOnly);
+    FEditor->style()->unpolish(FEditor);
+    FEditor->style()->polish(FEditor);
+    ApplyReadOnlyTo(FEditor, readOnly);
+}
+
+void TQelVerticalGridRow::RecalcHeight()
+{
+    const TCustomVerticalGrid *grid = Grid();
+    const int minHeight = grid ? qCeil(grid->RowMinHeight()) : 0;
+    int h = std::max(DefaultRowHeight, minHeight);
+    if (FEditor)
+    {
+        const QMarginsF m = qel::ControlMargins(FEditor);
+        // An editor of fixed height (the memo) keeps it; others take their natural height.
+        const bool fixed = FEditor->minimumHeight() == FEditor->maximumHeight();
+        const int editorHeight = fixed ? FEditor->height() : FEditor->sizeHint().height();
+        h = std::max(h, editorHeight + qRound(m.top() + m.bottom()));
+    }
+    const bool details = grid && grid->ShowDetails() && !FDetail->text().trimmed().isEmpty();
+    FDetail->setVisible(details);
+    if (details)
+    {
+        const float width = grid->NamesColumnWidth() - 8;
+        h = std::max(h, qCeil(MeasureTextHeight(FText, width) + MeasureTextHeight(FDetail, width)) + 8);
+    }
+    setFixedHeight(h);
+}
+
+void TQelVerticalGridRow::Realign()
+{
+    const TCustomVerticalGrid *grid = Grid();
+    const int names = grid ? qRound(grid->NamesColumnWidth()) : 200;
+    auto *cellName = FText->parentWidget();
+    cellName->setGeometry(0, 0, names, height());
+    if (FDetail->isVisible())
+    {
+        const int textHeight = qCeil(MeasureTextHeight(FText, names - 8));
+        FText->setGeometry(8, 2, names - 8, textHeight);
+        FDetail->setGeometry(8, 2 + textHeight, names - 8, height() - textHeight - 4);
+    }
+    else
+        FText->setGeometry(8, 0, std::max(0, names - 8), height());
+    FDivider->setGeometry(names - DividerGrip, 0, 1 + 2 * DividerGrip, height());
+    if (FEditor)
+    {
+        const QMarginsF m = qel::ControlMargins(FEditor);
+        const QRect space(names + 1, 0, std::max(0, width() - names - 1), height());
+        FEditor->setGeometry(space.adjusted(qRound(m.left()), qRound(m.top()), -qRound(m.right()),
+                                            -qRound(m.bottom())));
+    }
+}
+
+void TQelVerticalGridRow::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    Realign();
+}
+
+int TQelVerticalGridRow::WantedNamesWidth(int AX) const
+{
+    const TCustomVerticalGrid *grid = Grid();
+    const int minimum = grid ? grid->NamesColumnMinWidth() : 0;
+    return std::min(std::max(AX, minimum), static_cast<int>(DividerMaxShare * width()));
+}
+
+bool TQelVerticalGridRow::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched != FDivider)
+        return QWidget::eventFilter(AWatched, AEvent);
+    TCustomVerticalGrid *grid = Grid();
+    switch (AEvent->type())
+    {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton)
+        {
+            FResizing = true;
+            return true;
+        }
+        break;
+    case QEvent::MouseMove:
+        if (FResizing && grid)
+        {
+            const QPoint p = FDivider->mapTo(this, static_cast<QMouseEvent *>(AEvent)->position().toPoint());
+            const int wanted = WantedNamesWidth(p.x());
+            if (std::abs(wanted - grid->NamesColumnWidth()) > DividerMinStep)
+                grid->SetNamesColumnWidth(wanted);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (FResizing)
+        {
+            FResizing = false;
+            if (grid)
+            {
+                const QPoint p = FDivider->mapTo(this, static_cast<QMouseEvent *>(AEvent)->position().toPoint());
+                grid->SetNamesColumnWidth(WantedNamesWidth(p.x()));
+            }
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+// --- TCustomVerticalGrid ----------------------------------------------------------------------
+
+TCustomVerticalGrid::TCustomVerticalGrid(QWidget *AParent) : QScrollArea(AParent)
+{
+    qel::SetStyleLookup(this, QStringLiteral("QelVerticalGridStyle"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FContent = new QWidget;
+    FContent->setObjectName(QStringLiteral("content"));
+    FLayout = new QVBoxLayout(FContent);
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(1);
+    FLayout->addStretch(1);
+    setWidget(FContent);
+}
+
+TCustomVerticalGrid::~TCustomVerticalGrid()
+{
+    qel::MarkDestroying(this);
+}
+
+TQelVerticalGridRow *TCustomVerticalGrid::AddRow(const QString &ACaption, const QString &ADetail,
+                                                 const QVariant &AValue, TRowPropertiesClass AClass)
+{
+    return AddRow(TVerticalGridRowParams::Create(std::move(AClass))
+                      .SetCaption(ACaption)
+                      .SetDetails(ADetail)
+                      .SetValue(AValue));
+}
+
+TQelVerticalGridRow *TCustomVerticalGrid::AddRow(const TVerticalGridRowParams &AParams)
+{
+    if (AParams.FCaption.isEmpty() && AParams.FDetails.isEmpty())
+        return nullptr;
+    auto *row = new TQelVerticalGridRow(FContent);
+    FLayout->insertWidget(FLayout->count() - 1, row);
+    row->SetText(AParams.FRequired ? AParams.FCaption + RequiredMarker : AParams.FCaption);
+    row->SetDetail(AParams.FDetails);
+    row->SetPropertiesClass(AParams.FPropertiesClass);
+    row->SetValue(AParams.FValue);
+    row->SetReadOnly(AParams.FReadOnly);
+    row->SetIsRequired(AParams.FRequired);
+    row->show();
+    return row;
+}
+
+TQelVerticalGridRow *TCustomVerticalGrid::HAddItem(const QString &AText, const QString &ADetail,
+                                                   const QString &ATag)
+{
+    auto *row = new TQelVerticalGridRow(FContent);
+    FLayout->insertWidget(FLayout->count() - 1, row);
+    row->SetText(AText);
+    row->SetDetail(ADetail);
+    row->SetTagString(ATag);
+    row->show();
+    return row;
+}
+
+QList<TQelVerticalGridRow *> TCustomVerticalGrid::Rows() const
+{
+    QList<TQelVerticalGridRow *> rows;
+    for (int i = 0; i < FLayout->count(); ++i)
+        if (auto *row = qobject_cast<TQelVerticalGridRow *>(FLayout->itemAt(i)->widget()))
+            rows << row;
+    return rows;
+}
+
+void TCustomVerticalGrid::SetReadOnly(bool AValue)
+{
+    if (FReadOnly == AValue)
+        return;
+    FReadOnly = AValue;
+    for (TQelVerticalGridRow *row : Rows())
+        row->UpdateReadOnly();
+}
+
+void TCustomVerticalGrid::SetShowDetails(bool AValue)
+{
+    if (FShowDetails == AValue)
+        return;
+    FShowDetails = AValue;
+    RealignRows();
+}
+
+void TCustomVerticalGrid::SetRowMinHeight(float AValue)
+{
+    if (qFuzzyCompare(FRowMinHeight + 1, AValue + 1))
+        return;
+    FRowMinHeight = AValue;
+    RealignRows();
+}
+
+void TCustomVerticalGrid::SetNamesColumnMinWidth(int AValue)
+{
+    FNamesColumnMinWidth = AValue;
+    if (FNamesColumnWidth < AValue)
+        SetNamesColumnWidth(AValue);
+}
+
+float TCustomVerticalGrid::NamesColumnWidth() const
+{
+    return std::max(FNamesColumnWidth, static_cast<float>(FNamesColumnMinWidth));
+}
+
+void TCustomVerticalGrid::SetNamesColumnWidth(float AValue)
+{
+    if (qFuzzyCompare(FNamesColumnWidth, AValue))
+        return;
+    FNamesColumnWidth = std::max(AValue, static_cast<float>(FNamesColumnMinWidth));
+    RealignRows();
+}
+
+void TCustomVerticalGrid::RealignRows()
+{
+    for (TQelVerticalGridRow *row : Rows())
+    {
+        row->RecalcHeight();
+        row->Realign();
+    }
+}
+
+// --- TCustomKeyVerticalGrid -------------------------------------------------------------------
+
+TQelVerticalGridRow *TCustomKeyVerticalGrid::AddRow(const QString &ARowKey,
+                                                    const TVerticalGridRowParams &AParams)
+{
+    if (ARowKey.trimmed().isEmpty())
+        return nullptr;
+    if (TQelVerticalGridRow *existing = GetRow(ARowKey))
+        return existing;
+    TQelVerticalGridRow *row = TCustomVerticalGrid::AddRow(AParams);
+    if (!row)
+        return nullptr;
+    row->SetTagString(ARowKey);
+    FRows[ARowKey] = row;
+    return row;
+}
+
+TQelVerticalGridRow *TCustomKeyVerticalGrid::GetRow(const QString &ARowKey) const
+{
+    const auto it = FRows.find(ARowKey);
+    return it == FRows.end() ? nullptr : it->second.data();
+}
+
+QVariant TCustomKeyVerticalGrid::GetRowValue(const QString &ARowKey) const
+{
+    TQelVerticalGridRow *row = GetRow(ARowKey);
+    return row ? row->Value() : QVariant(QString());
+}
+
+void TCustomKeyVerticalGrid::SetRowValue(const QString &ARowKey, const QVariant &AValue)
+{
+    if (TQelVerticalGridRow *row = GetRow(ARowKey))
+        row->SetValue(AValue);
+}
+
+void TCustomKeyVerticalGrid::RemoveRow(const QString &ARowKey)
+{
+    const auto it = FRows.find(ARowKey);
+    if (it == FRows.end())
+        return;
+    delete it->second.data();
+    FRows.erase(it);
+}
+
+void TCustomKeyVerticalGrid::ClearRows()
+{
+    setUpdatesEnabled(false);
+    for (auto &entry : FRows)
+        delete entry.second.data();
+    FRows.clear();
+    setUpdatesEnabled(true);
+}
+
+// --- measuring --------------------------------------------------------------------------------
+
+float MeasureTextWidth(const QLabel *AText, float AHeight)
+{
+    if (!AText)
+        return 0;
+    const int flags = AText->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect bounds = AText->fontMetrics().boundingRect(
+        QRect(0, 0, QWIDGETSIZE_MAX, qMax(1, qRound(AHeight))), flags, AText->text());
+    return bounds.width();
+}
+
+float MeasureTextHeight(const QLabel *AText, float AWidth)
+{
+    if (!AText)
+        return 0;
+    const int flags = AText->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect bounds = AText->fontMetrics().boundingRect(
+        QRect(0, 0, qMax(1, qRound(AWidth)), QWIDGETSIZE_MAX), flags, AText->text());
+    return bounds.height();
+}
+
+namespace qel
+{
+void RegisterVerticalGridClasses()
+{
+    TClassRegistry &registry = TClassRegistry::Instance();
+    registry.Register<TQelVerticalGrid>(QStringLiteral("TQelVerticalGrid"));
+    registry.Register<TQelKeyVerticalGrid>(QStringLiteral("TQelKeyVerticalGrid"));
+    registry.Register<TQelVerticalGridRow>(QStringLiteral("TQelVerticalGridRow"));
+}
+} // namespace qel

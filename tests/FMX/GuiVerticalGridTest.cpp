@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.TokenEdit.h"
+#include "Qel.FMX.VerticalGrid.TokenProperties.h"
+#include "Qel.FMX.VerticalGrid.h"
+
+namespace
+{
+class GuiKeyVerticalGrid : public ::testing::Test
+{
+protected:
+    void SetUp() override { Grid.resize(600, 400); }
+
+    TVerticalGridRowParams Title() const
+    {
+        return TVerticalGridRowParams::Default()
+            .SetCaption(QStringLiteral("Title"))
+            .SetValue(QStringLiteral("Hat"))
+            .SetRequired();
+    }
+
+    TQelKeyVerticalGrid Grid;
+};
+
+TEST_F(GuiKeyVerticalGrid, SameBlankAndUnknownKeys)
+{
+    TQelVerticalGridRow *row = Grid.AddRow(QStringLiteral("title"), Title());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->TagString(), QStringLiteral("title"));
+    EXPECT_EQ(Grid.GetRowValue(QStringLiteral("title")), QVariant(QStringLiteral("Hat")));
+
+    const TVerticalGridRowParams other = TVerticalGridRowParams::Default()
+                                             .SetCaption(QStringLiteral("Other"))
+                                             .SetValue(QStringLiteral("Cap"));
+    EXPECT_EQ(Grid.AddRow(QStringLiteral("title"), other), row);
+    EXPECT_EQ(Grid.GetRowValue(QStringLiteral("title")), QVariant(QStringLiteral("Hat")));
+    EXPECT_EQ(Grid.AddRow(QStringLiteral("  "), other), nullptr);
+
+    EXPECT_EQ(Grid.GetRowValue(QStringLiteral("vendor")), QVariant(QString()));
+    Grid.SetRowValue(QStringLiteral("vendor"), QStringLiteral("Acme"));
+    EXPECT_EQ(Grid.GetRow(QStringLiteral("vendor")), nullptr);
+    EXPECT_EQ(Grid.Rows().size(), 1);
+
+    Grid.RemoveRow(QStringLiteral("title"));
+    EXPECT_EQ(Grid.GetRow(QStringLiteral("title")), nullptr);
+    EXPECT_TRUE(Grid.Rows().isEmpty());
+}
+
+TEST_F(GuiKeyVerticalGrid, RequiredMarkerStaysWhenTheFlagGoes)
+{
+    TQelVerticalGridRow *row = Grid.AddRow(QStringLiteral("title"), Title());
+    EXPECT_EQ(row->Text(), QStringLiteral("Title  \u20F0"));
+    EXPECT_TRUE(row->IsRequired());
+    row->SetIsRequired(false);
+    EXPECT_FALSE(row->IsRequired());
+    EXPECT_EQ(row->Text(), QStringLiteral("Title  \u20F0"));
+}
+
+TEST_F(GuiKeyVerticalGrid, RowWithoutCaptionAndDetailsIsNotAdded)
+{
+    EXPECT_EQ(Grid.AddRow(TVerticalGridRowParams::Default()), nullptr);
+    EXPECT_EQ(Grid.AddRow(QStringLiteral("x"), TVerticalGridRowParams::Default()), nullptr);
+}
+
+TEST_F(GuiKeyVerticalGrid, NamesColumnBounds)
+{
+    Grid.SetNamesColumnWidth(30);
+    EXPECT_EQ(Grid.NamesColumnWidth(), 50);
+    Grid.SetNamesColumnWidth(200);
+    Grid.SetNamesColumnMinWidth(260);
+    EXPECT_EQ(Grid.NamesColumnWidth(), 260);
+}
+
+TEST_F(GuiKeyVerticalGrid, RowMinHeightIsTheFloor)
+{
+    TQelVerticalGridRow *row = Grid.AddRow(QStringLiteral("title"), Title());
+    Grid.SetRowMinHeight(36);
+    EXPECT_GE(row->height(), 36);
+}
+
+struct DividerCase
+{
+    const char *Name;
+    int X;
+    int Expected;
+};
+
+void PrintTo(const DividerCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiVerticalGridDivider : public ::testing::TestWithParam<DividerCase>
+{
+};
+
+TEST_P(GuiVerticalGridDivider, DraggingSetsTheNamesColumn)
+{
+    const DividerCase &c = GetParam();
+    TQelKeyVerticalGrid grid;
+    TQelVerticalGridRow *row = grid.AddRow(
+        QStringLiteral("title"),
+        TVerticalGridRowParams::Default().SetCaption(QStringLiteral("Title")));
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    row->setFixedWidth(600);
+    auto *divider = row->findChild<QWidget *>(QStringLiteral("devider"));
+    ASSERT_NE(divider, nullptr);
+    const int y = divider->height() / 2;
+    QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(5, y));
+    QTest::mouseMove(divider, divider->mapFrom(row, QPoint(c.X, y)));
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, divider->mapFrom(row, QPoint(c.X, y)));
+    EXPECT_EQ(grid.NamesColumnWidth(), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GuiVerticalGridDivider,
+                         ::testing::Values(DividerCase{"BelowTheMinimum", 20, 50},
+                                           DividerCase{"BeyondSevenTenths", 500, 420},
+                                           DividerCase{"Between", 300, 300}),
+                         [](const ::testing::TestParamInfo<DividerCase> &AInfo) {
+                             return AInfo.param.Name;
+                         });
+
+TEST(GuiVerticalGrid, ReadOnlyGrid)
+{
+    TQelVerticalGrid grid;
+    TQelVerticalGridRow *edit = grid.AddRow(QStringLiteral("Title"), QString(),
+                                            QStringLiteral("Hat"),
+                                            RowPropertiesClass<TVerticalGridRowEditProperties>());
+    TQelVerticalGridRow *tags = grid.AddRow(QStringLiteral("Tags"), QString(),
+                                            QStringLiteral("red,green"),
+                                            RowPropertiesClass<TVerticalGridRowTokenProperties>());
+    TQelVerticalGridRow *flag = grid.AddRow(QStringLiteral("Taxable"), QString(),
+                                            QStringLiteral("true"),
+                                            RowPropertiesClass<TVerticalGridRowCheckBoxProperties>());
+    grid.SetReadOnly(true);
+    for (TQelVerticalGridRow *row : {edit, tags, flag})
+    {
+        EXPECT_TRUE(row->AbsoluteReadOnly());
+        EXPECT_FALSE(row->Selectable());
+        EXPECT_EQ(row->InlineEditor()->focusPolicy(), Qt::NoFocus);
+        EXPECT_TRUE(row->InlineEditor()->property("rowReadOnly").toBool());
+    }
+    EXPECT_TRUE(qobject_cast<QLineEdit *>(edit->InlineEditor())->isReadOnly());
+    EXPECT_TRUE(qobject_cast<TCustomTokenEdit *>(tags->InlineEditor())->ReadOnly());
+    EXPECT_FALSE(flag->InlineEditor()->isEnabled());
+
+    // Values by code still reach a read-only row.
+    tags->SetValue(QStringLiteral("red,green,blue"));
+    EXPECT_EQ(tags->Value(), QVariant(QStringLiteral("red,green,blue")));
+
+    grid.SetReadOnly(false);
+    EXPECT_FALSE(qobject_cast<QLineEdit *>(edit->InlineEditor())->isReadOnly());
+    EXPECT_TRUE(flag->InlineEditor()->isEnabled());
+    EXPECT_TRUE(edit->Selectable());
+}
+
+TEST(GuiVerticalGrid, SetRowControlValueHandlerCanTakeTheValue)
+{
+    TQelVerticalGrid grid;
+    int calls = 0;
+    grid.SetOnSetRowControlValue(
+        [&](TCustomVerticalGrid *, TQelVerticalGridRow *, QWidget *AEditor, bool &AHandled) {
+            ++calls;
+            qobject_cast<QLineEdit *>(AEditor)->setText(QStringLiteral("by handler"));
+            AHandled = true;
+        });
+    TQelVerticalGridRow *row = grid.AddRow(TVerticalGridRowParams::Default()
+                                               .SetCaption(QStringLiteral("Title"))
+                                               .SetValue(QStringLiteral("Hat")));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(row->Value(), QVariant(QStringLiteral("by handler")));
+}
+
+TEST(GuiVerticalGrid, MeasureText)
+{
+    QLabel label(QStringLiteral("Word word word word"));
+    label.setWordWrap(true);
+    const float oneLine = MeasureTextHeight(&label, 1000);
+    EXPECT_GT(MeasureTextHeight(&label, 30), oneLine);
+    EXPECT_GT(MeasureTextWidth(&label, oneLine), 30);
+}
+
+TEST(GuiVerticalGridRegistry, ClassesAreCreatedByName)
+{
+    qel::RegisterVerticalGridClasses();
+    for (const char *name : {"TQelVerticalGrid", "TQelKeyVerticalGrid", "TQelVerticalGridRow"})
+    {
+        std::unique_ptr<QObject> object(
+            qel::TClassRegistry::Instance().Create(QString::fromLatin1(name)));
+        EXPECT_NE(object, nullptr) << name;
+    }
+}
+} // namespace
