@@ -13,51 +13,32 @@
 
 namespace
 {
-// A check box's value is its data value (empty for the grayed state); the merchant's click or
-// Space is the user's change, a value set by code is not.
-class TCheckBoxAdapter final : public TQelControlAdapter
+// A control whose value is its data value (Data/SetData) and whose own signal tells the
+// merchant's change, a value set by code being none: the check box (a click or Space; empty for
+// the grayed state) and the token edit (Enter in the inner edit, a remove click).
+template <typename TControl, void (TControl::*AUserSignal)()>
+class TDataControlAdapter final : public TQelControlAdapter
 {
 public:
-    explicit TCheckBoxAdapter(TQelCheckBox *ABox) : TQelControlAdapter(ABox), FBox(ABox) {}
-    QVariant Value() const override { return FBox ? FBox->Data() : QVariant(); }
+    explicit TDataControlAdapter(TControl *AControl) : TQelControlAdapter(AControl), FControl(AControl) {}
+    QVariant Value() const override { return FControl ? FControl->Data() : QVariant(); }
     void SetValue(const QVariant &AValue) override
     {
-        if (FBox)
-            FBox->SetData(AValue);
+        if (FControl)
+            FControl->SetData(AValue);
     }
     QMetaObject::Connection ConnectUserChange(QObject *AContext,
                                               std::function<void()> AHandler) override
     {
-        return QObject::connect(FBox, &TQelCheckBox::UserToggled, AContext,
-                                [AHandler] { AHandler(); });
+        return QObject::connect(FControl.data(), AUserSignal, AContext, [AHandler] { AHandler(); });
     }
 
 private:
-    QPointer<TQelCheckBox> FBox;
+    QPointer<TControl> FControl;
 };
 
-// A token edit's value is its Text; Enter in the inner edit and a remove click are the user's
-// changes, Text or Items set by code are not.
-class TTokenEditAdapter final : public TQelControlAdapter
-{
-public:
-    explicit TTokenEditAdapter(TCustomTokenEdit *AEdit) : TQelControlAdapter(AEdit), FEdit(AEdit) {}
-    QVariant Value() const override { return FEdit ? FEdit->Data() : QVariant(); }
-    void SetValue(const QVariant &AValue) override
-    {
-        if (FEdit)
-            FEdit->SetData(AValue);
-    }
-    QMetaObject::Connection ConnectUserChange(QObject *AContext,
-                                              std::function<void()> AHandler) override
-    {
-        return QObject::connect(FEdit, &TCustomTokenEdit::UserChanged, AContext,
-                                [AHandler] { AHandler(); });
-    }
-
-private:
-    QPointer<TCustomTokenEdit> FEdit;
-};
+using TCheckBoxAdapter = TDataControlAdapter<TQelCheckBox, &TQelCheckBox::UserToggled>;
+using TTokenEditAdapter = TDataControlAdapter<TCustomTokenEdit, &TCustomTokenEdit::UserChanged>;
 
 // A combo edit's value is its text; typing and choosing (the list, the wheel) are the user's
 // changes.
