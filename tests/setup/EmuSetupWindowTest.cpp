@@ -35,11 +35,11 @@ void SaveScreenshot(QWidget &AWindow, const QString &AName)
     AWindow.grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/") + AName + QStringLiteral(".png"));
 }
 
+// Folders in the temporary folder, which each test points at a folder of its own, so tests
+// running beside it never count.
 int TemporaryFolders()
 {
-    return int(QDir(QDir::tempPath())
-                   .entryList({QCoreApplication::applicationName() + QStringLiteral("-*")}, QDir::Dirs)
-                   .size());
+    return int(QDir(QDir::tempPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 class EmuSetupWindow : public qel::StoreEmulatorTest
@@ -71,6 +71,9 @@ protected:
         qputenv("FAKE_STARTED", StartedMarker().toUtf8());
         qputenv("FAKE_APP_ID", QByteArrayLiteral("{23682A8E-B673-4D26-A4D7-2238B6740F3B}"));
         qputenv("FAKE_INSTALLER_EXIT", "0");
+        ASSERT_TRUE(QDir().mkpath(FDir.filePath(QStringLiteral("tmp"))));
+        FOldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", FDir.filePath(QStringLiteral("tmp")).toUtf8());
         RegisterMIEnvironment();
         RegisterMIGoogleAnalytics();
         ResetInstallerCobranding();
@@ -89,6 +92,7 @@ protected:
     void TearDown() override
     {
         FWindow.reset();
+        qputenv("TMPDIR", FOldTemp);
         Emulator().SetMaker({{QStringLiteral("updateError"), QString()}});
         TfmBaseMainForm::SetExitHook(nullptr);
         qel::SetDialogFunction(FOldDialog);
@@ -124,6 +128,7 @@ protected:
     }
 
     QTemporaryDir FDir;
+    QByteArray FOldTemp;
     std::unique_ptr<TfmMain> FWindow;
     qel::TDialogFunction FOldDialog;
     QStringList FMessages;
