@@ -10,12 +10,12 @@
 #include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Services.h"
+#include "Shopify.AppClasses.h"
 #include "Shopify.Core.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
 #include "Shopify.Mutations.h"
 #include "Shopify.Services.h"
-#include "View.Main.h"
 
 int main(int argc, char *argv[])
 {
@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     qel::RegisterMutationPayloads();
     InitializeStyleDefaults();
     TCore::RegisterStyleModule([] { return std::make_shared<TdmStyles>(); });
-    RegisterMainViewClass();
+    RegisterAppClasses();
     qel::InstallDesktopShellOpen();
     qel::QuitOnTerminationSignals();
     qel::ProgramSettings::SetFileName(qel::AppDataRoot() + QStringLiteral("Tillora.ini"));

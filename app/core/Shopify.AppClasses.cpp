@@ -1,0 +1,8 @@
+#include "Shopify.AppClasses.h"
+
+#include "View.Main.h"
+
+void RegisterAppClasses()
+{
+    RegisterMainViewClass();
+}
