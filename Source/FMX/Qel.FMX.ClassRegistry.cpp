@@ -16,6 +16,7 @@
 #include "Qel.FMX.NumberBox.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.TokenEdit.h"
+#include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 
 namespace qel
@@ -109,5 +110,6 @@ void RegisterLibraryClasses()
     RegisterComboEditStyleClasses();
     RegisterNumberBoxClasses();
     RegisterVerticalGridClasses();
+    RegisterValidatorClasses();
 }
 } // namespace qel
