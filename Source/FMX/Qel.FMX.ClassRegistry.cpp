@@ -12,6 +12,7 @@
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Labels.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.MassChanger.FieldAction.h"
 #include "Qel.FMX.Menus.h"
 #include "Qel.FMX.NumberBox.h"
 #include "Qel.FMX.StdCtrls.h"
@@ -111,5 +112,6 @@ void RegisterLibraryClasses()
     RegisterNumberBoxClasses();
     RegisterVerticalGridClasses();
     RegisterValidatorClasses();
+    RegisterFieldActionClasses();
 }
 } // namespace qel
