@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the products list by class name ("TChildProducts").
+void RegisterProductsClasses();

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "Child.Products.h"
+#include "Frame.Filter.Products.h"
+#include "Frame.Pagination.h"
+#include "Lists.Classes.h"
+#include "MutationTestFixture.h"
+#include "Products.Classes.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Shopify.FMX.Classes.h"
+#include "Shopify.Grid.Thumbs.h"
+#include "Shopify.Model.Product.Data.h"
+#include "Shopify.ViewModel.FilterCriteria.h"
+#include "Shopify.ViewModel.Products.h"
+
+using namespace qel::test;
+
+namespace
+{
+// The products list over the emulator's store, shown in a window of its own; the dialog
+// function answers every dialog and keeps its message.
+class EmuProductsList : public EmuMutationTest
+{
+protected:
+    void SetUp() override
+    {
+        EmuMutationTest::SetUp();
+        static const bool library = [] {
+            qel::RegisterLibraryClasses();
+            return true;
+        }();
+        Q_UNUSED(library)
+        // Other suites of this program register stand-ins under the same names.
+        RegisterListClasses();
+        RegisterProductsClasses();
+        ASSERT_TRUE(Emulator().Reset(1, 120));
+        FThumbs = std::make_shared<TGridThumbsManager>();
+        Core().FGridThumbsManager = FThumbs;
+        PlatformServiceAdd<IGridThumbsManager>(FThumbs);
+        FPreviousDialogs = qel::SetDialogFunction([this](const qel::TDialogRequest &ARequest) {
+            FDialogs << ARequest.Message;
+            return mrYes;
+        });
+        FWindow = std::make_unique<QWidget>();
+        FWindow->resize(1300, 800);
+        FView = qobject_cast<TChildProducts *>(
+            TFrameBase::GetFrameViewClass(QStringLiteral("TChildProducts")).Create(FWindow.get()));
+        ASSERT_NE(FView, nullptr);
+        FView->resize(FWindow->size());
+        FWindow->show();
+        FView->Show();
+        WaitList();
+    }
+    void TearDown() override
+    {
+        FWindow.reset();
+        TMainThread::ProcessQueued();
+        qel::SetDialogFunction(FPreviousDialogs);
+        PlatformServiceRemove(IGridThumbsManager::IID());
+        Core().FGridThumbsManager.reset();
+        EmuMutationTest::TearDown();
+    }
+
+    void WaitList()
+    {
+        ASSERT_TRUE(TMainThread::WaitFor(
+            [this] { return !FView->ProductsViewModel()->RefreshTask(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+    TQelGrid *Grid() { return FView->Grid(); }
+    QPoint TickCell(int ARow)
+    {
+        return Grid()->visualRect(Grid()->Model()->index(ARow, 0)).center();
+    }
+    void Tick(int ARow, Qt::KeyboardModifiers AModifiers = {})
+    {
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, AModifiers, TickCell(ARow));
+    }
+    QString Footer() { return FView->FooterLabel()->text(); }
+
+    std::shared_ptr<TGridThumbsManager> FThumbs;
+    qel::TDialogFunction FPreviousDialogs;
+    QStringList FDialogs;
+    std::unique_ptr<QWidget> FWindow;
+    TChildProducts *FView = nullptr;
+};
+
+TEST_F(EmuProductsList, TicksARangeAllRowsAndSwitchesToMassEditAndBack)
+{
+    ASSERT_EQ(Grid()->Model()->rowCount(), 50);
+    EXPECT_EQ(Grid()->objectName(), QStringLiteral("ProductG"));
+    EXPECT_EQ(Grid()->Model()->headerData(2, Qt::Horizontal).toString(),
+              QStringLiteral("PRODUCT TITLE"));
+
+    Tick(0);
+    Tick(4, Qt::ShiftModifier);
+    EXPECT_EQ(Footer(), QStringLiteral("5 selected"));
+    EXPECT_TRUE(FView->CheckBoxSel()->IsEmpty());
+    EXPECT_FALSE(FView->ButtonMoreActions()->isHidden());
+    // Mass-edit mode: the details edit one blank, unmodified record.
+    ASSERT_NE(FView->MassViewModel(), nullptr);
+    EXPECT_EQ(FView->BindSourceDBDetails()->DataSet(), FView->MassViewModel()->ViewData());
+    EXPECT_EQ(FView->MassViewModel()->ViewData()->RecordCount(), 1);
+    EXPECT_FALSE(FView->MassViewModel()->IsModified());
+    EXPECT_EQ(FView->ActiveViewID(), QStringLiteral("mass_editor"));
+
+    QTest::mouseClick(FView->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(Footer(), QStringLiteral("50 selected"));
+    EXPECT_TRUE(FView->CheckBoxSel()->IsChecked());
+    EXPECT_FALSE(FView->CheckBoxSel()->IsEmpty());
+
+    QTest::mouseClick(FView->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(Footer(), QStringLiteral("0 selected"));
+    EXPECT_EQ(FView->BindSourceDBDetails()->DataSet(), FView->ProductsViewModel()->ViewData());
+    EXPECT_EQ(FView->ActiveViewID(), FView->ProductsViewModel()->CurrentID());
+}
+
+struct DeleteCase
+{
+    const char *Name;
+    int Ticked;
+    int Deletes;
+    const char *Message;
+};
+
+void PrintTo(const DeleteCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class EmuProductsListDelete : public EmuProductsList, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(EmuProductsListDelete, DeleteKeyAsksOrRefuses)
+{
+    const DeleteCase &c = GetParam();
+    for (int row = 0; row < c.Ticked; ++row)
+        Tick(row);
+    Emulator().ClearRequests();
+    QTest::keyClick(Grid(), Qt::Key_Delete);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(FDialogs.size(), 1);
+    EXPECT_TRUE(FDialogs.first().startsWith(QString::fromUtf8(c.Message))) << FDialogs.first().toStdString();
+    EXPECT_EQ(CallsOf(QStringLiteral("productDelete")).size(), c.Deletes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, EmuProductsListDelete,
+    ::testing::Values(DeleteCase{"TwoAreDeleted", 2, 2,
+                                 "Are you sure you want to remove product(s) completely?\r\n"
+                                 "This can\u2019t be undone."},
+                      DeleteCase{"TenAreRefused", 10, 0,
+                                 "You need to select fewer than 10 products for deletion"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuProductsList, FilterAppliesOneQueryOfItsCriteriaAndClearReloadsUnfiltered)
+{
+    // The choice lists fill at the first showing once the shop's lists are loaded.
+    TModelProductData *lists = ModelFactory().ModelOf<TModelProductData>(false);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return lists->State() == TModelState::Done; }, 30000));
+    FView->ToggleFilter();
+    TFrameFilterProducts *filter = FView->Filter();
+    ASSERT_TRUE(filter->isVisible());
+    ASSERT_EQ(filter->Vendors()->count(), lists->Vendors().size() + 1);
+    EXPECT_TRUE(filter->Vendors()->itemText(0).isEmpty());
+    filter->Vendors()->setCurrentIndex(1);
+    filter->CheckDraft()->SetIsChecked(true);
+    filter->CheckArchived()->SetIsChecked(true);
+    Emulator().ClearRequests();
+    QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
+    WaitList();
+    auto *criteria = dynamic_cast<TFilterCriteriaProduct *>(FView->ProductsViewModel()->FilterCriteria());
+    ASSERT_NE(criteria, nullptr);
+    EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
+    EXPECT_EQ(criteria->Vendor(), lists->Vendors().first());
+    const auto calls = CallsOf(QStringLiteral("products"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].Query, criteria->BuildQuery());
+    EXPECT_TRUE(calls[0].Query.contains(QLatin1String("query:")));
+    EXPECT_FALSE(FView->MultiView()->isVisible());
+
+    FView->ToggleFilter();
+    Emulator().ClearRequests();
+    QTest::mouseClick(filter->ButtonClear(), Qt::LeftButton);
+    WaitList();
+    EXPECT_FALSE(filter->CheckDraft()->IsChecked());
+    EXPECT_EQ(filter->Vendors()->currentIndex(), -1);
+    EXPECT_TRUE(criteria->Status().isEmpty() && criteria->Vendor().isEmpty());
+    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
+    for (const TRecordedCall &call : CallsOf(QStringLiteral("products")))
+        EXPECT_FALSE(call.Query.contains(QLatin1String("query:")));
+}
+
+TEST_F(EmuProductsList, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
+{
+    FView->ToggleFilter();
+    TFrameFilterProducts *filter = FView->Filter();
+    filter->CheckActive()->SetIsChecked(true);
+    filter->CheckDraft()->SetIsChecked(true);
+    filter->CheckArchived()->SetIsChecked(true);
+    QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
+    WaitList();
+    ASSERT_EQ(Grid()->Model()->rowCount(), 50);
+    const QString cursor = FView->ProductsViewModel()->Pagination()->GetPageCursor(0);
+    ASSERT_FALSE(cursor.isEmpty());
+    auto *pages = FView->findChild<QComboBox *>(QStringLiteral("cbPages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_GE(pages->count(), 2);
+    Emulator().ClearRequests();
+    pages->setCurrentIndex(pages->findText(QStringLiteral("2")));
+    WaitList();
+    const auto calls = CallsOf(QStringLiteral("products"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].Query.contains(QStringLiteral("after: \"%1\"").arg(cursor)));
+    EXPECT_EQ(FView->ProductsViewModel()->Pagination()->PageIndex(), 1);
+}
+
+TEST_F(EmuProductsList, RefreshEmptiesTheSelection)
+{
+    Tick(1);
+    Tick(2);
+    ASSERT_EQ(Footer(), QStringLiteral("2 selected"));
+    FView->Action(QStringLiteral("ActionRefresh"))->trigger();
+    WaitList();
+    EXPECT_EQ(Footer(), QStringLiteral("0 selected"));
+    EXPECT_EQ(FView->SelectColumn()->Selected().size(), 0);
+}
+} // namespace
