@@ -455,7 +455,6 @@ void TQelValidator::EnsureHintPopup()
     FValidationHintPopup = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     FValidationHintPopup->setObjectName(QStringLiteral("ValidationHintPopup"));
     FValidationHintPopup->setAttribute(Qt::WA_ShowWithoutActivating);
-    FValidationHintPopup->setAttribute(Qt::WA_TranslucentBackground);
     FValidationHintPopup->setMinimumSize(KHintMinWidth, KHintMinHeight);
     FValidationHintPopupPanel = new QWidget(FValidationHintPopup);
     FValidationHintPopupPanel->setAttribute(Qt::WA_StyledBackground);
