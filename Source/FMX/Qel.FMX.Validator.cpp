@@ -355,8 +355,9 @@ bool TQelValidator::ValidateEntry(QWidget *AControl, TMMControlValidationInfo &A
     }
     if (AInfo.Effect)
         AInfo.Effect->setVisible(!valid);
-    if (AInfo.AfterValidateProc)
-        AInfo.AfterValidateProc(valid);
+    // A copy: the callback may register controls and so move the record.
+    if (const TAfterValidateProc after = AInfo.AfterValidateProc)
+        after(valid);
     return valid;
 }
 
