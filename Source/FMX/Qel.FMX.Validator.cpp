@@ -355,8 +355,9 @@ bool TQelValidator::ValidateEntry(QWidget *AControl, TMMControlValidationInfo &A
     }
     if (AInfo.Effect)
         AInfo.Effect->setVisible(!valid);
-    if (AInfo.AfterValidateProc)
-        AInfo.AfterValidateProc(valid);
+    // A copy: the callback may register controls and so move the record.
+    if (const TAfterValidateProc after = AInfo.AfterValidateProc)
+        after(valid);
     return valid;
 }
 
@@ -455,7 +456,6 @@ void TQelValidator::EnsureHintPopup()
     FValidationHintPopup = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     FValidationHintPopup->setObjectName(QStringLiteral("ValidationHintPopup"));
     FValidationHintPopup->setAttribute(Qt::WA_ShowWithoutActivating);
-    FValidationHintPopup->setAttribute(Qt::WA_TranslucentBackground);
     FValidationHintPopup->setMinimumSize(KHintMinWidth, KHintMinHeight);
     FValidationHintPopupPanel = new QWidget(FValidationHintPopup);
     FValidationHintPopupPanel->setAttribute(Qt::WA_StyledBackground);

@@ -10,6 +10,7 @@
 
 #include "Qel.Assert.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Validator.h"
 
@@ -171,6 +172,34 @@ TEST_F(GuiValidator, SecondRegistrationIsChainedOnce)
     EXPECT_EQ(validations, 1);
     EXPECT_EQ(oldRuns, 1);
     EXPECT_EQ(validationsSeenByOld, 1);
+}
+
+TEST_F(GuiValidator, TheMarkComesFromTheStyleOrTheHandler)
+{
+    for (QLineEdit *edit : FEdits)
+        RegisterTitle(edit);
+    // Without the style: a red frame that lets the mouse through (made on the first failure).
+    FEdits[0]->clear();
+    auto *plain = qobject_cast<qel::TRectangle *>(FValidator.ControlEffect(FEdits[0]));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Stroke(), QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(plain->Fill().alpha(), 0);
+    EXPECT_TRUE(plain->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    FForm.setStyleSheet(
+        QStringLiteral("*[styleLookup=\"ValidatorEffectStyle\"] { qproperty-Stroke: #123456; }"));
+    FEdits[1]->clear();
+    auto *styled = qobject_cast<qel::TRectangle *>(FValidator.ControlEffect(FEdits[1]));
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(qel::StyleLookup(styled), QStringLiteral("ValidatorEffectStyle"));
+    styled->ensurePolished();
+    EXPECT_EQ(styled->Stroke(), QColor(0x12, 0x34, 0x56));
+
+    auto *own = new QWidget;
+    FValidator.SetOnGetEffect([own](QObject *, QWidget *, QWidget *&AEffect) { AEffect = own; });
+    FEdits[2]->clear();
+    EXPECT_EQ(FValidator.ControlEffect(FEdits[2]), own);
+    EXPECT_EQ(own->parentWidget(), FEdits[2]);
 }
 
 TEST_F(GuiValidator, SwitchingOffClosesTheHintAndHidesTheMarks)

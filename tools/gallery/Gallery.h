@@ -38,4 +38,5 @@ void RegisterFeedbackPage();
 void RegisterGridPage();
 void RegisterControlsPage();
 void RegisterRecordPage();
+void RegisterValidationPage();
 } // namespace gallery

@@ -25,6 +25,7 @@ void RegisterPages()
     gallery::RegisterGridPage();
     gallery::RegisterControlsPage();
     gallery::RegisterRecordPage();
+    gallery::RegisterValidationPage();
 }
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
