@@ -9,6 +9,7 @@
 #include "Frame.Base.h"
 #include "Qel.Messaging.h"
 
+class QBoxLayout;
 class QLabel;
 class QLocalServer;
 class QPushButton;
@@ -41,6 +42,8 @@ public:
     QWidget *MenuLayout() const { return FMenuLayout; }
     QWidget *ContentLayout() const { return FContent; }
     QWidget *ClientLayout() const { return FClient; }
+    // The help pop-up (Help, FAQ, About); nullptr until first opened.
+    QWidget *HelpPopup() const { return FHelpPopup; }
     TQelAction *Action(const QString &AName) const;
     // The name of the local server the close request reaches (empty when it did not start).
     QString CloseRequestServer() const;
@@ -60,7 +63,11 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    static constexpr int HelpItemHeight = 50;
+
     void CreateActions();
+    void CreateLogo(QWidget *AParent, QBoxLayout *ALayout);
+    void ToggleHelpMenu();
     void CreateLayout();
     void StartCloseRequestServer();
     void HideOthers(QWidget *ALayout, TFrameBase *AExcept);
@@ -88,6 +95,8 @@ private:
     QLabel *FLabelBulk = nullptr;
     QLabel *FLabelBulkT = nullptr;
     QLabel *FVersion = nullptr;
+    QLabel *FLogoText = nullptr;
+    QPointer<QWidget> FHelpPopup;
     QLocalServer *FCloseServer = nullptr;
     TPendingCheck FPendingCheck;
     bool FCloseUnasked = false;

@@ -90,25 +90,55 @@ QString WinHarnessTest::DataRoot() const
     return FRoot->filePath(QStringLiteral("AppData")) + QLatin1Char('/');
 }
 
-bool WinHarnessTest::WriteDemoSettings()
+void WinHarnessTest::OverrideDemoValue(const QString &AKey, const QJsonValue &AValue)
+{
+    FDemoOverrides.insert(AKey, AValue);
+}
+
+void WinHarnessTest::AddConnection(const QString &AConfigName, const QJsonObject &AOverrides)
+{
+    FExtraConnections.emplace_back(AConfigName, AOverrides);
+}
+
+bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName)
 {
     const QString ready = FRoot->filePath(QStringLiteral("ready.json"));
     QFile file(ready);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    file.write(QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact) + '\n');
+    file.write(QJsonDocument(AReady).toJson(QJsonDocument::Compact) + '\n');
     file.close();
     QString node = qEnvironmentVariable("QEL_NODE");
     if (node.isEmpty())
         node = QStringLiteral("node");
     QProcess process;
     process.start(node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), DataRoot()});
+                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), DataRoot(),
+                         QStringLiteral("--config-name"), AConfigName});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
     {
         ADD_FAILURE() << "demo-settings.js failed: " << process.readAllStandardError().toStdString();
         return false;
     }
+    return true;
+}
+
+bool WinHarnessTest::WriteDemoSettings()
+{
+    // The list is written newest first: the extra connections go first, the demo's last.
+    for (const auto &[name, overrides] : FExtraConnections)
+    {
+        QJsonObject ready = Emulator().ReadyInfo();
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            ready.insert(it.key(), it.value());
+        if (!RunDemoSettings(ready, name))
+            return false;
+    }
+    QJsonObject ready = Emulator().ReadyInfo();
+    for (auto it = FDemoOverrides.begin(); it != FDemoOverrides.end(); ++it)
+        ready.insert(it.key(), it.value());
+    if (!RunDemoSettings(ready, QStringLiteral("Demo store")))
+        return false;
     const QString settingsDat = DataRoot() + QStringLiteral("settings.dat");
     if (FNoSettings)
         return QFile::remove(settingsDat);
