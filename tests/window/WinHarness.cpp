@@ -100,7 +100,8 @@ void WinHarnessTest::AddConnection(const QString &AConfigName, const QJsonObject
     FExtraConnections.emplace_back(AConfigName, AOverrides);
 }
 
-bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName)
+bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName,
+                                     const QString &ADataRoot)
 {
     const QString ready = FRoot->filePath(QStringLiteral("ready.json"));
     QFile file(ready);
@@ -113,7 +114,7 @@ bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &A
         node = QStringLiteral("node");
     QProcess process;
     process.start(node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), DataRoot(),
+                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), ADataRoot,
                          QStringLiteral("--config-name"), AConfigName});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
     {
@@ -123,7 +124,7 @@ bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &A
     return true;
 }
 
-bool WinHarnessTest::WriteDemoSettings()
+bool WinHarnessTest::WriteSettingsTo(const QString &ADataRoot)
 {
     // The list is written newest first: the extra connections go first, the demo's last.
     for (const auto &[name, overrides] : FExtraConnections)
@@ -131,15 +132,15 @@ bool WinHarnessTest::WriteDemoSettings()
         QJsonObject ready = Emulator().ReadyInfo();
         for (auto it = overrides.begin(); it != overrides.end(); ++it)
             ready.insert(it.key(), it.value());
-        if (!RunDemoSettings(ready, name))
+        if (!RunDemoSettings(ready, name, ADataRoot))
             return false;
     }
     QJsonObject ready = Emulator().ReadyInfo();
     for (auto it = FDemoOverrides.begin(); it != FDemoOverrides.end(); ++it)
         ready.insert(it.key(), it.value());
-    if (!RunDemoSettings(ready, QStringLiteral("Demo store")))
+    if (!RunDemoSettings(ready, QStringLiteral("Demo store"), ADataRoot))
         return false;
-    const QString settingsDat = DataRoot() + QStringLiteral("settings.dat");
+    const QString settingsDat = QDir(ADataRoot).filePath(QStringLiteral("settings.dat"));
     if (FNoSettings)
         return QFile::remove(settingsDat);
     if (FCustomSettings)
@@ -164,7 +165,7 @@ void WinHarnessTest::RegisterStandInViews()
 
 bool WinHarnessTest::StartProgram(int ATimeoutMs)
 {
-    if (!WriteDemoSettings())
+    if (!WriteSettingsTo(DataRoot()))
     {
         ADD_FAILURE() << "the test's settings could not be written";
         return false;

@@ -58,6 +58,8 @@ protected:
     void AddConnection(const QString &AConfigName, const QJsonObject &AOverrides = {});
     // The data root ("AppData" of the test, trailing separator) and the demo's ini there.
     QString DataRoot() const;
+    // Writes the settings chosen above into another data root (a copy of the program's own).
+    bool WriteSettingsTo(const QString &ADataRoot);
 
     // Initialises the program's units, starts the core and pumps events until the main window
     // is shown and the start-up is over (the splash gone). False with a test failure otherwise.
@@ -99,8 +101,8 @@ protected:
 
 private:
     QWidget *FindWidgetNamed(const QString &AName) const;
-    bool WriteDemoSettings();
-    bool RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName);
+    bool RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName,
+                         const QString &ADataRoot);
     static void RegisterStandInViews();
 
     std::unique_ptr<QTemporaryDir> FRoot;
