@@ -11,7 +11,18 @@
 #include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.Menus.h"
+#include <QFileInfo>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "Qel.FMX.Platform.h"
 #include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.CacheTask.Products.h"
+#include "Shopify.Data.App.h"
+#include "Shopify.Settings.h"
+#include "Shopify.Types.h"
 #include "Shopify.Core.h"
 #include "Shopify.MutationController.h"
 #include "View.Child.h"
@@ -247,5 +258,51 @@ TEST_F(WinMainTest, CollectorRecordsTheStart)
         },
         15000))
         << QJsonDocument(Emulator().AnalyticsHits()).toJson().toStdString();
+}
+} // namespace
+
+namespace
+{
+int ProductRows(const QString &AFile)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("WinMainTestCheck"));
+        db.setDatabaseName(AFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open())
+        {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && query.next())
+                rows = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("WinMainTestCheck"));
+    return rows;
+}
+
+// A store switch while the old store's products are being cached: the old task ends before the
+// new store's database opens, so nothing of the old store lands there.
+TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
+{
+    AddConnection(QStringLiteral("Second store"), {{QStringLiteral("storeName"), QStringLiteral("second-store")}});
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    std::shared_ptr<ICacheManager> manager;
+    ASSERT_TRUE(PlatformServiceSupports<ICacheManager>(manager));
+    // The old store's first page arrives only after the switch.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500));
+    manager->AddTask(std::make_unique<TProductCacheTask>(), true);
+    ASSERT_TRUE(WaitFor([this] { return StoreRequests().size() >= 2; }));
+
+    ASSERT_TRUE(AppSettings()->Activate(QStringLiteral("Second store")));
+    ASSERT_TRUE(WaitFor([this] { return ActiveName() == QStringLiteral("TChildProducts"); }));
+    EXPECT_EQ(FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text(), QStringLiteral("Second store"));
+    Pump(2500);
+    const QString newFile = TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), QStringLiteral("second-store"));
+    ASSERT_TRUE(QFileInfo::exists(newFile));
+    EXPECT_EQ(ProductRows(newFile), 0);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));
 }
 } // namespace
