@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -146,6 +147,12 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
             ConfigActivated(AMessage.Value() ? AMessage.Value()->ConfigName() : QString());
         },
         manager));
+    FWndProc = std::make_unique<TMainFormWndProc>(this);
+    // The session's end asks the window first; a refusal cancels the end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &AManager) {
+        if (TQelWndProc::Perform(this, TMainFormWndProc::WM_QUERYENDSESSION) == 0)
+            AManager.cancel();
+    });
     StartCloseRequestServer();
     Log::i(QStringLiteral("\"TMainView\" Create complete"));
 }
@@ -154,6 +161,7 @@ TMainView::~TMainView()
 {
     Log::i(QStringLiteral("\"TMainView\" Destroy"));
     qel::SetAnalyticsMainWindow(nullptr);
+    FWndProc.reset();
     FSubscriptions.clear();
     FActiveView = nullptr;
     FChildViews->ClearAndFree();
@@ -360,7 +368,9 @@ void TMainView::StartCloseRequestServer()
                 const QByteArray request = socket->readAll().trimmed();
                 if (request == QByteArray(qel::CCloseRequestMessage))
                     // Out of the socket's handler: the close may ask a question.
-                    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(this, [this] {
+                        TQelWndProc::Perform(this, TMainFormWndProc::WM_CLOSE_REQUEST);
+                    }, Qt::QueuedConnection);
             });
         }
     });
@@ -457,6 +467,24 @@ bool TMainView::CanClose()
     }
     return !pending || TDialogServiceHelper::ShowConfirm(
                            QStringLiteral("Not all task completed. Close app?"));
+}
+
+TMainFormWndProc::TMainFormWndProc(TMainView *AForm) : TQelWndProc(AForm), FForm(AForm) {}
+
+void TMainFormWndProc::WndProc(TWndMessage &AMessage)
+{
+    switch (AMessage.Msg)
+    {
+    case WM_QUERYENDSESSION:
+        AMessage.Result = FForm->CanClose() ? 1 : 0;
+        break;
+    case WM_CLOSE_REQUEST:
+        FForm->close();
+        break;
+    default:
+        TQelWndProc::WndProc(AMessage);
+        break;
+    }
 }
 
 void TMainView::CloseUnasked()
