@@ -12,12 +12,12 @@ QHash<const QWidget *, std::shared_ptr<TQelWndProc::TWndProc>> &Procedures()
 }
 
 // What a window does with a message nobody handles.
-void DefaultWndProc(TMessage &AMessage)
+void DefaultWndProc(TWndMessage &AMessage)
 {
     AMessage.Result = 0;
 }
 
-void CallProc(const std::shared_ptr<TQelWndProc::TWndProc> &AProc, TMessage &AMessage)
+void CallProc(const std::shared_ptr<TQelWndProc::TWndProc> &AProc, TWndMessage &AMessage)
 {
     if (AProc && *AProc)
         (*AProc)(AMessage);
@@ -32,7 +32,7 @@ TQelWndProc::TQelWndProc(QWidget *AHandle) : FHandle(AHandle)
         return;
     auto &procedures = Procedures();
     FOrgWndProc = procedures.value(AHandle);
-    FNewWndProc = std::make_shared<TWndProc>([this](TMessage &AMessage) { WndProc(AMessage); });
+    FNewWndProc = std::make_shared<TWndProc>([this](TWndMessage &AMessage) { WndProc(AMessage); });
     procedures.insert(AHandle, FNewWndProc);
     QObject::connect(AHandle, &QObject::destroyed, [AHandle] { Procedures().remove(AHandle); });
 }
@@ -44,7 +44,7 @@ TQelWndProc::~TQelWndProc()
     // A newer hook may still call this one: from now on it goes straight to the procedure that
     // was in place before, so hooks can be destroyed in any order.
     const auto previous = FOrgWndProc;
-    *FNewWndProc = [previous](TMessage &AMessage) { CallProc(previous, AMessage); };
+    *FNewWndProc = [previous](TWndMessage &AMessage) { CallProc(previous, AMessage); };
     auto &procedures = Procedures();
     if (FHandle && procedures.value(FHandle.data()) == FNewWndProc)
     {
@@ -55,14 +55,14 @@ TQelWndProc::~TQelWndProc()
     }
 }
 
-void TQelWndProc::WndProc(TMessage &AMessage)
+void TQelWndProc::WndProc(TWndMessage &AMessage)
 {
     CallProc(FOrgWndProc, AMessage);
 }
 
 qintptr TQelWndProc::Perform(QWidget *AHandle, quint32 AMsg, qintptr AWParam, qintptr ALParam)
 {
-    TMessage message{AMsg, AWParam, ALParam, 0};
+    TWndMessage message{AMsg, AWParam, ALParam, 0};
     CallProc(Procedures().value(AHandle), message);
     return message.Result;
 }

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// A window message: its number, its two parameters and the result the procedure gives.
-struct TMessage
+// A window message (not the broadcast TMessage<T>): its number, its two parameters and the result the procedure gives.
+struct TWndMessage
 {
     quint32 Msg = 0;
     qintptr WParam = 0;
@@ -21,14 +21,14 @@ struct TMessage
 class TQelWndProc
 {
 public:
-    using TWndProc = std::function<void(TMessage &)>;
+    using TWndProc = std::function<void(TWndMessage &)>;
 
     explicit TQelWndProc(QWidget *AHandle);
     virtual ~TQelWndProc();
     Q_DISABLE_COPY_MOVE(TQelWndProc)
 
     // Passes the message to the procedure that was installed before.
-    virtual void WndProc(TMessage &AMessage);
+    virtual void WndProc(TWndMessage &AMessage);
 
     QWidget *Handle() const { return FHandle; }
 

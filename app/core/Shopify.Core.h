@@ -70,6 +70,13 @@ public:
     // class name; the loop goes on.
     void OnAppException(QObject *ASender, const std::exception &E);
 
+    // The store connection's error event: "Throttled" (the whole text, any case) becomes the
+    // merchant's explanation.
+    static void OnApiConnectionError(QString &AError);
+    // The toast centre's callbacks: a toast blank after trimming is not shown.
+    static void OnBeforeNotification(TQelNotification &ANotification, bool &AAllow);
+    static void OnNotificationClick(const void *ASender, const QString &AName);
+
     QWidget *MainView() const { return FMainView; }
     // The folder the file logger writes to ("Logs" under the data root).
     static QString LogDir();
@@ -77,12 +84,6 @@ public:
 protected:
     void RegisterAppServices();
     void OnMutationError(const QString &AMessage);
-    // The store connection's error event: "Throttled" (the whole text, any case) becomes the
-    // merchant's explanation.
-    static void OnApiConnectionError(QString &AError);
-    // The toast centre's callbacks: a toast blank after trimming is not shown.
-    static void OnBeforeNotification(TQelNotification &ANotification, bool &AAllow);
-    static void OnNotificationClick(const void *ASender, const QString &AName);
     void RegisterOnRunAppServices();
     void UnRegisterOnRunAppServices();
     void UnRegisterAppServices();

@@ -99,9 +99,10 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     panel->addWidget(FTabs);
     FTabDots = new QWidget(FPanelButtons);
     FTabDots->setObjectName(QStringLiteral("lTabDots"));
-    FTabDots->setFixedHeight(8);
+    // Its top margin goes with it: one notice leaves the block the whole panel.
+    FTabDots->setFixedHeight(8 + 16);
     auto *dots = new QHBoxLayout(FTabDots);
-    dots->setContentsMargins(0, 0, 0, 0);
+    dots->setContentsMargins(0, 16, 0, 0);
     dots->addStretch();
     FButtonDownloadTab = new QPushButton(FTabDots);
     FButtonDownloadTab->setObjectName(QStringLiteral("btnDownloadTab"));
@@ -109,7 +110,6 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     FButtonDownloadTab->setProperty("Tag", 0);
     dots->addWidget(FButtonDownloadTab);
     dots->addStretch();
-    panel->addSpacing(16);
     panel->addWidget(FTabDots);
     auto *panelHost = new QHBoxLayout;
     panelHost->setContentsMargins(20, 0, 20, 28);

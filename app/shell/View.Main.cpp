@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -20,6 +21,11 @@
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Objects.h"
+#include "Qel.FMX.Platform.h"
+#include "Qel.PathIcons.h"
+#include "Qel.Redirector.h"
+#include "Qel.Shell.h"
 #include "Qel.Logs.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
@@ -141,6 +147,12 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
             ConfigActivated(AMessage.Value() ? AMessage.Value()->ConfigName() : QString());
         },
         manager));
+    FWndProc = std::make_unique<TMainFormWndProc>(this);
+    // The session's end asks the window first; a refusal cancels the end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &AManager) {
+        if (TQelWndProc::Perform(this, TMainFormWndProc::WM_QUERYENDSESSION) == 0)
+            AManager.cancel();
+    });
     StartCloseRequestServer();
     Log::i(QStringLiteral("\"TMainView\" Create complete"));
 }
@@ -149,6 +161,7 @@ TMainView::~TMainView()
 {
     Log::i(QStringLiteral("\"TMainView\" Destroy"));
     qel::SetAnalyticsMainWindow(nullptr);
+    FWndProc.reset();
     FSubscriptions.clear();
     FActiveView = nullptr;
     FChildViews->ClearAndFree();
@@ -187,6 +200,16 @@ void TMainView::CreateActions()
             [this] { ShowSettings(false); });
     connect(Action(QStringLiteral("aCheckUpdate")), &QAction::triggered, this,
             [] { TCheckNewVersion::Instance().Run(); });
+    connect(Action(QStringLiteral("aHelpMenu")), &QAction::triggered, this, [this] { ToggleHelpMenu(); });
+    connect(Action(QStringLiteral("aHelp")), &QAction::triggered, this,
+            [] { OpenURL(TURLManager::BuildURL(QStringLiteral("get_help"))); });
+    connect(Action(QStringLiteral("aFAQ")), &QAction::triggered, this,
+            [] { OpenURL(TURLManager::BuildURL(QStringLiteral("get_faq"))); });
+    connect(Action(QStringLiteral("aAbout")), &QAction::triggered, this, [] {
+        std::shared_ptr<ISplash> splash;
+        if (PlatformServiceSupports<ISplash>(splash))
+            splash->ShowAbout();
+    });
 }
 
 TQelAction *TMainView::Action(const QString &AName) const
@@ -224,7 +247,17 @@ void TMainView::CreateLayout()
     FMenuMaster->setObjectName(QStringLiteral("btnMenuMaster"));
     qel::SetStyleLookup(FMenuMaster, QStringLiteral("menu.button.master"));
     FMenuMaster->setFixedSize(32, 32);
+    for (const auto &[glyph, icon] : {std::pair{"glyph_expand", "PATH_MENU_EXPAND"},
+                                      std::pair{"glyph_collapse", "PATH_MENU_COLLAPSE"}})
+    {
+        auto *path = new qel::TPath(FMenuMaster, QString::fromLatin1(glyph));
+        path->SetData(TPathIcons::Instance().GetPathData(QString::fromLatin1(icon)));
+        path->SetFill(QColor(0xc9, 0xd2, 0xdc));
+        path->setGeometry(5, 5, 22, 22);
+        path->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     topLayout->addWidget(FMenuMaster);
+    CreateLogo(top, topLayout);
     topLayout->addStretch();
     menu->addWidget(top);
     FFrameNavMenu = new TFrameNavMenu(mainMenu);
@@ -238,6 +271,8 @@ void TMainView::CreateLayout()
     FVersion->setStyleSheet(
         QStringLiteral("background-color: #1D2D39; color: #65767C;"));
     FVersion->setCursor(Qt::PointingHandCursor);
+    FVersion->installEventFilter(this);
+    mainMenu->installEventFilter(this);
     menu->addWidget(FVersion);
     body->addWidget(FMenuLayout);
     CreateMenuItems();
@@ -283,6 +318,26 @@ void TMainView::CreateLayout()
         SetConfigName(settings->ActiveConfig()->ConfigName());
 }
 
+void TMainView::CreateLogo(QWidget *AParent, QBoxLayout *ALayout)
+{
+    auto *logo = new QWidget(AParent);
+    logo->setObjectName(QStringLiteral("lLogo"));
+    logo->setFixedSize(180, 48);
+    logo->setCursor(Qt::PointingHandCursor);
+    auto *icon = new qel::TPath(logo, QStringLiteral("ControlAppIcon"));
+    icon->SetData(TPathIcons::Instance().GetPathData(QStringLiteral("PATH_PRODUCTS")));
+    icon->SetFill(QColor(0x1e, 0x8e, 0x5a));
+    icon->setGeometry(4, 10, 28, 28);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLogoText = new QLabel(QGuiApplication::applicationDisplayName(), logo);
+    FLogoText->setObjectName(QStringLiteral("lLogoText"));
+    FLogoText->setStyleSheet(QStringLiteral("color: #ffffff; font-weight: 600;"));
+    FLogoText->setGeometry(40, 0, 140, 48);
+    FLogoText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    logo->installEventFilter(this);
+    ALayout->addWidget(logo);
+}
+
 void TMainView::CreateMenuItems()
 {
     for (const char *name : {"aProducts", "aCollections", "aLocations"})
@@ -313,10 +368,49 @@ void TMainView::StartCloseRequestServer()
                 const QByteArray request = socket->readAll().trimmed();
                 if (request == QByteArray(qel::CCloseRequestMessage))
                     // Out of the socket's handler: the close may ask a question.
-                    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(this, [this] {
+                        TQelWndProc::Perform(this, TMainFormWndProc::WM_CLOSE_REQUEST);
+                    }, Qt::QueuedConnection);
             });
         }
     });
+}
+
+void TMainView::ToggleHelpMenu()
+{
+    if (!FHelpPopup)
+    {
+        FHelpPopup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+        FHelpPopup->setObjectName(QStringLiteral("Popup1"));
+        FHelpPopup->setAttribute(Qt::WA_StyledBackground);
+        qel::SetStyleLookup(FHelpPopup, QStringLiteral("menu.main.style"));
+        auto *layout = new QVBoxLayout(FHelpPopup);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (const char *name : {"aHelp", "aFAQ", "aAbout"})
+        {
+            auto *item = new TNavMenuItem(Action(QString::fromLatin1(name)), FHelpPopup);
+            item->setObjectName(QStringLiteral("mi_") + QString::fromLatin1(name));
+            qel::SetStyleLookup(item, QStringLiteral("menu.item.style"));
+            item->setFixedHeight(HelpItemHeight);
+            item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            // The item runs its action; the pop-up closes with it.
+            connect(item, &QToolButton::triggered, FHelpPopup, &QWidget::hide);
+            layout->addWidget(item);
+        }
+        FHelpPopup->setFixedSize(TFrameNavMenu::ExpandedWidth - 40, HelpItemHeight * 3);
+    }
+    if (FHelpPopup->isVisible())
+    {
+        FHelpPopup->hide();
+        return;
+    }
+    // Beside the menu's Help item, rising from its bottom.
+    QWidget *target = FFrameNavMenu->ItemOf(Action(QStringLiteral("aHelpMenu")));
+    const QPoint at = target ? target->mapToGlobal(QPoint(target->width(), target->height() - FHelpPopup->height()))
+                             : mapToGlobal(QPoint(0, 0));
+    FHelpPopup->move(at);
+    FHelpPopup->show();
 }
 
 QString TMainView::CloseRequestServer() const
@@ -337,7 +431,7 @@ void TMainView::showEvent(QShowEvent *AEvent)
     SplashText(QCoreApplication::translate("TMainView", "Showing main view..."));
     qel::SetAnalyticsMainWindow(windowHandle());
     SendAnalytics([](TGoogleAnalyticTracker &ATracker) {
-        ATracker.SendEvent(QStringLiteral("StartApp"), TQelCore::ApplicationTitle());
+        ATracker.SendEvent(QStringLiteral("StartApp"), QGuiApplication::applicationDisplayName());
         if (const int connections = AppSettings()->ItemCount(); connections > 0)
             ATracker.SendCountEvent(QStringLiteral("Connections"), connections);
     });
@@ -346,6 +440,13 @@ void TMainView::showEvent(QShowEvent *AEvent)
 
 bool TMainView::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    const QString watched = AWatched->objectName();
+    if (AEvent->type() == QEvent::MouseButtonRelease &&
+        (watched == QLatin1String("lLogo") || watched == QLatin1String("txtVersion")))
+        Action(QStringLiteral("aAbout"))->trigger();
+    // The logo's text only while the menu is wide enough to hold it.
+    if (AEvent->type() == QEvent::Resize && watched == QLatin1String("FMainMenu") && FLogoText)
+        FLogoText->setVisible(static_cast<QWidget *>(AWatched)->width() > 100);
     // Full-area views lie outside the content's layout: they follow its size.
     if (AWatched == FContent && AEvent->type() == QEvent::Resize)
         for (TFrameBase *view : FContent->findChildren<TFrameBase *>(Qt::FindDirectChildrenOnly))
@@ -368,6 +469,24 @@ bool TMainView::CanClose()
                            QStringLiteral("Not all task completed. Close app?"));
 }
 
+TMainFormWndProc::TMainFormWndProc(TMainView *AForm) : TQelWndProc(AForm), FForm(AForm) {}
+
+void TMainFormWndProc::WndProc(TWndMessage &AMessage)
+{
+    switch (AMessage.Msg)
+    {
+    case WM_QUERYENDSESSION:
+        AMessage.Result = FForm->CanClose() ? 1 : 0;
+        break;
+    case WM_CLOSE_REQUEST:
+        FForm->close();
+        break;
+    default:
+        TQelWndProc::WndProc(AMessage);
+        break;
+    }
+}
+
 void TMainView::CloseUnasked()
 {
     FCloseUnasked = true;
@@ -383,7 +502,7 @@ void TMainView::closeEvent(QCloseEvent *AEvent)
     }
     Log::i(QStringLiteral("\"TMainView\" FormClose"));
     SendAnalytics([](TGoogleAnalyticTracker &ATracker) {
-        ATracker.SendEvent(QStringLiteral("CloseApp"), TQelCore::ApplicationTitle());
+        ATracker.SendEvent(QStringLiteral("CloseApp"), QGuiApplication::applicationDisplayName());
     });
     qel::SetAnalyticsMainWindow(nullptr);
     TFormBase::closeEvent(AEvent);

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QPointer>
 #include <QSize>
 
 #include "Form.Base.h"
 #include "Frame.Base.h"
+#include "Qel.FMX.Platform.Win.h"
 #include "Qel.Messaging.h"
 
+class QBoxLayout;
 class QLabel;
 class QLocalServer;
 class QPushButton;
@@ -19,6 +22,23 @@ class TViewContent;
 // The one main window: the navigation menu on the left, list views opened by class name and
 // kept once made, full-area views (settings, release notes) above them, the status bar with
 // the point budget and the bulk queue, and a close that asks while changes are being sent.
+class TMainView;
+
+// The main window's message hook: the session-end query answers with the close query, and
+// message 1221 (the updater's request) closes the window through the normal close path.
+class TMainFormWndProc final : public TQelWndProc
+{
+public:
+    static constexpr quint32 WM_QUERYENDSESSION = 0x0011;
+    static constexpr quint32 WM_CLOSE_REQUEST = 1221;
+
+    explicit TMainFormWndProc(TMainView *AForm);
+    void WndProc(TWndMessage &AMessage) override;
+
+private:
+    TMainView *FForm;
+};
+
 class TMainView : public TFormBase
 {
     Q_OBJECT
@@ -41,6 +61,8 @@ public:
     QWidget *MenuLayout() const { return FMenuLayout; }
     QWidget *ContentLayout() const { return FContent; }
     QWidget *ClientLayout() const { return FClient; }
+    // The help pop-up (Help, FAQ, About); nullptr until first opened.
+    QWidget *HelpPopup() const { return FHelpPopup; }
     TQelAction *Action(const QString &AName) const;
     // The name of the local server the close request reaches (empty when it did not start).
     QString CloseRequestServer() const;
@@ -48,6 +70,8 @@ public:
     void SetPendingCheck(TPendingCheck AValue) { FPendingCheck = std::move(AValue); }
     // The close path without the question (the session ends: SIGTERM, SIGINT).
     void CloseUnasked();
+    // The close query: true when the window may close (asks while changes are being sent).
+    bool CanClose();
 
     // Minimum size: 1300 x 720 on a primary display wider than 1300, else 1024 x 720, never
     // above the work area.
@@ -60,7 +84,11 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    static constexpr int HelpItemHeight = 50;
+
     void CreateActions();
+    void CreateLogo(QWidget *AParent, QBoxLayout *ALayout);
+    void ToggleHelpMenu();
     void CreateLayout();
     void StartCloseRequestServer();
     void HideOthers(QWidget *ALayout, TFrameBase *AExcept);
@@ -70,7 +98,6 @@ private:
     void SetConfigName(const QString &AName);
     void SetThrottle(int AValue);
     void SetBulk(int AValue);
-    bool CanClose();
 
     QWidget *FContent = nullptr;
     QWidget *FClient = nullptr;
@@ -88,7 +115,10 @@ private:
     QLabel *FLabelBulk = nullptr;
     QLabel *FLabelBulkT = nullptr;
     QLabel *FVersion = nullptr;
+    QLabel *FLogoText = nullptr;
+    QPointer<QWidget> FHelpPopup;
     QLocalServer *FCloseServer = nullptr;
+    std::unique_ptr<TMainFormWndProc> FWndProc;
     TPendingCheck FPendingCheck;
     bool FCloseUnasked = false;
     bool FShown = false;

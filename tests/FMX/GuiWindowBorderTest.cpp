@@ -84,7 +84,7 @@ class CloseHook : public TQelWndProc
 public:
     using TQelWndProc::TQelWndProc;
     int Handled = 0;
-    void WndProc(TMessage &AMessage) override
+    void WndProc(TWndMessage &AMessage) override
     {
         if (AMessage.Msg == 1221)
         {
@@ -100,7 +100,7 @@ class AnswerHook : public TQelWndProc
 {
 public:
     using TQelWndProc::TQelWndProc;
-    void WndProc(TMessage &AMessage) override
+    void WndProc(TWndMessage &AMessage) override
     {
         if (AMessage.Msg == 17)
             AMessage.Result = AMessage.WParam + AMessage.LParam;

@@ -179,6 +179,21 @@ TEST_F(GuiMainView, CloseRequestAsksWhileChangesArePending)
     EXPECT_EQ(asked.size(), 2);
 }
 
+TEST_F(GuiMainView, SessionEndQueryAnswersWithTheCloseQuery)
+{
+    QStringList asked;
+    qel::SetDialogFunction([&asked](const qel::TDialogRequest &ARequest) {
+        asked.append(ARequest.Message);
+        return mrNo;
+    });
+    EXPECT_EQ(TQelWndProc::Perform(FView.get(), TMainFormWndProc::WM_QUERYENDSESSION), 1);
+    EXPECT_TRUE(asked.isEmpty());
+    FPending = true;
+    EXPECT_EQ(TQelWndProc::Perform(FView.get(), TMainFormWndProc::WM_QUERYENDSESSION), 0);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(FView->isVisible());
+}
+
 struct TMinimumCase
 {
     const char *Name;

@@ -21,6 +21,7 @@
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
+#include "Qel.Notification.h"
 #include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Services.h"
@@ -30,6 +31,7 @@
 #include "Shopify.Data.App.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
+#include "View.Main.h"
 #include "View.Placeholder.h"
 
 namespace
@@ -66,6 +68,8 @@ protected:
 
     std::shared_ptr<TCore> StartCore()
     {
+        // What TCore::Start does before Initialize.
+        QGuiApplication::setApplicationDisplayName(TQelCore::ApplicationTitle());
         auto core = std::make_shared<TCore>();
         SetAppCore(core);
         return core;
@@ -118,9 +122,22 @@ TEST_F(Core, SecondStartShowsTheMessageAndTouchesNothing)
     EXPECT_TRUE(first.Owned());
 }
 
+// True when AExpected appear in AEntries in this order (other entries may lie between).
+bool InOrder(const QStringList &AEntries, const QStringList &AExpected)
+{
+    qsizetype at = 0;
+    for (const QString &entry : AEntries)
+        if (at < AExpected.size() && entry == AExpected[at])
+            ++at;
+    return at == AExpected.size();
+}
+
 TEST_F(Core, RunWritesTheBannersAndShutsDownInOrder)
 {
     EXPECT_EQ(AppCore(), nullptr); // before Run stores it
+    // The program's own style module and main window, so their start-up steps show.
+    TCore::RegisterStyleModule([] { return std::make_shared<TdmStyles>(); });
+    RegisterMainViewClass();
     auto core = StartCore();
     ASSERT_TRUE(core->Initialize());
     std::shared_ptr<IQelSystemInfo> info;
@@ -154,14 +171,24 @@ TEST_F(Core, RunWritesTheBannersAndShutsDownInOrder)
     EXPECT_EQ(entries[9], QString());
     const qsizetype finallize = entries.indexOf(QStringLiteral("TCore.Finallize"));
     ASSERT_GT(finallize, 9);
-    EXPECT_EQ(entries.mid(finallize),
-              (QStringList{QStringLiteral("TCore.Finallize"), QStringLiteral("TCore.UnRegisterOnRunAppServices"),
-                           QStringLiteral("TCore.UnRegisterAppServices"), QStringLiteral("TCore.UnRegister ITaskManager"),
-                           QStringLiteral("TCore.UnRegister IGridThumbsManager"),
-                           QStringLiteral("TCore.UnRegister IQelNotificationCenter"),
-                           QStringLiteral("TCore.UnRegister IFormSysCtrl"),
-                           QStringLiteral("TCore.UnRegister IShopifyConnection"),
-                           QStringLiteral("TCore.UnRegister ILoggingService"), exe + QStringLiteral(" finalizing..."),
+    EXPECT_TRUE(InOrder(entries.mid(10, finallize - 10),
+                        {QStringLiteral("Splash: Initializing..."), QStringLiteral("Splash: Creating styles..."),
+                         QStringLiteral("Splash: Creating main view..."), QStringLiteral("Splash: Showing main view..."),
+                         QStringLiteral("TCore.RegisterOnRunAppServices")}))
+        << entries.join(u'\n').toStdString();
+    // The window's own lines may come between; the end banner is the last thing written.
+    EXPECT_TRUE(InOrder(entries.mid(finallize),
+                        {QStringLiteral("TCore.Finallize"), QStringLiteral("TCore.UnRegisterOnRunAppServices"),
+                         QStringLiteral("\"TMainView\" Destroy"), QStringLiteral("TCore.UnRegisterAppServices"),
+                         QStringLiteral("TCore.UnRegister ITaskManager"),
+                         QStringLiteral("TCore.UnRegister IGridThumbsManager"),
+                         QStringLiteral("TCore.UnRegister IQelNotificationCenter"),
+                         QStringLiteral("TCore.UnRegister IFormSysCtrl"),
+                         QStringLiteral("TCore.UnRegister IShopifyConnection"),
+                         QStringLiteral("TCore.UnRegister ILoggingService")}))
+        << entries.mid(finallize).join(u'\n').toStdString();
+    EXPECT_EQ(entries.mid(entries.size() - 4),
+              (QStringList{QStringLiteral("TCore.UnRegister ILoggingService"), exe + QStringLiteral(" finalizing..."),
                            QString(49, QLatin1Char('*')), QString()}));
 
     // The mutex goes with the core.
@@ -354,5 +381,65 @@ TEST_F(Core, EnvironmentConstantsAndSettings)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("abcdefghij_0123456789ab"));
     qel::ProgramSettings::SetFileName(QString());
+}
+} // namespace
+
+namespace
+{
+struct TThrottleCase
+{
+    const char *Name;
+    const char *Error;
+    bool Rewritten;
+};
+
+void PrintTo(const TThrottleCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
+class CoreThrottleText : public ::testing::TestWithParam<TThrottleCase>
+{
+};
+
+TEST_P(CoreThrottleText, OnlyTheWholeWordIsRewritten)
+{
+    QString error = QString::fromLatin1(GetParam().Error);
+    TCore::OnApiConnectionError(error);
+    EXPECT_EQ(error, GetParam().Rewritten
+                         ? QStringLiteral("Shopify API throttle points limit reached. Please wait 20 seconds to proceed.")
+                         : QString::fromLatin1(GetParam().Error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CoreThrottleText,
+                         ::testing::Values(TThrottleCase{"Word", "Throttled", true},
+                                           TThrottleCase{"Capitals", "THROTTLED", true},
+                                           TThrottleCase{"FullStop", "Throttled.", false},
+                                           TThrottleCase{"MoreWords", "Throttled by the store", false},
+                                           TThrottleCase{"Other", "Access denied", false}),
+                         [](const ::testing::TestParamInfo<TThrottleCase> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+TEST(CoreToasts, BlankTextIsNotShownAndAClickIsBroadcast)
+{
+    TQelNotification notification;
+    bool allow = true;
+    notification.SetText(QStringLiteral("  \t "));
+    TCore::OnBeforeNotification(notification, allow);
+    EXPECT_FALSE(allow);
+    allow = true;
+    notification.SetText(QStringLiteral(" Saved "));
+    TCore::OnBeforeNotification(notification, allow);
+    EXPECT_TRUE(allow);
+
+    QStringList names;
+    const int sender = 0;
+    const void *seen = nullptr;
+    auto subscription = qel::TMessageSubscription::Make<TMessageNotification>(
+        [&](const void *ASender, const TMessageNotification &AMessage) {
+            names << AMessage.Value();
+            seen = ASender;
+        });
+    TCore::OnNotificationClick(&sender, QStringLiteral("update"));
+    EXPECT_EQ(names, QStringList{QStringLiteral("update")});
+    EXPECT_EQ(seen, &sender);
 }
 } // namespace

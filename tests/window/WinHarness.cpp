@@ -90,26 +90,57 @@ QString WinHarnessTest::DataRoot() const
     return FRoot->filePath(QStringLiteral("AppData")) + QLatin1Char('/');
 }
 
-bool WinHarnessTest::WriteDemoSettings()
+void WinHarnessTest::OverrideDemoValue(const QString &AKey, const QJsonValue &AValue)
+{
+    FDemoOverrides.insert(AKey, AValue);
+}
+
+void WinHarnessTest::AddConnection(const QString &AConfigName, const QJsonObject &AOverrides)
+{
+    FExtraConnections.emplace_back(AConfigName, AOverrides);
+}
+
+bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName,
+                                     const QString &ADataRoot)
 {
     const QString ready = FRoot->filePath(QStringLiteral("ready.json"));
     QFile file(ready);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    file.write(QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact) + '\n');
+    file.write(QJsonDocument(AReady).toJson(QJsonDocument::Compact) + '\n');
     file.close();
     QString node = qEnvironmentVariable("QEL_NODE");
     if (node.isEmpty())
         node = QStringLiteral("node");
     QProcess process;
     process.start(node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), DataRoot()});
+                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), ADataRoot,
+                         QStringLiteral("--config-name"), AConfigName});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
     {
         ADD_FAILURE() << "demo-settings.js failed: " << process.readAllStandardError().toStdString();
         return false;
     }
-    const QString settingsDat = DataRoot() + QStringLiteral("settings.dat");
+    return true;
+}
+
+bool WinHarnessTest::WriteSettingsTo(const QString &ADataRoot)
+{
+    // The list is written newest first: the extra connections go first, the demo's last.
+    for (const auto &[name, overrides] : FExtraConnections)
+    {
+        QJsonObject ready = Emulator().ReadyInfo();
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            ready.insert(it.key(), it.value());
+        if (!RunDemoSettings(ready, name, ADataRoot))
+            return false;
+    }
+    QJsonObject ready = Emulator().ReadyInfo();
+    for (auto it = FDemoOverrides.begin(); it != FDemoOverrides.end(); ++it)
+        ready.insert(it.key(), it.value());
+    if (!RunDemoSettings(ready, QStringLiteral("Demo store"), ADataRoot))
+        return false;
+    const QString settingsDat = QDir(ADataRoot).filePath(QStringLiteral("settings.dat"));
     if (FNoSettings)
         return QFile::remove(settingsDat);
     if (FCustomSettings)
@@ -134,7 +165,7 @@ void WinHarnessTest::RegisterStandInViews()
 
 bool WinHarnessTest::StartProgram(int ATimeoutMs)
 {
-    if (!WriteDemoSettings())
+    if (!WriteSettingsTo(DataRoot()))
     {
         ADD_FAILURE() << "the test's settings could not be written";
         return false;

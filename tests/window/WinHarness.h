@@ -21,8 +21,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,8 +51,15 @@ protected:
     // demo settings ("settings.dat" with its store, "Tillora.ini" with its addresses).
     void UseNoSettings();                        // the ini only: no store connection
     void UseSettings(const QByteArray &ASettingsDat); // the ini and this "settings.dat"
+    // The demo connection with other ready values (e.g. "token" for a revoked token).
+    void OverrideDemoValue(const QString &AKey, const QJsonValue &AValue);
+    // One more connection before the demo's (the demo's stays first and active), with other
+    // ready values (e.g. "storeName").
+    void AddConnection(const QString &AConfigName, const QJsonObject &AOverrides = {});
     // The data root ("AppData" of the test, trailing separator) and the demo's ini there.
     QString DataRoot() const;
+    // Writes the settings chosen above into another data root (a copy of the program's own).
+    bool WriteSettingsTo(const QString &ADataRoot);
 
     // Initialises the program's units, starts the core and pumps events until the main window
     // is shown and the start-up is over (the splash gone). False with a test failure otherwise.
@@ -91,13 +101,16 @@ protected:
 
 private:
     QWidget *FindWidgetNamed(const QString &AName) const;
-    bool WriteDemoSettings();
+    bool RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName,
+                         const QString &ADataRoot);
     static void RegisterStandInViews();
 
     std::unique_ptr<QTemporaryDir> FRoot;
     bool FNoSettings = false;
     bool FCustomSettings = false;
     QByteArray FCustom;
+    QJsonObject FDemoOverrides;
+    std::vector<std::pair<QString, QJsonObject>> FExtraConnections;
     bool FRunning = false;
     bool FStarted = false;
     std::deque<TModalResult> FAnswers;

@@ -1,38 +1,308 @@
+#include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QTest>
 
 #include "Frame.NavMenu.h"
+#include "Qel.CheckNewVersion.h"
+#include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.Menus.h"
+#include <QFileInfo>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "Qel.FMX.Platform.h"
 #include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.CacheTask.Products.h"
+#include "Shopify.Data.App.h"
+#include "Shopify.Settings.h"
+#include "Shopify.Types.h"
 #include "Shopify.Core.h"
+#include "Shopify.MutationController.h"
 #include "View.Child.h"
 #include "View.Main.h"
 #include "WinHarness.h"
+#include "WinStandIns.h"
 
 namespace
 {
 class WinMainTest : public qel::WinHarnessTest
 {
 protected:
-    bool ProductsSelected() const
+    TFrameBase *Active() const { return MainView()->ActiveView(); }
+    QString ActiveName() const
+    {
+        return Active() ? FrameTagString(Active()) : QString();
+    }
+    bool Selected(const char *AAction) const
     {
         TMainView *main = MainView();
-        TNavMenuItem *item = main->NavMenu()->ItemOf(main->Action(QStringLiteral("aProducts")));
-        return item && item->IsSelected() && main->ActiveView() &&
-               FrameTagString(main->ActiveView()) == QStringLiteral("TChildProducts");
+        TNavMenuItem *item = main->NavMenu()->ItemOf(main->Action(QString::fromLatin1(AAction)));
+        return item && item->IsSelected();
+    }
+    bool ProductsInFront() const
+    {
+        return Selected("aProducts") && ActiveName() == QStringLiteral("TChildProducts");
+    }
+    // The full-area view in front (the settings stand-in), or nullptr.
+    TWinStandInView *FullView() const { return qobject_cast<TWinStandInView *>(Active()); }
+    QStringList DatabaseFiles() const
+    {
+        return QDir(DataRoot() + QStringLiteral("Data")).entryList({QStringLiteral("*.db")}, QDir::Files);
     }
 };
 
-TEST_F(WinMainTest, DemoSettingsTestTheStoreThenShowProducts)
+// How the start-up ends for each kind of settings file.
+struct TStartCase
+{
+    const char *Name;
+    enum TKind
+    {
+        Demo,
+        NoSettings,
+        RevokedToken
+    } Kind;
+    const char *SettingsMode; // "": the products list
+    bool StoreAsked;
+    bool Database;
+};
+
+void PrintTo(const TStartCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
+class WinMainStartTest : public WinMainTest, public ::testing::WithParamInterface<TStartCase>
+{
+};
+
+TEST_P(WinMainStartTest, RunModeFollowsTheSettings)
+{
+    const TStartCase &c = GetParam();
+    if (c.Kind == TStartCase::NoSettings)
+        UseNoSettings();
+    if (c.Kind == TStartCase::RevokedToken)
+        OverrideDemoValue(QStringLiteral("token"), QStringLiteral("shpat_revoked_0000000000000000"));
+    ASSERT_TRUE(StartProgram());
+    const QString mode = QString::fromLatin1(c.SettingsMode);
+    if (mode.isEmpty())
+        ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    else
+    {
+        ASSERT_TRUE(WaitFor([this] { return FullView() != nullptr; }));
+        EXPECT_EQ(FullView()->property("SettingsMode").toString(), mode);
+        EXPECT_FALSE(MainView()->MenuLayout()->isVisible());
+    }
+    Pump(300);
+    const QJsonArray requests = StoreRequests();
+    if (c.StoreAsked)
+    {
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(QueryOf(requests.first()), TShopifyConnection::TestConnectionQuery());
+    }
+    else
+        EXPECT_TRUE(requests.isEmpty()) << QJsonDocument(requests).toJson().toStdString();
+    EXPECT_EQ(!DatabaseFiles().isEmpty(), c.Database) << DatabaseFiles().join(u',').toStdString();
+    // A failed test at start-up is no error for the merchant.
+    EXPECT_TRUE(Dialogs().isEmpty()) << Dialogs().join(u'\n').toStdString();
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.Start.") + QString::fromLatin1(c.Name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, WinMainStartTest,
+    ::testing::Values(TStartCase{"DemoStore", TStartCase::Demo, "", true, true},
+                      TStartCase{"NoSettingsFile", TStartCase::NoSettings, "FirstRun", false, false},
+                      TStartCase{"RevokedToken", TStartCase::RevokedToken, "Normal", true, false}),
+    [](const ::testing::TestParamInfo<TStartCase> &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(WinMainTest, SwitchingBackShowsTheSameListView)
 {
     ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(WaitFor([this] { return ProductsSelected(); }));
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    const QPointer<TFrameBase> products = Active();
 
-    const QJsonArray requests = StoreRequests();
-    ASSERT_FALSE(requests.isEmpty());
-    EXPECT_EQ(QueryOf(requests.first()), TShopifyConnection::TestConnectionQuery());
-    EXPECT_TRUE(MainView()->MenuLayout()->isVisible());
-    EXPECT_TRUE(Dialogs().isEmpty());
-    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.DemoSettings")));
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aCollections")));
+    ASSERT_TRUE(WaitFor([this] { return ActiveName() == QStringLiteral("TChildCollections"); }));
+    EXPECT_TRUE(Selected("aCollections"));
+    EXPECT_FALSE(products->isVisible());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.Collections")));
+
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aProducts")));
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    EXPECT_EQ(Active(), products.data());
+    EXPECT_TRUE(products->isVisible());
+    EXPECT_EQ(MainView()->ChildViews()->Count(), 2);
+}
+
+TEST_F(WinMainTest, CollapsedMenuIsNarrow)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    auto *master = FindWidget<QPushButton>(QStringLiteral("btnMenuMaster"));
+    ASSERT_NE(master, nullptr);
+    QTest::mouseClick(master, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return MainView()->MenuLayout()->width() == TFrameNavMenu::CollapsedWidth; }));
+    EXPECT_EQ(MainView()->MenuLayout()->width(), 84);
+    Pump(100);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.Collapsed")));
+    QTest::mouseClick(master, Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([this] { return MainView()->MenuLayout()->width() == TFrameNavMenu::ExpandedWidth; }));
+}
+
+TEST_F(WinMainTest, SettingsHideTheMenuAndBackRestoresBoth)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    const QPointer<TFrameBase> products = Active();
+
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aSettings")));
+    ASSERT_TRUE(WaitFor([this] { return FullView() != nullptr; }));
+    EXPECT_EQ(FullView()->property("SettingsMode").toString(), QStringLiteral("Normal"));
+    EXPECT_FALSE(MainView()->MenuLayout()->isVisible());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.Settings")));
+
+    auto *back = FindWidget<QPushButton>(QStringLiteral("btnBack"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return MainView()->MenuLayout()->isVisible(); }));
+    EXPECT_EQ(Active(), products.data());
+    EXPECT_TRUE(products->isVisible());
+}
+
+TEST_F(WinMainTest, HelpPopupOffersHelpFaqAndAbout)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aHelpMenu")));
+    QWidget *popup = MainView()->HelpPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(WaitFor([popup] { return popup->isVisible(); }));
+    EXPECT_EQ(popup->height(), 150);
+    QStringList texts;
+    for (auto *item : popup->findChildren<TNavMenuItem *>())
+        texts << item->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Help"), QStringLiteral("FAQ"), QStringLiteral("About")}));
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.HelpPopup"), popup));
+    // The help item stays unselected: the list in front is still the products list.
+    EXPECT_TRUE(ProductsInFront());
+}
+
+TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    const QJsonObject products = Emulator().GraphQL(QStringLiteral("{ products(first: 1) { edges { node { id } } } }"));
+    const QString id = products.value(QStringLiteral("data")).toObject().value(QStringLiteral("products"))
+                           .toObject().value(QStringLiteral("edges")).toArray().first().toObject()
+                           .value(QStringLiteral("node")).toObject().value(QStringLiteral("id")).toString();
+    ASSERT_FALSE(id.isEmpty());
+    // The store holds the reply of the change for a while.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 4000));
+    const std::shared_ptr<IMutationController> controller = Core()->MutationController();
+    auto item = controller->CreateItem();
+    item->SetMutationName(QStringLiteral("productUpdate"));
+    item->SetID(id);
+    item->SetInputQuery(QStringLiteral(
+        "mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { product { id } "
+        "userErrors { field message } } }"));
+    item->SetInputVariable(QString::fromUtf8(QJsonDocument(QJsonObject{
+        {QStringLiteral("input"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), QStringLiteral("Held")}}}})
+        .toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(controller->AddItem(std::move(item)));
+    ASSERT_TRUE(controller->IsWorking());
+
+    const auto sendRequest = [this] {
+        QLocalSocket socket;
+        socket.connectToServer(MainView()->CloseRequestServer());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(qel::CCloseRequestMessage);
+        ASSERT_TRUE(socket.waitForBytesWritten(2000));
+        socket.disconnectFromServer();
+    };
+    QueueAnswer(mrNo);
+    sendRequest();
+    ASSERT_TRUE(WaitFor([this] { return Dialogs().size() == 1; }));
+    EXPECT_EQ(Dialogs().first(), QStringLiteral("Not all task completed. Close app?"));
+    Pump(200);
+    EXPECT_TRUE(MainView()->isVisible());
+
+    QueueAnswer(mrYes);
+    sendRequest();
+    ASSERT_TRUE(WaitFor([this] { return Dialogs().size() == 2; }));
+    EXPECT_TRUE(WaitFor([this] { return !MainView()->isVisible(); }));
+}
+
+TEST_F(WinMainTest, NewerVersionShowsTheNotice)
+{
+    TCheckNewVersion::Instance().SetWaitStepMs(5);
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    TFrameNavMenu *menu = MainView()->NavMenu();
+    ASSERT_TRUE(WaitFor([menu] { return menu->PanelButtons()->isVisible(); }, 15000));
+    EXPECT_EQ(menu->PanelButtons()->height(), 97);
+    EXPECT_FALSE(menu->LayoutTabDots()->isVisible());
+    Pump(100);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.NewVersion")));
+}
+
+TEST_F(WinMainTest, CollectorRecordsTheStart)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    EXPECT_TRUE(WaitFor(
+        [this] {
+            return QJsonDocument(Emulator().AnalyticsHits()).toJson().toLower().contains("\"startapp\"");
+        },
+        15000))
+        << QJsonDocument(Emulator().AnalyticsHits()).toJson().toStdString();
+}
+} // namespace
+
+namespace
+{
+int ProductRows(const QString &AFile)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("WinMainTestCheck"));
+        db.setDatabaseName(AFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open())
+        {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && query.next())
+                rows = query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("WinMainTestCheck"));
+    return rows;
+}
+
+// A store switch while the old store's products are being cached: the old task ends before the
+// new store's database opens, so nothing of the old store lands there.
+TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
+{
+    AddConnection(QStringLiteral("Second store"), {{QStringLiteral("storeName"), QStringLiteral("second-store")}});
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    std::shared_ptr<ICacheManager> manager;
+    ASSERT_TRUE(PlatformServiceSupports<ICacheManager>(manager));
+    // The old store's first page arrives only after the switch.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500));
+    manager->AddTask(std::make_unique<TProductCacheTask>(), true);
+    ASSERT_TRUE(WaitFor([this] { return StoreRequests().size() >= 2; }));
+
+    ASSERT_TRUE(AppSettings()->Activate(QStringLiteral("Second store")));
+    ASSERT_TRUE(WaitFor([this] { return ActiveName() == QStringLiteral("TChildProducts"); }));
+    EXPECT_EQ(FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text(), QStringLiteral("Second store"));
+    Pump(2500);
+    const QString newFile = TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), QStringLiteral("second-store"));
+    ASSERT_TRUE(QFileInfo::exists(newFile));
+    EXPECT_EQ(ProductRows(newFile), 0);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));
 }
 } // namespace

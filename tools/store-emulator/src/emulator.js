@@ -23,7 +23,7 @@ const { parse } = require('graphql');
 
 const API_PATH = /^\/admin\/api\/([0-9]{4}-[0-9]{2}|unstable)\/graphql\.json$/;
 const UNAUTHORIZED = '[API] Invalid API key or access token (unrecognized login or wrong password)';
-const FAULT_TYPES = new Set(['500', '502', 'stall', 'drop', 'malformed', 'throttled']);
+const FAULT_TYPES = new Set(['500', '502', 'stall', 'delay', 'drop', 'malformed', 'throttled']);
 const MAX_BODY = 256 * 1024 * 1024;
 
 const DEFAULTS = {
@@ -188,8 +188,15 @@ class Emulator {
     }
     this.record(req, url, body, res);
     const fault = this.takeFault(url.pathname);
-    if (fault) { this.applyFault(fault, req, res, body); return; }
+    if (fault && fault.type !== 'delay') { this.applyFault(fault, req, res, body); return; }
     const reply = this.route(req, url, body, base, host);
+    if (fault) {
+      // The reply as the store made it on arrival, sent in full once stallMs have passed.
+      const t = setTimeout(() => { this.timers.delete(t); send(req, res, reply); }, fault.stallMs);
+      this.timers.add(t);
+      res.on('close', () => { clearTimeout(t); this.timers.delete(t); });
+      return;
+    }
     send(req, res, reply);
   }
 

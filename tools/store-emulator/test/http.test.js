@@ -23,6 +23,7 @@ test('faults, files, the maker and the control API', async (t) => {
     ['throttled', (r) => { assert.equal(r.status, 200); assert.equal(r.json.errors[0].extensions.code, 'THROTTLED'); }],
     ['drop', (r) => assert.equal(r.error.code, 'ECONNRESET')],
     ['stall', (r) => assert.ok(r.elapsed >= 150)],
+    ['delay', (r) => { assert.ok(r.elapsed >= 150); assert.equal(r.json.data.shop.name, 'Tillora Demo Store'); }],
   ];
   for (const [type, check] of faults) {
     await t.test(`fault ${type} happens once when asked for`, async () => {
