@@ -1,8 +1,12 @@
 #include "Shopify.AppClasses.h"
 
+#include "Console.Classes.h"
+#include "Export.Classes.h"
 #include "View.Main.h"
 
 void RegisterAppClasses()
 {
     RegisterMainViewClass();
+    RegisterExportClasses();
+    RegisterConsoleClasses();
 }
