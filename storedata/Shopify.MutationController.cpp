@@ -317,15 +317,6 @@ qel::HttpResponse TMutationItem::Download(const QString &AUrl) const
     return qel::HttpClient::Execute(request);
 }
 
-qel::HttpResponse TMutationItem::DownloadFile(const QString &AUrl, const QString &AFileName) const
-{
-    qel::HttpRequest request;
-    request.Url = AUrl;
-    request.OutputFile = AFileName;
-    request.Cancel = FCancelToken;
-    return qel::HttpClient::Execute(request);
-}
-
 qel::HttpResponse TMutationItem::PostForm(const QString &AUrl,
                                           std::vector<qel::HttpFormPart> AForm) const
 {

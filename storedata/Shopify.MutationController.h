@@ -104,9 +104,6 @@ protected:
     qel::HttpResponse PostForm(const QString &AUrl, std::vector<qel::HttpFormPart> AForm) const;
     // Fetches an address with this item's cancellation; EHttpError on transfer failure.
     qel::HttpResponse Download(const QString &AUrl) const;
-    // Fetches an address into AFileName (written only on a 2xx reply) with this item's
-    // cancellation; EHttpError on transfer failure, EHttpStatusError on any other status.
-    qel::HttpResponse DownloadFile(const QString &AUrl, const QString &AFileName) const;
 
 private:
     struct TTerminateGuard;

@@ -209,8 +209,8 @@ void TChildGraphQL::BuildQuery()
                     QStringLiteral("productsCount")})
         ->EnterField(QStringLiteral("ruleSet"))
         ->AddField(QStringLiteral("appliedDisjunctively"));
-    FResults->appendPlainText(FFormatQuery->isChecked() ? root->ToPrettyString()
-                                                        : root->ToString());
+    QString text = FFormatQuery->isChecked() ? root->ToPrettyString() : root->ToString();
+    FResults->appendPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TChildGraphQL::ExecQuery()

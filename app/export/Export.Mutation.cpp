@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
@@ -328,7 +329,11 @@ void TMutationExport::FetchResult(const QString &AFileName)
                                         .arg(AFileName, file.errorString()));
         return;
     }
-    const qel::HttpResponse response = DownloadFile(operation->Url(), AFileName);
+    // The process-wide shut-down stops this transfer; a 2xx reply alone replaces the file.
+    qel::HttpRequest request;
+    request.Url = operation->Url();
+    request.OutputFile = AFileName;
+    const qel::HttpResponse response = qel::HttpClient::Execute(request);
     if (!response.IsSuccess())
         throw qel::EExportError(QStringLiteral("Download of %1 failed: HTTP %2 %3")
                                     .arg(qel::HttpSafeUrl(operation->Url()))

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 

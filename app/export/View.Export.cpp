@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -459,7 +461,7 @@ void TViewExport::AddModel(TViewModelChanges *AViewModel)
 
 void TViewExport::CloseWith(int AModalResult)
 {
-    if (auto *form = qobject_cast<TFormModal *>(window()); form && form != this)
+    if (auto *form = qobject_cast<TFormModal *>(window()))
         form->SetModalResult(AModalResult);
     else
         Hide();
