@@ -177,17 +177,19 @@ private:
 class TColumns
 {
 public:
-    int IndexOf(const std::string &APath, bool AAdd)
+    int IndexOf(const std::string &APath)
     {
+        // Most paths come again in the same spelling: found without folding.
+        if (const auto seen = FSpellings.find(APath); seen != FSpellings.end())
+            return seen->second;
         const std::string key = Folded(APath);
-        const auto it = FIndex.find(key);
-        if (it != FIndex.end())
-            return it->second;
-        if (!AAdd)
-            return -1;
-        FNames << QString::fromUtf8(APath.data(), qsizetype(APath.size()));
-        FIndex.emplace(key, int(FNames.size()) - 1);
-        return int(FNames.size()) - 1;
+        auto it = FIndex.find(key);
+        if (it == FIndex.end()) {
+            FNames << QString::fromUtf8(APath.data(), qsizetype(APath.size()));
+            it = FIndex.emplace(key, int(FNames.size()) - 1).first;
+        }
+        FSpellings.emplace(APath, it->second);
+        return it->second;
     }
     const QStringList &Names() const { return FNames; }
 
@@ -205,7 +207,8 @@ private:
     }
 
     QStringList FNames;
-    std::unordered_map<std::string, int> FIndex;
+    std::unordered_map<std::string, int> FIndex;     // by the folded path
+    std::unordered_map<std::string, int> FSpellings; // by every spelling met
 };
 
 // The lines of a mapped JSON-lines file, without a leading byte-order mark, blank lines left out.
@@ -284,7 +287,7 @@ void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQu
     while (reader.Next(line)) {
         ReadLine(line, reader.LineNumber(), values);
         for (const TLineValue &value : values)
-            columns.IndexOf(value.Path, true);
+            columns.IndexOf(value.Path);
     }
 
     TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
@@ -298,7 +301,7 @@ void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQu
         ReadLine(line, reader.LineNumber(), values);
         row.assign(size_t(columns.Names().size()), nullptr);
         for (const TLineValue &value : values) {
-            const int index = columns.IndexOf(value.Path, true);
+            const int index = columns.IndexOf(value.Path);
             if (size_t(index) >= row.size())
                 row.resize(size_t(index) + 1, nullptr);
             row[size_t(index)] = &value;
