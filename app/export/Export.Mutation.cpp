@@ -27,6 +27,17 @@ struct TLineValue
     bool IsNull = false;
 };
 
+// The parser hands a number's text over with the C locale's decimal point in place of '.';
+// the file's own text has '.' whatever the locale.
+std::string JsonNumberText(const std::string &AText)
+{
+    std::string text = AText;
+    for (char &c : text)
+        if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'e' && c != 'E')
+            c = '.';
+    return text;
+}
+
 // Flattens one JSON line into its member values, reading it as a stream of parse events so
 // that numbers keep the text the store wrote.
 class TLineFlattener
@@ -47,7 +58,7 @@ public:
     bool boolean(bool AValue) { return Scalar(AValue ? "true" : "false", false); }
     bool number_integer(number_integer_t AValue) { return Scalar(std::to_string(AValue), false); }
     bool number_unsigned(number_unsigned_t AValue) { return Scalar(std::to_string(AValue), false); }
-    bool number_float(number_float_t, const string_t &AText) { return Scalar(AText, false); }
+    bool number_float(number_float_t, const string_t &AText) { return Scalar(JsonNumberText(AText), false); }
     bool binary(binary_t &) { return false; }
     bool string(string_t &AValue)
     {
