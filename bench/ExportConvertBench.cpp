@@ -29,13 +29,15 @@ QByteArray ProductLines(int AProduct)
              "\"name\":\"Size\",\"values\":[\"S\",\"M\",\"L\"],\"position\":1}]}\n";
     lines += "{\"id\":\"gid://shopify/ProductImage/" + QByteArray::number(AProduct) +
              "\",\"url\":\"https://cdn.example/shop/files/shirt.png?v=1\",\"altText\":\"Shirt\","
-             "\"width\":1024,\"height\":1024,\"__parentId\":\"" + id + "\"}\n";
+             "\"width\":1024,\"height\":1024,\"__parentId\":\"" +
+             id + "\"}\n";
     for (int v = 0; v < 3; ++v)
         lines += "{\"id\":\"gid://shopify/ProductVariant/" + QByteArray::number(AProduct * 3 + v) +
-                 "\",\"title\":\"" + QByteArray("SML").mid(v, 1) +
-                 "\",\"barcode\":\"400123456789" + QByteArray::number(v) +
+                 "\",\"title\":\"" + QByteArray("SML").mid(v, 1) + "\",\"barcode\":\"400123456789" +
+                 QByteArray::number(v) +
                  "\",\"price\":\"49.90\",\"compareAtPrice\":null,\"weight\":0.35,\"weightUnit\":"
-                 "\"KILOGRAMS\",\"taxable\":true,\"taxCode\":\"\",\"__parentId\":\"" + id + "\"}\n";
+                 "\"KILOGRAMS\",\"taxable\":true,\"taxCode\":\"\",\"__parentId\":\"" +
+                 id + "\"}\n";
     return lines;
 }
 

@@ -18,20 +18,19 @@
 
 namespace {
 
-const QString cDefaultQuery = QStringLiteral(
-    "query getProductByIDs($ids: [ID!]!) {\n"
-    "  nodes(ids: $ids) {\n"
-    "    ... on Product {\n"
-    "      id,\n"
-    "      title,\n"
-    "      description,\n"
-    "      featuredImage {\n"
-    "        altText,\n"
-    "        transformedSrc\n"
-    "      }\n"
-    "    }\n"
-    "  }\n"
-    "}");
+const QString cDefaultQuery = QStringLiteral("query getProductByIDs($ids: [ID!]!) {\n"
+                                             "  nodes(ids: $ids) {\n"
+                                             "    ... on Product {\n"
+                                             "      id,\n"
+                                             "      title,\n"
+                                             "      description,\n"
+                                             "      featuredImage {\n"
+                                             "        altText,\n"
+                                             "        transformedSrc\n"
+                                             "      }\n"
+                                             "    }\n"
+                                             "  }\n"
+                                             "}");
 
 const QString cDefaultVariables = QStringLiteral(
     "{\"ids\": [\"gid://shopify/Product/7100000000001\", \"gid://shopify/Product/7100000000002\", "

@@ -10,5 +10,6 @@ void RegisterExportClasses()
     RegisterFrameClass<TViewExport>(QStringLiteral("TViewExport"));
     qel::TClassRegistry::Instance().Register<TFrameFieldsSelector>(
         QStringLiteral("TFrameFieldsSelector"));
-    qel::TClassRegistry::Instance().Register<TFrameCSVSettings>(QStringLiteral("TFrameCSVSettings"));
+    qel::TClassRegistry::Instance().Register<TFrameCSVSettings>(
+        QStringLiteral("TFrameCSVSettings"));
 }

@@ -58,7 +58,10 @@ public:
     bool boolean(bool AValue) { return Scalar(AValue ? "true" : "false", false); }
     bool number_integer(number_integer_t AValue) { return Scalar(std::to_string(AValue), false); }
     bool number_unsigned(number_unsigned_t AValue) { return Scalar(std::to_string(AValue), false); }
-    bool number_float(number_float_t, const string_t &AText) { return Scalar(JsonNumberText(AText), false); }
+    bool number_float(number_float_t, const string_t &AText)
+    {
+        return Scalar(JsonNumberText(AText), false);
+    }
     bool binary(binary_t &) { return false; }
     bool string(string_t &AValue)
     {
@@ -176,7 +179,7 @@ private:
     std::vector<TLineValue> &FValues;
     std::vector<std::string> FPrefixes; // full paths of the objects entered
     std::string FKey;
-    std::string FCapture;   // JSON text of the array being read
+    std::string FCapture;    // JSON text of the array being read
     std::vector<bool> FOpen; // per container inside it: no item yet
     bool FAfterKey = false;
     bool FStarted = false;
@@ -210,7 +213,9 @@ private:
         std::string folded = APath;
         for (char &c : folded) {
             if (static_cast<unsigned char>(c) >= 0x80)
-                return QString::fromUtf8(APath.data(), qsizetype(APath.size())).toLower().toStdString();
+                return QString::fromUtf8(APath.data(), qsizetype(APath.size()))
+                    .toLower()
+                    .toStdString();
             if (c >= 'A' && c <= 'Z')
                 c = char(c - 'A' + 'a');
         }
@@ -229,8 +234,8 @@ public:
     explicit TLineReader(const QString &AFileName) : FFile(AFileName)
     {
         if (!FFile.open(QIODevice::ReadOnly))
-            throw qel::EExportError(QStringLiteral("Cannot read file \"%1\". %2")
-                                        .arg(AFileName, FFile.errorString()));
+            throw qel::EExportError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, FFile.errorString()));
         if (FFile.size() > 0) {
             const uchar *data = FFile.map(0, FFile.size());
             if (!data)
@@ -242,7 +247,11 @@ public:
             FText.remove_prefix(3);
     }
 
-    void Rewind() { FPos = 0; FLine = 0; }
+    void Rewind()
+    {
+        FPos = 0;
+        FLine = 0;
+    }
     int LineNumber() const { return FLine; }
     // The next non-blank line; false at the end.
     bool Next(std::string_view &ALine)
@@ -339,8 +348,8 @@ void TMutationExport::FetchResult(const QString &AFileName)
         // No result lines: an empty source.
         QFile file(AFileName);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw qel::EExportError(QStringLiteral("Cannot create file \"%1\". %2")
-                                        .arg(AFileName, file.errorString()));
+            throw qel::EExportError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
         return;
     }
     // The process-wide shut-down stops this transfer; a 2xx reply alone replaces the file.
@@ -371,8 +380,8 @@ void TMutationExport::SaveResult()
     // Written beside the target and moved over it at the end, so a failure leaves no
     // half-written file under the merchant's name.
     const QFileInfo target(FTargetFileName);
-    QTemporaryFile converted(target.dir().filePath(QLatin1Char('.') + target.fileName() +
-                                                   QStringLiteral(".XXXXXX")));
+    QTemporaryFile converted(
+        target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
     if (!converted.open())
         throw qel::EExportError(QStringLiteral("Cannot create file \"%1\". %2")
                                     .arg(FTargetFileName, converted.errorString()));

@@ -36,13 +36,13 @@ TFrameCSVSettings::TFrameCSVSettings(QWidget *AParent) : QWidget(AParent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    FComboEditDelimiter = AddCombo(
-        this, QStringLiteral("ComboEditDelimiter"),
-        Tr("Select delimiter character which will be used to separate fields data:"),
-        {QStringLiteral(","), QStringLiteral(";"), cTab});
-    FComboEditQuote = AddCombo(this, QStringLiteral("ComboEditQuote"),
-                               Tr("Quote string values with:"),
-                               {QStringLiteral("\""), QStringLiteral("'")});
+    FComboEditDelimiter =
+        AddCombo(this, QStringLiteral("ComboEditDelimiter"),
+                 Tr("Select delimiter character which will be used to separate fields data:"),
+                 {QStringLiteral(","), QStringLiteral(";"), cTab});
+    FComboEditQuote =
+        AddCombo(this, QStringLiteral("ComboEditQuote"), Tr("Quote string values with:"),
+                 {QStringLiteral("\""), QStringLiteral("'")});
 }
 
 QChar TFrameCSVSettings::DelimiterChar() const

@@ -158,8 +158,7 @@ QStringList FieldsBelow(const QStringList &AFields, const QString &APrefix)
 
 void AddFragmentDefinition(TGraphQLObject *ARoot, const QStringList &AFields)
 {
-    TGraphQLObject *fragment =
-        ARoot->EnterFragmentDefinition(cFragment, QStringLiteral("Product"));
+    TGraphQLObject *fragment = ARoot->EnterFragmentDefinition(cFragment, QStringLiteral("Product"));
     for (const QString &field : AFields)
         if (!field.contains(QLatin1Char('.')))
             fragment->AddField(field);
@@ -236,8 +235,7 @@ QString TViewExport::GetViewTitle()
     return FLabelTitle->text();
 }
 
-QWidget *TViewExport::AddPage(const QString &AName, const QString &ATitle,
-                              const QString &ASubtitle)
+QWidget *TViewExport::AddPage(const QString &AName, const QString &ATitle, const QString &ASubtitle)
 {
     auto *page = new QWidget(FTabControlWizard);
     page->setObjectName(AName);
@@ -245,8 +243,7 @@ QWidget *TViewExport::AddPage(const QString &AName, const QString &ATitle,
     layout->setContentsMargins(0, 16, 0, 0);
     layout->setSpacing(8);
     AddLabel(page, layout, ATitle, 20, true)->setObjectName(AName + QStringLiteral("Title"));
-    AddLabel(page, layout, ASubtitle, 13, false)
-        ->setObjectName(AName + QStringLiteral("Subtitle"));
+    AddLabel(page, layout, ASubtitle, 13, false)->setObjectName(AName + QStringLiteral("Subtitle"));
     layout->addSpacing(16);
     FTabControlWizard->addWidget(page);
     return page;
@@ -281,8 +278,8 @@ void TViewExport::CreateFieldsPage()
     static_cast<QVBoxLayout *>(page->layout())->addWidget(FFieldsSelector, 1);
 }
 
-QLineEdit *TViewExport::AddFileEdit(QWidget *ALayout, const QString &AName,
-                                    const QString &AFilter, const QString &AExtension)
+QLineEdit *TViewExport::AddFileEdit(QWidget *ALayout, const QString &AName, const QString &AFilter,
+                                    const QString &AExtension)
 {
     auto *row = new QHBoxLayout();
     auto *label = new QLabel(Tr("File name"), ALayout);
@@ -316,8 +313,9 @@ void TViewExport::CreateTargetPage()
     auto *targetGroup = new QButtonGroup(targets);
     FRadioButtonTargetCSV =
         AddRadio(targets, targetGroup, QStringLiteral("RadioButtonTargetCSV"), Tr("CSV"));
-    FRadioButtonTargetJSONL = AddRadio(targets, targetGroup, QStringLiteral("RadioButtonTargetJSONL"),
-                                       Tr("JSONL (Native format)"));
+    FRadioButtonTargetJSONL =
+        AddRadio(targets, targetGroup, QStringLiteral("RadioButtonTargetJSONL"),
+                 Tr("JSONL (Native format)"));
     targetsLayout->addStretch();
     FRadioButtonTargetCSV->setChecked(true);
     layout->addWidget(targets);
@@ -347,8 +345,9 @@ void TViewExport::CreateTargetPage()
     auto *afterGroup = new QButtonGroup(after);
     FRadioButtonAfterNothing =
         AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterNothing"), Tr("Nothing"));
-    FRadioButtonAfterOpenDir = AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenDir"),
-                                        Tr("Open directory contains result file"));
+    FRadioButtonAfterOpenDir =
+        AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenDir"),
+                 Tr("Open directory contains result file"));
     AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenFile"), Tr("Open result file"));
     FRadioButtonAfterOpenDir->setChecked(true);
     layout->addWidget(after);
@@ -369,8 +368,8 @@ void TViewExport::CreateFooter()
 
     FActionExport = new QAction(Tr("Export"), this);
     FActionExport->setObjectName(QStringLiteral("ActionExport"));
-    FActionExport->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                 QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    FActionExport->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     FActionExport->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(FActionExport);
     connect(FActionExport, &QAction::triggered, this, [this] { ExportActionExecute(); });
@@ -388,7 +387,8 @@ void TViewExport::CreateFooter()
 
     FButtonPrev = new QPushButton(Tr("Back"), footer);
     FButtonPrev->setObjectName(QStringLiteral("ButtonPrev"));
-    const QImage prev = qel::PathIconImage(QStringLiteral("path_page_prev"), 16, QColor(0x4A, 0x55, 0x60));
+    const QImage prev =
+        qel::PathIconImage(QStringLiteral("path_page_prev"), 16, QColor(0x4A, 0x55, 0x60));
     if (!prev.isNull())
         FButtonPrev->setIcon(QIcon(QPixmap::fromImage(prev)));
     connect(FButtonPrev, &QPushButton::clicked, FActionPrev, &QAction::trigger);
@@ -526,9 +526,8 @@ bool TViewExport::DoExport()
         return false;
     if (QFileInfo(fileName).fileName() == fileName)
         fileName = QDir(DocumentsFolder()).filePath(fileName);
-    if (QFileInfo::exists(fileName) &&
-        !TDialogServiceHelper::ShowConfirm(
-            TrWith("File \"%s\" already exists. Rewrite?", fileName)))
+    if (QFileInfo::exists(fileName) && !TDialogServiceHelper::ShowConfirm(TrWith(
+                                           "File \"%s\" already exists. Rewrite?", fileName)))
         return false;
 
     const std::shared_ptr<ICore> core = AppCore();
@@ -536,14 +535,13 @@ bool TViewExport::DoExport()
         core ? core->MutationController() : nullptr;
     if (!controller)
         return false;
-    const QStringList ids =
-        FRadioButtonSelected->isChecked() ? FSelectedIDs : QStringList();
+    const QStringList ids = FRadioButtonSelected->isChecked() ? FSelectedIDs : QStringList();
     std::unique_ptr<TMutationExport> job = controller->CreateItemOf<TMutationExport>();
     job->SetTargetFileName(fileName);
     job->SetIsCSV(isCSV);
     job->SetCSVDelimiter(FCSVSettings->DelimiterChar());
     job->SetCSVQuote(FCSVSettings->QuoteChar());
-    job->SetAfterDo(FRadioButtonAfterNothing->isChecked()  ? TAfterDo::Nothing
+    job->SetAfterDo(FRadioButtonAfterNothing->isChecked()   ? TAfterDo::Nothing
                     : FRadioButtonAfterOpenDir->isChecked() ? TAfterDo::OpenDir
                                                             : TAfterDo::OpenFile);
     job->SetMutation(ExportQuery(FFieldsSelector->Selected(), ids));

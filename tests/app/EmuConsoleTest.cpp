@@ -43,8 +43,7 @@ protected:
     static QJsonObject LastRequestBody()
     {
         const QJsonArray requests = Emulator().Requests(QStringLiteral("/admin/"));
-        return QJsonDocument::fromJson(
-                   requests.last()[QStringLiteral("body")].toString().toUtf8())
+        return QJsonDocument::fromJson(requests.last()[QStringLiteral("body")].toString().toUtf8())
             .object();
     }
 
@@ -75,23 +74,23 @@ TEST_F(EmuConsole, AProductsQueryShowsTheRawReplyItsDataAndTheProductsSummary)
     EXPECT_EQ(lines.value(1), QStringLiteral("Response DataJson:"));
     EXPECT_FALSE(text.contains(QLatin1String("Response Error Message")));
 
-    const QJsonArray edges = reply[QStringLiteral("data")][QStringLiteral("products")]
-                                  [QStringLiteral("edges")].toArray();
+    const QJsonArray edges =
+        reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+            .toArray();
     ASSERT_EQ(edges.size(), 2);
     const qsizetype summary = lines.indexOf(cDivider);
     ASSERT_GT(summary, 2);
     EXPECT_TRUE(lines[summary - 1].isEmpty());
     EXPECT_EQ(lines.value(summary + 1), QStringLiteral("Product Edges.Count: 2"));
     const QJsonObject first = edges[0][QStringLiteral("node")].toObject();
-    EXPECT_EQ(lines.mid(summary + 2, 5),
-              (QStringList{QString(),
-                           QStringLiteral("Product Edge Cursor: ") +
-                               edges[0][QStringLiteral("cursor")].toString(),
-                           QStringLiteral("Product ID: ") + first[QStringLiteral("id")].toString(),
-                           QStringLiteral("Product Handle: ") +
-                               first[QStringLiteral("handle")].toString(),
-                           QStringLiteral("Product Title: ") +
-                               first[QStringLiteral("title")].toString()}));
+    EXPECT_EQ(
+        lines.mid(summary + 2, 5),
+        (QStringList{
+            QString(),
+            QStringLiteral("Product Edge Cursor: ") + edges[0][QStringLiteral("cursor")].toString(),
+            QStringLiteral("Product ID: ") + first[QStringLiteral("id")].toString(),
+            QStringLiteral("Product Handle: ") + first[QStringLiteral("handle")].toString(),
+            QStringLiteral("Product Title: ") + first[QStringLiteral("title")].toString()}));
     const QJsonArray tags = first[QStringLiteral("tags")].toArray();
     const qsizetype tagCount =
         lines.indexOf(QStringLiteral("Product Tags Count: %1").arg(tags.size()), summary);
@@ -129,7 +128,8 @@ TEST_F(EmuConsole, VariablesAreSentAsTyped)
                                             "Product { id handle title } } }"),
                              QStringLiteral("{\"ids\": [\"gid://shopify/Product/1\"]}"));
     EXPECT_EQ(LastRequestBody()[QStringLiteral("variables")].toObject(),
-              (QJsonObject{{QStringLiteral("ids"), QJsonArray{QStringLiteral("gid://shopify/Product/1")}}}));
+              (QJsonObject{
+                  {QStringLiteral("ids"), QJsonArray{QStringLiteral("gid://shopify/Product/1")}}}));
     EXPECT_TRUE(text.contains(QLatin1String("\nNodes.Count: 1\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("\nNodes AsJSON\n\n")));
 }

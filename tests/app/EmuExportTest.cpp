@@ -37,7 +37,8 @@ protected:
     {
         qel::StoreEmulatorOptions options;
         options.Products = 150;
-        options.ExtraArguments = QStringList{QStringLiteral("--bulk-delay-ms"), QStringLiteral("100")};
+        options.ExtraArguments =
+            QStringList{QStringLiteral("--bulk-delay-ms"), QStringLiteral("100")};
         StartSuite(options);
     }
     void SetUp() override
@@ -70,15 +71,20 @@ protected:
         EmuMutationTest::TearDown();
     }
 
-    QString Target(const char *AName) const { return FTargetDir.filePath(QString::fromUtf8(AName)); }
+    QString Target(const char *AName) const
+    {
+        return FTargetDir.filePath(QString::fromUtf8(AName));
+    }
 
     // The wizard's Export with its defaults but for the target; true when it was queued.
     bool Export(const QString &ATarget, bool AJsonl = false)
     {
         if (AJsonl)
-            FView->findChild<QRadioButton *>(QStringLiteral("RadioButtonTargetJSONL"))->setChecked(true);
-        FView->findChild<QLineEdit *>(AJsonl ? QStringLiteral("EditFileJSONL")
-                                             : QStringLiteral("EditFileCSV"))
+            FView->findChild<QRadioButton *>(QStringLiteral("RadioButtonTargetJSONL"))
+                ->setChecked(true);
+        FView
+            ->findChild<QLineEdit *>(AJsonl ? QStringLiteral("EditFileJSONL")
+                                            : QStringLiteral("EditFileCSV"))
             ->setText(ATarget);
         const bool queued = FView->DoExport();
         EXPECT_TRUE(WaitIdle());
@@ -99,12 +105,13 @@ protected:
 
     static QHash<QString, TStoreProductRow> StoreCatalogue()
     {
-        const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
-            "{ products(first: 250) { edges { node { id title vendor handle seo { title } } } } }"));
+        const QJsonObject reply =
+            Emulator().GraphQL(QStringLiteral("{ products(first: 250) { edges { node { id title "
+                                              "vendor handle seo { title } } } } }"));
         QHash<QString, TStoreProductRow> products;
-        for (const QJsonValue &edge : reply[QStringLiteral("data")][QStringLiteral("products")]
-                                           [QStringLiteral("edges")]
-                                               .toArray()) {
+        for (const QJsonValue &edge :
+             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                 .toArray()) {
             const QJsonValue node = edge[QStringLiteral("node")];
             products.insert(node[QStringLiteral("id")].toString(),
                             {node[QStringLiteral("title")].toString(),
@@ -148,8 +155,9 @@ TEST_F(EmuExport, AllProductsBecomeOneCsvRowPerResultLine)
     const QString target = Target("products.csv");
     ASSERT_TRUE(Export(target));
 
-    EXPECT_EQ(Toasts(), (QStringList{QStringLiteral("info: Export to \"%1\" started.").arg(target),
-                                     QStringLiteral("info: Export to \"%1\" finished.").arg(target)}));
+    EXPECT_EQ(Toasts(),
+              (QStringList{QStringLiteral("info: Export to \"%1\" started.").arg(target),
+                           QStringLiteral("info: Export to \"%1\" finished.").arg(target)}));
     const QByteArray jsonl = StoreResultFile();
     ASSERT_FALSE(jsonl.isEmpty());
     const QByteArray csv = ReadFile(target);
@@ -159,8 +167,8 @@ TEST_F(EmuExport, AllProductsBecomeOneCsvRowPerResultLine)
     const QStringList header = rows.first();
     EXPECT_EQ(header.mid(0, 16),
               qel::Texts({"id", "title", "status", "productType", "vendor", "description",
-                           "descriptionHtml", "tags", "handle", "tracksInventory", "createdAt",
-                           "updatedAt", "publishedAt", "seo.title", "seo.description", "options"}));
+                          "descriptionHtml", "tags", "handle", "tracksInventory", "createdAt",
+                          "updatedAt", "publishedAt", "seo.title", "seo.description", "options"}));
     for (const char *later : {"url", "altText", "width", "height", "__parentId", "barcode", "price",
                               "compareAtPrice", "weight", "weightUnit", "taxable", "taxCode"})
         EXPECT_EQ(header.count(QString::fromLatin1(later)), 1) << later;
@@ -219,9 +227,9 @@ TEST_F(EmuExport, AStoreWithoutProductsGivesAnEmptyCsvAndFinishes)
 struct TFailureCase
 {
     const char *Name;
-    const char *Next;      // the bulk control's outcome; none: a fault on the result address
+    const char *Next; // the bulk control's outcome; none: a fault on the result address
     const char *ErrorCode;
-    const char *Toast;     // "%1": the target
+    const char *Toast; // "%1": the target
 };
 
 void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
@@ -230,7 +238,8 @@ void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
 }
 
 const TFailureCase cFailureCases[] = {
-    {"FailedWithErrorCode", "FAILED", "ACCESS_DENIED", "error: Export failed with error code: ACCESS_DENIED"},
+    {"FailedWithErrorCode", "FAILED", "ACCESS_DENIED",
+     "error: Export failed with error code: ACCESS_DENIED"},
     {"Expired", "EXPIRED", nullptr, "error: Export to \"%1\" failed."},
     {"Canceled", "CANCELED", nullptr, "error: Export to \"%1\" failed."},
     {"ResultAddressForbidden", nullptr, nullptr, "error: Export to \"%1\" failed."},
@@ -255,8 +264,9 @@ TEST_P(EmuExportFailure, ShowsOnlyItsToastAndLeavesNoFileBehind)
     const QString target = Target("products.csv");
     ASSERT_TRUE(Export(target));
 
-    EXPECT_EQ(Toasts(), (QStringList{QStringLiteral("info: Export to \"%1\" started.").arg(target),
-                                     QString::fromUtf8(c.Toast).replace(QLatin1String("%1"), target)}));
+    EXPECT_EQ(Toasts(),
+              (QStringList{QStringLiteral("info: Export to \"%1\" started.").arg(target),
+                           QString::fromUtf8(c.Toast).replace(QLatin1String("%1"), target)}));
     EXPECT_EQ(Entries(FTargetDir.path()), QStringList());
     EXPECT_EQ(Entries(FTempDir.path()), QStringList());
     EXPECT_TRUE(Opened().isEmpty());

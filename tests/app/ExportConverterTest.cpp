@@ -30,9 +30,8 @@ const TConvertCase cConvertCases[] = {
     {"NestedMembersArePathsWithADot",
      R"({"id":"1","seo":{"title":"T","description":"D"},"a":{"b":{"c":"x"}}})", cComma, cDQuote,
      "\"id\",\"seo.title\",\"seo.description\",\"a.b.c\"\r\n\"1\",\"T\",\"D\",\"x\"\r\n"},
-    {"NullAndEmptyArrayAreEmptyUnquotedFields",
-     R"({"a":null,"b":[],"c":"","d":"v"})", cComma, cDQuote,
-     "\"a\",\"b\",\"c\",\"d\"\r\n,,\"\",\"v\"\r\n"},
+    {"NullAndEmptyArrayAreEmptyUnquotedFields", R"({"a":null,"b":[],"c":"","d":"v"})", cComma,
+     cDQuote, "\"a\",\"b\",\"c\",\"d\"\r\n,,\"\",\"v\"\r\n"},
     {"NonEmptyArraysAreTheirJsonText",
      R"({"tags":["a","b\"c"],"options":[{"name":"Size","values":["S","M"]},{"n":[1,2.50,null,true]}]})",
      cComma, cDQuote,
@@ -52,7 +51,8 @@ const TConvertCase cConvertCases[] = {
      "a,b,c\r\nsay \"hi\",,\r\n"},
     {"ScalarsKeepTheirJsonText", R"({"price":"19.90","weight":1.50,"n":-3,"big":1e2,"ok":false})",
      QLatin1Char(';'), cDQuote,
-     "\"price\";\"weight\";\"n\";\"big\";\"ok\"\r\n\"19.90\";\"1.50\";\"-3\";\"1e2\";\"false\"\r\n"},
+     "\"price\";\"weight\";\"n\";\"big\";\"ok\"\r\n\"19.90\";\"1.50\";\"-3\";\"1e2\";"
+     "\"false\"\r\n"},
     {"Utf8TextStaysAsItIs", "{\"t\":\"\xC3\x9C\\u00e9\",\"l\":[\"\xC3\x9C\"]}", cComma, cDQuote,
      "\"t\",\"l\"\r\n\"\xC3\x9C\xC3\xA9\",\"[\"\"\\u00dc\"\"]\"\r\n"},
     {"ByteOrderMarkBlankLinesAndCrLfOfTheSource",
@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocaleJsonLinesToCsv, ::testing::ValuesIn(cConve
 
 TEST_F(LocaleJsonLinesToCsv, ALineThatIsNoJsonObjectIsAnError)
 {
-    for (const QByteArray &bad : {QByteArray("{\"a\":1}\n[1,2]\n"), QByteArray("{\"a\":1}\n\"x\"\n"),
-                                  QByteArray("{\"a\":1}\n{\"a\":\n")}) {
+    for (const QByteArray &bad :
+         {QByteArray("{\"a\":1}\n[1,2]\n"), QByteArray("{\"a\":1}\n\"x\"\n"),
+          QByteArray("{\"a\":1}\n{\"a\":\n")}) {
         EXPECT_THROW(Convert(bad, cDQuote, cComma), qel::EExportError) << bad.constData();
     }
 }

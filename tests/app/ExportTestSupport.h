@@ -31,13 +31,11 @@ public:
     {
         Record(AKind, AText);
     }
-    void ShowError(const QString &AText, const QString &, const QString &,
-                   const QString &) override
+    void ShowError(const QString &AText, const QString &, const QString &, const QString &) override
     {
         Record(TMsgDlgType::mtError, QStringLiteral("error: ") + AText);
     }
-    void ShowInfo(const QString &AText, const QString &, const QString &,
-                  const QString &) override
+    void ShowInfo(const QString &AText, const QString &, const QString &, const QString &) override
     {
         Record(TMsgDlgType::mtInformation, QStringLiteral("info: ") + AText);
     }

@@ -102,7 +102,10 @@ protected:
     }
     QListWidgetItem *Group(const QString &ATitle) const
     {
-        return FView->FieldsSelector()->ListBoxFields()->findItems(ATitle, Qt::MatchExactly).value(0);
+        return FView->FieldsSelector()
+            ->ListBoxFields()
+            ->findItems(ATitle, Qt::MatchExactly)
+            .value(0);
     }
     void DoubleClick(QListWidgetItem *AItem) const
     {
@@ -202,7 +205,8 @@ TEST_F(GuiExportWizard, UncheckedGroupsLeaveTheFragmentAndIdStaysChecked)
     const QString fields = FView->ExportQuery(FView->FieldsSelector()->Selected(), {});
     EXPECT_FALSE(fields.contains(QLatin1String("seo {")));
     EXPECT_FALSE(fields.contains(QLatin1String("images {")));
-    EXPECT_TRUE(fields.contains(QLatin1String("options { id name position }"))) << fields.toStdString();
+    EXPECT_TRUE(fields.contains(QLatin1String("options { id name position }")))
+        << fields.toStdString();
 
     // A header inverts each of its fields on its own.
     DoubleClick(Group(QStringLiteral("SEO")));
@@ -273,7 +277,8 @@ TEST_F(GuiExportWizard, NothingIsQueuedWithoutAFileNameOrWhenRewriteIsRefused)
     file.close();
     Find<QLineEdit>("EditFileCSV")->setText(existing);
     EXPECT_FALSE(FView->DoExport());
-    EXPECT_EQ(FQuestions, QStringList{QStringLiteral("File \"%1\" already exists. Rewrite?").arg(existing)});
+    EXPECT_EQ(FQuestions,
+              QStringList{QStringLiteral("File \"%1\" already exists. Rewrite?").arg(existing)});
     EXPECT_TRUE(FController->FItems.empty());
     EXPECT_TRUE(FCenter->Texts().isEmpty());
 
@@ -292,12 +297,14 @@ TEST_F(GuiExportWizard, ANameWithoutFolderGoesIntoTheDocumentsFolder)
     QRadioButton *jsonl = Find<QRadioButton>("RadioButtonTargetJSONL");
     jsonl->setChecked(true);
     Find<QRadioButton>("RadioButtonAfterOpenFile")->setChecked(true);
-    Find<QLineEdit>("EditFileJSONL")->setText(QStringLiteral("tillora-test-export-%1.jsonl")
-                                                  .arg(QCoreApplication::applicationPid()));
+    Find<QLineEdit>("EditFileJSONL")
+        ->setText(
+            QStringLiteral("tillora-test-export-%1.jsonl").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(FView->DoExport());
     const TMutationExport *job = FController->Job();
-    EXPECT_EQ(QFileInfo(job->TargetFileName()).absolutePath(),
-              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+    EXPECT_EQ(
+        QFileInfo(job->TargetFileName()).absolutePath(),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
     EXPECT_FALSE(job->IsCSV());
     EXPECT_EQ(job->AfterDo(), TAfterDo::OpenFile);
 }
@@ -341,8 +348,8 @@ const TCSVSettingsCase cCSVSettingsCases[] = {
     {"Defaults", QStringLiteral(","), QStringLiteral("\""), QLatin1Char(','), QLatin1Char('"')},
     {"TabText", QStringLiteral("<Tab>"), QStringLiteral("'"), QLatin1Char('\t'), QLatin1Char('\'')},
     {"EmptyDelimiterIsComma", QString(), QStringLiteral("\""), QLatin1Char(','), QLatin1Char('"')},
-    {"TypedTextGivesItsFirstCharacter", QStringLiteral("|x"), QStringLiteral("`~"), QLatin1Char('|'),
-     QLatin1Char('`')},
+    {"TypedTextGivesItsFirstCharacter", QStringLiteral("|x"), QStringLiteral("`~"),
+     QLatin1Char('|'), QLatin1Char('`')},
     {"EmptyQuoteIsNoQuoting", QStringLiteral(";"), QString(), QLatin1Char(';'), QChar()},
 };
 
