@@ -32,9 +32,13 @@ const QString cDefaultQuery = QStringLiteral("query getProductByIDs($ids: [ID!]!
                                              "  }\n"
                                              "}");
 
-const QString cDefaultVariables = QStringLiteral(
-    "{\"ids\": [\"gid://shopify/Product/7100000000001\", \"gid://shopify/Product/7100000000002\", "
-    "\"gid://shopify/Product/7100000000003\"]}");
+const QString cDefaultVariables = QStringLiteral("{\n"
+                                                "  \"ids\": [\n"
+                                                "    \"gid://shopify/Product/7100000000001\",\n"
+                                                "    \"gid://shopify/Product/7100000000002\",\n"
+                                                "    \"gid://shopify/Product/7100000000003\"\n"
+                                                "  ]\n"
+                                                "}");
 
 QString Divider()
 {

@@ -292,7 +292,9 @@ QLineEdit *TViewExport::AddFileEdit(QWidget *ALayout, const QString &AName, cons
     row->addWidget(edit, 1);
     auto *browse = new TSaveDialogEditButton(edit);
     browse->setObjectName(AName + QStringLiteral("Browse"));
-    browse->setText(Tr("Browse..."));
+    // The library's button is a square inside the edit: the caption becomes its tip.
+    browse->setToolTip(Tr("Browse..."));
+    browse->setAccessibleName(Tr("Browse..."));
     browse->Dialog().Filters = QStringList{AFilter, Tr("All files(*.*)")};
     browse->Dialog().DefaultExt = AExtension.mid(1);
     browse->Dialog().InitialDir = DocumentsFolder();
