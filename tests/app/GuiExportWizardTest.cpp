@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../storedata/StoreCoreFixture.h"
+#include "Export.Classes.h"
 #include "ExportTestSupport.h"
 #include "Form.Modal.h"
 #include "Frame.CSV.Settings.h"
@@ -77,7 +78,11 @@ protected:
             FQuestions << ARequest.Message;
             return FAnswer;
         });
-        FView = std::make_unique<TViewExport>();
+        // Made by class name, as the products list makes it.
+        RegisterExportClasses();
+        FView.reset(qobject_cast<TViewExport *>(
+            TFrameBase::GetFrameViewClass(QStringLiteral("TViewExport")).Create()));
+        ASSERT_NE(FView, nullptr);
     }
     void TearDown() override
     {
