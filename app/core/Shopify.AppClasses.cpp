@@ -2,11 +2,13 @@
 
 #include "Console.Classes.h"
 #include "Export.Classes.h"
+#include "Lists.Classes.h"
 #include "View.Main.h"
 
 void RegisterAppClasses()
 {
     RegisterMainViewClass();
+    RegisterListClasses();
     RegisterExportClasses();
     RegisterConsoleClasses();
 }
