@@ -1,5 +1,7 @@
 #include "Shopify.AppClasses.h"
 
+#include "Console.Classes.h"
+#include "Export.Classes.h"
 #include "Lists.Classes.h"
 #include "Products.Classes.h"
 #include "View.Main.h"
@@ -9,4 +11,6 @@ void RegisterAppClasses()
     RegisterMainViewClass();
     RegisterListClasses();
     RegisterProductsClasses();
+    RegisterExportClasses();
+    RegisterConsoleClasses();
 }

@@ -23,7 +23,7 @@ const { parse } = require('graphql');
 
 const API_PATH = /^\/admin\/api\/([0-9]{4}-[0-9]{2}|unstable)\/graphql\.json$/;
 const UNAUTHORIZED = '[API] Invalid API key or access token (unrecognized login or wrong password)';
-const FAULT_TYPES = new Set(['500', '502', 'stall', 'delay', 'drop', 'malformed', 'throttled']);
+const FAULT_TYPES = new Set(['403', '500', '502', 'stall', 'delay', 'drop', 'malformed', 'throttled']);
 const MAX_BODY = 256 * 1024 * 1024;
 
 const DEFAULTS = {
@@ -227,6 +227,10 @@ class Emulator {
 
   applyFault(f, req, res, body) {
     switch (f.type) {
+      case '403':
+        // What a storage host answers for a signed address that expired or was altered.
+        send(req, res, { status: 403, headers: { 'Content-Type': 'application/xml; charset=utf-8' }, body: '<?xml version="1.0" encoding="UTF-8"?><Error><Code>AccessDenied</Code><Message>Access denied.</Message></Error>' });
+        return;
       case '500':
         send(req, res, { status: 500, headers: { 'Content-Type': 'text/html; charset=utf-8' }, body: '<html><body><h1>Internal Server Error</h1></body></html>' });
         return;

@@ -17,6 +17,7 @@ test('faults, files, the maker and the control API', async (t) => {
   const shop = '{ shop { name } }';
 
   const faults = [
+    ['403', (r) => { assert.equal(r.status, 403); assert.match(r.text, /AccessDenied/); }],
     ['500', (r) => assert.equal(r.status, 500)],
     ['502', (r) => assert.equal(r.status, 502)],
     ['malformed', (r) => { assert.equal(r.status, 200); assert.equal(r.json, undefined); }],

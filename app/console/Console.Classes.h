@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the developer console by class name.
+void RegisterConsoleClasses();
