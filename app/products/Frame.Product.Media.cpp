@@ -32,6 +32,7 @@
 #include "Shopify.Cache.Image.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Styles.h"
+#include "Shopify.Dialogs.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ListBoxItem.Image.h"
 #include "Shopify.ViewModel.ProductMedia.h"
@@ -332,7 +333,22 @@ void TFrameProductMedia::ActionAddExecute()
 
 void TFrameProductMedia::ActionAddFromURLExecute()
 {
-    // The input dialog of the application arrives with the dialogs unit.
+    const QPointer<TFrameProductMedia> self(this);
+    // The prompt's line break puts its label above the edit.
+    TAppDialogs::InputDialog(
+        this, Tr("Add file from URL"),
+        [](TAppDialogs *ADialog, bool &ACanClose, QString &AMessage) {
+            if (ADialog->GetValue(0).trimmed().isEmpty())
+            {
+                ACanClose = false;
+                AMessage = Tr("URL can't be blank");
+            }
+        },
+        [self](TModalResult AModalResult, const QStringList &AValues) {
+            if (self && AModalResult == mrOk)
+                self->FViewModel->ProductMediaAddURL({AValues.value(0).trimmed()});
+        },
+        {QString()}, {Tr("Image, YouTube, or Vimeo URL") + QStringLiteral("\r\n")});
 }
 
 void TFrameProductMedia::ActionDeleteExecute()

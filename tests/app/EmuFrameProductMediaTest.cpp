@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
@@ -19,6 +21,7 @@
 #include "Qel.Shell.h"
 #include "Shopify.Cache.Image.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Dialogs.h"
 #include "Shopify.ListBoxItem.Image.h"
 #include "Shopify.ViewModel.ProductMedia.h"
 
@@ -381,4 +384,55 @@ TEST_F(EmuFrameProductMedia, AnExternalVideoOpensButDoesNotDownload)
     QTest::mouseClick(Button("btnOpenURL"), Qt::LeftButton);
     EXPECT_EQ(FOpened, QStringList{QStringLiteral("https://www.youtube.com/watch?v=abc")});
 }
+TEST_F(EmuFrameProductMedia, AddFromURLRefusesABlankAddressAndSendsAGivenOne)
+{
+    const QString id = StoreProducts(1).value(0).ID;
+    ASSERT_TRUE(Open(id));
+    const QString url = Emulator().HttpsBaseUrl() + QStringLiteral("/cdn/shop/files/media-1.png");
+    QString caption;
+    int rowHeight = 0;
+    bool stayedOpen = false;
+    const TFormModalFunction old = SetFormModalFunction([&](QWidget *AForm) {
+        auto *dialog = qobject_cast<TAppDialogs *>(AForm);
+        if (!dialog)
+            return int(mrCancel);
+        caption = dialog->CaptionLabel()->text();
+        rowHeight = dialog->Rows().front()->height();
+        dialog->OkButton()->click();
+        stayedOpen = dialog->result() != mrOk;
+        dialog->SetValue(0, url);
+        dialog->OkButton()->click();
+        return dialog->result();
+    });
+    Emulator().ClearRequests();
+    QTest::mouseClick(Button("btnAddURL"), Qt::LeftButton);
+    SetFormModalFunction(old);
+    EXPECT_EQ(caption, QStringLiteral("Add file from URL"));
+    EXPECT_EQ(rowHeight, 56);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !FToasts->Texts().isEmpty(); }, 5000));
+    EXPECT_EQ(FToasts->Texts(), QStringList{QStringLiteral("URL can't be blank")});
+    ASSERT_TRUE(WaitIdle());
+    const QList<TRecordedCall> creates = CallsOf(QStringLiteral("productCreateMedia"));
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0].Variables[QStringLiteral("media")].toArray().first()[QStringLiteral("originalSource")].toString(), url);
+}
+
+TEST_F(EmuFrameProductMedia, AddFromURLCancelledSendsNothing)
+{
+    ASSERT_TRUE(Open(StoreProducts(1).value(0).ID));
+    const TFormModalFunction old = SetFormModalFunction([&](QWidget *AForm) {
+        auto *dialog = qobject_cast<TAppDialogs *>(AForm);
+        if (dialog)
+            dialog->CancelButton()->click();
+        return dialog ? dialog->result() : int(mrCancel);
+    });
+    Emulator().ClearRequests();
+    FFrame->ActionAddFromURL()->trigger();
+    SetFormModalFunction(old);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(CallsOf(QStringLiteral("productCreateMedia")).isEmpty());
+    EXPECT_TRUE(FToasts->Texts().isEmpty());
+}
+
 } // namespace
