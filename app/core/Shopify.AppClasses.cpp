@@ -4,6 +4,7 @@
 #include "Export.Classes.h"
 #include "Lists.Classes.h"
 #include "Products.Classes.h"
+#include "ProductDetails.Classes.h"
 #include "View.Main.h"
 
 void RegisterAppClasses()
@@ -13,4 +14,5 @@ void RegisterAppClasses()
     RegisterProductsClasses();
     RegisterExportClasses();
     RegisterConsoleClasses();
+    RegisterProductDetailsClasses();
 }

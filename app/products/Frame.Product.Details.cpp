@@ -1,0 +1,185 @@
+#include "Frame.Product.Details.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+#include "Frame.Product.Meta.h"
+#include "Qel.DataSet.h"
+#include "Qel.FMX.Validator.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Properties.h"
+#include "Shopify.Settings.h"
+#include "Shopify.ViewModel.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameProductDetails", AText);
+}
+
+const QString MassEditorID = QStringLiteral("mass_editor");
+const QString NewIDPrefix = QStringLiteral("newid_");
+} // namespace
+
+TFrameProductDetails::TFrameProductDetails(QWidget *AOwner, QObject *ABindSource)
+    : TFrameBind(AOwner, ABindSource)
+{
+    FValidator = new TQelValidator(this);
+    FValidator->SetOnValidate(
+        [this](QObject *, QWidget *AControl, QString &, bool &AHandled) { ValidatorValidate(AControl, AHandled); });
+
+    auto *layout = new QVBoxLayout(LayoutClient());
+    layout->setContentsMargins(0, 0, 0, 0);
+    vgData = new TQelKeyVerticalGrid(LayoutClient());
+    vgData->setObjectName(QStringLiteral("vgData"));
+    vgData->SetShowDetails(true);
+    vgData->SetRowAutoHeight(true);
+    vgData->SetRowMinHeight(36);
+    vgData->SetNamesColumnMinWidth(100);
+    vgData->SetNamesColumnWidth(150);
+    layout->addWidget(vgData);
+    CreateRows();
+
+    RegisterValidation(FTitleEditor, QStringLiteral("title"), Tr("Title"));
+    RegisterValidation(FVendorEditor, QStringLiteral("vendor"), Tr("Vendor"));
+
+    FLinks = new qel::TFrameFieldLinks(this);
+    for (const char *field : {"id", "title", "descriptionHtml", "status", "vendor", "productType"})
+        if (TQelVerticalGridRow *row = vgData->GetRow(QString::fromLatin1(field)))
+            FLinks->Add(QString::fromLatin1(field), row->InlineEditor());
+    FLinks->SetBindSource(ABindSource);
+}
+
+TFrameProductDetails::~TFrameProductDetails()
+{
+    FValidator->SetOnValidate(nullptr);
+}
+
+void TFrameProductDetails::CreateRows()
+{
+    auto params = [](TRowPropertiesClass AClass, const QString &ACaption) {
+        return TVerticalGridRowParams::Create(std::move(AClass)).SetCaption(ACaption);
+    };
+    if (AppSettings()->ShowIDs())
+        vgData->AddRow(QStringLiteral("id"), TIDEditProperties::DefaultParams());
+    vgData->AddRow(QStringLiteral("status"),
+                   params(RowPropertiesClass<TShopifyProductStatusEditProperties>(), Tr("Product status")));
+    vgData->AddRow(QStringLiteral("title"),
+                   params(RowPropertiesClass<TVerticalGridRowEditProperties>(), Tr("Title")).SetRequired());
+    vgData->AddRow(QStringLiteral("descriptionHtml"),
+                   params(RowPropertiesClass<TVerticalGridRowMemoProperties>(), Tr("Description")));
+    vgData->AddRow(QStringLiteral("vendor"),
+                   params(RowPropertiesClass<TShopifyProductVendorEditProperties>(), Tr("Vendor")).SetRequired());
+    vgData->AddRow(QStringLiteral("productType"),
+                   params(RowPropertiesClass<TShopifyProductTypeEditProperties>(), Tr("Product type")));
+    FTitleEditor = vgData->GetRow(QStringLiteral("title"))->InlineEditor();
+    FVendorEditor = vgData->GetRow(QStringLiteral("vendor"))->InlineEditor();
+}
+
+void TFrameProductDetails::RegisterValidation(QWidget *AEditor, const QString &AFieldName,
+                                              const QString &AName)
+{
+    if (!AEditor)
+        return;
+    SetFrameTagString(AEditor, AFieldName);
+    FValidator->AddControl(AEditor, {std::make_shared<TEmptyTextValidator>(AName, true)}, QString(),
+                           nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"),
+                           TValidationTypes(vtOnChange | vtOnExit));
+}
+
+QString TFrameProductDetails::GetViewTitle()
+{
+    return Tr("Details");
+}
+
+TViewModelChanges *TFrameProductDetails::ListViewModel() const
+{
+    QObject *source = BindSourceDB();
+    auto *owner = source ? qobject_cast<TFrameBase *>(source->parent()) : nullptr;
+    return owner ? owner->CastViewModelAs<TViewModelChanges>() : nullptr;
+}
+
+void TFrameProductDetails::ValidatorValidate(QWidget *AControl, bool &AHandled)
+{
+    const QString field = FrameTagString(AControl);
+    if (field.isEmpty())
+        return;
+    TViewModelChanges *list = ListViewModel();
+    if (list && list->IsInserting())
+    {
+        // A product just added starts blank: no marks until the merchant saves.
+        AHandled = true;
+        if (FTitleEditor)
+            FTitleEditor->setFocus();
+        return;
+    }
+    const bool massEdit =
+        FProductID == MassEditorID || (list && list->SelectedIDs() && !list->SelectedIDs()->isEmpty());
+    if (massEdit)
+    {
+        // Only the fields the merchant edits must be filled.
+        TQelDataSet *data = qel::BindSourceDataSet(BindSourceDB());
+        TQelField *value = data ? data->FindField(field) : nullptr;
+        if (!value || value->IsNull())
+        {
+            AHandled = true;
+            return;
+        }
+    }
+    if (FProductID.startsWith(NewIDPrefix) && AControl == FVendorEditor)
+        AHandled = true;
+}
+
+void TFrameProductDetails::DoUpdateView(const TModelArgs &Args)
+{
+    FProductID = TModelParams::ParseArgsValue(Args, QStringLiteral("ProductID"));
+    const bool hasProduct = !FProductID.isEmpty();
+    setEnabled(hasProduct);
+    FValidator->SetEnabled(hasProduct);
+    ValidateNow();
+}
+
+void TFrameProductDetails::ValidateNow()
+{
+    if (!FValidator->Enabled())
+        return;
+    if (TViewModelChanges *list = ListViewModel(); list && list->IsInserting())
+        return;
+    for (QWidget *editor : {FTitleEditor.data(), FVendorEditor.data()})
+        if (editor)
+            FValidator->ValidateControl(editor, false);
+}
+
+void TFrameProductDetails::DoBeginUpdate()
+{
+    FLinks->SetActive(false);
+    FValidatorWasEnabled = FValidator->Enabled();
+    FValidator->SetEnabled(false);
+    TFrameBind::DoBeginUpdate();
+}
+
+void TFrameProductDetails::DoEndUpdate()
+{
+    TFrameBind::DoEndUpdate();
+    FValidator->SetEnabled(FValidatorWasEnabled);
+    FLinks->SetActive(true);
+    ValidateNow();
+}
+
+void TFrameProductDetails::DoSetBindSourceDB(QObject *AValue)
+{
+    TFrameBind::DoSetBindSourceDB(AValue);
+    FLinks->SetBindSource(AValue);
+    ValidateNow();
+}
+
+bool TFrameProductDetails::IsValid()
+{
+    return FValidator->IsValid();
+}
+
+bool TFrameProductDetails::Validate()
+{
+    return FValidator->Validate();
+}

@@ -1,0 +1,133 @@
+#include "Frame.Product.Meta.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "Qel.Data.Bind.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Properties.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameProductMeta", AText);
+}
+} // namespace
+
+namespace qel
+{
+TQelDataSet *BindSourceDataSet(const QObject *ABindSource)
+{
+    if (auto *model = qobject_cast<const TQelDataSetModel *>(ABindSource))
+        return model->DataSet();
+    return nullptr;
+}
+
+TFrameFieldLinks::TFrameFieldLinks(QObject *AParent)
+    : QObject(AParent), FBindings(std::make_unique<TBindingsList>())
+{
+}
+
+TFrameFieldLinks::~TFrameFieldLinks()
+{
+    disconnect(FResetConnection);
+    FBindings.reset();
+}
+
+void TFrameFieldLinks::Add(const QString &AFieldName, QWidget *AEditor)
+{
+    if (!AEditor)
+        return;
+    FLinks.push_back({AFieldName, AEditor});
+    if (FDataSet)
+    {
+        TLinkControlToField *link = CreateLinkControlToField(FBindings.get(), AFieldName, AEditor, FDataSet);
+        link->SetActive(FActive);
+    }
+}
+
+void TFrameFieldLinks::SetBindSource(QObject *ABindSource)
+{
+    disconnect(FResetConnection);
+    FBindSource = ABindSource;
+    if (auto *model = qobject_cast<TQelDataSetModel *>(ABindSource))
+        FResetConnection = connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            if (BindSourceDataSet(FBindSource) != FDataSet)
+                Relink();
+        });
+    Relink();
+}
+
+void TFrameFieldLinks::SetActive(bool AValue)
+{
+    FActive = AValue;
+    SetBindingsActive(FBindings.get(), AValue);
+}
+
+void TFrameFieldLinks::Relink()
+{
+    FBindings = std::make_unique<TBindingsList>();
+    FDataSet = BindSourceDataSet(FBindSource);
+    if (!FDataSet)
+        return;
+    for (const TLink &link : FLinks)
+        if (link.Editor)
+            CreateLinkControlToField(FBindings.get(), link.FieldName, link.Editor, FDataSet);
+    SetBindingsActive(FBindings.get(), FActive);
+}
+} // namespace qel
+
+TFrameProductMeta::TFrameProductMeta(QWidget *AOwner, QObject *ABindSource)
+    : TFrameBind(AOwner, ABindSource)
+{
+    auto *layout = new QVBoxLayout(LayoutClient());
+    layout->setContentsMargins(0, 0, 0, 0);
+    vgData = new TQelKeyVerticalGrid(LayoutClient());
+    vgData->setObjectName(QStringLiteral("vgData"));
+    vgData->SetShowDetails(true);
+    vgData->SetRowMinHeight(38);
+    vgData->SetRowAutoHeight(true);
+    vgData->SetNamesColumnWidth(150);
+    layout->addWidget(vgData);
+
+    vgData->AddRow(QStringLiteral("seo_title"),
+                   TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
+                       .SetCaption(Tr("Page title")));
+    vgData->AddRow(QStringLiteral("seo_description"),
+                   TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowMemoProperties>())
+                       .SetCaption(Tr("Meta description")));
+    // A row caption is plain text: one "&".
+    vgData->AddRow(QStringLiteral("handle"),
+                   TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
+                       .SetCaption(Tr("URL & handle")));
+    vgData->AddRow(QStringLiteral("tags"),
+                   TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyProductTagsEditProperties>())
+                       .SetCaption(Tr("Tags")));
+    if (auto *title = qobject_cast<QLineEdit *>(vgData->GetRow(QStringLiteral("seo_title"))->InlineEditor()))
+        title->setPlaceholderText(Tr("Page title"));
+    if (QWidget *memo = vgData->GetRow(QStringLiteral("seo_description"))->InlineEditor())
+        memo->setFixedHeight(80);
+
+    FLinks = new qel::TFrameFieldLinks(this);
+    for (const char *field : {"seo_title", "seo_description", "handle", "tags"})
+        FLinks->Add(QString::fromLatin1(field), vgData->GetRow(QString::fromLatin1(field))->InlineEditor());
+    FLinks->SetBindSource(ABindSource);
+}
+
+TFrameProductMeta::~TFrameProductMeta() = default;
+
+QString TFrameProductMeta::GetViewTitle()
+{
+    // A tab text: "&&" shows one "&".
+    return Tr("SEO && Tags");
+}
+
+void TFrameProductMeta::DoSetBindSourceDB(QObject *AValue)
+{
+    TFrameBind::DoSetBindSourceDB(AValue);
+    FLinks->SetBindSource(AValue);
+}
