@@ -35,7 +35,7 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
     : TFrameBaseSettings(AOwner, AViewModel)
 {
     resize(600, 229);
-    pnlClient = qel::CreateSettingsCard(this, 229);
+    pnlClient = qel::CreateSettingsCard(this, 245);
     qel::AddSettingsHeader(
         pnlClient, Tr("Connect to Shopify"),
         Tr("Specify your private app credentials to start working with your Shopify store."),

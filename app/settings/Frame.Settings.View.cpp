@@ -25,7 +25,7 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
     : TFrameBaseSettings(AOwner, AViewModel)
 {
     resize(600, 229);
-    pnlClient = qel::CreateSettingsCard(this, 229);
+    pnlClient = qel::CreateSettingsCard(this, 245);
     qel::AddSettingsHeader(pnlClient, Tr("View"), Tr("Setting views and additional options"));
 
     CheckBoxShowIDs = new TQelCheckBox;

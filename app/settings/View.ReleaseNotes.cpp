@@ -94,7 +94,7 @@ TViewReleaseNotes::TViewReleaseNotes(QWidget *AOwner) : TViewContent(AOwner)
     pnlClient->setAttribute(Qt::WA_StyledBackground);
     qel::SetStyleLookup(pnlClient, QStringLiteral("container.with.border"));
     pnlClient->setFixedWidth(700);
-    pnlClient->setMaximumHeight(578);
+    pnlClient->setFixedHeight(578);
     backgroundLayout->addStretch(1);
     backgroundLayout->addWidget(pnlClient, 0, Qt::AlignTop);
     backgroundLayout->addStretch(1);
