@@ -5,6 +5,7 @@
 #include "Lists.Classes.h"
 #include "Products.Classes.h"
 #include "ProductDetails.Classes.h"
+#include "Settings.Classes.h"
 #include "View.Main.h"
 
 void RegisterAppClasses()
@@ -15,4 +16,5 @@ void RegisterAppClasses()
     RegisterExportClasses();
     RegisterConsoleClasses();
     RegisterProductDetailsClasses();
+    RegisterSettingsClasses();
 }

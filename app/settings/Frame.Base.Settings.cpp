@@ -1,0 +1,127 @@
+#include "Frame.Base.Settings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+
+#include "Qel.FMX.Platform.h"
+#include "Qel.Notification.h"
+#include "Shopify.Settings.h"
+#include "Shopify.StoreSwitch.h"
+#include "Shopify.Types.h"
+#include "Shopify.ViewModel.Settings.h"
+
+TFrameBaseSettings::TFrameBaseSettings(QWidget *AOwner, TViewModelSettings *AViewModel)
+    : TFrameBase(AOwner), FViewModel(AViewModel)
+{
+}
+
+void TFrameBaseSettings::SettingsToControls(TConfigItem *AItem)
+{
+    if (AItem)
+        DoSettingsToControls(AItem);
+}
+
+void TFrameBaseSettings::ControlsToSettings(TConfigItem *AItem)
+{
+    if (AItem)
+        DoControlsToSettings(AItem);
+}
+
+std::shared_ptr<IQelNotificationCenter> TFrameBaseSettings::NotificationCenter() const
+{
+    return FNotificationCenter ? FNotificationCenter : GetNotificationCenter();
+}
+
+void TFrameBaseSettings::SettingsChanged()
+{
+    if (FViewModel)
+        FViewModel->SetIsSettingsChange(true);
+    if (FOnSettingsChange)
+        FOnSettingsChange();
+}
+
+bool TFrameBaseSettings::IsFirstRun() const
+{
+    return FViewModel && FViewModel->SettingsMode() == TAppSettingsMode::FirstRun;
+}
+
+bool TFrameBaseSettings::CanConnect(TViewModelSettings &AViewModel, bool AWillSave,
+                                    const std::shared_ptr<IQelNotificationCenter> &ACenter)
+{
+    if (AViewModel.OnControlsToSettings())
+        AViewModel.OnControlsToSettings()();
+    const TConfigItem *active = AViewModel.ActiveConfig();
+    QString refusal;
+    try
+    {
+        qel::CheckedStoreName(active ? active->StoreName() : QString());
+        // The store switch would wait for the queue with the screen frozen.
+        if (AWillSave && TStoreSwitcher::FromCore().HasPendingMutations())
+            refusal = QCoreApplication::translate(
+                "TFrameBaseSettings",
+                "Changes are still being sent to the store. Try again when they are done.");
+    }
+    catch (const qel::EInvalidStoreName &E)
+    {
+        refusal = E.Message();
+    }
+    if (refusal.isEmpty())
+        return true;
+    if (ACenter)
+        ACenter->ShowWarning(refusal);
+    return false;
+}
+
+void TFrameBaseSettings::ConnectAndApply()
+{
+    const std::shared_ptr<IQelNotificationCenter> center = NotificationCenter();
+    if (!FViewModel || !CanConnect(*FViewModel, true, center))
+        return;
+    if (!qel::TestAndSaveSettings(*FViewModel, center))
+        return;
+    for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget())
+        if (auto *frame = qobject_cast<TFrameBase *>(parent))
+        {
+            frame->Hide();
+            break;
+        }
+}
+
+namespace qel
+{
+bool TestAndSaveSettings(TViewModelSettings &AViewModel,
+                         const std::shared_ptr<IQelNotificationCenter> &ACenter)
+{
+    if (!AViewModel.TestConnection(TAppSilentMode::SilentOnTrueResult))
+        return false;
+    QString error;
+    bool saved = false;
+    try
+    {
+        saved = AViewModel.UpdateSettings(&error);
+    }
+    catch (const EAppSettingsError &E)
+    {
+        error = E.Message();
+    }
+    // The file stays as it was and the screen stays open.
+    if (!saved && ACenter)
+        ACenter->ShowError(error);
+    return saved;
+}
+
+void LinkButtonToAction(QAbstractButton *AButton, QAction *AAction)
+{
+    const auto apply = [AButton, AAction] {
+        AButton->setText(AAction->text());
+        AButton->setEnabled(AAction->isEnabled());
+    };
+    apply();
+    QObject::connect(AAction, &QAction::changed, AButton, apply);
+    QObject::connect(AButton, &QAbstractButton::clicked, AAction, [AAction] {
+        if (AAction->isEnabled())
+            AAction->trigger();
+    });
+}
+} // namespace qel

@@ -1,0 +1,100 @@
+#include "Frame.Settings.View.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Settings.Controls.h"
+#include "Shopify.Settings.h"
+#include "Shopify.ViewModel.Settings.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameSettingView", AText);
+}
+} // namespace
+
+TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewModel)
+    : TFrameBaseSettings(AOwner, AViewModel)
+{
+    resize(600, 229);
+    pnlClient = qel::CreateSettingsCard(this, 245);
+    qel::AddSettingsHeader(pnlClient, Tr("View"), Tr("Setting views and additional options"));
+
+    CheckBoxShowIDs = new TQelCheckBox;
+    CheckBoxShowIDs->setObjectName(QStringLiteral("CheckBoxShowIDs"));
+    qel::AddSettingsRow(pnlClient, QStringLiteral("LayoutShowIDs"), Tr("Show IDs"),
+                        CheckBoxShowIDs);
+    CheckBoxShowIDs->SetOnChange([this](QObject *) { CheckBoxShowIDsChange(); });
+
+    auto *edtApiKey = new QLineEdit;
+    edtApiKey->setObjectName(QStringLiteral("edtApiKey"));
+    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), Tr("API Key"), edtApiKey)
+        ->setVisible(false);
+
+    auto *cardLayout = static_cast<QVBoxLayout *>(pnlClient->layout());
+    cardLayout->addStretch(1);
+    auto *lButtons = new QWidget(pnlClient);
+    lButtons->setObjectName(QStringLiteral("lButtons"));
+    lButtons->setFixedHeight(28);
+    auto *buttons = new QHBoxLayout(lButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    btnOk = new QPushButton(lButtons);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setFixedSize(130, 28);
+    qel::SetStyleLookup(btnOk, QStringLiteral("button.green"));
+    btnOk->setVisible(false);
+    buttons->addWidget(btnOk);
+    btnExit = new QPushButton(Tr("Exit"), lButtons);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setFixedSize(70, 28);
+    btnExit->setVisible(false);
+    buttons->addWidget(btnExit);
+    cardLayout->addWidget(lButtons);
+
+    aConnectAndApply = new QAction(Tr("Connect && Apply"), this);
+    aConnectAndApply->setObjectName(QStringLiteral("aConnectAndApply"));
+    qel::LinkButtonToAction(btnOk, aConnectAndApply);
+    connect(aConnectAndApply, &QAction::triggered, this, [this] { ConnectAndApply(); });
+    // Exit ends the program here too, as on the connection page.
+    connect(btnExit, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+QString TFrameSettingView::GetViewTitle()
+{
+    return Tr("View settings");
+}
+
+void TFrameSettingView::DoUpdateView(const TModelArgs &Args)
+{
+    Q_UNUSED(Args)
+    btnExit->setVisible(IsFirstRun());
+    btnOk->setVisible(IsFirstRun());
+}
+
+void TFrameSettingView::DoSettingsToControls(TConfigItem *AItem)
+{
+    FChangeSettings.DisableUpdate();
+    CheckBoxShowIDs->SetIsChecked(AItem->ShowIDs());
+    FChangeSettings.EnableUpdate();
+}
+
+void TFrameSettingView::DoControlsToSettings(TConfigItem *AItem)
+{
+    AItem->SetShowIDs(CheckBoxShowIDs->IsChecked());
+}
+
+void TFrameSettingView::CheckBoxShowIDsChange()
+{
+    if (FChangeSettings.CanUpdate())
+        SettingsChanged();
+}
