@@ -93,7 +93,8 @@ protected:
     {
         FWindow.reset();
         qputenv("TMPDIR", FOldTemp);
-        Emulator().SetMaker({{QStringLiteral("updateError"), QString()}});
+        Emulator().SetMaker({{QStringLiteral("updateError"), QString()},
+                             {QStringLiteral("tamperInstaller"), false}});
         TfmBaseMainForm::SetExitHook(nullptr);
         qel::SetDialogFunction(FOldDialog);
         qel::SetURLProductSource(nullptr);
@@ -177,6 +178,7 @@ struct FailureCase
     const char *InstallerExit;
     const char *Message;
     bool DownloadFailed;
+    bool Tampered = false;  // the installer served changed after signing
 };
 
 class EmuSetupWindowFailure : public EmuSetupWindow, public ::testing::WithParamInterface<FailureCase>
@@ -194,6 +196,10 @@ TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
     {
         ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 5,
                                      QUrl(Emulator().InstallerUrl()).path() + QString::fromLatin1(c.FaultSuffix)));
+    }
+    if (c.Tampered)
+    {
+        ASSERT_TRUE(Emulator().SetMaker({{QStringLiteral("tamperInstaller"), true}}));
     }
     qputenv("FAKE_INSTALLER_EXIT", c.InstallerExit);
     FScreenshotOnWarning = QStringLiteral("SetupFailed");
@@ -216,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ErrorReply", "Limit reached", nullptr, "0", "Limit reached", true},
         FailureCase{"HtmlServerError", "", "", "0", "Unable to download installer.", true},
         FailureCase{"NoSignature", "", ".sig", "0", "Unable to download installer.", true},
+        FailureCase{"TamperedInstaller", "", nullptr, "0", "Unable to download installer.", true, true},
         FailureCase{"InstallerFails", "", nullptr, "3", "Installation failed (exit code 3).", false}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 

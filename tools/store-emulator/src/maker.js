@@ -32,6 +32,7 @@ class Maker {
     this.latestVersion = emu.options.latestVersion;
     this.releaseNote = '<h2>What is new</h2><p>Faster catalogue loading and a fresh look.</p>';
     this.updateError = '';
+    this.tamperInstaller = false;
     this.analytics = [];
     const { privateKey, publicKey } = crypto.generateKeyPairSync('rsa', { modulusLength: 2048 });
     this.privateKey = privateKey;
@@ -48,6 +49,17 @@ class Maker {
     if (typeof body.latestVersion === 'string') this.latestVersion = body.latestVersion;
     if (typeof body.releaseNote === 'string') this.releaseNote = body.releaseNote;
     if (typeof body.updateError === 'string') this.updateError = body.updateError;
+    if (typeof body.tamperInstaller === 'boolean') this.tamperInstaller = body.tamperInstaller;
+  }
+
+  // The installer as served: with tamperInstaller, one byte past the ELF header is changed after
+  // signing, so the file still looks like a program but its signature no longer fits.
+  servedInstaller() {
+    if (!this.tamperInstaller) return this.installer;
+    const copy = Buffer.from(this.installer);
+    const at = Math.min(copy.length - 1, 64);
+    copy[at] ^= 0xff;
+    return copy;
   }
 
   text(status, body, type = 'text/plain; charset=utf-8') {
@@ -106,7 +118,7 @@ class Maker {
     return {
       status: 200,
       headers: { 'Content-Type': 'application/octet-stream', 'Content-Disposition': 'attachment; filename="tillora-setup"' },
-      body: this.installer,
+      body: this.servedInstaller(),
     };
   }
 

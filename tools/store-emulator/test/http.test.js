@@ -81,7 +81,12 @@ test('faults, files, the maker and the control API', async (t) => {
     await s.control('POST', 'maker', { updateError: 'Download limit reached' });
     const err = await s.request({ path: `${base}&action=get_update&version=1.0.0`, body: '' });
     assert.equal(err.text, 'error|Download limit reached');
-    await s.control('POST', 'maker', { updateError: '' });
+    await s.control('POST', 'maker', { updateError: '', tamperInstaller: true });
+    const tampered = await s.request({ path: `${base}&action=get_update&version=1.0.0`, body: '' });
+    assert.equal(tampered.raw.length, dl.raw.length);
+    assert.deepEqual([...tampered.raw.subarray(0, 4)], [...dl.raw.subarray(0, 4)]);
+    assert.ok(!crypto.verify('sha256', tampered.raw, key, sig.raw), 'a tampered installer fails its signature');
+    await s.control('POST', 'maker', { tamperInstaller: false });
   });
 
   await t.test('the redirector sends help, FAQ and news on and answers agreement pages', async () => {
