@@ -707,12 +707,8 @@ void TChildProducts::SetupView()
             .SetMaxWidth(300)
             .SetReadOnly(true),
     };
-    std::vector<qel::TAutoWidthColumn> widths;
     for (const TColumnParams &params : columns)
-    {
         AddLinkGridColumn(FLinkGridToDataSource, params);
-        widths.push_back({double(params.FWidth), double(params.FMinWidth), double(params.FMaxWidth)});
-    }
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
     try
@@ -734,7 +730,7 @@ void TChildProducts::SetupView()
     BindSelectColumn();
     ApplyGridStyle();
     TGridAutoWidth::Instance().Remove(FGrid);
-    TGridAutoWidth::Instance().Add(FGrid, std::move(widths));
+    TGridAutoWidth::Instance().Add(FGrid, FLinkGridToDataSource);
 }
 
 void TChildProducts::ApplyGridStyle()

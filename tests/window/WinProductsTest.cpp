@@ -3,9 +3,12 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 #include "Child.Products.h"
 #include "Frame.Filter.Products.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
