@@ -424,15 +424,24 @@ void TViewModelChild::PageChanged(TPaginations *)
         return;
     }
     AutoProcessChanges();
-    FFilterCriteria->SetCursor(FPagination->PageAfterCursor());
+    FFilterCriteria->SetCursor(CurrentPageCursor());
     Refresh();
+}
+
+QString TViewModelChild::CurrentPageCursor()
+{
+    const QString cursor = FPagination->PageAfterCursor();
+    const int previous = FPagination->PageIndex() - 1;
+    if (!cursor.isEmpty() || previous < 0)
+        return cursor;
+    return PageResumeCursor(previous);
 }
 
 void TViewModelChild::RunPendingRefresh()
 {
     FRefreshPending = false;
     AutoProcessChanges();
-    FFilterCriteria->SetCursor(FPagination->PageAfterCursor());
+    FFilterCriteria->SetCursor(CurrentPageCursor());
     Refresh();
 }
 

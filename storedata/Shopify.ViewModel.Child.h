@@ -207,6 +207,9 @@ protected:
     void OnRefreshMessage();
     // Saves or cancels pending edits, takes the previous page's cursor and refreshes.
     void PageChanged(TPaginations *ASender);
+    // The "after" cursor that resumes the store's list behind page APageIndex when that page's
+    // record holds none (it was served from the cache); empty starts from the beginning.
+    virtual QString PageResumeCursor(int APageIndex) { Q_UNUSED(APageIndex) return QString(); }
 
     // The upsert every kind's PopulateData runs: the connection AData[AConnectionName]
     // (edges with cursors, page info) or the node list AData["nodes"]. A node is located by its
@@ -229,6 +232,8 @@ protected:
 private:
     struct TLink;
     struct TRequest;
+    // The after-cursor of the current page: the previous page's record, else its resume cursor.
+    QString CurrentPageCursor();
     void StartRefreshTask();
     static void RunRefreshTask(const std::shared_ptr<TLink> &ALink, const TRequest &ARequest);
     void LoadResponseData(const qel::TJson &AJson, const TRequest &ARequest);

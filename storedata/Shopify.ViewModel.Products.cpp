@@ -189,6 +189,24 @@ QString TViewModelProducts::ResumeCursorOf(const QString &ALegacyID)
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
+QString TViewModelProducts::PageResumeCursor(int APageIndex)
+{
+    TModelCacheData *cache = CacheData();
+    if (!cache || APageIndex < 0 || !FilterCriteria()->CanUseCache())
+        return QString();
+    // The page as the cache serves it, so the row is the one the merchant saw last.
+    cache->Refresh({{QStringLiteral("PageIndex"), APageIndex},
+                    {QStringLiteral("RecCount"), FilterCriteria()->RecCount()}});
+    QString lastID;
+    if (cache->HasData()) {
+        TQelDataSet *rows = cache->ViewData();
+        rows->Last();
+        lastID = rows->FieldByName(IdFieldName())->AsString();
+    }
+    cache->Clear();
+    return ResumeCursorOf(TShopifyIDHelper::LegacyID(lastID));
+}
+
 QString TViewModelProducts::ResumeCursor()
 {
     // The fill's own progress: a row the merchant created may hold a higher ID than any row

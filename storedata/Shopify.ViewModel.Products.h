@@ -52,6 +52,8 @@ protected:
     void DoAfterRefresh() override;
     void PopulateData(const qel::TJson &AJson, TQelDataSet *ADataSet) override;
     bool ApplyChanges(TEntityBase *AEntity) override;
+    // The resume cursor of the last cached product of that page (unfiltered lists only).
+    QString PageResumeCursor(int APageIndex) override;
 
     std::unique_ptr<TEntityBase> CreateEntity() override;
     std::unique_ptr<TQelDataSet> CreateViewData() override;

@@ -340,10 +340,24 @@ void TChildProducts::CreateLayout()
 
     // The changes bar sits under the lists; the grid's keys and row moves go through the view.
     FGrid->SetOnKeyDown([this](TQelGrid *, QKeyEvent *AEvent, bool &AHandled) {
-        if (AEvent->key() == Qt::Key_Delete)
+        switch (AEvent->key())
         {
+        case Qt::Key_Delete:
             AHandled = true;
             Action(QStringLiteral("aDeleteProducts"))->trigger();
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // Pending edits of the row left behind are saved before the grid moves on.
+            if (TViewModelProducts *model = ProductsViewModel())
+                model->AutoProcessChanges();
+            break;
+        default:
+            break;
         }
     });
     FGrid->viewport()->installEventFilter(this);
@@ -693,12 +707,8 @@ void TChildProducts::SetupView()
             .SetMaxWidth(300)
             .SetReadOnly(true),
     };
-    std::vector<qel::TAutoWidthColumn> widths;
     for (const TColumnParams &params : columns)
-    {
         AddLinkGridColumn(FLinkGridToDataSource, params);
-        widths.push_back({double(params.FWidth), double(params.FMinWidth), double(params.FMaxWidth)});
-    }
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
     try
@@ -720,7 +730,7 @@ void TChildProducts::SetupView()
     BindSelectColumn();
     ApplyGridStyle();
     TGridAutoWidth::Instance().Remove(FGrid);
-    TGridAutoWidth::Instance().Add(FGrid, std::move(widths));
+    TGridAutoWidth::Instance().Add(FGrid, FLinkGridToDataSource);
 }
 
 void TChildProducts::ApplyGridStyle()
@@ -869,6 +879,8 @@ void TChildProducts::MassMode()
     {
         FMassViewModel = std::make_unique<TViewModelProducts>();
         FMassViewModel->Create();
+        // Its table holds the one mass record: the list's refresh broadcasts must not reload it.
+        FMassViewModel->Detach();
         FMassViewModel->Subscribe(
             TQelMessageListenerEvent(this, &TChildProducts::MassViewModelMessaging));
         if (TViewModelChanges *collections = CollectionsViewModel())

@@ -19,6 +19,7 @@
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Shopify.Edit.Properties.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.Model.Product.Data.h"
@@ -238,5 +239,25 @@ TEST_F(EmuProductsList, RefreshEmptiesTheSelection)
     WaitList();
     EXPECT_EQ(Footer(), QStringLiteral("0 selected"));
     EXPECT_EQ(FView->SelectColumn()->Selected().size(), 0);
+}
+TEST_F(EmuProductsList, VendorRowRefillsWhenTheShopsListsReloadAndKeepsItsText)
+{
+    TModelProductData *lists = ModelFactory().ModelOf<TModelProductData>();
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return lists->State() == TModelState::Done; }, 30000));
+    QWidget host;
+    TShopifyProductVendorEditProperties vendor;
+    auto *box = qobject_cast<QComboBox *>(vendor.CreateEditor(&host));
+    ASSERT_NE(box, nullptr);
+    vendor.SetEditor(box);
+    vendor.InitEditor(box);
+    ASSERT_FALSE(lists->Vendors().isEmpty());
+    EXPECT_EQ(box->count(), lists->Vendors().size());
+
+    box->clear();
+    vendor.SetValue(QStringLiteral("Typed vendor"));
+    lists->Refresh();
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return box->count() == lists->Vendors().size(); }, 30000));
+    EXPECT_EQ(box->itemText(0), lists->Vendors().first());
+    EXPECT_EQ(vendor.Value().toString(), QStringLiteral("Typed vendor"));
 }
 } // namespace

@@ -478,3 +478,34 @@ TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductO
     EXPECT_EQ(updates[0].Variables[QStringLiteral("input")][QStringLiteral("id")].toString(), id);
     EXPECT_FALSE(CacheIDs().contains(QStringLiteral("mass_editor")));
 }
+
+TEST_F(EmuViewModelProducts, APageBehindTheCachedPagesResumesAfterTheLastCachedProduct)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 120));
+    RefreshAndWait(); // exactly the first 50 products into the cache
+    ASSERT_EQ(CacheIDs().size(), 50);
+    const QString lastCached = CacheIDs().value(49);
+
+    TViewModelProducts list;
+    list.Refresh();
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !list.RefreshTask(); }, 30000));
+    ASSERT_EQ(list.Pagination()->GetPageCursor(0), QString()); // served from the cache
+    const QList<TShopifyID> firstPage = list.GetViewIDs();
+
+    Emulator().ClearRequests();
+    list.Pagination()->NextPage();
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !list.RefreshTask(); }, 30000));
+    const auto calls = CallsOf(QStringLiteral("products"));
+    ASSERT_EQ(calls.size(), 1);
+    const QString cursor =
+        TViewModelProducts::ResumeCursorOf(TShopifyIDHelper::LegacyID(lastCached));
+    ASSERT_FALSE(cursor.isEmpty());
+    EXPECT_TRUE(calls[0].Query.contains(QStringLiteral("after: \"%1\"").arg(cursor)))
+        << calls[0].Body.toStdString();
+    // Products 51 to 100, in the store's order.
+    const QList<TShopifyID> secondPage = list.GetViewIDs();
+    ASSERT_EQ(secondPage.size(), 50);
+    EXPECT_EQ(QStringList(secondPage.begin(), secondPage.end()), CacheIDs().mid(50, 50));
+    for (const TShopifyID &id : secondPage)
+        EXPECT_FALSE(firstPage.contains(id));
+}

@@ -1,0 +1,258 @@
+#include <QComboBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "Child.Products.h"
+#include "Frame.Filter.Products.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.ComboEdit.Style.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Shopify.FMX.Classes.h"
+#include "Shopify.Grid.Styles.h"
+#include "Shopify.Grid.Thumbs.h"
+#include "Shopify.Model.Product.Data.h"
+#include "Shopify.ViewModel.FilterCriteria.h"
+#include "Shopify.ViewModel.Products.h"
+#include "View.Main.h"
+#include "WinHarness.h"
+
+namespace
+{
+// The products list opened from the menu of the running program.
+class WinProductsTest : public qel::WinHarnessTest
+{
+protected:
+    void SetUp() override
+    {
+        qel::WinHarnessTest::SetUp();
+        ASSERT_TRUE(Emulator().Reset(1, 120));
+        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aProducts")));
+        ASSERT_TRUE(WaitFor([this] { return List() != nullptr; }));
+        ASSERT_TRUE(WaitListed());
+    }
+
+    TChildProducts *List() const { return qobject_cast<TChildProducts *>(MainView()->ActiveView()); }
+    TQelGrid *Grid() const { return List()->Grid(); }
+    bool WaitListed()
+    {
+        return WaitFor([this] {
+            TViewModelProducts *model = List()->ProductsViewModel();
+            return model && !model->RefreshTask() && Grid()->Model()->rowCount() == 50;
+        }, 20000);
+    }
+    bool WaitRefreshed()
+    {
+        return WaitFor([this] { return !List()->ProductsViewModel()->RefreshTask(); }, 20000);
+    }
+    QPoint TickCell(int ARow) const
+    {
+        return Grid()->visualRect(Grid()->Model()->index(ARow, 0)).center();
+    }
+    void Tick(int ARow, Qt::KeyboardModifiers AModifiers = {})
+    {
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, AModifiers, TickCell(ARow));
+    }
+    QString Footer() const { return List()->FooterLabel()->text(); }
+    void ClickSelectAll() { QTest::mouseClick(List()->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8)); }
+    // The GraphQL documents of the products requests since the last mark.
+    QStringList ProductQueries() const
+    {
+        QStringList queries;
+        const QJsonArray requests = StoreRequests();
+        for (qsizetype i = FMark; i < requests.size(); ++i)
+        {
+            const QString query = QueryOf(requests.at(i));
+            if (query.contains(QLatin1String("products(")))
+                queries << query;
+        }
+        return queries;
+    }
+    int Mutations(const QString &AName) const
+    {
+        int count = 0;
+        const QJsonArray requests = StoreRequests();
+        for (qsizetype i = FMark; i < requests.size(); ++i)
+            count += QueryOf(requests.at(i)).contains(AName + QLatin1Char('(')) ? 1 : 0;
+        return count;
+    }
+    void Mark() { FMark = StoreRequests().size(); }
+    // A pixel of the cell's text in that colour.
+    bool CellHasColour(const QImage &AGrab, const QRect &ACell, const QColor &AColour) const
+    {
+        for (int y = ACell.top(); y <= ACell.bottom(); ++y)
+            for (int x = ACell.left(); x <= ACell.right(); ++x)
+            {
+                const QColor pixel = AGrab.pixelColor(x, y);
+                if (std::abs(pixel.red() - AColour.red()) < 40 &&
+                    std::abs(pixel.green() - AColour.green()) < 40 &&
+                    std::abs(pixel.blue() - AColour.blue()) < 40 &&
+                    pixel != QColor(Qt::white))
+                    return true;
+            }
+        return false;
+    }
+
+    qsizetype FMark = 0;
+};
+
+TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
+{
+    auto *thumbs = dynamic_cast<TGridThumbsItem *>(List()->ProductsViewModel()->GridThumbs());
+    ASSERT_NE(thumbs, nullptr);
+    TQelDataSet *rows = List()->ProductsViewModel()->ViewData();
+    const QString firstID = rows->FieldByName(QStringLiteral("id"))->AsString();
+    // The thumbnails come in after the list.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage *picture = thumbs->GetThumb(firstID);
+        return picture && picture != &thumbs->BitmapLoad();
+    }, 20000));
+    Pump(300);
+    const QImage grab = Grid()->viewport()->grab().toImage();
+    // Every status shows in its colour.
+    QStringList seen;
+    for (int row = 0; row < Grid()->Model()->rowCount() && row < 12; ++row)
+    {
+        const QString status = Grid()->Model()->index(row, 3).data().toString();
+        const QRect cell = Grid()->visualRect(Grid()->Model()->index(row, 3));
+        if (cell.isEmpty() || seen.contains(status))
+            continue;
+        seen << status;
+        EXPECT_TRUE(CellHasColour(grab, cell, TColumnStatus::StatusColor(status)))
+            << status.toStdString();
+    }
+    EXPECT_FALSE(seen.isEmpty());
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
+}
+
+TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
+{
+    List()->ToggleFilter();
+    TFrameFilterProducts *filter = List()->Filter();
+    filter->CheckActive()->SetIsChecked(true);
+    filter->CheckDraft()->SetIsChecked(true);
+    filter->CheckArchived()->SetIsChecked(true);
+    QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
+    ASSERT_TRUE(WaitListed());
+    const QString cursor = List()->ProductsViewModel()->Pagination()->GetPageCursor(0);
+    ASSERT_FALSE(cursor.isEmpty());
+    auto *pages = List()->findChild<QComboBox *>(QStringLiteral("cbPages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_TRUE(WaitFor([pages] { return pages->isVisible() && pages->count() >= 2; }));
+    Mark();
+    pages->setCurrentIndex(pages->findText(QStringLiteral("2")));
+    ASSERT_TRUE(WaitRefreshed());
+    const QStringList queries = ProductQueries();
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_TRUE(queries.first().contains(QStringLiteral("after: \"%1\"").arg(cursor)))
+        << queries.first().toStdString();
+}
+
+TEST_F(WinProductsTest, ShiftTicksARangeAndTheBoxSelectsAll)
+{
+    Tick(0);
+    Tick(4, Qt::ShiftModifier);
+    EXPECT_EQ(Footer(), QStringLiteral("5 selected"));
+    EXPECT_TRUE(List()->CheckBoxSel()->IsEmpty());
+    ClickSelectAll();
+    EXPECT_EQ(Footer(), QStringLiteral("50 selected"));
+    EXPECT_TRUE(List()->CheckBoxSel()->IsChecked());
+}
+
+TEST_F(WinProductsTest, TwoTickedRowsSwitchToMassEditMode)
+{
+    Tick(1);
+    Tick(2);
+    Pump(200);
+    ASSERT_NE(List()->MassViewModel(), nullptr);
+    EXPECT_EQ(List()->ActiveViewID(), QStringLiteral("mass_editor"));
+    EXPECT_EQ(List()->BindSourceDBDetails()->DataSet(), List()->MassViewModel()->ViewData());
+    EXPECT_FALSE(List()->ButtonMoreActions()->isHidden());
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.MassEdit")));
+}
+
+struct DeleteCase
+{
+    const char *Name;
+    int Ticked;
+    int Deletes;
+    const char *Message;
+};
+
+void PrintTo(const DeleteCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinProductsDelete : public WinProductsTest, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(WinProductsDelete, DeleteKeyAsksOrRefuses)
+{
+    const DeleteCase &c = GetParam();
+    for (int row = 0; row < c.Ticked; ++row)
+        Tick(row);
+    Mark();
+    QueueAnswer(mrYes);
+    QTest::keyClick(Grid(), Qt::Key_Delete);
+    ASSERT_TRUE(WaitFor([&] { return Mutations(QStringLiteral("productDelete")) >= c.Deletes; }));
+    Pump(500);
+    ASSERT_EQ(Dialogs().size(), 1);
+    EXPECT_TRUE(Dialogs().first().contains(QString::fromUtf8(c.Message)))
+        << Dialogs().first().toStdString();
+    EXPECT_EQ(Mutations(QStringLiteral("productDelete")), c.Deletes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, WinProductsDelete,
+    ::testing::Values(DeleteCase{"TwoAreDeleted", 2, 2,
+                                 "Are you sure you want to remove product(s) completely?"},
+                      DeleteCase{"TenAreRefused", 10, 0,
+                                 "You need to select fewer than 10 products for deletion"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
+{
+    TModelProductData *lists = ModelFactory().ModelOf<TModelProductData>(false);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return lists->State() == TModelState::Done; }, 20000));
+    List()->ToggleFilter();
+    TFrameFilterProducts *filter = List()->Filter();
+    ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
+    QTest::mouseClick(filter->CheckDraft(), Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseClick(filter->CheckArchived(), Qt::LeftButton, {}, QPoint(8, 8));
+    filter->Vendors()->setCurrentIndex(1);
+    Pump(200);
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.FilterDrawer")));
+
+    Mark();
+    QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
+    ASSERT_TRUE(WaitRefreshed());
+    auto *criteria =
+        dynamic_cast<TFilterCriteriaProduct *>(List()->ProductsViewModel()->FilterCriteria());
+    ASSERT_NE(criteria, nullptr);
+    EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
+    EXPECT_EQ(criteria->Vendor(), lists->Vendors().value(0));
+    QStringList queries = ProductQueries();
+    ASSERT_EQ(queries.size(), 1);
+    EXPECT_EQ(queries.first(), criteria->BuildQuery());
+
+    List()->ToggleFilter();
+    ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
+    Mark();
+    QTest::mouseClick(filter->ButtonClear(), Qt::LeftButton);
+    ASSERT_TRUE(WaitListed());
+    EXPECT_FALSE(filter->CheckDraft()->IsChecked());
+    EXPECT_FALSE(filter->CheckArchived()->IsChecked());
+    EXPECT_EQ(filter->Vendors()->currentIndex(), -1);
+    EXPECT_TRUE(filter->ProductTags()->currentText().isEmpty());
+    for (const QString &query : ProductQueries())
+        EXPECT_FALSE(query.contains(QLatin1String("query:")));
+}
+} // namespace
