@@ -35,6 +35,7 @@
 #include "Shopify.Services.h"
 #include "Shopify.Types.h"
 #include "Shopify.ViewModel.Products.h"
+#include "View.Export.h"
 
 namespace
 {
@@ -1045,6 +1046,11 @@ void TChildProducts::ExportExecute()
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewExport")).Create(nullptr);
     if (!tool)
         return;
+    if (auto *wizard = qobject_cast<TViewExport *>(tool))
+    {
+        wizard->AddModel(ProductsViewModel());
+        wizard->Init();
+    }
     QIcon icon;
     if (const std::shared_ptr<IDataStyles> styles = DataStyles())
         if (qel::TImageList *images = styles->ImageList())
