@@ -59,7 +59,7 @@ void TChildCollections::AddGridColumns(TLinkGridToDataSource *ALink)
                                  .SetReadOnly(true));
 }
 
-TFrameBase *TChildCollections::CreateFilterFrame(QWidget *)
+TFrameBase *TChildCollections::CreateFilterFrame(TQelMultiView *)
 {
     return nullptr;
 }

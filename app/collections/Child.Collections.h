@@ -16,5 +16,5 @@ protected:
     QStringList DetailsTabClasses() const override;
     QString DetailsIDArgName() const override { return QStringLiteral("CollectionID"); }
     void AddGridColumns(TLinkGridToDataSource *ALink) override;
-    TFrameBase *CreateFilterFrame(QWidget *AOwner) override;
+    TFrameBase *CreateFilterFrame(TQelMultiView *ADrawer) override;
 };

@@ -211,13 +211,7 @@ void TChildDetailsList::CreateDrawer()
     FMultiView->DetailPanel()->hide();
     FMultiView->MasterPanel()->installEventFilter(this);
     FMultiView->hide();
-    FFilter = CreateFilterFrame(FMultiView->MasterPanel());
-    if (FFilter)
-    {
-        auto *layout = new QVBoxLayout(FMultiView->MasterPanel());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(FFilter);
-    }
+    FFilter = CreateFilterFrame(FMultiView);
 }
 
 void TChildDetailsList::ToggleFilter()
@@ -249,7 +243,8 @@ void TChildDetailsList::resizeEvent(QResizeEvent *AEvent)
 
 bool TChildDetailsList::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (FMultiView && AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide)
+    if (FMultiView && AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide &&
+        !FMultiView->IsShowed())
         FMultiView->hide();
     return TChildView::eventFilter(AWatched, AEvent);
 }

@@ -56,8 +56,9 @@ protected:
     // The name of the refresh argument that carries the current row's ID.
     virtual QString DetailsIDArgName() const = 0;
     virtual void AddGridColumns(TLinkGridToDataSource *ALink) = 0;
-    // The filter frame inside the drawer's panel; nullptr for none.
-    virtual TFrameBase *CreateFilterFrame(QWidget *AOwner) = 0;
+    // The filter frame made with the drawer as its owner (it places itself in the drawer's
+    // panel), given the view model's criteria; nullptr for none.
+    virtual TFrameBase *CreateFilterFrame(TQelMultiView *ADrawer) = 0;
 
     // Places a widget between the header and the grid panel (a description line).
     void InsertAboveGrid(QWidget *AWidget);

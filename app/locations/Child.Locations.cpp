@@ -61,7 +61,7 @@ void TChildLocations::AddGridColumns(TLinkGridToDataSource *ALink)
                                  .SetReadOnly(true));
 }
 
-TFrameBase *TChildLocations::CreateFilterFrame(QWidget *)
+TFrameBase *TChildLocations::CreateFilterFrame(TQelMultiView *)
 {
     return nullptr;
 }

@@ -19,7 +19,7 @@ protected:
     QStringList DetailsTabClasses() const override;
     QString DetailsIDArgName() const override { return QStringLiteral("ID"); }
     void AddGridColumns(TLinkGridToDataSource *ALink) override;
-    TFrameBase *CreateFilterFrame(QWidget *AOwner) override;
+    TFrameBase *CreateFilterFrame(TQelMultiView *ADrawer) override;
 
 private:
     QLabel *FDescription = nullptr;
