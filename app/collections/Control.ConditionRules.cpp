@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Qel.FMX.ListBox.h"
+#include "Qel.PathIcons.h"
 
 namespace
 {
@@ -73,6 +74,8 @@ TConditionRules::TConditionRules(QWidget *AParent) : QWidget(AParent)
     FDelete->setObjectName(QStringLiteral("btnDelete"));
     FDelete->setFixedWidth(DeleteWidth);
     FDelete->setFocusPolicy(Qt::NoFocus);
+    FDelete->setIcon(QIcon(QPixmap::fromImage(
+        qel::PathIconImage(QStringLiteral("PATH_DELETE"), 16, QColor(0x65, 0x76, 0x7C)))));
     qel::SetStyleLookup(FDelete, QStringLiteral("button.delete"));
     row->addWidget(FColumn);
     row->addWidget(SeparatorLine(FPanel));
