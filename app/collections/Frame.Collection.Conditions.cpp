@@ -1,6 +1,5 @@
 #include "Frame.Collection.Conditions.h"
 
-#include <cmath>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -66,9 +65,14 @@ TFrameCollectionConditions::TFrameCollectionConditions(QWidget *AOwner, QObject 
     left->addWidget(FConditionsArea, 1);
     left->addWidget(CreateProductsArea(FConditions), 1);
     FSearch = CreateSearchArea(LayoutClient());
-    row->addWidget(FConditions);
-    row->addWidget(FSearch);
-    row->addStretch();
+    // The two sides share the width in halves whatever their contents want; the place of the
+    // hidden search keeps its half.
+    FSearchPlace = new QWidget(LayoutClient());
+    for (QWidget *side : {FConditions, FSearch, FSearchPlace})
+    {
+        side->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(side, 1);
+    }
     FSearch->hide();
 }
 
@@ -295,6 +299,7 @@ void TFrameCollectionConditions::ShowRuleSet()
     const bool smart = rules && rules->HasRules();
     FConditionsArea->setVisible(smart);
     FSearch->setVisible(!smart);
+    FSearchPlace->setVisible(smart);
     if (!smart)
         return;
     FAll->setChecked(!rules->AppliedDisjunctively());
@@ -414,12 +419,4 @@ bool TFrameCollectionConditions::eventFilter(QObject *AWatched, QEvent *AEvent)
         for (TConditionRules *row : RuleRows())
             row->resize(FRulesBox->viewport()->width(), row->height());
     return TFrameBind::eventFilter(AWatched, AEvent);
-}
-
-void TFrameCollectionConditions::resizeEvent(QResizeEvent *AEvent)
-{
-    TFrameBind::resizeEvent(AEvent);
-    const int half = int(std::lround(width() / 2.0));
-    FConditions->setFixedWidth(half);
-    FSearch->setFixedWidth(half);
 }

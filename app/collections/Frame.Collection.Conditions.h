@@ -52,7 +52,6 @@ protected:
     IInterface *GetViewModelObject() override;
     QString GetViewTitle() override;
     QString GetImageName() override { return QStringLiteral("conditions"); }
-    void resizeEvent(QResizeEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -74,6 +73,7 @@ private:
     QWidget *FConditions = nullptr;
     QWidget *FConditionsArea = nullptr;
     QWidget *FSearch = nullptr;
+    QWidget *FSearchPlace = nullptr;
     QRadioButton *FAll = nullptr;
     QRadioButton *FAny = nullptr;
     QScrollArea *FRulesBox = nullptr;
