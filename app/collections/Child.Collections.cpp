@@ -4,6 +4,8 @@
 
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Grid.h"
+#include "Frame.Filter.Collections.h"
+#include "Shopify.FMX.Classes.h"
 #include "Shopify.Grid.Thumbs.Collection.h"
 #include "Shopify.ViewModel.Collections.h"
 
@@ -59,7 +61,9 @@ void TChildCollections::AddGridColumns(TLinkGridToDataSource *ALink)
                                  .SetReadOnly(true));
 }
 
-TFrameBase *TChildCollections::CreateFilterFrame(TQelMultiView *)
+TFrameBase *TChildCollections::CreateFilterFrame(TQelMultiView *ADrawer)
 {
-    return nullptr;
+    auto *filter = new TFrameFilterCollections(ADrawer);
+    filter->SetFilterCriteria(ViewModel()->FilterCriteria());
+    return filter;
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Frame.Bind.h"
+#include "Frame.Pagination.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
@@ -186,7 +187,13 @@ void TChildDetailsList::SetFrameLoaded(QObject *AFrame, bool AValue)
 
 TFrameBase *TChildDetailsList::CreatePaginationView()
 {
-    return nullptr;
+    auto *frame = new TFramePagination(nullptr);
+    frame->setParent(FLayoutPagination);
+    FLayoutPagination->layout()->addWidget(frame);
+    if (ViewModel())
+        frame->SetViewModel(ViewModel()->Pagination());
+    frame->AfterConstruction();
+    return frame;
 }
 
 void TChildDetailsList::AfterCreateView()

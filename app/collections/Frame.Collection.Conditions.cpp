@@ -21,6 +21,7 @@
 #include "Qel.FMX.Objects.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Cache.Image.h"
+#include "Shopify.ListBoxItem.Image.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.CollectionProducts.h"
 
@@ -326,12 +327,9 @@ void TFrameCollectionConditions::AddProductItem(QListWidget *AList, const TShopi
                                                 const QString &AUrl, const QString &ATitle,
                                                 const QString &AStatus)
 {
-    QListWidgetItem *item = AddListBoxItem(AList, ATitle, AStatus, AID);
-    item->setData(Qt::UserRole + 10, AID);
-    const QString fileName = TUtils::Url2FileName(AUrl);
-    if (!fileName.isEmpty() && ImageCache().GetExists(fileName))
-        item->setIcon(QIcon(ImageCache().GetFilePath(fileName)));
-    FViewModel->RefreshImage(TImageLoadInfo::Create(AList, AID, fileName, AUrl));
+    TShopifyListBoxItemWithImage::Add(AList, AID, AUrl, ATitle, AStatus);
+    FViewModel->RefreshImage(
+        TImageLoadInfo::Create(AList, AID, TUtils::Url2FileName(AUrl), AUrl));
 }
 
 void TFrameCollectionConditions::FillProducts()
@@ -379,9 +377,10 @@ void TFrameCollectionConditions::ShowThumbnail(const TImageLoadInfo &AInfo)
     if (!list)
         return;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->data(Qt::UserRole + 10).toString() == AInfo.FId)
+        if (auto *item = qobject_cast<TShopifyListBoxItemWithImage *>(list->itemWidget(list->item(i)));
+            item && item->ID() == AInfo.FId)
         {
-            list->item(i)->setIcon(QIcon(ImageCache().GetFilePath(AInfo.FFileName)));
+            item->SetImageFileName(AInfo.FFileName);
             return;
         }
 }

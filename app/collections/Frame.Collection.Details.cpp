@@ -5,6 +5,7 @@
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.DataSet.h"
+#include "Shopify.Edit.Properties.h"
 #include "Shopify.ViewModel.CollectionProducts.h"
 
 namespace
@@ -45,7 +46,7 @@ void TFrameCollectionDetails::AddRows()
     AddRow(QStringLiteral("title"), TextRow(Tr("Title")));
     AddRow(QStringLiteral("description"), MemoRow(Tr("Description")));
     AddRow(QStringLiteral("sortOrder"),
-           TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowComboBoxProperties>())
+           TVerticalGridRowParams::Create(RowPropertiesClass<TShopifySortOrderEditProperties>())
                .SetCaption(Tr("Sort order")));
 }
 

@@ -6,6 +6,7 @@
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.DataSet.Model.h"
+#include "Shopify.Edit.Properties.h"
 #include "Shopify.Settings.h"
 
 TFrameRecordGrid::TFrameRecordGrid(QWidget *AOwner, QObject *ABindSource)
@@ -76,9 +77,7 @@ void TFrameRecordGrid::LinkRow(const QString &AKey, TQelVerticalGridRow *ARow,
 
 TVerticalGridRowParams TFrameRecordGrid::IDRowParams()
 {
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
-        .SetCaption(QCoreApplication::translate("TIDEditProperties", "ID"))
-        .SetReadOnly();
+    return TIDEditProperties::DefaultParams();
 }
 
 bool TFrameRecordGrid::ShowIDs()

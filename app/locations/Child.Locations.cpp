@@ -5,7 +5,9 @@
 
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Grid.h"
+#include "Frame.Filter.Locations.h"
 #include "Qel.FMX.Controls.h"
+#include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.Locations.h"
 
 namespace
@@ -61,7 +63,9 @@ void TChildLocations::AddGridColumns(TLinkGridToDataSource *ALink)
                                  .SetReadOnly(true));
 }
 
-TFrameBase *TChildLocations::CreateFilterFrame(TQelMultiView *)
+TFrameBase *TChildLocations::CreateFilterFrame(TQelMultiView *ADrawer)
 {
-    return nullptr;
+    auto *filter = new TFrameFilterLocations(ADrawer);
+    filter->SetFilterCriteria(ViewModel()->FilterCriteria());
+    return filter;
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "Shopify.Edit.Properties.h"
+
 namespace
 {
 template <typename T> TVerticalGridRowParams Row(const char *AContext, const char *ACaption)
@@ -64,7 +66,7 @@ void TFrameLocationAddress::AddRows()
 {
     using Text = TVerticalGridRowEditProperties;
     AddRow(QStringLiteral("countryCode"),
-           Row<TVerticalGridRowComboBoxProperties>(AddressContext, "Country/region"));
+           Row<TShopifyCountryEditProperties>(AddressContext, "Country/region"));
     AddRow(QStringLiteral("address1"), Row<Text>(AddressContext, "Address"));
     AddRow(QStringLiteral("address2"), Row<Text>(AddressContext, "Apartment, suite, etc."));
     AddRow(QStringLiteral("city"), Row<Text>(AddressContext, "City"));
