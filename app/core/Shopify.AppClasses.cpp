@@ -1,10 +1,12 @@
 #include "Shopify.AppClasses.h"
 
+#include "Collections.Classes.h"
 #include "Console.Classes.h"
 #include "Export.Classes.h"
 #include "Lists.Classes.h"
-#include "Products.Classes.h"
+#include "Locations.Classes.h"
 #include "ProductDetails.Classes.h"
+#include "Products.Classes.h"
 #include "Settings.Classes.h"
 #include "View.Main.h"
 
@@ -17,4 +19,6 @@ void RegisterAppClasses()
     RegisterConsoleClasses();
     RegisterProductDetailsClasses();
     RegisterSettingsClasses();
+    RegisterCollectionsClasses();
+    RegisterLocationsClasses();
 }

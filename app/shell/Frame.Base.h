@@ -60,6 +60,7 @@ public:
     bool VisibleState() const { return FVisibleState; }
 
     QString DisplayName() { return GetViewTitle(); }
+    QString ImageName() { return GetImageName(); }
     QString ClassName() const { return QString::fromLatin1(metaObject()->className()); }
     TViewModel *ParentViewModel() const { return FParentViewModel; }
     void SetParentViewModel(TViewModel *AValue) { FParentViewModel = AValue; }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the collections screen and its frames by class name.
+void RegisterCollectionsClasses();

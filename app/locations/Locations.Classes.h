@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the locations screen and its frames by class name.
+void RegisterLocationsClasses();
