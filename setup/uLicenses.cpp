@@ -4,8 +4,16 @@
 #include <mutex>
 
 #include <QFile>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
+#include "Qel.FMX.Controls.h"
 #include "Qel.HttpClient.h"
+#include "Qel.UITypes.h"
 #include "Qel.Logs.h"
 #include "Qel.Redirector.h"
 
@@ -33,7 +41,7 @@ struct TCache
 {
     std::mutex Lock;
     std::array<QString, 3> Texts;
-    TLicenses::TShowAgreement Show;
+    TLicenses::TShowAgreement Show = TAgreementForm::ShowAgreement;
 };
 
 TCache &Cache()
@@ -63,10 +71,66 @@ QString Fetch(TAgreementKind AKind)
 }
 } // namespace
 
+TAgreementForm::TAgreementForm()
+{
+    FForm = new QWidget(nullptr, Qt::Dialog);
+    FForm->setObjectName(QStringLiteral("AgreementForm"));
+    FForm->resize(800, 700);
+    auto *layout = new QVBoxLayout(FForm);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FLabel = new QLabel(FForm);
+    FLabel->setObjectName(QStringLiteral("FLabel"));
+    FLabel->setTextFormat(Qt::PlainText);
+    QFont font = FLabel->font();
+    font.setPixelSize(27);
+    font.setBold(true);
+    FLabel->setFont(font);
+    FLabel->setContentsMargins(40, 20, 40, 0);
+    layout->addWidget(FLabel);
+    FMemo = new QPlainTextEdit(FForm);
+    FMemo->setObjectName(QStringLiteral("FMemo"));
+    FMemo->setReadOnly(true);
+    FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto *memoHolder = new QHBoxLayout;
+    memoHolder->setContentsMargins(40, 20, 40, 20);
+    memoHolder->addWidget(FMemo);
+    layout->addLayout(memoHolder, 1);
+    auto *bottom = new QWidget(FForm);
+    bottom->setObjectName(QStringLiteral("BottomPanel"));
+    bottom->setFixedHeight(77);
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 20, 40, 20);
+    bottomLayout->addStretch(1);
+    FOkButton = new QPushButton(QStringLiteral("OK"), bottom);
+    FOkButton->setObjectName(QStringLiteral("OkButton"));
+    FOkButton->setDefault(true);
+    bottomLayout->addWidget(FOkButton);
+    layout->addWidget(bottom);
+    QObject::connect(FOkButton, &QPushButton::clicked, FForm, [form = FForm] {
+        form->setProperty("ModalResult", mrOk);
+        form->close();
+    });
+}
+
+TAgreementForm::~TAgreementForm()
+{
+    delete FForm;
+}
+
+void TAgreementForm::ShowAgreement(const QString &ACaption, const QString &AText)
+{
+    TAgreementForm window;
+    window.FForm->setWindowTitle(ACaption);
+    window.FLabel->setText(ACaption);
+    window.FMemo->setPlainText(TLicenses::DisplayText(AText));
+    ShowFormModal(window.FForm);
+}
+
 void TLicenses::SetShowAgreement(TShowAgreement AShow)
 {
     std::lock_guard guard(Cache().Lock);
-    Cache().Show = std::move(AShow);
+    Cache().Show = AShow ? std::move(AShow) : TShowAgreement(TAgreementForm::ShowAgreement);
 }
 
 QString TLicenses::Title(TAgreementKind AKind)

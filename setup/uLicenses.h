@@ -13,10 +13,32 @@ enum class TAgreementKind
     PrivacyPolicy
 };
 
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+// The window that shows one agreement document: its title above, the text read-only and
+// word-wrapped below, an "OK" button at the bottom right.
+class TAgreementForm final
+{
+public:
+    TAgreementForm();
+    ~TAgreementForm();
+
+    // Shows the window modally (through the modal-window function) and releases it.
+    static void ShowAgreement(const QString &ACaption, const QString &AText);
+
+    QWidget *FForm = nullptr;
+    QLabel *FLabel = nullptr;
+    QPlainTextEdit *FMemo = nullptr;
+    QPushButton *FOkButton = nullptr;
+};
+
 class TLicenses final
 {
 public:
-    // Shows a document window (title, text); the program's agreement window by default.
+    // Shows a document window (title, text); TAgreementForm::ShowAgreement unless replaced.
     using TShowAgreement = std::function<void(const QString &ACaption, const QString &AText)>;
     static void SetShowAgreement(TShowAgreement AShow);
 

@@ -916,8 +916,18 @@ TMutationController::~TMutationController()
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("Destroy"));
     }
-    // Items that were still waiting are freed without running.
-    FQueue.ExtractAll();
+    // Items that were still waiting are freed without running; the log names them.
+    std::vector<std::unique_ptr<TMutationItem>> unsent = FQueue.ExtractAll();
+    QStringList names;
+    for (const auto &item : backlog)
+        if (item)
+            names << item->MutationName();
+    for (const auto &item : unsent)
+        if (item)
+            names << item->MutationName();
+    if (!names.isEmpty())
+        Log::w(QStringLiteral("TMutationController: %d mutations freed unsent: %s"),
+               {int(names.size()), names.join(QStringLiteral(", "))});
 }
 
 std::unique_ptr<TMutationItem> TMutationController::CreateItem(TMutationItemClass AClass)

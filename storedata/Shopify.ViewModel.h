@@ -154,6 +154,9 @@ public:
     // Writes the fields AFields of ADataSet to the selected rows; the base only sends code 9.
     virtual void SaveMass(TQelDataSet *ADataSet, const QStringList &AFields);
 
+    // Expires with the view model, for parents and views that keep a reference to it.
+    std::weak_ptr<void> AliveToken() const { return FAlive; }
+
 protected:
     void DoCreate() override;
 
@@ -178,9 +181,6 @@ protected:
     void TakeBlankSnapshot();
     // Puts the saved row back into edit state against ASnapshot (a save the models refused).
     void ReopenEdit(const QString &AID, const TEntityBase &ASnapshot);
-
-    // Expires with the view model, for parents that keep a reference to it.
-    std::weak_ptr<void> AliveToken() const { return FAlive; }
 
     // Code 11 with AMessage, then the error toast with the text as the listeners left it.
     void ReportError(const QString &AMessage);

@@ -1,5 +1,7 @@
 #include "Qel.Platform.Posix.h"
 
+#include <functional>
+
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +69,7 @@ QString TNamedMutex::LockDir()
 namespace
 {
 int GSignalPipe[2] = {-1, -1};
+std::function<void()> GOnTermination;
 
 void OnSignal(int)
 {
@@ -75,8 +78,9 @@ void OnSignal(int)
 }
 } // namespace
 
-void QuitOnTerminationSignals()
+void QuitOnTerminationSignals(std::function<void()> AOnSignal)
 {
+    GOnTermination = std::move(AOnSignal);
     if (GSignalPipe[0] >= 0 || !QCoreApplication::instance())
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0)
@@ -86,7 +90,10 @@ void QuitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(GSignalPipe[1], &byte, 1);
-        QCoreApplication::quit();
+        if (GOnTermination)
+            GOnTermination();
+        else
+            QCoreApplication::quit();
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;

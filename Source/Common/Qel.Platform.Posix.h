@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -37,7 +38,8 @@ private:
 
 // Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the message loop (the stand-in for
 // the session's end query), so the shut-down runs in order. Call once the application exists.
-void QuitOnTerminationSignals();
+// With AOnSignal, that runs on the main thread instead of the quit (a later call replaces it).
+void QuitOnTerminationSignals(std::function<void()> AOnSignal = {});
 
 // Executable names lose the ".exe" of Windows elsewhere ("updater", "Tillora_updater").
 QString ExecutableName(const QString &AWindowsName);

@@ -36,6 +36,9 @@ public:
     bool Validate(const QVariant &AValue, QString &AMessage) override;
     QObject *Owner() const { return FOwner.data(); }
 
+protected:
+    void SetOwner(QObject *AOwner) { FOwner = AOwner; }
+
 private:
     QPointer<QObject> FOwner;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <QDateTime>
 #include <QLocale>
@@ -43,7 +44,132 @@ QDateTime AsDateTime(const QVariant &V)
 }
 } // namespace
 
+namespace {
+// An operand of the arithmetic: an integer or a double.
+struct TNumber
+{
+    bool IsInteger = false;
+    qint64 Integer = 0;
+    double Float = 0;
+    double AsFloat() const { return IsInteger ? double(Integer) : Float; }
+};
+
+QString VarTypeName(const QVariant &V)
+{
+    switch (qel::VarType(V)) {
+    case qel::varUString:
+        return QStringLiteral("UnicodeString");
+    case qel::varDate:
+        return QStringLiteral("Date");
+    case qel::varArrayOfByte:
+        return QStringLiteral("Array Byte");
+    default:
+        return QString::fromLatin1(V.typeName());
+    }
+}
+
+[[noreturn]] void CastError(const QVariant &V)
+{
+    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type "
+                                               "(Double)")
+                                    .arg(VarTypeName(V)));
+}
+
+TNumber ToNumber(const QVariant &V)
+{
+    TNumber number;
+    const quint16 type = qel::VarType(V);
+    if (type == qel::varBoolean) {
+        number.IsInteger = true;
+        number.Integer = V.toBool() ? -1 : 0;
+    } else if (type == qel::varUInt64) {
+        const qulonglong value = V.toULongLong();
+        number.IsInteger = value <= qulonglong(std::numeric_limits<qint64>::max());
+        number.Integer = qint64(value);
+        number.Float = double(value);
+    } else if (VarTypeIsInteger(type)) {
+        number.IsInteger = true;
+        number.Integer = V.toLongLong();
+    } else if (VarTypeIsFloat(type)) {
+        number.Float = V.toDouble();
+    } else if (type == qel::varUString) {
+        // The invariant form only: no grouping, so "1,5" is no number rather than 15.
+        QLocale invariant = QLocale::c();
+        invariant.setNumberOptions(QLocale::RejectGroupSeparator);
+        bool ok = false;
+        number.Float = invariant.toDouble(V.toString().trimmed(), &ok);
+        if (!ok || !std::isfinite(number.Float))
+            CastError(V);
+    } else {
+        CastError(V);
+    }
+    return number;
+}
+
+enum class TOp { Add, Sub, Mul, Div };
+
+QVariant Arithmetic(const QVariant &A, const QVariant &B, TOp AOp)
+{
+    if (qel::VarIsNull(A) || qel::VarIsNull(B))
+        return QVariant();
+    if (AOp == TOp::Add && qel::VarType(A) == qel::varUString && qel::VarType(B) == qel::varUString)
+        return QVariant(A.toString() + B.toString());
+    const TNumber a = ToNumber(A);
+    const TNumber b = ToNumber(B);
+    if (AOp == TOp::Div) {
+        if (b.AsFloat() == 0)
+            throw EZeroDivide(QStringLiteral("Floating point division by zero"));
+        return a.AsFloat() / b.AsFloat();
+    }
+    if (a.IsInteger && b.IsInteger) {
+        qint64 result = 0;
+        bool overflow = false;
+        switch (AOp) {
+        case TOp::Add:
+            overflow = __builtin_add_overflow(a.Integer, b.Integer, &result);
+            break;
+        case TOp::Sub:
+            overflow = __builtin_sub_overflow(a.Integer, b.Integer, &result);
+            break;
+        default:
+            overflow = __builtin_mul_overflow(a.Integer, b.Integer, &result);
+            break;
+        }
+        if (!overflow)
+            return QVariant::fromValue<qint64>(result);
+    }
+    switch (AOp) {
+    case TOp::Add:
+        return a.AsFloat() + b.AsFloat();
+    case TOp::Sub:
+        return a.AsFloat() - b.AsFloat();
+    default:
+        return a.AsFloat() * b.AsFloat();
+    }
+}
+} // namespace
+
 namespace qel {
+QVariant VarAdd(const QVariant &A, const QVariant &B)
+{
+    return Arithmetic(A, B, TOp::Add);
+}
+
+QVariant VarSub(const QVariant &A, const QVariant &B)
+{
+    return Arithmetic(A, B, TOp::Sub);
+}
+
+QVariant VarMul(const QVariant &A, const QVariant &B)
+{
+    return Arithmetic(A, B, TOp::Mul);
+}
+
+QVariant VarDiv(const QVariant &A, const QVariant &B)
+{
+    return Arithmetic(A, B, TOp::Div);
+}
+
 QString InvariantFloatText(const QVariant &V)
 {
     // A single prints by its own shortest form, or 0.1 would gain digits.

@@ -3,6 +3,14 @@
 #include <QString>
 #include <QVariant>
 
+#include "Qel.Exceptions.h"
+
+// Failures of the variant arithmetic: an operand that does not convert to a number, a division
+// by zero.
+QEL_DECLARE_EXCEPTION(EVariantError, EQelException);
+QEL_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+QEL_DECLARE_EXCEPTION(EZeroDivide, EVariantError);
+
 // Tolerant conversions of variant values with a default, and the rules that compare two values
 // and read a text as a Boolean. QVariant stands in for the platform's variant; VarType gives the
 // platform's 16-bit type code of a value so that code written against those codes keeps working.
@@ -52,6 +60,17 @@ bool VarSameValue(const QVariant &A, const QVariant &B);
 QString VarToStr(const QVariant &V);
 // A float (single or double) in its shortest invariant form: 19.99, 0.1, 1e+20.
 QString InvariantFloatText(const QVariant &V);
+
+// The platform's variant arithmetic on values of the store and the cache. Null on either side
+// gives Null. Two texts are joined by VarAdd; otherwise both operands are numbers: integers stay
+// integers (64-bit, a double once they would overflow), a float or a text makes a double, a text
+// reads in the invariant form and a Boolean is -1 or 0. An operand that is no number (a text that
+// does not read as one, an empty text, a date-time, bytes) raises EVariantTypeCastError. VarDiv is
+// real division and raises EZeroDivide for a zero divisor.
+QVariant VarAdd(const QVariant &A, const QVariant &B);
+QVariant VarSub(const QVariant &A, const QVariant &B);
+QVariant VarMul(const QVariant &A, const QVariant &B);
+QVariant VarDiv(const QVariant &A, const QVariant &B);
 
 // Case mapping of protocol texts (status enums, event names, keys in files): only A-Z and a-z
 // change, whatever the user's locale (a Turkish "I" stays "i"). StrLower and StrUpper follow

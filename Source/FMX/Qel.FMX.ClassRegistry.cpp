@@ -12,10 +12,12 @@
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Labels.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.MassChanger.FieldAction.h"
 #include "Qel.FMX.Menus.h"
 #include "Qel.FMX.NumberBox.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.TokenEdit.h"
+#include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 
 namespace qel
@@ -109,5 +111,7 @@ void RegisterLibraryClasses()
     RegisterComboEditStyleClasses();
     RegisterNumberBoxClasses();
     RegisterVerticalGridClasses();
+    RegisterValidatorClasses();
+    RegisterFieldActionClasses();
 }
 } // namespace qel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
@@ -376,6 +377,15 @@ constexpr int DefaultRowHeight = 28;
 constexpr int DividerGrip = 5;
 constexpr int DividerMinStep = 15;
 constexpr double DividerMaxShare = 0.7;
+constexpr int TextLeft = 8;
+// The vertical margins of the "cell_text" part around caption and detail.
+constexpr int CellTextTop = 2;
+constexpr int CellTextBottom = 2;
+
+bool DetailsShown(const TCustomVerticalGrid *AGrid, const QLabel *ADetail)
+{
+    return AGrid && AGrid->ShowDetails() && !ADetail->text().trimmed().isEmpty();
+}
 } // namespace
 
 TQelVerticalGridRow::TQelVerticalGridRow(QWidget *AParent) : QWidget(AParent)
@@ -550,14 +560,52 @@ void TQelVerticalGridRow::RecalcHeight()
         const int editorHeight = fixed ? FEditor->height() : FEditor->sizeHint().height();
         h = std::max(h, editorHeight + qRound(m.top() + m.bottom()));
     }
-    const bool details = grid && grid->ShowDetails() && !FDetail->text().trimmed().isEmpty();
+    const bool details = DetailsShown(grid, FDetail);
+    const bool autoSize = details && grid->RowAutoHeight();
     FDetail->setVisible(details);
-    if (details)
+    FDetail->setWordWrap(autoSize);
+    if (autoSize)
+        h = std::max(h, CalcRowSize());
+    if (h != height())
     {
-        const float width = grid->NamesColumnWidth() - 8;
-        h = std::max(h, qCeil(MeasureTextHeight(FText, width) + MeasureTextHeight(FDetail, width)) + 8);
+        setFixedHeight(h);
+        if (TCustomVerticalGrid *owner = Grid())
+            owner->RealignContent();
     }
-    setFixedHeight(h);
+}
+
+int TQelVerticalGridRow::CalcRowSize() const
+{
+    const TCustomVerticalGrid *grid = Grid();
+    const float width = grid->NamesColumnWidth() - TextLeft;
+    const float needed = MeasureTextHeight(FText, width) + MeasureTextHeight(FDetail, width) +
+                         CellTextTop + CellTextBottom;
+    return std::max(qCeil(needed), qCeil(grid->RowMinHeight()));
+}
+
+void TQelVerticalGridRow::PlaceTexts(int ANamesWidth)
+{
+    const TCustomVerticalGrid *grid = Grid();
+    const int width = std::max(0, ANamesWidth - TextLeft);
+    if (!FDetail->isVisible())
+    {
+        FText->setGeometry(TextLeft, 0, width, height());
+        return;
+    }
+    if (grid && grid->RowAutoHeight())
+    {
+        // Caption and detail as one block in the middle of the row.
+        const int captionHeight = qCeil(MeasureTextHeight(FText, width));
+        const int detailHeight = qCeil(MeasureTextHeight(FDetail, width));
+        const int y = qFloor((height() - captionHeight - detailHeight - CellTextTop) / 2.0);
+        FText->setGeometry(TextLeft, y, width, captionHeight);
+        FDetail->setGeometry(TextLeft, y + captionHeight, width, detailHeight);
+        return;
+    }
+    // One detail line at the bottom, cut to the column; the caption takes the rest.
+    const int detailHeight = FDetail->fontMetrics().height();
+    FDetail->setGeometry(TextLeft, height() - detailHeight - CellTextBottom, width, detailHeight);
+    FText->setGeometry(TextLeft, 0, width, height() - detailHeight - CellTextBottom);
 }
 
 void TQelVerticalGridRow::Realign()
@@ -566,14 +614,7 @@ void TQelVerticalGridRow::Realign()
     const int names = grid ? qRound(grid->NamesColumnWidth()) : 200;
     auto *cellName = FText->parentWidget();
     cellName->setGeometry(0, 0, names, height());
-    if (FDetail->isVisible())
-    {
-        const int textHeight = qCeil(MeasureTextHeight(FText, names - 8));
-        FText->setGeometry(8, 2, names - 8, textHeight);
-        FDetail->setGeometry(8, 2 + textHeight, names - 8, height() - textHeight - 4);
-    }
-    else
-        FText->setGeometry(8, 0, std::max(0, names - 8), height());
+    PlaceTexts(names);
     FDivider->setGeometry(names - DividerGrip, 0, 1 + 2 * DividerGrip, height());
     if (FEditor)
     {
@@ -639,6 +680,58 @@ bool TQelVerticalGridRow::eventFilter(QObject *AWatched, QEvent *AEvent)
     return QWidget::eventFilter(AWatched, AEvent);
 }
 
+// --- TVerticalGridSelection -------------------------------------------------------------------
+
+TVerticalGridSelection::TVerticalGridSelection(QWidget *AParent) : QWidget(AParent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    FNames = new QWidget(this);
+    FNames->setObjectName(QStringLiteral("names"));
+    FNames->setAttribute(Qt::WA_StyledBackground);
+    FNames->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetSelectionColor(FSelectionColor);
+    FindGrid();
+}
+
+void TVerticalGridSelection::FindGrid()
+{
+    FGrid = nullptr;
+    for (QWidget *parent = parentWidget(); parent && !FGrid; parent = parent->parentWidget())
+        FGrid = qobject_cast<TCustomVerticalGrid *>(parent);
+    UpdateNamesWidth();
+}
+
+void TVerticalGridSelection::SetSelectionColor(const QColor &AValue)
+{
+    FSelectionColor = AValue;
+    FNames->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %1;")
+                              .arg(AValue.name(QColor::HexArgb)));
+}
+
+void TVerticalGridSelection::SetHeight(int AValue)
+{
+    resize(width(), std::max(0, AValue - 1));
+}
+
+void TVerticalGridSelection::UpdateNamesWidth()
+{
+    const int names = FGrid ? qRound(FGrid->NamesColumnWidth()) : width();
+    FNames->setGeometry(0, 0, names, height());
+}
+
+bool TVerticalGridSelection::event(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::ParentChange)
+        FindGrid();
+    return QWidget::event(AEvent);
+}
+
+void TVerticalGridSelection::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    UpdateNamesWidth();
+}
+
 // --- TCustomVerticalGrid ----------------------------------------------------------------------
 
 TCustomVerticalGrid::TCustomVerticalGrid(QWidget *AParent) : QScrollArea(AParent)
@@ -653,6 +746,17 @@ TCustomVerticalGrid::TCustomVerticalGrid(QWidget *AParent) : QScrollArea(AParent
     FLayout->setSpacing(1);
     FLayout->addStretch(1);
     setWidget(FContent);
+    FNamesBackground = new QWidget(FContent);
+    FNamesBackground->setObjectName(QStringLiteral("names_background"));
+    FNamesBackground->setAttribute(Qt::WA_StyledBackground);
+    FNamesBackground->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FSelection = new TVerticalGridSelection(FContent);
+    FSelection->hide();
+    FSelection->lower();
+    FNamesBackground->lower();
+    FContent->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *ANow) { FocusMoved(ANow); });
 }
 
 TCustomVerticalGrid::~TCustomVerticalGrid()
@@ -751,6 +855,28 @@ void TCustomVerticalGrid::SetNamesColumnWidth(float AValue)
     RealignRows();
 }
 
+void TCustomVerticalGrid::SetRowAutoHeight(bool AValue)
+{
+    if (FRowAutoHeight == AValue)
+        return;
+    FRowAutoHeight = AValue;
+    RealignRows();
+}
+
+void TCustomVerticalGrid::SetAutoHeigth(bool AValue)
+{
+    if (FAutoHeigth == AValue)
+        return;
+    FAutoHeigth = AValue;
+    setVerticalScrollBarPolicy(AValue ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (!AValue)
+    {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    RealignContent();
+}
+
 void TCustomVerticalGrid::RealignRows()
 {
     for (TQelVerticalGridRow *row : Rows())
@@ -758,6 +884,67 @@ void TCustomVerticalGrid::RealignRows()
         row->RecalcHeight();
         row->Realign();
     }
+    RealignContent();
+}
+
+int TCustomVerticalGrid::RowsHeight() const
+{
+    int height = 0;
+    int visible = 0;
+    for (TQelVerticalGridRow *row : Rows())
+        if (!row->isHidden())
+        {
+            height += row->height();
+            ++visible;
+        }
+    // The layout's spacing lies between visible rows.
+    height += std::max(0, visible - 1) * FLayout->spacing();
+    const QMargins content = FLayout->contentsMargins();
+    return height + content.top() + content.bottom() + 2 * frameWidth();
+}
+
+void TCustomVerticalGrid::RealignContent()
+{
+    const int names = qRound(NamesColumnWidth());
+    FNamesBackground->setGeometry(0, 0, names, FContent->height());
+    FSelection->UpdateNamesWidth();
+    if (FSelectedRow)
+    {
+        FSelection->setGeometry(0, FSelectedRow->y(), FContent->width(), FSelection->height());
+        FSelection->SetHeight(FSelectedRow->height());
+    }
+    if (FAutoHeigth)
+        setFixedHeight(RowsHeight());
+}
+
+bool TCustomVerticalGrid::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == FContent && (AEvent->type() == QEvent::Resize ||
+                                 AEvent->type() == QEvent::LayoutRequest))
+        QMetaObject::invokeMethod(this, [this] { RealignContent(); }, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(AWatched, AEvent);
+}
+
+void TCustomVerticalGrid::FocusMoved(QWidget *ANow)
+{
+    TQelVerticalGridRow *row = nullptr;
+    for (QWidget *w = ANow; w && w != FContent; w = w->parentWidget())
+        if (auto *candidate = qobject_cast<TQelVerticalGridRow *>(w);
+            candidate && candidate->parentWidget() == FContent)
+            row = candidate;
+    if (!row || !row->Selectable() || row == FSelectedRow)
+        return;
+    auto mark = [](QWidget *ARow, bool ASelected) {
+        ARow->setProperty("rowSelected", ASelected);
+        ARow->style()->unpolish(ARow);
+        ARow->style()->polish(ARow);
+    };
+    if (FSelectedRow)
+        mark(FSelectedRow, false);
+    FSelectedRow = row;
+    mark(row, true);
+    FSelection->show();
+    RealignContent();
 }
 
 // --- TCustomKeyVerticalGrid -------------------------------------------------------------------
@@ -840,6 +1027,7 @@ namespace qel
 void RegisterVerticalGridClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();
+    registry.Register<TVerticalGridSelection>(QStringLiteral("TVerticalGridSelection"));
     registry.Register<TQelVerticalGrid>(QStringLiteral("TQelVerticalGrid"));
     registry.Register<TQelKeyVerticalGrid>(QStringLiteral("TQelKeyVerticalGrid"));
     registry.Register<TQelVerticalGridRow>(QStringLiteral("TQelVerticalGridRow"));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include <QColor>
 #include <QLabel>
 #include <QMargins>
 #include <QPointer>
@@ -167,6 +168,36 @@ class TCustomVerticalGrid;
 class TQelVerticalGridRow;
 class QVBoxLayout;
 
+// The selection highlight of a vertical grid: a rectangle in the selection colour over the
+// names column (or over the whole control when it belongs to no grid).
+class TVerticalGridSelection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TVerticalGridSelection(QWidget *AParent = nullptr);
+
+    QColor SelectionColor() const { return FSelectionColor; }
+    void SetSelectionColor(const QColor &AValue);
+    // The nearest vertical grid up the parent chain, found when the control gets a parent.
+    TCustomVerticalGrid *Grid() const { return FGrid; }
+    QWidget *NamesRect() const { return FNames; }
+    // Set one less than asked, never below 0.
+    void SetHeight(int AValue);
+    void UpdateNamesWidth();
+
+protected:
+    bool event(QEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    void FindGrid();
+
+    QColor FSelectionColor = QColor(0xB7, 0xB7, 0xB7);
+    QWidget *FNames = nullptr;
+    QPointer<TCustomVerticalGrid> FGrid;
+};
+
 // Makes the properties object of a row (its "class").
 using TRowPropertiesClass = std::function<TVerticalGridRowProperties *(QObject *AParent)>;
 
@@ -244,6 +275,9 @@ protected:
 private:
     void CreateRowProperties();
     void SetUpEditor();
+    // Places caption and detail in the names column; the height the two need with AutoSize.
+    int CalcRowSize() const;
+    void PlaceTexts(int ANamesWidth);
     void ApplyReadOnlyTo(QWidget *AEditor, bool AReadOnly);
     int WantedNamesWidth(int AX) const;
 
@@ -291,7 +325,10 @@ public:
     bool ShowDetails() const { return FShowDetails; }
     void SetShowDetails(bool AValue);
     bool RowAutoHeight() const { return FRowAutoHeight; }
-    void SetRowAutoHeight(bool AValue) { FRowAutoHeight = AValue; }
+    void SetRowAutoHeight(bool AValue);
+    // The grid's own height follows its rows (spelled so in the published interface).
+    bool AutoHeigth() const { return FAutoHeigth; }
+    void SetAutoHeigth(bool AValue);
     float RowMinHeight() const { return FRowMinHeight; }
     void SetRowMinHeight(float AValue);
     int NamesColumnMinWidth() const { return FNamesColumnMinWidth; }
@@ -307,12 +344,24 @@ public:
     const TOnSetRowControlValue &OnSetRowControlValue() const { return FOnSetRowControlValue; }
     void SetOnNeedItemStyleLookup(TOnNeedItemStyleLookup A) { FOnNeedItemStyleLookup = std::move(A); }
     const TOnNeedItemStyleLookup &OnNeedItemStyleLookup() const { return FOnNeedItemStyleLookup; }
+    // Published for views; the grid itself never raises it.
+    void SetOnRowControlChanged(TOnSetRowControlValue A) { FOnRowControlChanged = std::move(A); }
+    const TOnSetRowControlValue &OnRowControlChanged() const { return FOnRowControlChanged; }
+
+    // The highlight of the row that holds the focus.
+    TVerticalGridSelection *Selection() const { return FSelection; }
+    // Lays the names background, the selection and (with AutoHeigth) the grid's height out
+    // again; rows call it when their height changes.
+    void RealignContent();
 
 protected:
     QVBoxLayout *RowsLayout() const { return FLayout; }
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void RealignRows();
+    void FocusMoved(QWidget *ANow);
+    int RowsHeight() const;
 
     QWidget *FContent = nullptr;
     QVBoxLayout *FLayout = nullptr;
@@ -320,12 +369,17 @@ private:
     TOnConfigRowControl FOnConfigRowControl;
     TOnSetRowControlValue FOnSetRowControlValue;
     TOnNeedItemStyleLookup FOnNeedItemStyleLookup;
+    TOnSetRowControlValue FOnRowControlChanged;
+    QWidget *FNamesBackground = nullptr;
+    TVerticalGridSelection *FSelection = nullptr;
+    QPointer<TQelVerticalGridRow> FSelectedRow;
     float FNamesColumnWidth = 200;
     float FRowMinHeight = 0;
     int FNamesColumnMinWidth = 50;
     bool FReadOnly = false;
     bool FShowDetails = false;
     bool FRowAutoHeight = false;
+    bool FAutoHeigth = false;
 };
 
 class TQelVerticalGrid : public TCustomVerticalGrid

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -18,12 +19,21 @@
 #include "Qel.Task.h"
 #include "Qel.UITypes.h"
 #include "Qel.Notification.h"
+#include "Qel.Notification.Internal.h"
+#include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.Cache.Image.h"
 #include "Shopify.CacheManager.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Model.h"
+#include "Shopify.Settings.h"
+#include "Shopify.StoreSwitch.h"
 #include "Shopify.Grid.Thumbs.Requests.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.Tasks.h"
 #include "Shopify.ThrottleManager.h"
+#include "Shopify.MainViewCtrls.h"
+#include "View.Splash.h"
 
 namespace
 {
@@ -31,21 +41,29 @@ TCore::TMainViewFactory GMainViewFactory;
 TCore::TDataAppFactory GDataAppFactory;
 TCore::TStyleModuleFactory GStyleModuleFactory;
 
-// GUIDs of the services whose units come later; their removal at shut-down is already in
-// its place (removing an absent service is ignored).
-const QUuid GUID_IMainViewCtrls = QUuid::fromString(u"{A7F5A013-9F87-4DC6-9E39-86B0FC8EE6AB}");
-const QUuid GUID_IQelNotificationCenter = QUuid::fromString(u"{A0506C02-7DA1-43C5-B38F-E41B2CB2461D}");
-const QUuid GUID_IThrottleManager = QUuid::fromString(u"{350BA0E0-7B11-46A3-83C4-7303CF9C4D0B}");
-const QUuid GUID_ICacheManager = QUuid::fromString(u"{B89C0CF5-470E-4856-801A-4AA27E46710D}");
-const QUuid GUID_IGridThumbsManager = QUuid::fromString(u"{E1976FD6-BC77-4042-B166-67FAFE50C3D2}");
-const QUuid GUID_IMutationController = QUuid::fromString(u"{2C1CFDA8-06C1-4E80-923A-E7C7D70F93B4}");
-const QUuid GUID_IDataConnection = QUuid::fromString(u"{CEDD2993-A741-470F-ADDE-788C8B1C1C43}");
-const QUuid GUID_IShopifyConnection = QUuid::fromString(u"{091D32AB-CE90-4297-BD9A-3CB7823C0F81}");
-
 const QString Stars = QString(49, QLatin1Char('*'));
+
+QString KindCaption(TMsgDlgType AKind)
+{
+    switch (AKind)
+    {
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Warning");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Confirmation");
+    default:
+        return QString();
+    }
+}
 
 // How long the shut-down waits for pool tasks once their transfers are aborted.
 constexpr int CPoolDrainMs = 10000;
+// How long the shut-down lets the mutation queue send what it holds.
+constexpr int CQueueDrainMs = 10000;
 
 // The terminate procedure: the platform asks the core to finalise when the application ends.
 bool TerminateProc()
@@ -89,24 +107,31 @@ QString TCore::LogDir()
     return dir;
 }
 
-int TCore::Run()
+bool TCore::Start()
 {
     QGuiApplication::setApplicationDisplayName(ApplicationTitle());
     auto core = std::make_shared<TCore>();
     SetAppCore(core);
+    return core->Initialize();
+}
+
+int TCore::Run()
+{
     try
     {
-        if (core->Initialize())
+        if (Start())
             return QApplication::exec();
         return 0;
     }
     catch (const std::exception &e)
     {
-        core->ReportFatal(e);
+        if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
+            core->ReportFatal(e);
     }
     catch (...)
     {
-        core->ReportFatal(EQelException(QStringLiteral("Unknown exception")));
+        if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
+            core->ReportFatal(EQelException(QStringLiteral("Unknown exception")));
     }
     return 1;
 }
@@ -137,6 +162,10 @@ bool TCore::Initialize()
     qel::SetAppExceptionHandler(
         [this](QObject *ASender, const std::exception &E) { OnAppException(ASender, E); });
     RegisterAppServices();
+    // Before any window subscribes (delivery follows subscription order): the store's
+    // database is reopened before the lists are rebuilt for it.
+    FConfigActivateSubscription = qel::TMessageSubscription::Make<TMessageConfigActivate>(
+        [this](const void *, const TMessageConfigActivate &) { ActivateConfig(false); });
     SplashMessage(QCoreApplication::translate("TCore", "Initializing..."));
     // The platform creates the forms when the message loop starts.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
@@ -154,6 +183,8 @@ void TCore::CreateForms()
         // The style module comes first: every later form takes its look and images from it.
         if (GStyleModuleFactory)
             FDataStyles = GStyleModuleFactory();
+        if (FSplash)
+            FSplash->ShowSplash();
         if (GDataAppFactory)
             FDataApp = GDataAppFactory();
         if (GMainViewFactory)
@@ -174,15 +205,70 @@ void TCore::OnFormsCreated()
 {
     ActivateConfig(false);
     OnRunApp();
+    if (FSplash)
+        FSplash->HideSplash();
 }
 
-void TCore::OnRunApp() { RegisterOnRunAppServices(); }
+void TCore::OnRunApp()
+{
+    RegisterOnRunAppServices();
+    TAppRunMode mode = TAppRunMode::FirstRun;
+    const std::shared_ptr<TAppSettings> settings = AppSettings();
+    if (settings->ItemCount() > 0)
+    {
+        if (settings->ActiveConfig())
+            mode = ActivateConfig(true) ? TAppRunMode::Data : TAppRunMode::Settings;
+        else
+        {
+            // Activation broadcasts the change: the core then activates it without a test.
+            settings->Activate(settings->Items(0)->ConfigName());
+            mode = TAppRunMode::Settings;
+        }
+    }
+    TMessageManager::DefaultManager().SendMessage(static_cast<ICore *>(this), TMessageRunApp(mode));
+}
 
 bool TCore::ActivateConfig(bool ATestConnection)
 {
-    Q_UNUSED(ATestConnection);
-    // No store connection exists yet.
-    return false;
+    if (!AppSettings()->ActiveConfig())
+        return false;
+    bool result = false;
+    // Nothing queued for the old store may reach the store under the new credentials, and no
+    // old task may write into the new store's folders: the switch waits and clears first.
+    TStoreSwitcher::FromCore().Switch([this, ATestConnection, &result] {
+        result = ActivateConnection(ATestConnection);
+    });
+    return result;
+}
+
+bool TCore::ActivateConnection(bool ATestConnection)
+{
+    TConfigItem *config = AppSettings()->ActiveConfig();
+    if (!config)
+        return false;
+    try
+    {
+        ImageCache().SetCacheDir(TShopifyPath::GetCacheImageDir(config->StoreName()));
+        const std::shared_ptr<IShopifyConnection> api = ApiConnection();
+        const std::shared_ptr<IDataConnection> data = DataConnection();
+        if (!api || !data)
+            return false;
+        api->SetCredentials(config->Credentials());
+        const bool result = !ATestConnection || api->TestConnection();
+        if (result)
+        {
+            data->Reconnect();
+            ModelFactory().RefreshAll();
+        }
+        return result;
+    }
+    catch (const std::exception &E)
+    {
+        // A store name that is no file name, or a database that cannot be opened: the
+        // merchant lands on the settings screen instead of a program that ends.
+        ExceptionLog(E, QStringLiteral("ActivateConfig"));
+        return false;
+    }
 }
 
 void TCore::OnAppException(QObject *ASender, const std::exception &E)
@@ -204,6 +290,21 @@ void TCore::RegisterAppServices()
     qel::InstallQtMessageHandler();
 
     WriteStartBanner();
+
+    FMainViewCtrls = std::make_shared<TMainViewCtrls>();
+    PlatformServiceAdd<IMainViewCtrls>(FMainViewCtrls);
+
+    FSplash = std::make_shared<TViewSplash>();
+    PlatformServiceAdd<ISplash>(FSplash);
+
+    auto centre = std::make_shared<TQelNotificationCenterInternal>();
+    centre->SetOnBeforeShowProc(
+        [](TQelNotification &ANotification, bool &AAllow) { OnBeforeNotification(ANotification, AAllow); });
+    centre->SetOnClick([centre = centre.get()](const void *, const QString &AName) {
+        OnNotificationClick(centre, AName);
+    });
+    FNotificationCenter = centre;
+    PlatformServiceAdd<IQelNotificationCenter>(FNotificationCenter);
 
     PlatformServiceAdd<IThrottleManager>(std::make_shared<TThrottleManager>());
     auto cacheManager = std::make_shared<TCacheManager>();
@@ -260,14 +361,53 @@ void TCore::RegisterOnRunAppServices()
     Log::i(QStringLiteral("TCore.RegisterOnRunAppServices"));
     if (FDataStyles)
         PlatformServiceAdd<IDataStyles>(FDataStyles);
+    if (FDataApp)
+    {
+        PlatformServiceAdd<IDataConnection>(FDataApp);
+        std::shared_ptr<IDataConnection> data;
+        PlatformServiceSupports<IDataConnection>(data);
+        std::lock_guard LGuard(FServicesLock);
+        FDataConnection = data;
+    }
+    auto api = std::make_shared<TShopifyConnection>();
+    api->SetOnError([](const void *, TGraphQLResponse *, QString &AError) { OnApiConnectionError(AError); });
+    PlatformServiceAdd<IShopifyConnection>(api);
+    std::lock_guard LGuard(FServicesLock);
+    FApiConnection = api;
+}
+
+// Runs on the thread of the request; every caller then reports the rewritten text.
+void TCore::OnApiConnectionError(QString &AError)
+{
+    if (AError.compare(QLatin1String("Throttled"), Qt::CaseInsensitive) == 0)
+        AError = QCoreApplication::translate(
+            "TCore", "Shopify API throttle points limit reached. Please wait 20 seconds to proceed.");
+}
+
+void TCore::OnBeforeNotification(TQelNotification &ANotification, bool &AAllow)
+{
+    if (ANotification.Text().trimmed().isEmpty())
+    {
+        AAllow = false;
+        Log::d(QStringLiteral("Notification: Text is Empty, skip showing"));
+        return;
+    }
+    Log::d(QStringLiteral("Notification: ") + KindCaption(ANotification.Kind()) + QLatin1Char(':') +
+           ANotification.Text());
+}
+
+void TCore::OnNotificationClick(const void *ASender, const QString &AName)
+{
+    Log::i(QStringLiteral("Notification click: ") + AName);
+    TMessageManager::DefaultManager().SendMessage(ASender, TMessageNotification(AName));
 }
 
 void TCore::UnRegisterOnRunAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterOnRunAppServices"));
-    PlatformServiceRemove(GUID_IShopifyConnection);
+    PlatformServiceRemove(IShopifyConnection::IID());
     Release(FApiConnection);
-    PlatformServiceRemove(GUID_IDataConnection);
+    PlatformServiceRemove(IDataConnection::IID());
     Release(FDataConnection);
     PlatformServiceRemove(IDataStyles::IID());
 }
@@ -275,7 +415,7 @@ void TCore::UnRegisterOnRunAppServices()
 void TCore::UnRegisterAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterAppServices"));
-    PlatformServiceRemove(GUID_IMutationController);
+    PlatformServiceRemove(IMutationController::IID());
     Release(FMutationController);
 
     Log::i(QStringLiteral("TCore.UnRegister ITaskManager"));
@@ -283,25 +423,26 @@ void TCore::UnRegisterAppServices()
     Release(FTaskManager);
 
     Log::i(QStringLiteral("TCore.UnRegister IGridThumbsManager"));
-    PlatformServiceRemove(GUID_IGridThumbsManager);
+    PlatformServiceRemove(IGridThumbsManager::IID());
 
-    PlatformServiceRemove(GUID_ICacheManager);
+    PlatformServiceRemove(ICacheManager::IID());
     qel::InstallThumbsCacheRequests(nullptr);
     FCacheManager.reset();
-    PlatformServiceRemove(GUID_IThrottleManager);
+    PlatformServiceRemove(IThrottleManager::IID());
 
     Log::i(QStringLiteral("TCore.UnRegister IQelNotificationCenter"));
-    PlatformServiceRemove(GUID_IQelNotificationCenter);
+    PlatformServiceRemove(IQelNotificationCenter::IID());
     Release(FNotificationCenter);
 
     PlatformServiceRemove(ISplash::IID());
+    Release(FSplash);
 
     Log::i(QStringLiteral("TCore.UnRegister IFormSysCtrl"));
-    PlatformServiceRemove(GUID_IMainViewCtrls);
+    PlatformServiceRemove(IMainViewCtrls::IID());
     FMainViewCtrls.reset();
 
     Log::i(QStringLiteral("TCore.UnRegister IShopifyConnection"));
-    PlatformServiceRemove(GUID_IShopifyConnection);
+    PlatformServiceRemove(IShopifyConnection::IID());
     Release(FApiConnection);
 
     Log::i(QStringLiteral("TCore.UnRegister ILoggingService"));
@@ -321,20 +462,20 @@ bool TCore::Finallize()
     FFinalized = true;
     bool result = TQelCore::Finallize();
     Log::i(QStringLiteral("TCore.Finallize"));
-    // Downloads first, then the cache tasks, so nothing writes into the store's files any more.
-    if (FTaskManager)
-        FTaskManager->ClearTasks();
-    if (FCacheManager)
-        FCacheManager->Clear();
+    FConfigActivateSubscription = qel::TMessageSubscription();
+    // Changes the merchant made still reach the store when the queue empties in time; what
+    // is left the controller frees unsent (and logs).
+    const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
+    QElapsedTimer queueWait;
+    queueWait.start();
+    switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; });
+    // The store requests, the downloads, then the cache tasks, so nothing writes into the
+    // store's files any more.
+    switcher.ClearBackground();
     StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
-    if (FDataApp)
-    {
-        QObject *dataApp = FDataApp;
-        FDataApp = nullptr;
-        delete dataApp;
-    }
+    Release(FDataApp);
     if (FMainView)
     {
         QWidget *mainView = FMainView;
@@ -387,6 +528,8 @@ std::shared_ptr<IMutationController> TCore::MutationController()
 
 void TCore::SplashMessage(const QString &AMessage)
 {
-    // The splash window comes with its own unit; until then the text is only traced.
-    qel::HLog(QStringLiteral("TCore"), QStringLiteral("SplashMessage"), AMessage);
+    // The start-up's steps in the log too: a start that hangs shows where.
+    Log::i(QStringLiteral("Splash: ") + AMessage);
+    if (FSplash)
+        FSplash->UpdateMessage(AMessage);
 }

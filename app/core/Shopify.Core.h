@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Qel.App.Core.h"
+#include "Qel.Messaging.h"
 #include "Qel.Platform.Posix.h"
 #include "Qel.SystemInfo.h"
 #include "Shopify.Services.h"
@@ -17,12 +18,21 @@
 // The application core of Tillora: single instance, services, forms, message loop, and the
 // shut-down in reverse order.
 class ICacheManager;
+class TQelNotification;
+class TViewSplash;
+
+// A toast was clicked; the value is its name (the toast centre as sender).
+class TMessageNotification : public TMessage<QString>
+{
+public:
+    using TMessage::TMessage;
+};
 
 class TCore : public TQelCore, public ICore
 {
 public:
     using TMainViewFactory = std::function<QWidget *()>;
-    using TDataAppFactory = std::function<QObject *()>;
+    using TDataAppFactory = std::function<std::shared_ptr<IDataConnection>()>;
     using TStyleModuleFactory = std::function<std::shared_ptr<IDataStyles>()>;
 
     TCore();
@@ -34,6 +44,9 @@ public:
     // that escapes is logged (when the logger exists) and shown before the end; the result is
     // the process's exit code.
     static int Run();
+    // Run without its message loop: title, core, process-wide reference and Initialize; the
+    // caller runs the loop (the window tests pump it themselves). False when Initialize refused.
+    static bool Start();
 
     static void RegisterMainView(TMainViewFactory AFactory);
     static void RegisterDataApp(TDataAppFactory AFactory);
@@ -64,6 +77,12 @@ public:
 protected:
     void RegisterAppServices();
     void OnMutationError(const QString &AMessage);
+    // The store connection's error event: "Throttled" (the whole text, any case) becomes the
+    // merchant's explanation.
+    static void OnApiConnectionError(QString &AError);
+    // The toast centre's callbacks: a toast blank after trimming is not shown.
+    static void OnBeforeNotification(TQelNotification &ANotification, bool &AAllow);
+    static void OnNotificationClick(const void *ASender, const QString &AName);
     void RegisterOnRunAppServices();
     void UnRegisterOnRunAppServices();
     void UnRegisterAppServices();
@@ -79,6 +98,8 @@ protected:
     void StopPoolWork(int ADrainMs);
 
 private:
+    // The activation's steps once the old store's work is gone.
+    bool ActivateConnection(bool ATestConnection);
     void ReportFatal(const std::exception &E);
     // The core's service fields are read from pool threads (ICore) while the shut-down resets
     // them on the main thread: both under FServicesLock.
@@ -99,7 +120,7 @@ private:
 
     std::unique_ptr<qel::TNamedMutex> FAppMutex;
     QPointer<QWidget> FMainView;
-    QPointer<QObject> FDataApp;
+    std::shared_ptr<IDataConnection> FDataApp;
     std::shared_ptr<IDataStyles> FDataStyles;
     std::shared_ptr<IInterface> FMainViewCtrls;
     std::shared_ptr<IQelSystemInfo> FSystemInfo;
@@ -110,8 +131,10 @@ private:
     std::shared_ptr<IMutationController> FMutationController;
     std::shared_ptr<ITaskManager> FTaskManager;
     std::shared_ptr<ICacheManager> FCacheManager;
+    std::shared_ptr<TViewSplash> FSplash;
     mutable std::mutex FServicesLock;
     QMetaObject::Connection FTerminateConnection;
+    qel::TMessageSubscription FConfigActivateSubscription;
     bool FInitialized = false;
     bool FFinalized = false;
 };

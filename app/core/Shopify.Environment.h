@@ -7,7 +7,7 @@
 class TShopifyEnvironment final : public TAppEnvironment
 {
 public:
-    static inline const QString KeyProductUrl = QStringLiteral("Product/Url");
+    static inline const QString KeyProductUrl = QStringLiteral("Web/ProductUrl");
     static inline const QString KeyMeasurementID = QStringLiteral("Analytics/MeasurementID");
     static inline const QString KeyApiSecret = QStringLiteral("Analytics/ApiSecret");
 

@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include "Qel.Data.Bind.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.PathIcons.h"
 
@@ -239,62 +241,12 @@ bool TListBoxHotTrack::IsRegistered(const QListWidget *AControl) const
 
 // --- TGridAutoWidth ---------------------------------------------------------------------------
 
-namespace qel
-{
-namespace
-{
-double ClampColumnWidth(const TAutoWidthColumn &AColumn, double AWidth)
-{
-    double width = std::max(AColumn.MinWidth, AWidth);
-    if (AColumn.MaxWidth > 0)
-        width = std::min(AColumn.MaxWidth, width);
-    return width;
-}
-} // namespace
-
-std::vector<double> ProportionalColumnWidths(const std::vector<TAutoWidthColumn> &AColumns,
-                                             double AWidth)
-{
-    std::vector<double> widths;
-    double total = 0;
-    for (const TAutoWidthColumn &column : AColumns)
-    {
-        widths.push_back(column.DefWidth);
-        total += column.DefWidth;
-    }
-    if (total <= 0 || AWidth <= 0)
-        return widths;
-    std::vector<bool> fixed(AColumns.size(), false);
-    double deficit = 0;
-    for (size_t i = 0; i < AColumns.size(); ++i)
-    {
-        const double percent = AColumns[i].DefWidth * 100 / total;
-        const double target = percent * AWidth / 100;
-        const double clamped = ClampColumnWidth(AColumns[i], target);
-        widths[i] = clamped;
-        deficit += target - clamped;
-        fixed[i] = target != clamped;
-    }
-    const auto open = std::count(fixed.begin(), fixed.end(), false);
-    if (deficit != 0 && open > 0)
-    {
-        // Rounded up to whole pixels, but not for the noise of the percentages (a third of
-        // 900 is not always 300 exactly), which would cost a pixel more than there is.
-        const double share = std::ceil(std::round(deficit * 1e6) / 1e6) / double(open);
-        for (size_t i = 0; i < AColumns.size(); ++i)
-            if (!fixed[i])
-                widths[i] = ClampColumnWidth(AColumns[i], widths[i] + share);
-    }
-    return widths;
-}
-} // namespace qel
-
 // The proportional widths of one grid, run after each of the grid's own resizes.
 class TGridAutoWidthItem final : public QObject
 {
 public:
-    TGridAutoWidthItem(QTableView *AControl, std::vector<qel::TAutoWidthColumn> AColumns)
-        : FControl(AControl), FColumns(std::move(AColumns))
+    TGridAutoWidthItem(TQelGrid *AControl, TLinkGridToDataSource *AGridDBLink)
+        : FControl(AControl), FGridDBLink(AGridDBLink)
     {
         AControl->installEventFilter(this);
     }
@@ -317,7 +269,7 @@ protected:
 private:
     void Resized()
     {
-        if (!FOnResizeChange.CanUpdate() || !FControl)
+        if (!FOnResizeChange.CanUpdate() || !FControl || !FGridDBLink)
             return;
         const int width = FControl->viewport()->width();
         if (width <= 0)
@@ -328,15 +280,40 @@ private:
             TSkipChange &Skip;
             ~TEnable() { Skip.EnableUpdate(); }
         } enable{FOnResizeChange};
-        const std::vector<double> widths = qel::ProportionalColumnWidths(FColumns, width);
-        QHeaderView *header = FControl->horizontalHeader();
-        const int columns = std::min(int(widths.size()), header->count());
-        for (int i = 0; i < columns; ++i)
-            header->resizeSection(i, qRound(widths[size_t(i)]));
+        ShareWidth(float(width));
     }
 
-    QPointer<QTableView> FControl;
-    std::vector<qel::TAutoWidthColumn> FColumns;
+    // The link columns' widths set the grid columns' widths, as each link column is tied to
+    // the grid column of the same index.
+    void ShareWidth(float AWidth)
+    {
+        const auto &columns = FGridDBLink->Columns();
+        const int total = SumColumnDefWidths(FGridDBLink);
+        if (columns.empty() || total <= 0)
+            return;
+        std::vector<bool> fixed(columns.size(), false);
+        double deficit = 0;
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const double target = ColumnWidthPercent(columns[i].get(), float(total)) * AWidth / 100;
+            const double clamped = ClampColumnWidth(columns[i].get(), float(target));
+            SetClampedColumnWidth(columns[i].get(), float(target));
+            deficit += target - clamped;
+            fixed[i] = std::abs(target - clamped) > 1e-6;
+        }
+        const auto open = std::count(fixed.begin(), fixed.end(), false);
+        if (std::abs(deficit) < 1e-6 || open == 0)
+            return;
+        // Rounded up to whole pixels, but not for the noise of the percentages (a third of
+        // 900 is not always 300 exactly), which would cost a pixel more than there is.
+        const double share = std::ceil(std::round(deficit * 1e6) / 1e6) / double(open);
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (!fixed[i])
+                InflateColumnWidth(columns[i].get(), float(share));
+    }
+
+    QPointer<TQelGrid> FControl;
+    QPointer<TLinkGridToDataSource> FGridDBLink;
     TSkipChange FOnResizeChange;
 };
 
@@ -349,15 +326,15 @@ TGridAutoWidth &TGridAutoWidth::Instance()
     return instance;
 }
 
-void TGridAutoWidth::Add(QTableView *AGrid, std::vector<qel::TAutoWidthColumn> AColumns)
+void TGridAutoWidth::Add(TQelGrid *AGrid, TLinkGridToDataSource *AGridDBLink)
 {
     if (!AGrid || IsRegistered(AGrid))
         return;
-    FItems[AGrid] = std::make_unique<TGridAutoWidthItem>(AGrid, std::move(AColumns));
+    FItems[AGrid] = std::make_unique<TGridAutoWidthItem>(AGrid, AGridDBLink);
     connect(AGrid, &QObject::destroyed, this, [this, AGrid] { FItems.erase(AGrid); });
 }
 
-void TGridAutoWidth::Remove(QTableView *AGrid)
+void TGridAutoWidth::Remove(TQelGrid *AGrid)
 {
     if (!AGrid)
         return;
@@ -372,7 +349,7 @@ void TGridAutoWidth::Clear()
     FItems.clear();
 }
 
-bool TGridAutoWidth::IsRegistered(const QTableView *AGrid) const
+bool TGridAutoWidth::IsRegistered(const TQelGrid *AGrid) const
 {
     return FItems.count(AGrid) != 0;
 }

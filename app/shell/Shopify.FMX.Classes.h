@@ -14,7 +14,8 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
-class QTableView;
+class TLinkGridToDataSource;
+class TQelGrid;
 
 // Puts the path icon AImageName ("PATH_ADD") on a button whose style has the parts "ImgPath",
 // "Img" and "text"; an empty name (or an unknown icon) hides the icon parts.
@@ -73,29 +74,11 @@ private:
     std::map<const QListWidget *, std::unique_ptr<THotTrackEvents>> FItems;
 };
 
-namespace qel
-{
-// One column's width rules for the proportional widths: its design width and its limits (a
-// maximum of 0 or less is no limit).
-struct TAutoWidthColumn
-{
-    double DefWidth = 0;
-    double MinWidth = 0;
-    double MaxWidth = 0;
-};
-
-// The widths that share AWidth among the columns in proportion to their design widths, each
-// clamped to its limits; what clamping took or gave, rounded up to whole pixels, is spread in
-// equal parts over the columns that were not clamped. The design widths themselves when they
-// sum to nothing or AWidth is not above 0.
-std::vector<double> ProportionalColumnWidths(const std::vector<TAutoWidthColumn> &AColumns,
-                                             double AWidth);
-} // namespace qel
-
 class TGridAutoWidthItem;
 
 // Proportional column widths of grids: on every resize of a registered grid, after the grid's
-// own handling, its columns share the viewport's width. One instance for the program.
+// own handling, its link columns share the viewport's width in proportion to their declared
+// widths, within their limits. One instance for the program.
 class TGridAutoWidth final : public QObject
 {
     Q_OBJECT
@@ -104,16 +87,16 @@ public:
     static TGridAutoWidth &Instance();
 
     // Nothing for nil or a grid already registered (the first registration stays).
-    void Add(QTableView *AGrid, std::vector<qel::TAutoWidthColumn> AColumns);
-    void Remove(QTableView *AGrid);
+    void Add(TQelGrid *AGrid, TLinkGridToDataSource *AGridDBLink);
+    void Remove(TQelGrid *AGrid);
     void Clear();
-    bool IsRegistered(const QTableView *AGrid) const;
+    bool IsRegistered(const TQelGrid *AGrid) const;
 
 private:
     TGridAutoWidth();
     ~TGridAutoWidth() override;
 
-    std::map<const QTableView *, std::unique_ptr<TGridAutoWidthItem>> FItems;
+    std::map<const TQelGrid *, std::unique_ptr<TGridAutoWidthItem>> FItems;
 };
 
 class TQelMultiView;

@@ -8,13 +8,16 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "Frame.NavMenu.h"
 #include "Qel.CheckNewVersion.h"
 #include "Qel.CloseRequest.h"
+#include "Qel.App.Core.h"
 #include "Qel.FMX.ActnList.h"
+#include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.Logs.h"
@@ -49,6 +52,26 @@ const TActionRow ActionRows[] = {
 
 const char *const ReturnToProperty = "TagObject";
 
+void SplashText(const QString &AText)
+{
+    if (const std::shared_ptr<ICore> core = AppCore())
+        core->SplashMessage(AText);
+}
+
+// Analytics never stops the window: a tracker that cannot be made is logged.
+void SendAnalytics(const std::function<void(TGoogleAnalyticTracker &)> &ASend)
+{
+    try
+    {
+        if (const auto tracker = AnalyticsTracker())
+            ASend(*tracker);
+    }
+    catch (const std::exception &E)
+    {
+        Log::Exception(E, QStringLiteral("TMainView.Analytics"));
+    }
+}
+
 QLabel *StatusLabel(const QString &AName, const QString &AText, QWidget *AParent)
 {
     auto *label = new QLabel(AText, AParent);
@@ -64,6 +87,7 @@ QLabel *StatusLabel(const QString &AName, const QString &AText, QWidget *AParent
 
 TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
 {
+    SplashText(QCoreApplication::translate("TMainView", "Creating main view..."));
     Log::i(QStringLiteral("\"TMainView\" Create"));
     setObjectName(QStringLiteral("MainView"));
     setWindowTitle(QApplication::applicationDisplayName());
@@ -124,6 +148,7 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
 TMainView::~TMainView()
 {
     Log::i(QStringLiteral("\"TMainView\" Destroy"));
+    qel::SetAnalyticsMainWindow(nullptr);
     FSubscriptions.clear();
     FActiveView = nullptr;
     FChildViews->ClearAndFree();
@@ -303,7 +328,20 @@ QString TMainView::CloseRequestServer() const
 void TMainView::showEvent(QShowEvent *AEvent)
 {
     TFormBase::showEvent(AEvent);
+    if (AEvent->spontaneous() || FShown)
+        return;
+    FShown = true;
+    // One version check per start.
+    TCheckNewVersion::Instance().Run();
     Log::i(QStringLiteral("\"TMainView\" FormShow"));
+    SplashText(QCoreApplication::translate("TMainView", "Showing main view..."));
+    qel::SetAnalyticsMainWindow(windowHandle());
+    SendAnalytics([](TGoogleAnalyticTracker &ATracker) {
+        ATracker.SendEvent(QStringLiteral("StartApp"), TQelCore::ApplicationTitle());
+        if (const int connections = AppSettings()->ItemCount(); connections > 0)
+            ATracker.SendCountEvent(QStringLiteral("Connections"), connections);
+    });
+    Log::i(QStringLiteral("\"TMainView\" FormShow complete"));
 }
 
 bool TMainView::eventFilter(QObject *AWatched, QEvent *AEvent)
@@ -330,15 +368,26 @@ bool TMainView::CanClose()
                            QStringLiteral("Not all task completed. Close app?"));
 }
 
+void TMainView::CloseUnasked()
+{
+    FCloseUnasked = true;
+    close();
+}
+
 void TMainView::closeEvent(QCloseEvent *AEvent)
 {
-    if (!CanClose())
+    if (!FCloseUnasked && !CanClose())
     {
         AEvent->ignore();
         return;
     }
     Log::i(QStringLiteral("\"TMainView\" FormClose"));
+    SendAnalytics([](TGoogleAnalyticTracker &ATracker) {
+        ATracker.SendEvent(QStringLiteral("CloseApp"), TQelCore::ApplicationTitle());
+    });
+    qel::SetAnalyticsMainWindow(nullptr);
     TFormBase::closeEvent(AEvent);
+    Log::i(QStringLiteral("\"TMainView\" FormClose complete"));
 }
 
 void TMainView::ShowChildView(const QString &AViewName)

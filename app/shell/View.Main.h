@@ -46,6 +46,8 @@ public:
     QString CloseRequestServer() const;
 
     void SetPendingCheck(TPendingCheck AValue) { FPendingCheck = std::move(AValue); }
+    // The close path without the question (the session ends: SIGTERM, SIGINT).
+    void CloseUnasked();
 
     // Minimum size: 1300 x 720 on a primary display wider than 1300, else 1024 x 720, never
     // above the work area.
@@ -88,6 +90,8 @@ private:
     QLabel *FVersion = nullptr;
     QLocalServer *FCloseServer = nullptr;
     TPendingCheck FPendingCheck;
+    bool FCloseUnasked = false;
+    bool FShown = false;
     std::vector<qel::TMessageSubscription> FSubscriptions;
 };
 

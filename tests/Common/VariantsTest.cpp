@@ -197,3 +197,95 @@ TEST(VariantTypes, IntegerAndFloatCodes)
     for (quint16 code : {3, 7, 20})
         EXPECT_FALSE(VarTypeIsFloat(code)) << code;
 }
+
+namespace {
+enum class TArith { Add, Sub, Mul, Div };
+
+struct TArithCase
+{
+    const char *Name;
+    TArith Op;
+    QVariant A;
+    QVariant B;
+    QVariant Expected; // an invalid variant with Raises set: the call raises
+    bool Raises = false;
+};
+
+void PrintTo(const TArithCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+QVariant Apply(TArith AOp, const QVariant &A, const QVariant &B)
+{
+    switch (AOp) {
+    case TArith::Add:
+        return qel::VarAdd(A, B);
+    case TArith::Sub:
+        return qel::VarSub(A, B);
+    case TArith::Mul:
+        return qel::VarMul(A, B);
+    default:
+        return qel::VarDiv(A, B);
+    }
+}
+
+const QVariant KI64_15 = QVariant::fromValue<qint64>(15);
+
+const TArithCase KArithCases[] = {
+    {"TextsJoin", TArith::Add, QStringLiteral("12"), QStringLiteral("3"), QStringLiteral("123")},
+    {"TextAndNumberAdd", TArith::Add, QStringLiteral("19.99"), 1, 20.99},
+    {"NumberAndTextAdd", TArith::Add, 10, QStringLiteral(" 5 "), 15.0},
+    {"IntegersStayIntegers", TArith::Add, 10, 5, KI64_15},
+    {"IntegerOverflowBecomesFloat", TArith::Add, QVariant::fromValue<qint64>(INT64_MAX), 1,
+     double(INT64_MAX) + 1},
+    {"TextsSubtractAsNumbers", TArith::Sub, QStringLiteral("10"), QStringLiteral("2.5"), 7.5},
+    {"TextsMultiplyAsNumbers", TArith::Mul, QStringLiteral("3"), QStringLiteral("5"), 15.0},
+    {"FloatAndInteger", TArith::Mul, 1.5, 3, 4.5},
+    {"BooleanIsMinusOne", TArith::Add, true, 5, QVariant::fromValue<qint64>(4)},
+    {"DivisionIsReal", TArith::Div, 270, 100, 2.7},
+    {"NullPropagates", TArith::Add, QVariant(), 5, QVariant()},
+    {"NullTextPropagates", TArith::Add, QStringLiteral("a"), QVariant(), QVariant()},
+    {"GroupedTextRaises", TArith::Add, QStringLiteral("1,5"), 1, QVariant(), true},
+    {"WordRaises", TArith::Sub, QStringLiteral("abc"), 1, QVariant(), true},
+    {"EmptyTextRaises", TArith::Add, QString(QLatin1String("")), 1, QVariant(), true},
+    {"InfinityTextRaises", TArith::Mul, QStringLiteral("inf"), 2, QVariant(), true},
+    {"DateTimeRaises", TArith::Add,
+     QVariant(QDateTime(QDate(2023, 7, 15), QTime(10, 0), Qt::UTC)), 1, QVariant(), true},
+    {"BytesRaise", TArith::Add, QByteArray("12"), 1, QVariant(), true},
+};
+
+class VariantArithmetic : public ::testing::TestWithParam<TArithCase>
+{
+};
+
+TEST_P(VariantArithmetic, PlatformRulesInTheInvariantForm)
+{
+    const TArithCase &c = GetParam();
+    // The user's locale never changes how a value of the store reads.
+    CommaDecimalLocale locale;
+    if (c.Raises) {
+        EXPECT_THROW(Apply(c.Op, c.A, c.B), EVariantTypeCastError);
+        return;
+    }
+    const QVariant result = Apply(c.Op, c.A, c.B);
+    EXPECT_EQ(result.metaType(), c.Expected.metaType()) << result.typeName();
+    EXPECT_EQ(result, c.Expected) << qel::VarToStr(result).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(, VariantArithmetic, ::testing::ValuesIn(KArithCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(VariantArithmeticErrors, DivisionByZeroAndTheMessage)
+{
+    EXPECT_THROW(qel::VarDiv(1, 0), EZeroDivide);
+    try {
+        qel::VarAdd(QStringLiteral("n/a"), 1);
+        ADD_FAILURE();
+    } catch (const EVariantError &e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Could not convert variant of type (UnicodeString) into type "
+                                 "(Double)"));
+    }
+}
+} // namespace

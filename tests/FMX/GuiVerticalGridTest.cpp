@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -185,10 +186,106 @@ TEST(GuiVerticalGrid, MeasureText)
     EXPECT_GT(MeasureTextWidth(&label, oneLine), 30);
 }
 
+// A shown grid of three edit rows, the middle one read-only.
+class GuiVerticalGridLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Grid.resize(600, 400);
+        for (const char *caption : {"Title", "Handle", "Vendor"})
+            Rows.push_back(Grid.AddRow(QString::fromLatin1(caption), QString(), QStringLiteral("x"),
+                                       RowPropertiesClass<TVerticalGridRowEditProperties>()));
+        Rows[1]->SetReadOnly(true);
+        Grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Grid));
+    }
+    int SumOfRows() const
+    {
+        int sum = 0;
+        for (TQelVerticalGridRow *row : Rows)
+            sum += row->isHidden() ? 0 : row->height();
+        return sum;
+    }
+
+    TQelVerticalGrid Grid;
+    std::vector<TQelVerticalGridRow *> Rows;
+};
+
+TEST_F(GuiVerticalGridLayout, AutoHeightFollowsTheVisibleRows)
+{
+    Grid.SetAutoHeigth(true);
+    const int frame = 2 * Grid.frameWidth();
+    EXPECT_EQ(Grid.height(), SumOfRows() + 2 + frame);
+    Rows[2]->hide();
+    Grid.RealignContent();
+    EXPECT_EQ(Grid.height(), SumOfRows() + 1 + frame);
+    Grid.SetAutoHeigth(false);
+    Grid.resize(600, 400);
+    EXPECT_EQ(Grid.height(), 400);
+}
+
+TEST_F(GuiVerticalGridLayout, SelectionFollowsTheFocusedRow)
+{
+    TVerticalGridSelection *selection = Grid.Selection();
+    EXPECT_EQ(selection->Grid(), &Grid);
+    Rows[2]->InlineEditor()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(selection->isVisibleTo(&Grid));
+    EXPECT_EQ(selection->y(), Rows[2]->y());
+    EXPECT_EQ(selection->height(), Rows[2]->height() - 1);
+    EXPECT_EQ(selection->NamesRect()->width(), 200);
+    // A read-only row cannot take the selection.
+    Rows[1]->InlineEditor()->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection->y(), Rows[2]->y());
+    Grid.SetNamesColumnWidth(260);
+    EXPECT_EQ(selection->NamesRect()->width(), 260);
+    EXPECT_EQ(Grid.findChild<QWidget *>(QStringLiteral("names_background"))->width(), 260);
+    selection->SetHeight(0);
+    EXPECT_EQ(selection->height(), 0);
+}
+
+TEST(GuiVerticalGridSelection, WithoutAGridTheRectangleTakesItsWidth)
+{
+    TVerticalGridSelection selection;
+    selection.resize(120, 30);
+    selection.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&selection));
+    EXPECT_EQ(selection.Grid(), nullptr);
+    EXPECT_EQ(selection.NamesRect()->width(), 120);
+    EXPECT_EQ(selection.SelectionColor(), QColor(0xB7, 0xB7, 0xB7));
+}
+
+TEST(GuiVerticalGrid, AutoSizedRowsFitTheirDetailAndCentreTheText)
+{
+    TQelVerticalGrid grid;
+    grid.resize(600, 400);
+    grid.SetShowDetails(true);
+    TQelVerticalGridRow *row =
+        grid.AddRow(QStringLiteral("Title"),
+                    QStringLiteral("A long detail line that needs several lines in a names column "
+                                   "of two hundred pixels"),
+                    QStringLiteral("x"), RowPropertiesClass<TVerticalGridRowEditProperties>());
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const int fixedHeight = row->height();
+    grid.SetRowAutoHeight(true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(row->height(), fixedHeight);
+    auto *caption = row->findChild<QLabel *>(QStringLiteral("text"));
+    auto *detail = row->findChild<QLabel *>(QStringLiteral("detail"));
+    EXPECT_TRUE(detail->wordWrap());
+    EXPECT_EQ(caption->y(),
+              (row->height() - caption->height() - detail->height() - 2) / 2);
+    EXPECT_EQ(detail->y(), caption->y() + caption->height());
+}
+
 TEST(GuiVerticalGridRegistry, ClassesAreCreatedByName)
 {
     qel::RegisterVerticalGridClasses();
-    for (const char *name : {"TQelVerticalGrid", "TQelKeyVerticalGrid", "TQelVerticalGridRow"})
+    for (const char *name : {"TQelVerticalGrid", "TQelKeyVerticalGrid", "TQelVerticalGridRow",
+                             "TVerticalGridSelection"})
     {
         std::unique_ptr<QObject> object(
             qel::TClassRegistry::Instance().Create(QString::fromLatin1(name)));

@@ -8,7 +8,11 @@
 #include <QTableView>
 #include <QTest>
 
+#include "Qel.Data.Bind.h"
+#include "Qel.DataSet.h"
+#include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.FMX.Classes.h"
@@ -45,10 +49,18 @@ TEST(GuiDataStyles, NineteenImagesInOrderAtBothSizes)
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
 }
 
+// One column's declared width and limits.
+struct WidthColumn
+{
+    int DefWidth;
+    int MinWidth;
+    int MaxWidth;
+};
+
 struct WidthCase
 {
     const char *Name;
-    std::vector<qel::TAutoWidthColumn> Columns;
+    std::vector<WidthColumn> Columns;
     int GridWidth;
     std::vector<int> Expected;
 };
@@ -58,76 +70,90 @@ void PrintTo(const WidthCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-// A grid whose viewport is exactly as wide as the grid.
+// A shown grid over a two-row data set, linked with one column per declared width; its viewport
+// is exactly as wide as the grid.
 class GuiGridAutoWidth : public ::testing::TestWithParam<WidthCase>
 {
 protected:
     void SetUp() override
     {
-        FModel.setColumnCount(3);
-        FModel.setRowCount(2);
-        FGrid.setModel(&FModel);
+        qel::RegisterGridClasses();
         FGrid.setFrameShape(QFrame::NoFrame);
         FGrid.verticalHeader()->hide();
         FGrid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FGrid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         FGrid.horizontalHeader()->setMinimumSectionSize(1);
-        for (int i = 0; i < 3; ++i)
-            FGrid.horizontalHeader()->resizeSection(i, 77);
         FGrid.resize(100, 200);
         FGrid.show();
     }
     void TearDown() override { TGridAutoWidth::Instance().Remove(&FGrid); }
-    std::vector<int> Widths(int ACount) const
+    TLinkGridToDataSource *Link(const std::vector<WidthColumn> &AColumns)
+    {
+        for (size_t i = 0; i < AColumns.size(); ++i)
+            FData.AddField(QStringLiteral("f%1").arg(i), TFieldType::ftString, 20);
+        FData.Open();
+        FData.AppendRecord(QVariantList(int(AColumns.size()), QStringLiteral("x")));
+        TLinkGridToDataSource *link = CreateLinkGridToDataSource(&FBindings, &FGrid, &FData);
+        for (size_t i = 0; i < AColumns.size(); ++i)
+            AddLinkGridColumn(link, TColumnParams::Create(QStringLiteral("f%1").arg(i))
+                                        .SetWidth(AColumns[i].DefWidth)
+                                        .SetMinWidth(AColumns[i].MinWidth)
+                                        .SetMaxWidth(AColumns[i].MaxWidth));
+        link->SetActive(true);
+        return link;
+    }
+    std::vector<int> Widths() const
     {
         std::vector<int> widths;
-        for (int i = 0; i < ACount; ++i)
+        for (int i = 0; i < FGrid.horizontalHeader()->count(); ++i)
             widths.push_back(FGrid.horizontalHeader()->sectionSize(i));
         return widths;
     }
 
-    QStandardItemModel FModel;
-    QTableView FGrid;
+    TQelDataSet FData;
+    TBindingsList FBindings;
+    TQelGrid FGrid;
 };
 
 TEST_P(GuiGridAutoWidth, ColumnsShareTheWidth)
 {
     const WidthCase &c = GetParam();
-    FModel.setColumnCount(int(c.Columns.size()));
-    TGridAutoWidth::Instance().Add(&FGrid, c.Columns);
+    TGridAutoWidth::Instance().Add(&FGrid, Link(c.Columns));
     FGrid.resize(c.GridWidth, 200);
-    EXPECT_EQ(Widths(int(c.Expected.size())), c.Expected);
+    EXPECT_EQ(Widths(), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Gui, GuiGridAutoWidth,
     ::testing::Values(
-        WidthCase{"WiderGridScalesEvenly", {{100, 0, 0}, {200, 0, 0}, {300, 0, 0}}, 1200, {200, 400, 600}},
-        WidthCase{"MaximumGivesExcessToOthers", {{100, 0, 150}, {100, 0, 0}, {100, 0, 0}}, 900, {150, 375, 375}},
-        WidthCase{"MinimumTakesFromOthers", {{100, 200, 0}, {100, 0, 0}}, 300, {200, 100}},
-        WidthCase{"DeficitIsRoundedUp", {{100, 0, 100}, {100, 0, 0}, {100, 0, 0}}, 301, {100, 101, 101}},
-        WidthCase{"AllClampedSpreadNothing", {{100, 0, 50}, {100, 0, 50}}, 400, {50, 50}},
-        WidthCase{"GrowthIsClampedToo", {{100, 0, 150}, {100, 0, 350}, {100, 0, 0}}, 900, {150, 350, 375}},
-        WidthCase{"ZeroWidthChangesNothing", {{100, 0, 0}, {100, 0, 0}}, 0, {77, 77}}),
+        WidthCase{"WiderGridScalesEvenly", {{100, 20, 800}, {200, 20, 800}, {300, 20, 800}}, 1200, {200, 400, 600}},
+        WidthCase{"MaximumGivesExcessToOthers", {{100, 20, 150}, {100, 20, 800}, {100, 20, 800}}, 900, {150, 375, 375}},
+        WidthCase{"MinimumTakesFromOthers", {{100, 200, 800}, {100, 20, 800}}, 300, {200, 100}},
+        WidthCase{"DeficitIsRoundedUp", {{100, 20, 100}, {100, 20, 800}}, 201, {100, 101}},
+        WidthCase{"AllClampedSpreadNothing", {{100, 20, 50}, {100, 20, 50}}, 400, {50, 50}},
+        WidthCase{"GrowthIsClampedToo", {{100, 20, 150}, {100, 20, 350}, {100, 20, 800}}, 900, {150, 350, 375}},
+        WidthCase{"ZeroWidthChangesNothing", {{100, 20, 800}, {100, 20, 800}}, 0, {100, 100}}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(GuiGridAutoWidth, SecondRegistrationKeepsTheFirst)
 {
-    FModel.setColumnCount(2);
-    TGridAutoWidth::Instance().Add(&FGrid, {{100, 0, 0}, {300, 0, 0}});
-    TGridAutoWidth::Instance().Add(&FGrid, {{300, 0, 0}, {100, 0, 0}});
+    TLinkGridToDataSource *link = Link({{100, 20, 800}, {300, 20, 800}});
+    TGridAutoWidth::Instance().Add(&FGrid, link);
+    TLinkGridToDataSource other(&FGrid, &FData);
+    TGridAutoWidth::Instance().Add(&FGrid, &other);
     FGrid.resize(400, 200);
-    EXPECT_EQ(Widths(2), (std::vector<int>{100, 300}));
+    EXPECT_EQ(Widths(), (std::vector<int>{100, 300}));
     // Removed, the grid keeps what it has.
     TGridAutoWidth::Instance().Remove(&FGrid);
     FGrid.resize(800, 200);
-    EXPECT_EQ(Widths(2), (std::vector<int>{100, 300}));
+    EXPECT_EQ(Widths(), (std::vector<int>{100, 300}));
 }
 
 TEST(GuiGridAutoWidthFree, FreedGridLeavesTheRegistry)
 {
-    auto *grid = new QTableView;
-    TGridAutoWidth::Instance().Add(grid, {{100, 0, 0}});
+    auto *grid = new TQelGrid;
+    TLinkGridToDataSource link(grid, nullptr);
+    TGridAutoWidth::Instance().Add(grid, &link);
     EXPECT_TRUE(TGridAutoWidth::Instance().IsRegistered(grid));
     delete grid;
     EXPECT_FALSE(TGridAutoWidth::Instance().IsRegistered(grid));

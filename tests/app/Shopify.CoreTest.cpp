@@ -27,6 +27,7 @@
 #include "Qel.SystemInfo.h"
 #include "Qel.Task.h"
 #include "Shopify.Core.h"
+#include "Shopify.Data.App.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
 #include "View.Placeholder.h"
@@ -179,7 +180,7 @@ TEST_F(Core, StyleModuleIsCreatedFirstAndRegisteredOnceTheFormsExist)
     });
     TCore::RegisterDataApp([&created] {
         created << QStringLiteral("data");
-        return new QObject;
+        return std::shared_ptr<IDataConnection>(std::make_shared<TDataApp>());
     });
     TCore::RegisterMainView([&created] {
         // The main view already finds the program's look.

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QUrl>
+
+#include "Qel.FMX.Controls.h"
+#include "Qel.UITypes.h"
 
 #include "Qel.Redirector.h"
 #include "StoreEmulator.h"
@@ -60,6 +67,34 @@ TEST_F(EmuMILicenses, AFailedFetchShowsTheBuiltInTextAndIsNotRepeated)
     EXPECT_FALSE(FShown.at(0).at(1).contains(QStringLiteral("emulator error")));
     EXPECT_EQ(FShown.at(1), FShown.at(0));
     EXPECT_EQ(RedirectorRequests(), 1);
+}
+
+// The agreement window as the install page's link opens it, answered through the modal hook.
+TEST(GuiMIAgreementForm, ShowsTitleAndTextAndClosesOnOk)
+{
+    QString title, text;
+    QSize size;
+    int result = 0;
+    const TFormModalFunction previous = SetFormModalFunction([&](QWidget *AForm) {
+        AForm->show();
+        title = AForm->findChild<QLabel *>(QStringLiteral("FLabel"))->text();
+        auto *memo = AForm->findChild<QPlainTextEdit *>(QStringLiteral("FMemo"));
+        text = memo->toPlainText();
+        EXPECT_TRUE(memo->isReadOnly());
+        size = AForm->size();
+        AForm->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/SetupAgreement.png"));
+        QTest::mouseClick(AForm->findChild<QPushButton *>(QStringLiteral("OkButton")),
+                          Qt::LeftButton);
+        result = AForm->property("ModalResult").toInt();
+        return result;
+    });
+    TAgreementForm::ShowAgreement(QStringLiteral("License Agreement"),
+                                  QStringLiteral("<p>First.</p><p>Second.</p>"));
+    SetFormModalFunction(previous);
+    EXPECT_EQ(title, QStringLiteral("License Agreement"));
+    EXPECT_EQ(text, QStringLiteral("\n\nFirst.\n\nSecond."));
+    EXPECT_EQ(size, QSize(800, 700));
+    EXPECT_EQ(result, mrOk);
 }
 
 TEST(MILicensesText, ParagraphsAreSeparatedByAnEmptyLine)

@@ -1,0 +1,94 @@
+#include "Shopify.Startup.h"
+
+#include <QCoreApplication>
+
+#include "Qel.CheckNewVersion.h"
+#include "Qel.Environment.h"
+#include "Qel.FMX.Analytics.Google.h"
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Edit.Style.h"
+#include "Qel.FMX.FormBorders.Win.h"
+#include "Qel.FMX.Graphics.h"
+#include "Qel.FMX.Objects.h"
+#include "Qel.FMX.Platform.h"
+#include "Qel.Logs.h"
+#include "Qel.Platform.Posix.h"
+#include "Qel.ProgramSettings.h"
+#include "Qel.Redirector.h"
+#include "Qel.Services.h"
+#include "Shopify.AppClasses.h"
+#include "Shopify.Classes.h"
+#include "Shopify.Core.h"
+#include "Shopify.Data.App.h"
+#include "Shopify.Data.Styles.h"
+#include "Shopify.Environment.h"
+#include "Shopify.GoogleAnalytics.h"
+#include "Shopify.Mutations.h"
+#include "Shopify.Settings.h"
+#include "View.Main.h"
+
+namespace
+{
+// The local database of the active store connection; its start-up steps go to the splash.
+std::shared_ptr<IDataConnection> CreateDataApp()
+{
+    auto dataApp = std::make_shared<TDataApp>([](const QString &AText) {
+        if (const std::shared_ptr<ICore> core = AppCore())
+            core->SplashMessage(AText);
+    });
+    dataApp->SetFileSource([] {
+        return TDataApp::DatabaseFileName(TShopifyPath::GetDataDir(false), AppSettings()->StoreName());
+    });
+    return dataApp;
+}
+} // namespace
+
+void InitializeApp()
+{
+    qel::InstallFontService();
+    qel::InstallWindowBorderService();
+    qel::RegisterLibraryClasses();
+    RegisterShopifyEnvironment();
+    // The data root follows the environment (the portable "AppData" folder or the user's).
+    qel::ProgramSettings::SetFileName(qel::AppDataRoot() + QStringLiteral("Tillora.ini"));
+    // The maker's addresses carry the product code and web site of the environment.
+    qel::SetURLProductSource([] {
+        const TAppEnvironment &env = AppEnvironment();
+        return qel::TURLProduct{env.ProductCode(), env.ProductUrl()};
+    });
+    RegisterShopifyGoogleAnalytics();
+    qel::RegisterMutationPayloads();
+    InitializeStyleDefaults();
+    TCore::RegisterStyleModule([] { return std::make_shared<TdmStyles>(); });
+    TCore::RegisterDataApp(CreateDataApp);
+    RegisterAppClasses();
+    qel::InstallDesktopShellOpen();
+    // The session's end takes the close path, without the question, then ends the loop.
+    qel::QuitOnTerminationSignals([] {
+        if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
+            if (auto *mainView = qobject_cast<TMainView *>(core->MainView()))
+                mainView->CloseUnasked();
+        QCoreApplication::quit();
+    });
+}
+
+void FinalizeApp()
+{
+    // The core (and its mutex) goes with the ICore reference; the file logger with the
+    // reference that Log kept.
+    TCheckNewVersion::Instance().StopTask();
+    ReleaseAppCore();
+    qel::FreeAnalyticsTracker();
+    TCore::RegisterDataApp(nullptr);
+    TCore::RegisterMainView(nullptr);
+    TCore::RegisterStyleModule(nullptr);
+    qel::SetURLProductSource(nullptr);
+    FinalizeStyleDefaults();
+    qel::UnregisterEditStyleClasses();
+    qel::UninstallWindowBorderService();
+    qel::UninstallFontService();
+    Log::Finalize();
+    TQelServices::Finalize();
+    qel::FinalizeEnvironment();
+    qel::ProgramSettings::SetFileName(QString());
+}

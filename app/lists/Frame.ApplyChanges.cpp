@@ -1,0 +1,193 @@
+#include "Frame.ApplyChanges.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Qel.FMX.Controls.h"
+#include "Qel.PathIcons.h"
+#include "Shopify.Classes.h"
+#include "Shopify.ViewModel.h"
+
+namespace
+{
+constexpr int CollapsedWidth = 2 * 32 + 48;
+
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameApplyChanges", AText);
+}
+
+QPushButton *NewIconButton(QWidget *AParent, const QString &AName, const QString &AStyle,
+                           QAction *AAction, const QString &AIcon, const QColor &AColor)
+{
+    auto *button = new QPushButton(AParent);
+    button->setObjectName(AName);
+    button->setFixedSize(32, 52);
+    qel::SetStyleLookup(button, AStyle);
+    button->setIconSize(QSize(20, 20));
+    button->setIcon(QIcon(QPixmap::fromImage(qel::PathIconImage(AIcon, 20, AColor))));
+    button->setToolTip(AAction->toolTip());
+    button->setEnabled(AAction->isEnabled());
+    QObject::connect(button, &QPushButton::clicked, AAction, &QAction::trigger);
+    QObject::connect(AAction, &QAction::changed, button,
+                     [button, AAction] { button->setEnabled(AAction->isEnabled()); });
+    return button;
+}
+} // namespace
+
+TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
+{
+    setObjectName(QStringLiteral("FrameApplyChanges"));
+    resize(512, 68);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+
+    FApply = new QAction(Tr("Apply"), this);
+    FApply->setObjectName(QStringLiteral("aApply"));
+    FApply->setToolTip(Tr("Apply changes"));
+    FApply->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    FApply->setShortcutContext(Qt::WindowShortcut);
+    connect(FApply, &QAction::triggered, this, &TFrameApplyChanges::ApplyExecute);
+    FCancel = new QAction(Tr("Discard"), this);
+    FCancel->setObjectName(QStringLiteral("aCancel"));
+    FCancel->setToolTip(Tr("Discard changes"));
+    connect(FCancel, &QAction::triggered, this, &TFrameApplyChanges::CancelExecute);
+    FCollapse = new QAction(this);
+    FCollapse->setObjectName(QStringLiteral("aCollapse"));
+    connect(FCollapse, &QAction::triggered, this, &TFrameApplyChanges::Collapse);
+    FExpand = new QAction(this);
+    FExpand->setObjectName(QStringLiteral("aExpand"));
+    connect(FExpand, &QAction::triggered, this, &TFrameApplyChanges::Expand);
+    addAction(FApply);
+    addAction(FCancel);
+
+    FLayout = new QHBoxLayout(LayoutClient());
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(0);
+    FPanelBack = new QWidget(LayoutClient());
+    FPanelBack->setObjectName(QStringLiteral("pnlBack"));
+    FPanelBack->setAttribute(Qt::WA_StyledBackground);
+    qel::SetStyleLookup(FPanelBack, QStringLiteral("container.shadow"));
+    FLayout->addWidget(FPanelBack, 1);
+
+    auto *row = new QHBoxLayout(FPanelBack);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(0);
+    FBtnShowHide = new QToolButton(FPanelBack);
+    FBtnShowHide->setObjectName(QStringLiteral("btnShowHide"));
+    FBtnShowHide->setFixedSize(20, 40);
+    FBtnShowHide->setArrowType(Qt::RightArrow);
+    FBtnShowHide->setAutoRaise(true);
+    qel::SetStyleLookup(FBtnShowHide, QStringLiteral("spinrightbutton"));
+    connect(FBtnShowHide, &QToolButton::clicked, this, [this] {
+        if (FCollapsed)
+            FExpand->trigger();
+        else
+            FCollapse->trigger();
+    });
+    FTxtInfo = new QLabel(Tr("Discard or Apply changes?"), FPanelBack);
+    FTxtInfo->setObjectName(QStringLiteral("txtInfo"));
+    FBtnCancel = NewIconButton(FPanelBack, QStringLiteral("btnCancel"),
+                               QStringLiteral("button.only.icon"), FCancel,
+                               QStringLiteral("PATH_CANCEL"), QColor(0x65, 0x76, 0x7C));
+    FBtnApply = NewIconButton(FPanelBack, QStringLiteral("btnApply"),
+                              QStringLiteral("button.green.only.icon"), FApply,
+                              QStringLiteral("PATH_APPLY"), Qt::white);
+    row->addWidget(FBtnShowHide, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    row->addWidget(FTxtInfo, 1);
+    row->addSpacing(8);
+    row->addWidget(FBtnCancel);
+    row->addSpacing(8);
+    row->addWidget(FBtnApply);
+    UpdateActions();
+}
+
+TFrameApplyChanges::~TFrameApplyChanges()
+{
+    try
+    {
+        SetViewModel(nullptr);
+    }
+    catch (const std::exception &E)
+    {
+        TUtils::ExceptionLog(E, QStringLiteral("Destroy"), ClassName());
+    }
+}
+
+IViewModelChanges *TFrameApplyChanges::ViewModel() const
+{
+    if (FTracksLifetime && FViewModelAlive.expired())
+        return nullptr;
+    return FViewModel;
+}
+
+void TFrameApplyChanges::SetViewModel(IViewModelChanges *AValue)
+{
+    FViewModel = AValue;
+    FViewModelAlive.reset();
+    FTracksLifetime = false;
+    if (auto *changes = dynamic_cast<TViewModelChanges *>(AValue))
+    {
+        FViewModelAlive = changes->AliveToken();
+        FTracksLifetime = true;
+    }
+    UpdateActions();
+}
+
+void TFrameApplyChanges::UpdateActions()
+{
+    IViewModelChanges *model = ViewModel();
+    const bool modified = model && model->IsModified();
+    FApply->setEnabled(modified);
+    FCancel->setEnabled(modified);
+}
+
+void TFrameApplyChanges::DoShow()
+{
+    TFrameBase::DoShow();
+    UpdateActions();
+}
+
+void TFrameApplyChanges::ApplyExecute()
+{
+    UpdateActions();
+    if (IViewModelChanges *model = ViewModel(); model && FApply->isEnabled())
+        model->Save();
+    UpdateActions();
+}
+
+void TFrameApplyChanges::CancelExecute()
+{
+    UpdateActions();
+    if (IViewModelChanges *model = ViewModel(); model && FCancel->isEnabled())
+        model->Cancel();
+    UpdateActions();
+}
+
+void TFrameApplyChanges::Collapse()
+{
+    FCollapsed = true;
+    FPanelBack->setFixedWidth(CollapsedWidth);
+    FLayout->insertStretch(0, 1);
+    FLayout->setStretchFactor(FPanelBack, 0);
+    FTxtInfo->hide();
+    qel::SetStyleLookup(FBtnShowHide, QStringLiteral("spinleftbutton"));
+    FBtnShowHide->setArrowType(Qt::LeftArrow);
+}
+
+void TFrameApplyChanges::Expand()
+{
+    FCollapsed = false;
+    if (QLayoutItem *item = FLayout->itemAt(0); item && item->spacerItem())
+        delete FLayout->takeAt(0);
+    FPanelBack->setMinimumWidth(0);
+    FPanelBack->setMaximumWidth(QWIDGETSIZE_MAX);
+    FLayout->setStretchFactor(FPanelBack, 1);
+    FTxtInfo->show();
+    qel::SetStyleLookup(FBtnShowHide, QStringLiteral("spinrightbutton"));
+    FBtnShowHide->setArrowType(Qt::RightArrow);
+}

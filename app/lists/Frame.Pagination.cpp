@@ -1,0 +1,131 @@
+#include "Frame.Pagination.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPushButton>
+
+#include "Qel.Exceptions.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.PathIcons.h"
+#include "Shopify.ViewModel.Child.h"
+
+namespace
+{
+const QColor PageIconColor(0x7C, 0x8E, 0x99);
+
+QPushButton *NewPageButton(QWidget *AParent, const QString &AName, const QString &AIcon)
+{
+    auto *button = new QPushButton(AParent);
+    button->setObjectName(AName);
+    button->setFixedSize(28, 28);
+    button->setIconSize(QSize(16, 16));
+    button->setIcon(QIcon(QPixmap::fromImage(qel::PathIconImage(AIcon, 16, PageIconColor))));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+} // namespace
+
+TFramePagination::TFramePagination(QWidget *AOwner) : TFrameBase(AOwner)
+{
+    setObjectName(QStringLiteral("FramePagination"));
+    setFixedHeight(28 + 16);
+    if (QLayout *outer = layout())
+        outer->setContentsMargins(16, 8, 16, 8);
+    auto *row = new QHBoxLayout(LayoutClient());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
+    FBtnPagePrev = NewPageButton(LayoutClient(), QStringLiteral("btnPagePrev"),
+                                 QStringLiteral("PATH_PAGE_PREV"));
+    FBtnPageNext = NewPageButton(LayoutClient(), QStringLiteral("btnPageNext"),
+                                 QStringLiteral("PATH_PAGE_NEXT"));
+    auto *pages = new TQelComboBox(LayoutClient());
+    pages->setObjectName(QStringLiteral("cbPages"));
+    pages->setFixedSize(62, 28);
+    pages->setView(new QListView(pages));
+    pages->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: 28px; }"));
+    FCbPages = pages;
+    row->addSpacing(5);
+    row->addWidget(FBtnPagePrev);
+    row->addSpacing(5);
+    row->addWidget(FBtnPageNext);
+    row->addSpacing(8);
+    row->addWidget(FCbPages);
+    connect(FBtnPageNext, &QPushButton::clicked, this, [this] {
+        if (FViewModel)
+            FViewModel->NextPage();
+    });
+    connect(FBtnPagePrev, &QPushButton::clicked, this, [this] {
+        if (FViewModel)
+            FViewModel->PrevPage();
+    });
+    connect(FCbPages, &QComboBox::currentIndexChanged, this, &TFramePagination::cbPagesChange);
+}
+
+TFramePagination::~TFramePagination()
+{
+    FViewModel = nullptr;
+}
+
+void TFramePagination::SetViewModel(TShopifyObj *AValue)
+{
+    if (!AValue)
+    {
+        FViewModel = nullptr;
+        return;
+    }
+    auto *pagination = dynamic_cast<TPaginations *>(AValue);
+    if (!pagination)
+        throw EQelException(QStringLiteral("Invalid class typecast"));
+    FViewModel = pagination;
+}
+
+void TFramePagination::DoUpdateView(const TModelArgs &Args)
+{
+    TFrameBase::DoUpdateView(Args);
+    QWidget *place = parentWidget();
+    if (!place || !FViewModel)
+        return;
+    const bool visible = FViewModel->HasPagination();
+    place->setVisible(visible);
+    if (!visible)
+        return;
+    Show();
+    FBtnPagePrev->setEnabled(FViewModel->HasPreviousPage());
+    FBtnPageNext->setEnabled(FViewModel->HasNextPage());
+    FPagesChange.DisableUpdate();
+    try
+    {
+        RebuildPages();
+        FCbPages->setCurrentIndex(FViewModel->PageIndex());
+    }
+    catch (...)
+    {
+        FPagesChange.EnableUpdate();
+        throw;
+    }
+    FPagesChange.EnableUpdate();
+}
+
+void TFramePagination::RebuildPages()
+{
+    int count = FViewModel->PageCount();
+    if (FViewModel->HasNextLastPage())
+        ++count;
+    if (count < 2)
+        count = 1;
+    if (FCbPages->count() == count)
+        return;
+    FCbPages->setUpdatesEnabled(false);
+    FCbPages->clear();
+    for (int i = 1; i <= count; ++i)
+        FCbPages->addItem(QString::number(i));
+    FCbPages->setUpdatesEnabled(true);
+}
+
+void TFramePagination::cbPagesChange(int AIndex)
+{
+    if (!FPagesChange.CanUpdate() || !FViewModel || AIndex < 0)
+        return;
+    FViewModel->SetPageIndex(AIndex);
+}

@@ -1,0 +1,294 @@
+#include "WinHarness.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "Frame.NavMenu.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.ActnList.h"
+#include "Qel.FMX.ClassRegistry.h"
+#include "Qel.HttpClient.h"
+#include "Qel.Platform.Posix.h"
+#include "Qel.Services.h"
+#include "Qel.SysUtils.h"
+#include "Qel.UITypes.h"
+#include "Shopify.Core.h"
+#include "Shopify.Services.h"
+#include "Shopify.Startup.h"
+#include "View.Child.h"
+#include "View.Main.h"
+#include "WinStandIns.h"
+
+namespace qel
+{
+namespace
+{
+const char *const ListViews[] = {"TChildProducts", "TChildCollections", "TChildLocations",
+                                 "TChildGraphQL"};
+const char *const FullViews[] = {"TViewSettings", "TViewReleaseNotes"};
+} // namespace
+
+void WinHarnessTest::SetUp()
+{
+    StoreEmulatorTest::SetUp();
+    FRoot = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(FRoot->isValid());
+    QDir(FRoot->path()).mkpath(QStringLiteral("AppData"));
+    QDir(FRoot->path()).mkpath(QStringLiteral("locks"));
+    TQelPath::SetDataRootOverride(FRoot->filePath(QStringLiteral("AppData")));
+    TNamedMutex::SetLockDir(FRoot->filePath(QStringLiteral("locks")));
+    FPreviousDialog = SetDialogFunction([this](const TDialogRequest &ARequest) {
+        FDialogs << ARequest.Message;
+        if (!FAnswers.empty())
+        {
+            const TModalResult answer = FAnswers.front();
+            FAnswers.pop_front();
+            return answer;
+        }
+        return ModalResultOf(ARequest.DefaultButton);
+    });
+    SetFormModalFunction([this](QWidget *AForm) {
+        return FModalHandler ? FModalHandler(AForm) : int(mrCancel);
+    });
+}
+
+void WinHarnessTest::TearDown()
+{
+    ShutDown();
+    SetFormModalFunction(nullptr);
+    SetDialogFunction(FPreviousDialog);
+    TNamedMutex::SetLockDir(QString());
+    TQelPath::SetDataRootOverride(QString());
+    FRoot.reset();
+    StoreEmulatorTest::TearDown();
+}
+
+void WinHarnessTest::UseNoSettings()
+{
+    FNoSettings = true;
+    FCustomSettings = false;
+}
+
+void WinHarnessTest::UseSettings(const QByteArray &ASettingsDat)
+{
+    FNoSettings = false;
+    FCustomSettings = true;
+    FCustom = ASettingsDat;
+}
+
+QString WinHarnessTest::DataRoot() const
+{
+    return FRoot->filePath(QStringLiteral("AppData")) + QLatin1Char('/');
+}
+
+bool WinHarnessTest::WriteDemoSettings()
+{
+    const QString ready = FRoot->filePath(QStringLiteral("ready.json"));
+    QFile file(ready);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact) + '\n');
+    file.close();
+    QString node = qEnvironmentVariable("QEL_NODE");
+    if (node.isEmpty())
+        node = QStringLiteral("node");
+    QProcess process;
+    process.start(node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
+                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), DataRoot()});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    {
+        ADD_FAILURE() << "demo-settings.js failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    const QString settingsDat = DataRoot() + QStringLiteral("settings.dat");
+    if (FNoSettings)
+        return QFile::remove(settingsDat);
+    if (FCustomSettings)
+    {
+        QFile custom(settingsDat);
+        if (!custom.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        custom.write(FCustom);
+    }
+    return true;
+}
+
+void WinHarnessTest::RegisterStandInViews()
+{
+    for (const char *name : ListViews)
+        if (!TClassRegistry::Instance().IsRegistered(QString::fromLatin1(name)))
+            RegisterFrameClass<TWinStandInList>(QString::fromLatin1(name));
+    for (const char *name : FullViews)
+        if (!TClassRegistry::Instance().IsRegistered(QString::fromLatin1(name)))
+            RegisterFrameClass<TWinStandInView>(QString::fromLatin1(name));
+}
+
+bool WinHarnessTest::StartProgram(int ATimeoutMs)
+{
+    if (!WriteDemoSettings())
+    {
+        ADD_FAILURE() << "the test's settings could not be written";
+        return false;
+    }
+    if (!Emulator().ClearRequests())
+        ADD_FAILURE() << "the emulator's records could not be cleared";
+    InitializeApp();
+    FStarted = true;
+    RegisterStandInViews();
+    try
+    {
+        FRunning = TCore::Start();
+    }
+    catch (const std::exception &E)
+    {
+        ADD_FAILURE() << "start-up raised: " << E.what();
+        return false;
+    }
+    if (!FRunning)
+    {
+        ADD_FAILURE() << "the core refused to start";
+        return false;
+    }
+    // The forms are created once the loop runs; the splash goes when the run mode is out.
+    const bool shown = WaitFor(
+        [this] {
+            std::shared_ptr<ISplash> splash;
+            const bool splashShown =
+                PlatformServiceSupports<ISplash>(splash) && dynamic_cast<QWidget *>(splash.get()) &&
+                dynamic_cast<QWidget *>(splash.get())->isVisible();
+            return MainView() && MainView()->isVisible() && !splashShown &&
+                   Core()->DataConnection() != nullptr;
+        },
+        ATimeoutMs);
+    if (!shown)
+    {
+        ADD_FAILURE() << "the main window did not come up";
+        return false;
+    }
+    if (!QTest::qWaitForWindowExposed(MainView(), ATimeoutMs))
+        ADD_FAILURE() << "the main window was not exposed";
+    Pump(50);
+    return true;
+}
+
+void WinHarnessTest::ShutDown()
+{
+    if (FRunning)
+    {
+        FRunning = false;
+        if (TCore *core = Core())
+            core->Finallize();
+    }
+    if (FStarted)
+    {
+        FStarted = false;
+        FinalizeApp();
+        // The shut-down stopped the HTTP client of the process; a later start begins afresh.
+        HttpClient::ResetShutdown();
+    }
+}
+
+TCore *WinHarnessTest::Core() const { return dynamic_cast<TCore *>(AppCore().get()); }
+
+TMainView *WinHarnessTest::MainView() const
+{
+    TCore *core = Core();
+    return core ? qobject_cast<TMainView *>(core->MainView()) : nullptr;
+}
+
+bool WinHarnessTest::WaitFor(const std::function<bool()> &APredicate, int ATimeoutMs)
+{
+    QDeadlineTimer deadline(ATimeoutMs);
+    while (!APredicate())
+    {
+        if (deadline.hasExpired())
+            return APredicate();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+void WinHarnessTest::Pump(int AMs)
+{
+    QDeadlineTimer deadline(AMs);
+    while (!deadline.hasExpired())
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+}
+
+QWidget *WinHarnessTest::FindWidgetNamed(const QString &AName) const
+{
+    if (TMainView *main = MainView())
+    {
+        if (main->objectName() == AName)
+            return main;
+        if (auto *found = main->findChild<QWidget *>(AName))
+            return found;
+    }
+    for (QWidget *top : QApplication::topLevelWidgets())
+    {
+        if (top->objectName() == AName)
+            return top;
+        if (auto *found = top->findChild<QWidget *>(AName))
+            return found;
+    }
+    return nullptr;
+}
+
+bool WinHarnessTest::TriggerMenuItem(const QString &AName)
+{
+    TMainView *main = MainView();
+    TQelAction *action = main ? main->Action(AName) : nullptr;
+    if (!action)
+    {
+        ADD_FAILURE() << "no action " << AName.toStdString();
+        return false;
+    }
+    TNavMenuItem *item = main->NavMenu() ? main->NavMenu()->ItemOf(action) : nullptr;
+    if (item && item->isVisible())
+        QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->rect().center());
+    else
+        action->trigger();
+    Pump(20);
+    return true;
+}
+
+QJsonArray WinHarnessTest::StoreRequests() const
+{
+    return Emulator().Requests(QStringLiteral("/admin/"));
+}
+
+QString WinHarnessTest::QueryOf(const QJsonValue &ARequest)
+{
+    const QJsonValue body = ARequest.toObject().value(QStringLiteral("body"));
+    const QJsonObject object = body.isObject()
+                                   ? body.toObject()
+                                   : QJsonDocument::fromJson(body.toString().toUtf8()).object();
+    return object.value(QStringLiteral("query")).toString();
+}
+
+bool WinHarnessTest::SaveScreenshot(const QString &AName, QWidget *AWidget) const
+{
+    QWidget *widget = AWidget ? AWidget : MainView();
+    if (!widget)
+        return false;
+    const QString dir = QStringLiteral(QEL_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    const QString file = dir + QLatin1Char('/') + AName + QStringLiteral(".png");
+    QFile::remove(file);
+    return widget->grab().save(file);
+}
+} // namespace qel

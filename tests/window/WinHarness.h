@@ -1,0 +1,108 @@
+#pragma once
+
+// Window tests: Tillora itself, started through the program's own start-up (InitializeApp,
+// TCore::Start) against the store emulator, on a real display.
+//
+//   class WinListsTest : public qel::WinHarnessTest {};
+//   TEST_F(WinListsTest, CollectionsOpen)
+//   {
+//       ASSERT_TRUE(StartProgram());              // demo settings; UseNoSettings()/UseSettings()
+//       ASSERT_TRUE(TriggerMenuItem("aCollections"));
+//       ASSERT_TRUE(WaitFor([this] { return FindWidget<TChildView>("TChildCollections"); }));
+//       SaveScreenshot("WinListsTest.CollectionsOpen");   // build/screenshots/<Name>.png
+//   }
+//
+// Add the suite with qel_window_test(WinListsTest WinListsTest.cpp) in tests/window/CMakeLists.txt
+// and run it with: scripts/on-display ctest -R WinListsTest --output-on-failure. CTest runs each
+// test in its own process; the program is shut down at the end of each test (or by ShutDown).
+// Message boxes are answered from QueueAnswer (else with the default button) and recorded in
+// Dialogs(); modal forms go to the handler of SetModalHandler (default: cancelled).
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "Qel.FMX.DialogService.h"
+#include "Qel.UITypes.h"
+#include "StoreEmulator.h"
+
+class TMainView;
+class TCore;
+
+namespace qel
+{
+class WinHarnessTest : public StoreEmulatorTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Before StartProgram: what the portable data root holds. The default is the emulator's
+    // demo settings ("settings.dat" with its store, "Tillora.ini" with its addresses).
+    void UseNoSettings();                        // the ini only: no store connection
+    void UseSettings(const QByteArray &ASettingsDat); // the ini and this "settings.dat"
+    // The data root ("AppData" of the test, trailing separator) and the demo's ini there.
+    QString DataRoot() const;
+
+    // Initialises the program's units, starts the core and pumps events until the main window
+    // is shown and the start-up is over (the splash gone). False with a test failure otherwise.
+    bool StartProgram(int ATimeoutMs = 20000);
+    // Finalises the core and the units, as the end of the program does; safe to call twice.
+    void ShutDown();
+    bool IsRunning() const { return FRunning; }
+
+    TMainView *MainView() const;
+    TCore *Core() const;
+
+    // Pumps events until APredicate holds; false when ATimeoutMs passed first.
+    static bool WaitFor(const std::function<bool()> &APredicate, int ATimeoutMs = 10000);
+    // Pumps events for AMs.
+    static void Pump(int AMs);
+    // A widget by objectName among the main window's descendants, then every top-level window.
+    template <class T = QWidget> T *FindWidget(const QString &AName) const
+    {
+        return qobject_cast<T *>(FindWidgetNamed(AName));
+    }
+    // Clicks the navigation menu's item of the main window's action AName (triggers the action
+    // when no item shows it). False when the action does not exist.
+    bool TriggerMenuItem(const QString &AName);
+
+    // Admin API requests the emulator received since the start (oldest first); each object
+    // carries "method", "path", "headers", "body" and "status".
+    QJsonArray StoreRequests() const;
+    // The GraphQL document of a recorded request ("query" of its JSON body).
+    static QString QueryOf(const QJsonValue &ARequest);
+
+    // Answers for the next message boxes, in order.
+    void QueueAnswer(TModalResult AResult) { FAnswers.push_back(AResult); }
+    const QStringList &Dialogs() const { return FDialogs; }
+    using TModalHandler = std::function<int(QWidget *AForm)>;
+    void SetModalHandler(TModalHandler AHandler) { FModalHandler = std::move(AHandler); }
+
+    // Saves build/screenshots/<AName>.png of the main window (or of AWidget); false on failure.
+    bool SaveScreenshot(const QString &AName, QWidget *AWidget = nullptr) const;
+
+private:
+    QWidget *FindWidgetNamed(const QString &AName) const;
+    bool WriteDemoSettings();
+    static void RegisterStandInViews();
+
+    std::unique_ptr<QTemporaryDir> FRoot;
+    bool FNoSettings = false;
+    bool FCustomSettings = false;
+    QByteArray FCustom;
+    bool FRunning = false;
+    bool FStarted = false;
+    std::deque<TModalResult> FAnswers;
+    QStringList FDialogs;
+    TModalHandler FModalHandler;
+    TDialogFunction FPreviousDialog;
+};
+} // namespace qel
