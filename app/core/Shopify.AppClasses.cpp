@@ -1,6 +1,7 @@
 #include "Shopify.AppClasses.h"
 
 #include "Lists.Classes.h"
+#include "MassChanger.Classes.h"
 #include "Variants.Classes.h"
 #include "View.Main.h"
 
@@ -9,4 +10,5 @@ void RegisterAppClasses()
     RegisterMainViewClass();
     RegisterListClasses();
     RegisterVariantsClasses();
+    RegisterMassChangerClasses();
 }

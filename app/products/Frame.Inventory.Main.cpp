@@ -137,7 +137,7 @@ void TFrameInventoryMain::LinkRows()
     for (TQelVerticalGridRow *row : FGrid->Rows())
     {
         const QString field = row->TagString();
-        if (row->InlineEditor() && variant->FindField(field) && CanLinkRow(field))
+        if (row->InlineEditor() && variant->FindField(field))
             CreateLinkControlToField(FBindingsList, field, row->InlineEditor(), variant);
     }
     SetBindingsActive(FBindingsList, true);

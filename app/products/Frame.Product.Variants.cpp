@@ -11,6 +11,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
+#include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Qel.Notification.h"
 #include "Frame.Bind.h"
@@ -91,6 +92,8 @@ TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
     FSplVarDetails->setStretchFactor(0, 1);
     FSplVarDetails->setSizes({350, 300});
 
+    FValidator = new TQelValidator(this);
+    FValidator->SetEnabled(false);
     FBindSourceDB = new TQelDataSetModel(nullptr, this);
     FBindingsList = new TBindingsList(this);
     FDetailBindings = new TBindingsList(this);
@@ -151,7 +154,12 @@ void TFrameProductVariants::AddDetailRows()
     grid->AddRow(QStringLiteral("sku"), text().SetCaption(Tr("SKU")));
     grid->AddRow(QStringLiteral("barcode"),
                  text().SetCaption(Tr("Barcode")).SetDetails(Tr("ISBN, UPC, GTIN, etc.")));
-    grid->AddRow(QStringLiteral("price"), PriceRowParams(Tr("Price")).SetRequired());
+    TQelVerticalGridRow *price =
+        grid->AddRow(QStringLiteral("price"), PriceRowParams(Tr("Price")).SetRequired());
+    if (price && price->InlineEditor())
+        FValidator->AddControl(price->InlineEditor(),
+                               {std::make_shared<TEmptyTextValidator>(Tr("Price"))}, QString(),
+                               nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"));
     grid->AddRow(QStringLiteral("compareAtPrice"), PriceRowParams(Tr("Compare at price")));
     grid->AddRow(QStringLiteral("unitCost"), PriceRowParams(Tr("Cost per item")));
     grid->AddRow(QStringLiteral("taxable"),
@@ -253,7 +261,7 @@ void TFrameProductVariants::LinkDetailRows()
     FDetailBindings = new TBindingsList(this);
     TQelDataSet *data = FViewModel->ViewData();
     for (TQelVerticalGridRow *row : FVariantDetails->Rows())
-        if (row->InlineEditor() && data->FindField(row->TagString()) && CanLinkRow(row->TagString()))
+        if (row->InlineEditor() && data->FindField(row->TagString()))
             CreateLinkControlToField(FDetailBindings, row->TagString(), row->InlineEditor(), data);
     SetBindingsActive(FDetailBindings, true);
 }
@@ -312,7 +320,12 @@ void TFrameProductVariants::DoUpdateView(const TModelArgs &Args)
     FViewModel->Refresh(Args);
     FActiveInventoryID = FocusedInventoryID();
     UpdateInventory();
-    FValidatorEnabled = !FActiveInventoryID.isEmpty();
+    FValidator->SetEnabled(!FActiveInventoryID.isEmpty());
+}
+
+IValidator *TFrameProductVariants::Validator() const
+{
+    return FValidator;
 }
 
 void TFrameProductVariants::UpdateInventory()
@@ -333,13 +346,13 @@ void TFrameProductVariants::VariantChanged()
 
 void TFrameProductVariants::DoBeginUpdate()
 {
-    FSavedValidatorEnabled = FValidatorEnabled;
-    FValidatorEnabled = false;
+    FSavedValidatorEnabled = FValidator->Enabled();
+    FValidator->SetEnabled(false);
 }
 
 void TFrameProductVariants::DoEndUpdate()
 {
-    FValidatorEnabled = FSavedValidatorEnabled;
+    FValidator->SetEnabled(FSavedValidatorEnabled);
 }
 
 void TFrameProductVariants::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,

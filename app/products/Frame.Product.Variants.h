@@ -13,7 +13,9 @@ class TLinkGridToDataSource;
 class TQelDataSetModel;
 class TQelGrid;
 class TQelKeyVerticalGrid;
+class TQelValidator;
 class TViewModelVariants;
+class IValidator;
 
 // The variants of the focused product (or of every selected product in a mass edit): a grid
 // edited in place, the focused variant's record editor on "Variant Details" and its inventory
@@ -34,6 +36,9 @@ public:
     TQelGrid *DataG() const { return FDataG; }
     TQelKeyVerticalGrid *VariantDetails() const { return FVariantDetails; }
     QTabWidget *TabControlDetail() const { return FTabControlDetail; }
+    // The price check of the focused variant; on only while a variant is focused.
+    IValidator *Validator() const;
+    TQelValidator *PriceValidator() const { return FValidator; }
 
     void OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData) override;
 
@@ -67,7 +72,7 @@ private:
     TBindingsList *FBindingsList = nullptr;     // the grid link
     TBindingsList *FDetailBindings = nullptr;   // the detail rows' links
     bool FReloadMark = false;
-    bool FValidatorEnabled = false;
+    TQelValidator *FValidator = nullptr;
     bool FSavedValidatorEnabled = false;
 
     QWidget *FPnlClient = nullptr;

@@ -3,6 +3,7 @@
 #include "Frame.Inventory.Main.h"
 #include "Frame.Inventory.Quantity.h"
 #include "Frame.Product.Variants.h"
+#include "Shopify.Edit.Properties.h"
 #include "Shopify.Settings.h"
 
 void RegisterVariantsClasses()
@@ -20,39 +21,33 @@ bool ShowIDs()
 
 TVerticalGridRowParams IDRowParams(const QString &ACaption)
 {
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
-        .SetCaption(ACaption)
-        .SetReadOnly();
+    return TIDEditProperties::DefaultParams().SetCaption(ACaption);
 }
 
 TVerticalGridRowParams InventoryPolicyRowParams(const QString &ACaption, const QString &ADetails)
 {
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowCheckBoxProperties>())
+    return TVerticalGridRowParams::Create(RowPropertiesClass<TInventoryPolicyEditProperties>())
         .SetCaption(ACaption)
         .SetDetails(ADetails)
         .SetValue(QStringLiteral("DENY"));
 }
 
-bool CanLinkRow(const QString &AFieldName)
-{
-    // The policy is a text; a plain check box would write a Boolean into it.
-    return AFieldName != QLatin1String("inventoryPolicy");
-}
-
 TVerticalGridRowParams PriceRowParams(const QString &ACaption)
 {
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowFloatEditProperties>())
+    return TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyPriceEditProperties>())
         .SetCaption(ACaption)
         .SetValue(0);
 }
 
 TVerticalGridRowParams WeightRowParams(const QString &ACaption)
 {
-    return PriceRowParams(ACaption);
+    return TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyWeightEditProperties>())
+        .SetCaption(ACaption)
+        .SetValue(0);
 }
 
 TVerticalGridRowParams CountryRowParams(const QString &ACaption)
 {
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
+    return TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyCountryEditProperties>())
         .SetCaption(ACaption);
 }

@@ -13,8 +13,6 @@ bool ShowIDs();
 TVerticalGridRowParams IDRowParams(const QString &ACaption);
 // The inventory-policy row ("CONTINUE" when ticked, "DENY" when not).
 TVerticalGridRowParams InventoryPolicyRowParams(const QString &ACaption, const QString &ADetails);
-// False for a row whose editor cannot carry its field's value yet.
-bool CanLinkRow(const QString &AFieldName);
 // Price, weight and country rows of the variant editors.
 TVerticalGridRowParams PriceRowParams(const QString &ACaption);
 TVerticalGridRowParams WeightRowParams(const QString &ACaption);
