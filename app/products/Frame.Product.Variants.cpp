@@ -228,18 +228,12 @@ void TFrameProductVariants::SetupGridColumns()
     AddLinkGridColumn(FLinkGridToDS,
                       TColumnParams::Create(QStringLiteral("sku")).SetCaption(caption("sku")).SetWidth(90));
     SetBindingsActive(FBindingsList, true);
-    std::vector<qel::TAutoWidthColumn> widths;
     for (const auto &column : FLinkGridToDS->Columns())
-    {
         if (TQelGridColumn *gridColumn = column->GridColumn())
             gridColumn->SetCellMargins(QMarginsF(8, 2, 8, 2));
-        const auto *limits = static_cast<const TQelLinkGridToDataSourceColumn *>(column.get());
-        widths.push_back({double(limits->DefWidth()), double(limits->MinWidth),
-                          double(limits->MaxWidth)});
-    }
     if (!TGridAutoWidth::Instance().IsRegistered(FDataG))
     {
-        TGridAutoWidth::Instance().Add(FDataG, std::move(widths));
+        TGridAutoWidth::Instance().Add(FDataG, FLinkGridToDS);
         // A resized header sets its link column, within that column's limits.
         FDataG->Model()->SetModelData(
             QStringLiteral("on_column_resize"),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Frame.Product.Variants.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.ViewModel.Variants.h"
