@@ -5,9 +5,11 @@
 #include "Export.Classes.h"
 #include "Lists.Classes.h"
 #include "Locations.Classes.h"
+#include "MassChanger.Classes.h"
 #include "ProductDetails.Classes.h"
 #include "Products.Classes.h"
 #include "Settings.Classes.h"
+#include "Variants.Classes.h"
 #include "View.Main.h"
 
 void RegisterAppClasses()
@@ -21,4 +23,6 @@ void RegisterAppClasses()
     RegisterSettingsClasses();
     RegisterCollectionsClasses();
     RegisterLocationsClasses();
+    RegisterVariantsClasses();
+    RegisterMassChangerClasses();
 }

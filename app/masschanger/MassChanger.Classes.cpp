@@ -1,0 +1,8 @@
+#include "MassChanger.Classes.h"
+
+#include "View.MassChanger.h"
+
+void RegisterMassChangerClasses()
+{
+    RegisterFrameClass<TViewMassChanger>(QStringLiteral("TViewMassChanger"));
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the mass changer by class name.
+void RegisterMassChangerClasses();

@@ -1,0 +1,226 @@
+#include "Frame.Inventory.EditLocations.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "Frame.Inventory.Popup.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Qel.GraphQL.h"
+#include "Qel.JsonWriter.h"
+#include "Shopify.Model.h"
+#include "Shopify.MutationController.h"
+#include "Shopify.Mutations.h"
+#include "Shopify.Services.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
+#include "Shopify.ViewModel.Locations.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameInventoryEditLocations", AText);
+}
+
+const QString KActivate = QStringLiteral("inventoryActivate");
+const QString KDeactivate = QStringLiteral("inventoryDeactivate");
+constexpr int LocationIDRole = Qt::UserRole + 2; // the item's tag string
+constexpr int InitialStateRole = Qt::UserRole + 3; // the item's tag: 1 checked, 0 not
+
+QString ActivateDocument()
+{
+    auto root = TGraphQLObject::Mutation(KActivate);
+    root->AddVariable(QStringLiteral("inventoryItemId"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")))
+        ->AddVariable(QStringLiteral("locationId"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
+    TGraphQLObject *field =
+        root->EnterField(KActivate)
+            ->AddArgument(QStringLiteral("inventoryItemId"), TGQLParam(QStringLiteral("inventoryItemId")))
+            ->AddArgument(QStringLiteral("locationId"), TGQLParam(QStringLiteral("locationId")));
+    field->EnterField(QStringLiteral("inventoryLevel"))
+        ->AddField({QStringLiteral("id"), QStringLiteral("available")});
+    TGraphQLObjectHelper::AddUserErrors(field);
+    return root->ToString();
+}
+
+QString DeactivateDocument()
+{
+    auto root = TGraphQLObject::Mutation(KDeactivate);
+    root->AddVariable(QStringLiteral("inventoryLevelId"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
+    TGraphQLObject *field = root->EnterField(KDeactivate)->AddArgument(
+        QStringLiteral("inventoryLevelId"), TGQLParam(QStringLiteral("inventoryLevelId")));
+    TGraphQLObjectHelper::AddUserErrors(field);
+    return root->ToString();
+}
+
+QString Variables(std::initializer_list<std::pair<const char *, QString>> AMembers)
+{
+    qel::TJson vars = qel::TJson::object();
+    for (const auto &[name, value] : AMembers)
+        vars[name] = value.toStdString();
+    return qel::JsonToString(vars);
+}
+} // namespace
+
+TFrameInventoryEditLocations::TFrameInventoryEditLocations(QWidget *AOwner) : TFrameBase(AOwner)
+{
+    resize(375, 270);
+    FModelLocations = ModelFactory().ModelOf<TViewModelLocations>();
+    FModelLocations->Subscribe(
+        TQelMessageListenerEvent(static_cast<TFrameBase *>(this), &TFrameBase::OnViewModelMessaging));
+
+    auto *layout = new QVBoxLayout(LayoutClient());
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    FListBox1 = new QListWidget(LayoutClient());
+    FListBox1->setObjectName(QStringLiteral("ListBox1"));
+    qel::SetStyleLookup(FListBox1, QStringLiteral("transparentlistboxstyle"));
+    layout->addWidget(FListBox1, 1);
+
+    auto *footer = new QWidget(LayoutClient());
+    footer->setObjectName(QStringLiteral("lFooter"));
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    footerLayout->setSpacing(10);
+    footerLayout->addStretch(1);
+    FBtnOk = new TQelButton(footer);
+    FBtnOk->setObjectName(QStringLiteral("btnOk"));
+    FBtnOk->SetText(Tr("Apply"));
+    qel::SetStyleLookup(FBtnOk, QStringLiteral("button.green"));
+    FBtnCancel = new TQelButton(footer);
+    FBtnCancel->setObjectName(QStringLiteral("btnCancel"));
+    FBtnCancel->SetText(Tr("Cancel"));
+    for (TQelButton *button : {FBtnOk, FBtnCancel})
+    {
+        button->setFixedSize(80, 32);
+        footerLayout->addWidget(button);
+    }
+    layout->addWidget(footer);
+    connect(FBtnOk, &QPushButton::clicked, this, [this] { Close(mrOk); });
+    connect(FBtnCancel, &QPushButton::clicked, this, [this] { Close(mrCancel); });
+}
+
+TFrameInventoryEditLocations::~TFrameInventoryEditLocations()
+{
+    // The shared model may outlive the factory's clearing at the end; it is looked up again.
+    if (TViewModelLocations *locations = ModelFactory().ModelOf<TViewModelLocations>(false))
+        locations->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                        &TFrameBase::OnViewModelMessaging));
+}
+
+void TFrameInventoryEditLocations::Init(TFrameBase *AView,
+                                        TViewModelInventoryLevels *AModelInventoryLevels)
+{
+    FView = AView;
+    FModelInventoryLevels = AModelInventoryLevels;
+    FListBox1->clear();
+    if (FModelLocations->ViewData()->Active() && !FModelLocations->ViewData()->IsEmpty())
+        UpdateView();
+    else
+        FModelLocations->Refresh({});
+}
+
+void TFrameInventoryEditLocations::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
+                                                        TMessageBase *AData)
+{
+    // Only the list's end matters here: the refresh codes of a shared model drive no progress.
+    if (AMsgID == qel::vmDataShown)
+        UpdateView();
+    Q_UNUSED(Sender)
+    Q_UNUSED(AData)
+}
+
+void TFrameInventoryEditLocations::DoUpdateView(const TModelArgs &Args)
+{
+    Q_UNUSED(Args)
+    Fill();
+}
+
+void TFrameInventoryEditLocations::Fill()
+{
+    FListBox1->clear();
+    TQelDataSet *locations = FModelLocations->ViewData();
+    TQelDataSet *levels = FModelInventoryLevels ? FModelInventoryLevels->ViewData() : nullptr;
+    if (!locations->Active() || !levels)
+        return;
+    // Locating in the levels must not move the block the quantity frame stands on.
+    std::vector<QString> levelLocations;
+    for (int row = 0; levels->Active() && row < levels->RowCount(); ++row)
+        levelLocations.push_back(
+            levels->RowValue(row, levels->FieldByName(QStringLiteral("location_id"))->Index())
+                .toString());
+    for (int row = 0; row < locations->RowCount(); ++row)
+    {
+        const auto value = [&](const char *AField) {
+            return locations->RowValue(row, locations->FieldByName(QLatin1String(AField))->Index());
+        };
+        if (!value("isActive").toBool())
+            continue;
+        const QString id = value("id").toString();
+        const bool stocked =
+            std::find(levelLocations.begin(), levelLocations.end(), id) != levelLocations.end();
+        auto *item = new QListWidgetItem(value("name").toString(), FListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(stocked ? Qt::Checked : Qt::Unchecked);
+        item->setData(LocationIDRole, id);
+        item->setData(InitialStateRole, stocked ? 1 : 0);
+        item->setSizeHint(QSize(item->sizeHint().width(), 30));
+    }
+}
+
+void TFrameInventoryEditLocations::Close(TModalResult AResult)
+{
+    if (TFrameInventoryPopup *popup = TFrameInventoryPopup::Of(this))
+        popup->CloseWith(AResult);
+}
+
+void TFrameInventoryEditLocations::ApplyChanges()
+{
+    if (!FModelInventoryLevels)
+        return;
+    const QString itemID = FModelInventoryLevels->InventoryID();
+    TQelDataSet *levels = FModelInventoryLevels->ViewData();
+    for (int i = 0; i < FListBox1->count(); ++i)
+    {
+        const QListWidgetItem *item = FListBox1->item(i);
+        const bool checked = item->checkState() == Qt::Checked;
+        if (checked == (item->data(InitialStateRole).toInt() == 1))
+            continue;
+        const QString locationID = item->data(LocationIDRole).toString();
+        if (checked)
+            Queue(KActivate, itemID, ActivateDocument(),
+                  Variables({{"inventoryItemId", itemID}, {"locationId", locationID}}));
+        else if (levels->Active() && levels->Locate(QStringLiteral("location_id"), locationID))
+        {
+            const QString levelID = levels->FieldByName(QStringLiteral("id"))->AsString();
+            Queue(KDeactivate, QString(), DeactivateDocument(),
+                  Variables({{"inventoryLevelId", levelID}}));
+        }
+    }
+}
+
+void TFrameInventoryEditLocations::Queue(const QString &AName, const QString &AID,
+                                         const QString &AQuery, const QString &AVariables)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IMutationController> controller =
+        core ? core->MutationController() : nullptr;
+    if (!controller)
+        return;
+    std::unique_ptr<TMutationItem> item = controller->CreateItem();
+    item->SetMutationName(AName);
+    item->SetID(AID);
+    item->SetInputQuery(AQuery);
+    item->SetInputVariable(AVariables);
+    // The levels' owner may be gone when the store answers (a row change, a store switch).
+    QPointer<TFrameBase> view = FView;
+    TViewModelInventoryLevels *levels = FModelInventoryLevels;
+    item->SetOnFinish([view, levels](TShopifyMutation *, TShopifyPayload *) {
+        if (!view)
+            return;
+        levels->Refresh({{QStringLiteral("InventoryID"), levels->InventoryID()},
+                         TModelParamsHelper::ReloadData(true)});
+    });
+    controller->AddItem(std::move(item));
+}

@@ -1,0 +1,220 @@
+#include "Frame.Inventory.LevelLocation.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Frame.Inventory.AdjustQuantity.h"
+#include "Frame.Inventory.Popup.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Model.API.InventoryLevels.h"
+#include "Shopify.MutationController.h"
+#include "Shopify.Services.h"
+#include "Shopify.Settings.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
+#include "Variants.Classes.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameInventoryLevelLocation", AText);
+}
+
+const QString KLocationID = QStringLiteral("location_id");
+} // namespace
+
+TFrameInventoryLevelLocation::TFrameInventoryLevelLocation(QWidget *AOwner) : TFrameBase(AOwner)
+{
+    auto *layout = new QVBoxLayout(LayoutClient());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FLabel1 = new QLabel(LayoutClient());
+    FLabel1->setObjectName(QStringLiteral("Label1"));
+    FLabel1->setWordWrap(false);
+    FLabel1->setContentsMargins(1, 2, 0, 2);
+    FLabel1->setStyleSheet(QStringLiteral("color: #65767C;"));
+    layout->addWidget(FLabel1);
+    FGrid = new TQelKeyVerticalGrid(LayoutClient());
+    FGrid->setObjectName(QStringLiteral("vgData"));
+    FGrid->SetShowDetails(true);
+    FGrid->SetRowAutoHeight(true);
+    FGrid->SetRowMinHeight(36);
+    FGrid->SetNamesColumnWidth(180);
+    FGrid->SetNamesColumnMinWidth(100);
+    FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(FGrid, 1);
+}
+
+TFrameInventoryLevelLocation::~TFrameInventoryLevelLocation() = default;
+
+QString TFrameInventoryLevelLocation::GetViewTitle()
+{
+    return Tr("Location");
+}
+
+void TFrameInventoryLevelLocation::SetViewModel(TViewModelInventoryLevels *AViewModel,
+                                                TFrameBase *AModelOwner)
+{
+    FViewModel = AViewModel;
+    FModelOwner = AModelOwner;
+}
+
+QString TFrameInventoryLevelLocation::ComponentName(const QString &ALocationID)
+{
+    QString name;
+    name.reserve(ALocationID.size() + 1);
+    for (const QChar c : ALocationID)
+    {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                           c == QLatin1Char('_');
+        name += plain ? c : QLatin1Char('_');
+    }
+    if (!name.isEmpty() && name.front().isDigit())
+        name.prepend(QLatin1Char('_'));
+    return name;
+}
+
+int TFrameInventoryLevelLocation::BlockHeight() const
+{
+    int rows = 0;
+    for (TQelVerticalGridRow *row : FGrid->Rows())
+        rows += row->height();
+    return rows + FLabel1->sizeHint().height() + 3;
+}
+
+void TFrameInventoryLevelLocation::RefreshLocationsControls()
+{
+    ViewBeginUpdate();
+    FGrid->ClearRows();
+    FRowAvailable = nullptr;
+    FRowIncoming = nullptr;
+    FAdjustButton = nullptr;
+    TQelDataSet *levels = FViewModel ? FViewModel->ViewData() : nullptr;
+    const bool onRow = levels && levels->Active() && !levels->IsEmpty();
+    FLabel1->setText(onRow ? levels->FieldByName(QStringLiteral("location_name"))->AsString()
+                           : QString());
+    const QString locationID = onRow ? levels->FieldByName(KLocationID)->AsString() : QString();
+    SetFrameTagString(this, locationID);
+    if (locationID.isEmpty())
+    {
+        ViewEndUpdate();
+        return;
+    }
+    const QString key = objectName();
+    // Each setter changes its record: every row starts from a fresh one.
+    const auto readOnlyText = [] {
+        return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>());
+    };
+    if (ShowIDs())
+    {
+        FGrid->AddRow(key + QStringLiteral("InventoryLevelID"),
+                      readOnlyText().SetCaption(Tr("Inventory Level ID"))
+                          .SetValue(levels->FieldByName(QStringLiteral("id"))->AsString())
+                          .SetReadOnly());
+        FGrid->AddRow(key + QStringLiteral("LocationID"),
+                      readOnlyText().SetCaption(Tr("Location ID")).SetValue(locationID).SetReadOnly());
+    }
+    const auto wholeNumber = [] {
+        return TVerticalGridRowParams::Create(
+            RowPropertiesClass<TVerticalGridRowIntEditProperties>());
+    };
+    FRowAvailable = FGrid->AddRow(
+        key + QStringLiteral("available"),
+        wholeNumber().SetCaption(Tr("Available"))
+            .SetValue(levels->FieldByName(QStringLiteral("available"))->AsInteger())
+            .SetReadOnly());
+    // Read-only, yet its arrow opens the adjust pop-up.
+    if (auto *edit = qobject_cast<QLineEdit *>(FRowAvailable->InlineEditor()))
+    {
+        auto *editLayout = new QHBoxLayout(edit);
+        editLayout->setContentsMargins(0, 0, 0, 0);
+        editLayout->addStretch(1);
+        FAdjustButton = new QToolButton(edit);
+        FAdjustButton->setObjectName(QStringLiteral("btnAdjust"));
+        qel::SetStyleLookup(FAdjustButton, QStringLiteral("arrowdowntoolbutton"));
+        FAdjustButton->setArrowType(Qt::DownArrow);
+        FAdjustButton->setCursor(Qt::ArrowCursor);
+        editLayout->addWidget(FAdjustButton);
+        edit->setTextMargins(0, 0, 24, 0);
+        connect(FAdjustButton, &QToolButton::clicked, this, [this] { OpenAdjust(); });
+    }
+    FRowIncoming = FGrid->AddRow(
+        key + QStringLiteral("incoming"),
+        wholeNumber().SetCaption(Tr("Incoming"))
+            .SetValue(levels->FieldByName(QStringLiteral("incoming"))->AsInteger())
+            .SetReadOnly());
+    ViewEndUpdate();
+    setFixedHeight(BlockHeight());
+}
+
+void TFrameInventoryLevelLocation::OpenAdjust()
+{
+    if (!FRowAvailable)
+        return;
+    if (!FAdjustQty)
+    {
+        auto *content = new TFrameInventoryAdjustQuantity;
+        content->AfterConstruction();
+        FAdjustQty = new TFrameInventoryPopup(this, content, QSize(287, 133));
+        FAdjustQty->setObjectName(QStringLiteral("AdjustQtyPopup"));
+        FAdjustQty->SetOnShowing([content] { content->ResetAdjust(); });
+    }
+    auto *content = static_cast<TFrameInventoryAdjustQuantity *>(FAdjustQty->Content());
+    content->Init(FRowAvailable->Value().toDouble());
+    QPointer<TFrameInventoryLevelLocation> self = this;
+    const TModalResult result = FAdjustQty->Popup(FAdjustButton, true);
+    if (self)
+        AdjustClosed(result);
+}
+
+void TFrameInventoryLevelLocation::AdjustClosed(TModalResult AResult)
+{
+    if (!TFrameInventoryPopup::IsPositive(AResult) || !FRowAvailable || !FViewModel)
+        return;
+    TQelDataSet *levels = FViewModel->ViewData();
+    const QString locationID = FrameTagString(this);
+    if (!levels->Active() || locationID.isEmpty() || !levels->Locate(KLocationID, locationID))
+        return;
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IMutationController> controller =
+        core ? core->MutationController() : nullptr;
+    if (!controller)
+        return;
+    auto *content = static_cast<TFrameInventoryAdjustQuantity *>(FAdjustQty->Content());
+    const QString levelID = levels->FieldByName(QStringLiteral("id"))->AsString();
+    std::unique_ptr<TMutationItem> item = controller->CreateItem();
+    item->SetMutationName(QStringLiteral("inventoryAdjustQuantity"));
+    item->SetID(levelID);
+    item->SetInputQuery(TModelInventoryLevelsApiData::AdjustQuantityDocument());
+    item->SetInputVariable(TModelInventoryLevelsApiData::AdjustQuantityVariables(
+        levelID, content->NumberBoxAdjQty()->IntValue()));
+    // The store's answer decides what stays shown: the levels are read again however the
+    // request ended. The block itself may be gone by then; the levels' owner is asked.
+    QPointer<TFrameBase> owner = FModelOwner;
+    TViewModelInventoryLevels *levelsModel = FViewModel;
+    item->SetOnFinish([owner, levelsModel](TShopifyMutation *, TShopifyPayload *) {
+        if (!owner)
+            return;
+        levelsModel->Refresh({{QStringLiteral("InventoryID"), levelsModel->InventoryID()},
+                              TModelParamsHelper::ReloadData(true)});
+    });
+    if (controller->AddItem(std::move(item)))
+        WriteAvailableBack(content->NumberBoxNewQty()->IntValue());
+}
+
+void TFrameInventoryLevelLocation::WriteAvailableBack(int AValue)
+{
+    FRowAvailable->SetValue(AValue);
+    // Shown only: the store has the change already, so it must not become a pending edit.
+    FViewModel->ShowAvailable(FrameTagString(this), AValue);
+}

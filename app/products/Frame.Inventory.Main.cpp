@@ -1,0 +1,169 @@
+#include "Frame.Inventory.Main.h"
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Frame.Inventory.Quantity.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.Data.Bind.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Settings.h"
+#include "Shopify.ViewModel.InventoryItem.h"
+#include "Variants.Classes.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameInventoryMain", AText);
+}
+
+const QString KInventoryID = QStringLiteral("inventory_item_id");
+} // namespace
+
+TFrameInventoryMain::TFrameInventoryMain(QWidget *AOwner)
+    : TFrameBind(AOwner), FViewModel(std::make_unique<TViewModelInventoryItem>())
+{
+    FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                   &TFrameBase::OnViewModelMessaging));
+    FBindSourceDB = new TQelDataSetModel(nullptr, this);
+    FBindingsList = new TBindingsList(this);
+    auto *layout = new QVBoxLayout(LayoutClient());
+    layout->setContentsMargins(0, 0, 0, 0);
+    FScrollBox1 = new QScrollArea(LayoutClient());
+    FScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    FScrollBox1->setWidgetResizable(true);
+    FScrollBox1->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(FScrollBox1);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ScrollBox1Content"));
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(4);
+    FGrid = new TQelKeyVerticalGrid(content);
+    FGrid->setObjectName(QStringLiteral("vgData"));
+    FGrid->SetShowDetails(true);
+    FGrid->SetRowAutoHeight(true);
+    FGrid->SetRowMinHeight(36);
+    FGrid->SetNamesColumnWidth(180);
+    FGrid->SetNamesColumnMinWidth(100);
+    FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contentLayout->addWidget(FGrid);
+    FFrameQuantity = new TFrameInventoryQuantity(content);
+    FFrameQuantity->AfterConstruction();
+    FFrameQuantity->SetParentViewModel(FViewModel.get());
+    contentLayout->addWidget(FFrameQuantity);
+    contentLayout->addStretch(1);
+    FScrollBox1->setWidget(content);
+    FFrameQuantity->Show();
+}
+
+TFrameInventoryMain::~TFrameInventoryMain()
+{
+    FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                     &TFrameBase::OnViewModelMessaging));
+    delete FBindingsList;
+    FBindingsList = nullptr;
+}
+
+QString TFrameInventoryMain::GetViewTitle()
+{
+    return Tr("Quantity");
+}
+
+IInterface *TFrameInventoryMain::GetViewModelObject()
+{
+    return FViewModel.get();
+}
+
+TQelDataSet *TFrameInventoryMain::ParentDataSet() const
+{
+    auto *model = qobject_cast<TQelDataSetModel *>(BindSourceDB());
+    return model ? model->DataSet() : nullptr;
+}
+
+void TFrameInventoryMain::DoSetBindSourceDB(QObject *AValue)
+{
+    TFrameBind::DoSetBindSourceDB(AValue);
+    FFrameQuantity->SetBindSourceDB(AValue);
+    SetBindingsActive(FBindingsList, false);
+    delete FBindingsList;
+    FBindingsList = new TBindingsList(this);
+    if (VisibleState())
+        LinkRows();
+}
+
+void TFrameInventoryMain::AfterCreateView()
+{
+    FBindSourceDB->SetDataSet(FViewModel->ViewData());
+    AddRows();
+}
+
+void TFrameInventoryMain::AddRows()
+{
+    if (ShowIDs())
+        LRowInventoryID = FGrid->AddRow(KInventoryID, IDRowParams(Tr("Inventory ID")));
+    FGrid->AddRow(QStringLiteral("tracked"),
+                  TVerticalGridRowParams::Create(
+                      RowPropertiesClass<TVerticalGridRowCheckBoxProperties>())
+                      .SetCaption(Tr("Track quantity"))
+                      .SetValue(true));
+    FGrid->AddRow(QStringLiteral("inventoryPolicy"),
+                  InventoryPolicyRowParams(Tr("Out of stock"),
+                                           Tr("Continue selling when out of stock")));
+    // Shown from the variant only: the quantity changes through the location blocks.
+    FGrid->AddRow(QStringLiteral("inventoryQuantity"),
+                  TVerticalGridRowParams::Create(
+                      RowPropertiesClass<TVerticalGridRowIntEditProperties>())
+                      .SetCaption(Tr("Quantity"))
+                      .SetValue(0)
+                      .SetReadOnly());
+}
+
+void TFrameInventoryMain::SetupView()
+{
+    if (FBindingsList->Links().empty())
+        LinkRows();
+}
+
+void TFrameInventoryMain::LinkRows()
+{
+    TQelDataSet *variant = ParentDataSet();
+    if (!variant)
+        return;
+    for (TQelVerticalGridRow *row : FGrid->Rows())
+    {
+        const QString field = row->TagString();
+        if (row->InlineEditor() && variant->FindField(field))
+            CreateLinkControlToField(FBindingsList, field, row->InlineEditor(), variant);
+    }
+    SetBindingsActive(FBindingsList, true);
+}
+
+void TFrameInventoryMain::DoUpdateView(const TModelArgs &Args)
+{
+    FViewModel->Refresh(Args);
+    FFrameQuantity->UpdateView(Args);
+}
+
+void TFrameInventoryMain::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
+                                               TMessageBase *AData)
+{
+    switch (AMsgID)
+    {
+    case qel::vmEditing:
+    case qel::vmEditEnded:
+        if (TViewModel *parent = ParentViewModel())
+            parent->ForwardMessage(Sender, AMsgID, AData);
+        break;
+    case qel::vmDataShown:
+        // The item's loads end without a view of their own to refresh.
+        break;
+    default:
+        TFrameBase::OnViewModelMessaging(Sender, AMsgID, AData);
+        break;
+    }
+}

@@ -1,0 +1,70 @@
+#include "Frame.Inventory.Popup.h"
+
+#include <QMetaObject>
+#include <QVBoxLayout>
+
+#include "Frame.Base.h"
+#include "Qel.FMX.Controls.h"
+
+namespace
+{
+const char *const TagObjectProperty = "TagObject";
+} // namespace
+
+TFrameInventoryPopup::TFrameInventoryPopup(QWidget *AOwner, TFrameBase *AContent,
+                                           const QSize &AFormSize)
+    : QWidget(AOwner, Qt::Popup | Qt::FramelessWindowHint), FContent(AContent)
+{
+    qel::SetStyleLookup(this, QStringLiteral("combopopupshadowstyle"));
+    resize(AFormSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (AContent)
+    {
+        AContent->setParent(this);
+        AContent->setProperty(TagObjectProperty, QVariant::fromValue<QObject *>(this));
+        layout->addWidget(AContent);
+        AContent->Show();
+    }
+}
+
+TFrameInventoryPopup::~TFrameInventoryPopup() = default;
+
+TFrameInventoryPopup *TFrameInventoryPopup::Of(const QWidget *AContent)
+{
+    if (!AContent)
+        return nullptr;
+    return qobject_cast<TFrameInventoryPopup *>(
+        AContent->property(TagObjectProperty).value<QObject *>());
+}
+
+bool TFrameInventoryPopup::IsPositive(TModalResult AResult)
+{
+    return AResult == mrOk || AResult == mrYes || AResult == mrContinue || AResult == mrAll ||
+           AResult == mrYesToAll;
+}
+
+void TFrameInventoryPopup::CloseWith(TModalResult AResult)
+{
+    FModalResult = AResult;
+    if (isVisible())
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+TModalResult TFrameInventoryPopup::Popup(QWidget *AAnchor, bool ALeftOfAnchor)
+{
+    if (AAnchor)
+    {
+        const QPoint below = AAnchor->mapToGlobal(QPoint(0, AAnchor->height()));
+        move(ALeftOfAnchor ? QPoint(below.x() - width(), below.y()) : below);
+    }
+    FModalResult = mrNone;
+    return ShowFormModal(this);
+}
+
+void TFrameInventoryPopup::showEvent(QShowEvent *AEvent)
+{
+    if (FOnShowing)
+        FOnShowing();
+    QWidget::showEvent(AEvent);
+}

@@ -1,0 +1,359 @@
+#include "Frame.Product.Variants.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "Qel.Data.Bind.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.Objects.h"
+#include "Qel.FMX.Validator.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Qel.Notification.h"
+#include "Frame.Bind.h"
+#include "Shopify.Data.Styles.h"
+#include "Shopify.FMX.Classes.h"
+#include "Shopify.ViewModel.Variants.h"
+#include "Variants.Classes.h"
+
+namespace
+{
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TFrameProductVariants", AText);
+}
+
+const QString KInventoryID = QStringLiteral("inventory_item_id");
+const QString KHSCode = QStringLiteral("harmonizedSystemCode");
+
+TQelKeyVerticalGrid *NewDetailGrid(QWidget *AParent)
+{
+    auto *grid = new TQelKeyVerticalGrid(AParent);
+    grid->setObjectName(QStringLiteral("vgVariantDetails"));
+    grid->SetShowDetails(true);
+    grid->SetRowAutoHeight(true);
+    grid->SetRowMinHeight(36);
+    grid->SetNamesColumnWidth(180);
+    grid->SetNamesColumnMinWidth(100);
+    return grid;
+}
+} // namespace
+
+TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
+    : TFrameBase(AOwner), FViewModel(std::make_unique<TViewModelVariants>())
+{
+    resize(450, 650);
+    FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                   &TFrameBase::OnViewModelMessaging));
+    auto *layout = new QVBoxLayout(LayoutClient());
+    layout->setContentsMargins(0, 0, 0, 0);
+    FPnlClient = new QWidget(LayoutClient());
+    FPnlClient->setObjectName(QStringLiteral("pnlClient"));
+    qel::SetStyleLookup(FPnlClient, QStringLiteral("container.with.border"));
+    FPnlClient->setAttribute(Qt::WA_StyledBackground);
+    auto *clientLayout = new QVBoxLayout(FPnlClient);
+    clientLayout->setContentsMargins(1, 3, 1, 3);
+    layout->addWidget(FPnlClient);
+
+    FSplVarDetails = new QSplitter(Qt::Vertical, FPnlClient);
+    FSplVarDetails->setObjectName(QStringLiteral("splVarDetails"));
+    qel::SetStyleLookup(FSplVarDetails, QStringLiteral("splitter.horizontal"));
+    FSplVarDetails->setChildrenCollapsible(false);
+    clientLayout->addWidget(FSplVarDetails);
+
+    FDataG = new TQelGrid(FSplVarDetails);
+    FDataG->setObjectName(QStringLiteral("DataG"));
+    qel::SetStyleLookup(FDataG, QStringLiteral("grid_noborder_style"));
+    FDataG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FDataG->setSelectionMode(QAbstractItemView::SingleSelection);
+    FDataG->setTabKeyNavigation(true);
+    FDataG->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    FSplVarDetails->addWidget(FDataG);
+
+    FTabControlDetail = new QTabWidget(FSplVarDetails);
+    FTabControlDetail->setObjectName(QStringLiteral("TabControlDetail"));
+    FTabControlDetail->setMinimumHeight(280);
+    FTabControlDetail->setContentsMargins(0, 8, 0, 0);
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabItem1"));
+    auto *tabLayout = new QVBoxLayout(tab);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    FVariantDetails = NewDetailGrid(tab);
+    tabLayout->addWidget(FVariantDetails);
+    FTabControlDetail->addTab(tab, Tr("Variant Details"));
+    if (TdmStyles *styles = TdmStyles::Instance())
+        FTabControlDetail->setTabIcon(0, styles->ImageList()->Icon(4));
+    FSplVarDetails->addWidget(FTabControlDetail);
+    FSplVarDetails->setStretchFactor(0, 1);
+    FSplVarDetails->setSizes({350, 300});
+
+    FValidator = new TQelValidator(this);
+    FValidator->SetEnabled(false);
+    FBindSourceDB = new TQelDataSetModel(nullptr, this);
+    FBindingsList = new TBindingsList(this);
+    FDetailBindings = new TBindingsList(this);
+    // Leaving a row with an edit saves it before the cursor moves (connected before the link,
+    // so it runs first).
+    connect(FDataG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &ACurrent) {
+                TQelDataSet *data = FViewModel->ViewData();
+                if (ACurrent.isValid() && data->Active() && data->CurrentRow() != ACurrent.row())
+                    FViewModel->AutoProcessChanges();
+            });
+}
+
+TFrameProductVariants::~TFrameProductVariants()
+{
+    TGridAutoWidth::Instance().Remove(FDataG);
+    FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                     &TFrameBase::OnViewModelMessaging));
+    if (FViewModel->ViewData())
+        FViewModel->ViewData()->SetOnDataChange(nullptr);
+    delete FFrameInventory.data();
+    delete FDetailBindings;
+    delete FBindingsList;
+    delete FBindSourceDB;
+    FViewModel.reset();
+}
+
+IInterface *TFrameProductVariants::GetViewModelObject()
+{
+    return FViewModel.get();
+}
+
+void TFrameProductVariants::AfterCreateView()
+{
+    TQelDataSet *data = FViewModel->ViewData();
+    FBindSourceDB->SetDataSet(data);
+    data->SetOnDataChange([this](TQelDataSet *, TQelField *AField) {
+        if (!AField)
+            VariantChanged();
+    });
+    FLinkGridToDS = CreateLinkGridToDataSource(FBindingsList, FDataG, data);
+    AddDetailRows();
+    CreateInventoryFrame();
+}
+
+void TFrameProductVariants::AddDetailRows()
+{
+    using P = TVerticalGridRowParams;
+    // Each setter changes its record: every row starts from a fresh one.
+    const auto text = [] { return P::Create(RowPropertiesClass<TVerticalGridRowEditProperties>()); };
+    const auto check = [] {
+        return P::Create(RowPropertiesClass<TVerticalGridRowCheckBoxProperties>());
+    };
+    TQelKeyVerticalGrid *grid = FVariantDetails;
+    if (ShowIDs())
+        grid->AddRow(QStringLiteral("id"), IDRowParams(Tr("ID")));
+    grid->AddRow(QStringLiteral("title"), text().SetCaption(Tr("Options name")));
+    grid->AddRow(QStringLiteral("sku"), text().SetCaption(Tr("SKU")));
+    grid->AddRow(QStringLiteral("barcode"),
+                 text().SetCaption(Tr("Barcode")).SetDetails(Tr("ISBN, UPC, GTIN, etc.")));
+    TQelVerticalGridRow *price =
+        grid->AddRow(QStringLiteral("price"), PriceRowParams(Tr("Price")).SetRequired());
+    if (price && price->InlineEditor())
+        FValidator->AddControl(price->InlineEditor(),
+                               {std::make_shared<TEmptyTextValidator>(Tr("Price"))}, QString(),
+                               nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"));
+    grid->AddRow(QStringLiteral("compareAtPrice"), PriceRowParams(Tr("Compare at price")));
+    grid->AddRow(QStringLiteral("unitCost"), PriceRowParams(Tr("Cost per item")));
+    grid->AddRow(QStringLiteral("taxable"),
+                 check().SetCaption(Tr("Charge tax on this variant"))
+                     .SetDetails(Tr("Not displayed for customers"))
+                     .SetValue(true));
+    grid->AddRow(QStringLiteral("requiresShipping"),
+                 check().SetCaption(Tr("Physical product")).SetValue(true));
+    grid->AddRow(QStringLiteral("weight"), WeightRowParams(Tr("Weight")));
+    grid->AddRow(QStringLiteral("countryCodeOfOrigin"),
+                 CountryRowParams(Tr("Country/Region of origin")));
+    grid->AddRow(KHSCode,
+                 text().SetCaption(Tr("HS code")).SetDetails(Tr("HS (Harmonized System) code")));
+}
+
+void TFrameProductVariants::CreateInventoryFrame()
+{
+    const TFrameClass inventoryClass = GetFrameViewClass(QStringLiteral("TFrameInventoryMain"));
+    FFrameInventory = inventoryClass.Create(nullptr);
+    if (!FFrameInventory)
+        return;
+    // Bound to the focused variant through this frame's bind source.
+    if (auto *bound = qobject_cast<TFrameBind *>(FFrameInventory.data()))
+        bound->SetBindSourceDB(FBindSourceDB);
+    const int index = FTabControlDetail->addTab(FFrameInventory, FFrameInventory->DisplayName());
+    FTabControlDetail->widget(index)->setProperty("TagString", FFrameInventory->ClassName());
+    if (TdmStyles *styles = TdmStyles::Instance())
+        FTabControlDetail->setTabIcon(
+            index, styles->ImageList()->Icon(styles->ImageIndex(QStringLiteral("quantity"))));
+    FFrameInventory->SetParentViewModel(FViewModel.get());
+    FFrameInventory->Show();
+}
+
+void TFrameProductVariants::SetupView()
+{
+    SetupGridColumns();
+    LinkDetailRows();
+    SetupHSCode();
+}
+
+void TFrameProductVariants::SetupGridColumns()
+{
+    SetBindingsActive(FBindingsList, false);
+    while (!FLinkGridToDS->Columns().empty())
+    {
+        // The link has no removal of its own: a fresh link replaces it.
+        delete FBindingsList;
+        FBindingsList = new TBindingsList(this);
+        FLinkGridToDS = CreateLinkGridToDataSource(FBindingsList, FDataG, FViewModel->ViewData());
+    }
+    const auto caption = [](const char *AText) { return Tr(AText).toUpper(); };
+    AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("image"))
+                                         .SetColumnStyle(QStringLiteral("ColumnThumb"))
+                                         .SetFixedWidth(50));
+    AddLinkGridColumn(FLinkGridToDS,
+                      TColumnParams::Create(QStringLiteral("title")).SetCaption(caption("Variant")).SetWidth(130));
+    // Typed prices follow the user's locale through the number cell.
+    AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("price"))
+                                         .SetCaption(caption("price"))
+                                         .SetColumnStyle(QStringLiteral("FloatColumn"))
+                                         .SetWidth(63));
+    AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("inventoryQuantity"))
+                                         .SetCaption(caption("Quantity"))
+                                         .SetWidth(63)
+                                         .SetReadOnly(true));
+    AddLinkGridColumn(FLinkGridToDS,
+                      TColumnParams::Create(QStringLiteral("sku")).SetCaption(caption("sku")).SetWidth(90));
+    SetBindingsActive(FBindingsList, true);
+    for (const auto &column : FLinkGridToDS->Columns())
+        if (TQelGridColumn *gridColumn = column->GridColumn())
+            gridColumn->SetCellMargins(QMarginsF(8, 2, 8, 2));
+    if (!TGridAutoWidth::Instance().IsRegistered(FDataG))
+    {
+        TGridAutoWidth::Instance().Add(FDataG, FLinkGridToDS);
+        // A resized header sets its link column, within that column's limits.
+        FDataG->Model()->SetModelData(
+            QStringLiteral("on_column_resize"),
+            QVariant::fromValue<TColumnResizeEvent>([this](TQelGridColumn *AColumn, float AWidth) {
+                if (!FLinkGridToDS || !AColumn)
+                    return;
+                const int index = AColumn->Index();
+                if (index < 0 || index >= int(FLinkGridToDS->Columns().size()))
+                    return;
+                SetClampedColumnWidth(FLinkGridToDS->Columns()[size_t(index)].get(), AWidth);
+            }));
+    }
+}
+
+void TFrameProductVariants::LinkDetailRows()
+{
+    SetBindingsActive(FDetailBindings, false);
+    delete FDetailBindings;
+    FDetailBindings = new TBindingsList(this);
+    TQelDataSet *data = FViewModel->ViewData();
+    for (TQelVerticalGridRow *row : FVariantDetails->Rows())
+        if (row->InlineEditor() && data->FindField(row->TagString()))
+            CreateLinkControlToField(FDetailBindings, row->TagString(), row->InlineEditor(), data);
+    SetBindingsActive(FDetailBindings, true);
+}
+
+bool TFrameProductVariants::CutHSCode(QString &AText)
+{
+    if (AText.size() <= HSCodeMaxLength)
+        return false;
+    AText.truncate(HSCodeMaxLength);
+    return true;
+}
+
+void TFrameProductVariants::SetupHSCode()
+{
+    TQelVerticalGridRow *row = FVariantDetails->GetRow(KHSCode);
+    auto *edit = row ? qobject_cast<QLineEdit *>(row->InlineEditor()) : nullptr;
+    if (!edit || edit->property("HSCodeChecked").toBool())
+        return;
+    edit->setProperty("HSCodeChecked", true);
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        QString text = edit->text();
+        if (!CutHSCode(text))
+            return;
+        edit->setText(text);
+        TQelDataSet *data = FViewModel->ViewData();
+        if (data->Active() && !data->IsEmpty())
+        {
+            if (!data->IsEditing())
+                data->Edit();
+            data->FieldByName(KHSCode)->SetValue(text);
+        }
+        if (const auto center = GetNotificationCenter())
+            center->ShowWarning(Tr("HS code can't be more than 13 numbers long."), Tr("Validate"));
+    });
+}
+
+QString TFrameProductVariants::FocusedInventoryID() const
+{
+    TQelDataSet *data = FViewModel->ViewData();
+    if (!data->Active() || data->IsEmpty())
+        return QString();
+    const TQelField *field = data->FieldByName(KInventoryID);
+    return field->IsNull() ? QString() : field->AsString();
+}
+
+bool TFrameProductVariants::ReloadMark(const TModelArgs &Args) const
+{
+    bool reload = false;
+    TModelParamsHelper::ParseArgsReloadData(Args, reload);
+    return reload;
+}
+
+void TFrameProductVariants::DoUpdateView(const TModelArgs &Args)
+{
+    FReloadMark = ReloadMark(Args);
+    FViewModel->Refresh(Args);
+    FActiveInventoryID = FocusedInventoryID();
+    UpdateInventory();
+    FValidator->SetEnabled(!FActiveInventoryID.isEmpty());
+}
+
+IValidator *TFrameProductVariants::Validator() const
+{
+    return FValidator;
+}
+
+void TFrameProductVariants::UpdateInventory()
+{
+    if (FFrameInventory)
+        FFrameInventory->UpdateView({{QStringLiteral("InventoryID"), FActiveInventoryID},
+                                     TModelParamsHelper::ReloadData(FReloadMark)});
+}
+
+void TFrameProductVariants::VariantChanged()
+{
+    const QString id = FocusedInventoryID();
+    if (id == FActiveInventoryID)
+        return;
+    FActiveInventoryID = id;
+    UpdateInventory();
+}
+
+void TFrameProductVariants::DoBeginUpdate()
+{
+    FSavedValidatorEnabled = FValidator->Enabled();
+    FValidator->SetEnabled(false);
+}
+
+void TFrameProductVariants::DoEndUpdate()
+{
+    FValidator->SetEnabled(FSavedValidatorEnabled);
+}
+
+void TFrameProductVariants::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
+                                                 TMessageBase *AData)
+{
+    TFrameBase::OnViewModelMessaging(Sender, AMsgID, AData);
+    if (AMsgID == qel::vmEditing || AMsgID == qel::vmEditEnded)
+        if (TViewModel *parent = ParentViewModel())
+            parent->ForwardMessage(Sender, AMsgID, AData);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+
+#include "Frame.Base.h"
+
+class QSplitter;
+class QTabWidget;
+class TBindingsList;
+class TLinkGridToDataSource;
+class TQelDataSetModel;
+class TQelGrid;
+class TQelKeyVerticalGrid;
+class TQelValidator;
+class TViewModelVariants;
+class IValidator;
+
+// The variants of the focused product (or of every selected product in a mass edit): a grid
+// edited in place, the focused variant's record editor on "Variant Details" and its inventory
+// on "Quantity". The view model is a child of the products list's, so one Apply covers both.
+class TFrameProductVariants : public TFrameBase
+{
+    Q_OBJECT
+
+public:
+    static constexpr int HSCodeMaxLength = 13;
+
+    explicit TFrameProductVariants(QWidget *AOwner = nullptr);
+    ~TFrameProductVariants() override;
+
+    TViewModelVariants *ViewModel() const { return FViewModel.get(); }
+    TFrameBase *FrameInventory() const { return FFrameInventory; }
+    const QString &ActiveInventoryID() const { return FActiveInventoryID; }
+    TQelGrid *DataG() const { return FDataG; }
+    TQelKeyVerticalGrid *VariantDetails() const { return FVariantDetails; }
+    QTabWidget *TabControlDetail() const { return FTabControlDetail; }
+    // The price check of the focused variant; on only while a variant is focused.
+    IValidator *Validator() const;
+    TQelValidator *PriceValidator() const { return FValidator; }
+
+    void OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData) override;
+
+    // An HS code is cut to its first 13 characters, with a warning toast; true when it was.
+    static bool CutHSCode(QString &AText);
+
+protected:
+    void AfterCreateView() override;
+    void SetupView() override;
+    void DoUpdateView(const TModelArgs &Args) override;
+    void DoBeginUpdate() override;
+    void DoEndUpdate() override;
+    IInterface *GetViewModelObject() override;
+
+private:
+    void AddDetailRows();
+    void CreateInventoryFrame();
+    void SetupGridColumns();
+    void LinkDetailRows();
+    void VariantChanged();
+    void UpdateInventory();
+    void SetupHSCode();
+    QString FocusedInventoryID() const;
+    bool ReloadMark(const TModelArgs &Args) const;
+
+    std::unique_ptr<TViewModelVariants> FViewModel;
+    QPointer<TFrameBase> FFrameInventory;
+    QString FActiveInventoryID;
+    TLinkGridToDataSource *FLinkGridToDS = nullptr;
+    TQelDataSetModel *FBindSourceDB = nullptr;
+    TBindingsList *FBindingsList = nullptr;     // the grid link
+    TBindingsList *FDetailBindings = nullptr;   // the detail rows' links
+    bool FReloadMark = false;
+    TQelValidator *FValidator = nullptr;
+    bool FSavedValidatorEnabled = false;
+
+    QWidget *FPnlClient = nullptr;
+    TQelGrid *FDataG = nullptr;
+    QSplitter *FSplVarDetails = nullptr;
+    QTabWidget *FTabControlDetail = nullptr;
+    TQelKeyVerticalGrid *FVariantDetails = nullptr;
+};
