@@ -89,25 +89,7 @@ TFrameInventoryAdjustQuantity::TFrameInventoryAdjustQuantity(QWidget *AOwner)
         LabelledLine(LayoutClient(), QStringLiteral("Layout2"), Tr("New"), FNumberBoxNewQty));
     layout->addStretch(1);
 
-    auto *footer = new QWidget(LayoutClient());
-    footer->setObjectName(QStringLiteral("lFooter"));
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    footerLayout->setSpacing(10);
-    footerLayout->addStretch(1);
-    FBtnOk = new TQelButton(footer);
-    FBtnOk->setObjectName(QStringLiteral("btnOk"));
-    FBtnOk->SetText(Tr("Apply"));
-    qel::SetStyleLookup(FBtnOk, QStringLiteral("button.green"));
-    FBtnCancel = new TQelButton(footer);
-    FBtnCancel->setObjectName(QStringLiteral("btnCancel"));
-    FBtnCancel->SetText(Tr("Cancel"));
-    for (TQelButton *button : {FBtnOk, FBtnCancel})
-    {
-        button->setFixedSize(80, 32);
-        footerLayout->addWidget(button);
-    }
-    layout->addWidget(footer);
+    layout->addWidget(CreateApplyCancelFooter(LayoutClient(), FBtnOk, FBtnCancel));
 
     connect(FNumberBoxAdjQty, &TQelNumberBox::UserChanged, this, [this] { AdjustChanged(); });
     connect(FNumberBoxNewQty, &TQelNumberBox::UserChanged, this, [this] { NewChanged(); });

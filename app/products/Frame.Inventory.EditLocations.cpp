@@ -78,25 +78,7 @@ TFrameInventoryEditLocations::TFrameInventoryEditLocations(QWidget *AOwner) : TF
     qel::SetStyleLookup(FListBox1, QStringLiteral("transparentlistboxstyle"));
     layout->addWidget(FListBox1, 1);
 
-    auto *footer = new QWidget(LayoutClient());
-    footer->setObjectName(QStringLiteral("lFooter"));
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    footerLayout->setSpacing(10);
-    footerLayout->addStretch(1);
-    FBtnOk = new TQelButton(footer);
-    FBtnOk->setObjectName(QStringLiteral("btnOk"));
-    FBtnOk->SetText(Tr("Apply"));
-    qel::SetStyleLookup(FBtnOk, QStringLiteral("button.green"));
-    FBtnCancel = new TQelButton(footer);
-    FBtnCancel->setObjectName(QStringLiteral("btnCancel"));
-    FBtnCancel->SetText(Tr("Cancel"));
-    for (TQelButton *button : {FBtnOk, FBtnCancel})
-    {
-        button->setFixedSize(80, 32);
-        footerLayout->addWidget(button);
-    }
-    layout->addWidget(footer);
+    layout->addWidget(CreateApplyCancelFooter(LayoutClient(), FBtnOk, FBtnCancel));
     connect(FBtnOk, &QPushButton::clicked, this, [this] { Close(mrOk); });
     connect(FBtnCancel, &QPushButton::clicked, this, [this] { Close(mrCancel); });
 }

@@ -1,10 +1,13 @@
 #include "Frame.Inventory.Popup.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QMetaObject>
 #include <QVBoxLayout>
 
 #include "Frame.Base.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.StdCtrls.h"
 
 namespace
 {
@@ -67,4 +70,27 @@ void TFrameInventoryPopup::showEvent(QShowEvent *AEvent)
     if (FOnShowing)
         FOnShowing();
     QWidget::showEvent(AEvent);
+}
+
+QWidget *CreateApplyCancelFooter(QWidget *AParent, TQelButton *&AOk, TQelButton *&ACancel)
+{
+    auto *footer = new QWidget(AParent);
+    footer->setObjectName(QStringLiteral("lFooter"));
+    auto *layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    AOk = new TQelButton(footer);
+    AOk->setObjectName(QStringLiteral("btnOk"));
+    AOk->SetText(QCoreApplication::translate("TFrameInventoryPopup", "Apply"));
+    qel::SetStyleLookup(AOk, QStringLiteral("button.green"));
+    ACancel = new TQelButton(footer);
+    ACancel->setObjectName(QStringLiteral("btnCancel"));
+    ACancel->SetText(QCoreApplication::translate("TFrameInventoryPopup", "Cancel"));
+    for (TQelButton *button : {AOk, ACancel})
+    {
+        button->setFixedSize(80, 32);
+        layout->addWidget(button);
+    }
+    return footer;
 }

@@ -9,6 +9,10 @@
 #include "Qel.UITypes.h"
 
 class TFrameBase;
+class TQelButton;
+
+// The pop-ups' footer "lFooter": the green "Apply" (btnOk) and "Cancel" (btnCancel) at the right.
+QWidget *CreateApplyCancelFooter(QWidget *AParent, TQelButton *&AOk, TQelButton *&ACancel);
 
 // The small pop-up window of the inventory frames: holds one frame filling it, is shown
 // modally through the program's modal-window function and keeps the modal result its buttons

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -32,10 +34,17 @@
 #include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
 #include "View.Main.h"
-#include "View.Placeholder.h"
 
 namespace
 {
+// A plain main window standing in for the program's own: the core's order is what is tested.
+QMainWindow *TestMainWindow()
+{
+    auto *window = new QMainWindow;
+    window->setObjectName(QStringLiteral("MainView"));
+    return window;
+}
+
 class Core : public ::testing::Test
 {
 protected:
@@ -48,7 +57,7 @@ protected:
             FShown << ARequest.Message;
             return mrOk;
         });
-        TCore::RegisterMainView([] { return new TViewPlaceholder(); });
+        TCore::RegisterMainView([] { return TestMainWindow(); });
         ReleaseAppCore();
     }
     void TearDown() override
@@ -212,7 +221,7 @@ TEST_F(Core, StyleModuleIsCreatedFirstAndRegisteredOnceTheFormsExist)
     TCore::RegisterMainView([&created] {
         // The main view already finds the program's look.
         created << (TdmStyles::Instance() ? QStringLiteral("main with styles") : QStringLiteral("main"));
-        return new TViewPlaceholder();
+        return TestMainWindow();
     });
     auto core = StartCore();
     ASSERT_TRUE(core->Initialize());

@@ -441,7 +441,10 @@ TEST_F(EmuViewModelChild, CountMessagesFromAPoolThreadSetThePagesOnTheMainThread
     // Another list's count is not ours.
     send(new TMessageCollectionCountChange(500));
     send(new TMessageProductCountChange(120));
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return FModel->Pagination()->PageCount() == 3; }, 10000));
+    // Each list gets its own queued delivery: wait for both.
+    ASSERT_TRUE(TMainThread::WaitFor([&] {
+        return FModel->Pagination()->PageCount() == 3 && other.Pagination()->ItemsCount() == 120;
+    }, 10000));
     EXPECT_EQ(FModel->Pagination()->ItemsCount(), 120);
     EXPECT_EQ(other.Pagination()->ItemsCount(), 120);
 
