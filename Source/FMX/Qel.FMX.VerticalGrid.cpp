@@ -919,9 +919,17 @@ void TCustomVerticalGrid::RealignContent()
 
 bool TCustomVerticalGrid::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FContent && (AEvent->type() == QEvent::Resize ||
-                                 AEvent->type() == QEvent::LayoutRequest))
-        QMetaObject::invokeMethod(this, [this] { RealignContent(); }, Qt::QueuedConnection);
+    const bool relayout = AWatched == FContent && (AEvent->type() == QEvent::Resize ||
+                                                   AEvent->type() == QEvent::LayoutRequest);
+    if (relayout && !FRealignQueued)
+    {
+        // A burst of resizes and layout requests is laid out once.
+        FRealignQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            FRealignQueued = false;
+            RealignContent();
+        }, Qt::QueuedConnection);
+    }
     return QScrollArea::eventFilter(AWatched, AEvent);
 }
 

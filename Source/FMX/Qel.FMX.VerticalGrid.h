@@ -380,6 +380,7 @@ private:
     bool FShowDetails = false;
     bool FRowAutoHeight = false;
     bool FAutoHeigth = false;
+    bool FRealignQueued = false;
 };
 
 class TQelVerticalGrid : public TCustomVerticalGrid
