@@ -68,6 +68,10 @@ protected:
     {
         RegisterShopifyEnvironment();
         RegisterSettingsClasses();
+        // Parallel test processes share one runtime folder: each gets its own, or one's
+        // clean-up removes another's updater copy.
+        FOldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", FRuntime.path().toLocal8Bit());
         TQelPath::SetDataRootOverride(FRoot.path());
         qel::SetShellOpenHandler([this](const QString &ATarget) {
             FOpened.append(ATarget);
@@ -89,6 +93,10 @@ protected:
         TViewReleaseNotes::SetUpdaterDir(QString());
         QFile::remove(TViewReleaseNotes::UpdaterCopyPath());
         TQelPath::SetDataRootOverride(QString());
+        if (FOldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", FOldRuntime);
     }
 
     // A stand-in for the updater that writes its arguments and data root, one a line.
@@ -109,6 +117,8 @@ protected:
 
     QTemporaryDir FRoot;
     QTemporaryDir FUpdater;
+    QTemporaryDir FRuntime;
+    QByteArray FOldRuntime;
     QStringList FOpened;
     QString FUrl;
     TViewReleaseNotes *FView = nullptr;

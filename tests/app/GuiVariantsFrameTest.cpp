@@ -123,8 +123,7 @@ TEST_F(GuiVariantsFrame, PriceCheckOnlyWhileAVariantIsFocused)
     EXPECT_FALSE(FFrame->Validator()->Validate());
 }
 
-// Crashed once under a parallel CTest run (not alone): disabled until the race is found.
-TEST_F(GuiVariantsFrame, DISABLED_FocusingAnotherItemMovesTheInventory)
+TEST_F(GuiVariantsFrame, FocusingAnotherItemMovesTheInventory)
 {
     AddVariant(QStringLiteral("gid://shopify/ProductVariant/1"),
                QStringLiteral("gid://shopify/InventoryItem/1"));
