@@ -240,9 +240,10 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     ASSERT_NE(criteria, nullptr);
     EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
     EXPECT_EQ(criteria->Vendor(), lists->Vendors().value(0));
-    QStringList queries = ProductQueries();
-    ASSERT_EQ(queries.size(), 1);
-    EXPECT_EQ(queries.first(), criteria->BuildQuery());
+    // The background cache fill may send product pages of its own meanwhile.
+    const QStringList queries = ProductQueries();
+    EXPECT_EQ(queries.count(criteria->BuildQuery()), 1)
+        << queries.join(QStringLiteral("\n---\n")).toStdString();
 
     List()->ToggleFilter();
     ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
