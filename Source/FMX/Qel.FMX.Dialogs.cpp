@@ -114,11 +114,11 @@ TMessageDialogParams TMessageDialogParams::Buttons(const TMsgDlgButtons &AButton
     return params;
 }
 
-TAppDialogMessage::TAppDialogMessage(QWidget *AOwner)
-    : QDialog(OwnerWindow(AOwner), Qt::Dialog | Qt::FramelessWindowHint)
+TShadedOverlayDialog::TShadedOverlayDialog(QWidget *AParent, const QString &AName)
+    : QDialog(AParent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     FOwner = parentWidget();
-    setObjectName(QStringLiteral("AppDialogMessage"));
+    setObjectName(AName);
     setModal(true);
 
     RectBack = new qel::TRectangle(this, QStringLiteral("RectBack"));
@@ -129,6 +129,52 @@ TAppDialogMessage::TAppDialogMessage(QWidget *AOwner)
     pnlContent = new TQelStyledControl(this);
     pnlContent->setObjectName(QStringLiteral("pnlContent"));
     pnlContent->SetStyleLookup(QStringLiteral("container.shadow"));
+}
+
+void TShadedOverlayDialog::PlaceOverOwner()
+{
+    if (FOwner)
+    {
+        setGeometry(FOwner->geometry());
+        FBackdrop = FOwner->isVisible() ? FOwner->grab() : QPixmap();
+    }
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    RectBack->setGeometry(rect());
+}
+
+void TShadedOverlayDialog::reject()
+{
+    done(mrCancel);
+}
+
+void TShadedOverlayDialog::paintEvent(QPaintEvent *)
+{
+    // The owner as it was when the dialog opened, shaded by RectBack: the shade needs no
+    // compositing window manager.
+    QPainter painter(this);
+    if (!FBackdrop.isNull())
+        painter.drawPixmap(rect(), FBackdrop);
+    else
+        painter.fillRect(rect(), palette().window());
+}
+
+void TShadedOverlayDialog::resizeEvent(QResizeEvent *)
+{
+    RectBack->setGeometry(rect());
+    pnlContent->move((width() - pnlContent->width()) / 2, (height() - pnlContent->height()) / 2);
+}
+
+bool TShadedOverlayDialog::event(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Show)
+        PlaceOverOwner(), resizeEvent(nullptr);
+    return QDialog::event(AEvent);
+}
+
+TAppDialogMessage::TAppDialogMessage(QWidget *AOwner)
+    : TShadedOverlayDialog(OwnerWindow(AOwner), QStringLiteral("AppDialogMessage"))
+{
     pnlContent->resize(PanelWidth, PanelHeight);
     auto *panelLayout = new QVBoxLayout(pnlContent);
     panelLayout->setContentsMargins(PanelPadding, PanelPadding, PanelPadding, PanelPadding);
@@ -266,7 +312,7 @@ void TAppDialogMessage::FitSize()
     int panelWidth = pnlContent->width();
     if (panelWidth < needed)
     {
-        const QScreen *screen = FOwner ? FOwner->screen() : QGuiApplication::primaryScreen();
+        const QScreen *screen = Owner() ? Owner()->screen() : QGuiApplication::primaryScreen();
         const int screenWidth = screen ? screen->geometry().width() : needed;
         panelWidth = std::min(needed, screenWidth);
     }
@@ -286,47 +332,6 @@ void TAppDialogMessage::FitSize()
     FIcon->move(LayoutIconArea->mapTo(pnlContent, QPoint(0, iconTop)));
     FIcon->raise();
     resizeEvent(nullptr);
-}
-
-void TAppDialogMessage::PlaceOverOwner()
-{
-    if (FOwner)
-    {
-        setGeometry(FOwner->geometry());
-        FBackdrop = FOwner->isVisible() ? FOwner->grab() : QPixmap();
-    }
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    RectBack->setGeometry(rect());
-}
-
-void TAppDialogMessage::reject()
-{
-    done(mrCancel);
-}
-
-void TAppDialogMessage::paintEvent(QPaintEvent *)
-{
-    // The owner as it was when the dialog opened, shaded by RectBack: the shade needs no
-    // compositing window manager.
-    QPainter painter(this);
-    if (!FBackdrop.isNull())
-        painter.drawPixmap(rect(), FBackdrop);
-    else
-        painter.fillRect(rect(), palette().window());
-}
-
-void TAppDialogMessage::resizeEvent(QResizeEvent *)
-{
-    RectBack->setGeometry(rect());
-    pnlContent->move((width() - pnlContent->width()) / 2, (height() - pnlContent->height()) / 2);
-}
-
-bool TAppDialogMessage::event(QEvent *AEvent)
-{
-    if (AEvent->type() == QEvent::Show)
-        PlaceOverOwner(), resizeEvent(nullptr);
-    return QDialog::event(AEvent);
 }
 
 TModalResult ShowMessageDialog(const QString &AMessage, const TMessageDialogParams &AParams)

@@ -43,9 +43,37 @@ struct TMessageDialogParams
     bool IsEmpty() const { return FButtons.empty(); }
 };
 
+// The base of the styled dialogs: a borderless modal window the size of its owner that shows
+// the owner as it was when the dialog opened, shaded, with a shadowed panel centred on it.
+class TShadedOverlayDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // AParent is the owner window (nullptr: the dialog covers the primary screen).
+    explicit TShadedOverlayDialog(QWidget *AParent, const QString &AName);
+
+    QWidget *Owner() const { return FOwner; }
+    void reject() override;
+
+protected:
+    void paintEvent(QPaintEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    bool event(QEvent *AEvent) override;
+    // Covers the owner and takes its picture for the backdrop.
+    void PlaceOverOwner();
+
+    qel::TRectangle *RectBack = nullptr;
+    TQelStyledControl *pnlContent = nullptr;
+
+private:
+    QWidget *FOwner = nullptr;
+    QPixmap FBackdrop;
+};
+
 // The styled message dialog: a borderless window the size of its owner that shades it and
 // shows a panel with the caption, the kind icon, the message and a footer of buttons.
-class TAppDialogMessage final : public QDialog
+class TAppDialogMessage final : public TShadedOverlayDialog
 {
     Q_OBJECT
 
@@ -57,7 +85,6 @@ public:
     void Setup(const QString &AMessage, const TMessageDialogParams &AParams);
 
     TModalResult ModalResult() const { return result(); }
-    QWidget *Owner() const { return FOwner; }
     QWidget *Panel() const { return pnlContent; }
     QWidget *CaptionRow() const { return lCaption; }
     QWidget *IconArea() const { return LayoutIconArea; }
@@ -66,23 +93,11 @@ public:
     // The footer's buttons, left to right.
     const std::vector<QPushButton *> &Items() const { return FItems; }
 
-    void reject() override;
-
-protected:
-    void paintEvent(QPaintEvent *AEvent) override;
-    void resizeEvent(QResizeEvent *AEvent) override;
-    bool event(QEvent *AEvent) override;
-
 private:
     void CreateButtons(const std::vector<TMsgDlgBtnEx> &AButtons);
     void SizeButton(QPushButton *AButton);
     void FitSize();
-    void PlaceOverOwner();
 
-    QWidget *FOwner = nullptr;
-    QPixmap FBackdrop;
-    qel::TRectangle *RectBack = nullptr;
-    TQelStyledControl *pnlContent = nullptr;
     QWidget *lCaption = nullptr;
     QLabel *txtCaption = nullptr;
     QPushButton *btnClose = nullptr;

@@ -8,9 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "Qel.Exceptions.h"
@@ -100,20 +98,8 @@ void ShowWarningToast(const QString &AMessage)
 } // namespace
 
 TAppDialogs::TAppDialogs(QWidget *AOwner)
-    : QDialog(OwnerForm(AOwner), Qt::Dialog | Qt::FramelessWindowHint)
+    : TShadedOverlayDialog(OwnerForm(AOwner), QStringLiteral("AppDialogs"))
 {
-    FOwner = parentWidget();
-    setObjectName(QStringLiteral("AppDialogs"));
-    setModal(true);
-
-    RectBack = new qel::TRectangle(this, QStringLiteral("RectBack"));
-    RectBack->SetFill(QColor(0x23, 0x38, 0x4A, qRound(0.12 * 255)));
-    RectBack->SetStrokeKind(qel::TShape::None);
-    RectBack->setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    pnlContent = new TQelStyledControl(this);
-    pnlContent->setObjectName(QStringLiteral("pnlContent"));
-    pnlContent->SetStyleLookup(QStringLiteral("container.shadow"));
     pnlContent->resize(PanelWidth, 0);
     auto *panelLayout = new QVBoxLayout(pnlContent);
     panelLayout->setContentsMargins(PanelPadding, PanelPadding, PanelPadding, PanelPadding);
@@ -318,39 +304,6 @@ void TAppDialogs::done(int AResult)
     QDialog::done(AResult);
 }
 
-void TAppDialogs::reject()
-{
-    done(mrCancel);
-}
-
-void TAppDialogs::PlaceOverOwner()
-{
-    if (FOwner)
-    {
-        setGeometry(FOwner->geometry());
-        FBackdrop = FOwner->isVisible() ? FOwner->grab() : QPixmap();
-    }
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    RectBack->setGeometry(rect());
-}
-
-void TAppDialogs::paintEvent(QPaintEvent *)
-{
-    // The owner as it was when the dialog opened, shaded by RectBack: no compositing needed.
-    QPainter painter(this);
-    if (!FBackdrop.isNull())
-        painter.drawPixmap(rect(), FBackdrop);
-    else
-        painter.fillRect(rect(), palette().window());
-}
-
-void TAppDialogs::resizeEvent(QResizeEvent *)
-{
-    RectBack->setGeometry(rect());
-    pnlContent->move((width() - pnlContent->width()) / 2, (height() - pnlContent->height()) / 2);
-}
-
 void TAppDialogs::keyPressEvent(QKeyEvent *AEvent)
 {
     // The edits pass Enter on; Ctrl+Enter is the OK button's shortcut.
@@ -363,9 +316,3 @@ void TAppDialogs::keyPressEvent(QKeyEvent *AEvent)
     QDialog::keyPressEvent(AEvent);
 }
 
-bool TAppDialogs::event(QEvent *AEvent)
-{
-    if (AEvent->type() == QEvent::Show)
-        PlaceOverOwner(), resizeEvent(nullptr);
-    return QDialog::event(AEvent);
-}

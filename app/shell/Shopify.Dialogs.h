@@ -3,27 +3,21 @@
 #include <functional>
 #include <vector>
 
-#include <QDialog>
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
+#include "Qel.FMX.Dialogs.h"
 #include "Qel.UITypes.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TQelStyledControl;
-namespace qel
-{
-class TRectangle;
-}
 
 // The program's modal input dialog: a shaded overlay as large as its owner window with a card
 // of one labelled edit per prompt, OK (also Ctrl+Enter) and Cancel. A validator may refuse OK
 // with a message, shown as a warning toast while the dialog stays; the result procedure gets
 // the entered texts only when the dialog closes with OK.
-class TAppDialogs final : public QDialog
+class TAppDialogs final : public TShadedOverlayDialog
 {
     Q_OBJECT
 public:
@@ -56,7 +50,6 @@ public:
     void SetValue(int AIndex, const QString &AValue);
 
     TModalResult ModalResult() const { return result(); }
-    QWidget *Owner() const { return FOwner; }
     QWidget *Panel() const;
     QWidget *CaptionRow() const { return lCaption; }
     QLabel *CaptionLabel() const { return txtCaption; }
@@ -69,18 +62,13 @@ public:
 
     // The close query: only OK is checked; a refusal keeps the dialog open.
     void done(int AResult) override;
-    void reject() override;
 
 protected:
-    void paintEvent(QPaintEvent *AEvent) override;
-    void resizeEvent(QResizeEvent *AEvent) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
-    bool event(QEvent *AEvent) override;
 
 private:
     void AddRow(int AIndex, const QString &APrompt, const QStringList &AValues);
     void FitPanelHeight();
-    void PlaceOverOwner();
 
     TInputCloseDialogProc FResultProc;
     TInputCloseQueryProc FValidatorProc;
@@ -89,10 +77,6 @@ private:
     std::vector<QLabel *> FLabels;
     std::vector<QLineEdit *> FEdits;
 
-    QWidget *FOwner = nullptr;
-    QPixmap FBackdrop;
-    qel::TRectangle *RectBack = nullptr;
-    TQelStyledControl *pnlContent = nullptr;
     QWidget *lCaption = nullptr;
     QLabel *txtCaption = nullptr;
     QPushButton *btnClose = nullptr;
