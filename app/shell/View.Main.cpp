@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -30,6 +31,7 @@
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Core.h"
+#include "Shopify.MainViewCtrls.h"
 #include "Shopify.Settings.h"
 #include "Shopify.StoreSwitch.h"
 #include "View.Child.h"
@@ -97,6 +99,8 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
     Log::i(QStringLiteral("\"TMainView\" Create"));
     setObjectName(QStringLiteral("MainView"));
     setWindowTitle(QApplication::applicationDisplayName());
+    // The window draws its own title area and system buttons.
+    setWindowFlag(Qt::FramelessWindowHint);
     resize(848, 648);
     FChildViews = new TDictionaryFrames(this);
     CreateActions();
@@ -277,6 +281,9 @@ void TMainView::CreateLayout()
     body->addWidget(FMenuLayout);
     CreateMenuItems();
 
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(CreateTitleHeader());
     FContent = new QWidget(this);
     FContent->setObjectName(QStringLiteral("lContent"));
     auto *content = new QVBoxLayout(FContent);
@@ -286,11 +293,15 @@ void TMainView::CreateLayout()
     auto *client = new QVBoxLayout(FClient);
     client->setContentsMargins(0, 0, 0, 0);
     content->addWidget(FClient);
-    body->addWidget(FContent, 1);
+    column->addWidget(FContent, 1);
+    body->addLayout(column, 1);
     FContent->installEventFilter(this);
 
     auto *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBarMain"));
+    status->setSizeGripEnabled(true);
+    if (auto *grip = status->findChild<QSizeGrip *>())
+        grip->setObjectName(QStringLiteral("SizeGrip"));
     status->setContentsMargins(12, 0, 0, 0);
     FLabelThrottle = StatusLabel(QStringLiteral("LabelThrottle"),
                                  QStringLiteral("Throttle points: "), status);
@@ -316,6 +327,76 @@ void TMainView::CreateLayout()
 
     if (const auto settings = AppSettings(); settings && settings->ActiveConfig())
         SetConfigName(settings->ActiveConfig()->ConfigName());
+}
+
+QWidget *TMainView::CreateTitleHeader()
+{
+    // Minimise, maximise, restore and close, drawn as 10 x 10 paths.
+    struct TSystemButton
+    {
+        const char *Name;
+        const char *Hint;
+        const char *Path;
+    };
+    static const TSystemButton buttons[] = {
+        {"btnMinimize", "Minimize", "M0,5 L10,5 L10,6 L0,6 Z"},
+        {"btnMaximize", "Maximize", "M0,0 L10,0 L10,10 L0,10 Z M1,1 L1,9 L9,9 L9,1 Z"},
+        {"btnRestore", "Restore",
+         "M2,0 L10,0 L10,8 L8,8 L8,7 L9,7 L9,1 L3,1 L3,2 L2,2 Z M0,2 L8,2 L8,10 L0,10 Z "
+         "M1,3 L1,9 L7,9 L7,3 Z"},
+        {"btnClose", "Close",
+         "M0.7,0 L5,4.3 L9.3,0 L10,0.7 L5.7,5 L10,9.3 L9.3,10 L5,5.7 L0.7,10 L0,9.3 L4.3,5 "
+         "L0,0.7 Z"},
+    };
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("lTitleHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setFixedHeight(TitleHeaderHeight);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    for (const TSystemButton &spec : buttons)
+    {
+        auto *button = new QPushButton(header);
+        button->setObjectName(QString::fromLatin1(spec.Name));
+        button->setToolTip(QString::fromLatin1(spec.Hint));
+        button->setFixedSize(46, TitleHeaderHeight);
+        button->setFocusPolicy(Qt::NoFocus);
+        auto *path = new qel::TPath(button, QStringLiteral("ImgPath"));
+        path->SetData(QString::fromLatin1(spec.Path));
+        path->SetFill(QColor(0x23, 0x38, 0x4a));
+        path->setGeometry(18, (TitleHeaderHeight - 10) / 2, 10, 10);
+        path->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(button);
+    }
+    return header;
+}
+
+void TMainView::ApplyStyleParts()
+{
+    if (FIsApplyStyleLookup)
+        return;
+    FIsApplyStyleLookup = true;
+    std::shared_ptr<IMainViewCtrls> controls;
+    if (!PlatformServiceSupports<IMainViewCtrls>(controls) || !controls)
+        return;
+    // A part that is missing is skipped.
+    auto button = [this](const char *AName) {
+        return findChild<QPushButton *>(QString::fromLatin1(AName));
+    };
+    if (auto *title = findChild<QWidget *>(QStringLiteral("lTitleHeader")))
+        controls->AssignTitleArea(title);
+    if (QPushButton *close = button("btnClose"))
+        controls->AssignSystemClose(close);
+    if (QPushButton *maximize = button("btnMaximize"))
+        controls->AssignSystemMax(maximize);
+    if (QPushButton *restore = button("btnRestore"))
+        controls->AssignSystemRes(restore);
+    if (QPushButton *minimize = button("btnMinimize"))
+        controls->AssignSystemMin(minimize);
+    if (auto *grip = findChild<QSizeGrip *>(QStringLiteral("SizeGrip")))
+        controls->AssignSizeGrip(grip);
 }
 
 void TMainView::CreateLogo(QWidget *AParent, QBoxLayout *ALayout)
@@ -425,6 +506,7 @@ void TMainView::showEvent(QShowEvent *AEvent)
     if (AEvent->spontaneous() || FShown)
         return;
     FShown = true;
+    ApplyStyleParts();
     // One version check per start.
     TCheckNewVersion::Instance().Run();
     Log::i(QStringLiteral("\"TMainView\" FormShow"));

@@ -85,9 +85,14 @@ protected:
 
 private:
     static constexpr int HelpItemHeight = 50;
+    static constexpr int TitleHeaderHeight = 30;
 
     void CreateActions();
     void CreateLogo(QWidget *AParent, QBoxLayout *ALayout);
+    QWidget *CreateTitleHeader();
+    // Hands the drawn title area, the system buttons and the size grip to the system-controls
+    // service, once.
+    void ApplyStyleParts();
     void ToggleHelpMenu();
     void CreateLayout();
     void StartCloseRequestServer();
@@ -99,6 +104,7 @@ private:
     void SetThrottle(int AValue);
     void SetBulk(int AValue);
 
+    bool FIsApplyStyleLookup = false;
     QWidget *FContent = nullptr;
     QWidget *FClient = nullptr;
     QWidget *FMenuLayout = nullptr;

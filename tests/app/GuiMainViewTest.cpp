@@ -2,13 +2,16 @@
 
 #include <QLabel>
 #include <QLocalSocket>
+#include <QPushButton>
 #include <QTest>
 
 #include "Frame.NavMenu.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Platform.h"
 #include "Shopify.Classes.h"
+#include "Shopify.MainViewCtrls.h"
 #include "Shopify.Settings.h"
 #include "View.Child.h"
 #include "View.Main.h"
@@ -221,3 +224,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 #include "GuiMainViewTest.moc"
+
+// The window is borderless: its drawn title area and buttons reach the system-controls service
+// once it is shown.
+TEST(GuiMainViewTitle, DrawnButtonsAndTheTitleAreaMaximiseAndRestore)
+{
+    auto controls = std::make_shared<TMainViewCtrls>();
+    PlatformServiceAdd<IMainViewCtrls>(controls);
+    {
+        TMainView view;
+        view.show();
+        EXPECT_TRUE(view.windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(controls->MainForm(), &view);
+        auto *maximize = view.findChild<QPushButton *>(QStringLiteral("btnMaximize"));
+        auto *restore = view.findChild<QPushButton *>(QStringLiteral("btnRestore"));
+        auto *title = view.findChild<QWidget *>(QStringLiteral("lTitleHeader"));
+        ASSERT_TRUE(maximize && restore && title);
+        EXPECT_FALSE(restore->isVisibleTo(&view));
+        const QRect normal = view.geometry();
+
+        QTest::mouseClick(maximize, Qt::LeftButton);
+        EXPECT_TRUE(view.isMaximized());
+        EXPECT_TRUE(restore->isVisibleTo(&view));
+        EXPECT_FALSE(maximize->isVisibleTo(&view));
+        QTest::mouseClick(restore, Qt::LeftButton);
+        EXPECT_FALSE(view.isMaximized());
+        EXPECT_TRUE(maximize->isVisibleTo(&view));
+        EXPECT_EQ(view.geometry(), normal);
+
+        QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(20, 10));
+        EXPECT_TRUE(view.isMaximized());
+        QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(20, 10));
+        EXPECT_FALSE(view.isMaximized());
+        EXPECT_TRUE(controls->AppResRect().isEmpty());
+    }
+    PlatformServiceRemove(IMainViewCtrls::IID());
+    qel::FreeAnalyticsTracker();
+}
