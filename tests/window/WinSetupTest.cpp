@@ -17,7 +17,6 @@
 #include "MI.Environment.h"
 #include "MI.FMX.GoogleAnalytics.h"
 #include "MI.Main.h"
-#include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Redirector.h"
 #include "View.ReleaseNotes.h"
