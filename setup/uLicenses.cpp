@@ -105,6 +105,8 @@ TAgreementForm::TAgreementForm()
     FOkButton = new QPushButton(QStringLiteral("OK"), bottom);
     FOkButton->setObjectName(QStringLiteral("OkButton"));
     FOkButton->setDefault(true);
+    // Aligned right: the button fills the panel's height between its margins.
+    FOkButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bottomLayout->addWidget(FOkButton);
     layout->addWidget(bottom);
     QObject::connect(FOkButton, &QPushButton::clicked, FForm, [form = FForm] {

@@ -2,14 +2,17 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFrame>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "MI.Environment.h"
@@ -158,6 +161,35 @@ TEST_F(EmuSetupWindow, InstallRunsTheSignedInstallerStartsTheProgramAndEnds)
     EXPECT_TRUE(labels.contains(QStringLiteral("User_downloaded_Kd_success")));
 }
 
+TEST_F(EmuSetupWindow, DownloadShowsTheProgressPageUnderAPromotion)
+{
+    // The installer's reply comes late, so the window stays on its progress page a while.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QUrl(Emulator().InstallerUrl()).path(), 1500));
+    TfmMain &window = Open();
+    QWidget *top = nullptr;
+    QWidget *bottom = nullptr;
+    bool progressShown = false;
+    bool separatorShown = true;
+    int height = 0;
+    QTimer::singleShot(700, &window, [&] {
+        top = window.pcTop->currentWidget();
+        bottom = window.pcBottom->currentWidget();
+        progressShown = window.prMain->isVisible();
+        separatorShown = window.ShapeLine->isVisible();
+        height = window.height();
+        SaveScreenshot(window, QStringLiteral("SetupProgress"));
+    });
+
+    AgreeAndDownload(window);
+
+    EXPECT_EQ(top, window.tsPromo);
+    EXPECT_EQ(bottom, window.tsProgress);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(separatorShown);
+    EXPECT_EQ(height, 185 + window.GetBottomPageHeight(window.tsProgress));
+    EXPECT_EQ(FExitCode, 0);
+}
+
 TEST_F(EmuSetupWindow, ProceedingNeedsBothAgreements)
 {
     TfmMain &window = Open();
@@ -180,6 +212,12 @@ struct FailureCase
     bool DownloadFailed;
     bool Tampered = false;  // the installer served changed after signing
 };
+
+// CTest lists the case by its name.
+void PrintTo(const FailureCase &ACase, std::ostream *AStream)
+{
+    *AStream << ACase.Name;
+}
 
 class EmuSetupWindowFailure : public EmuSetupWindow, public ::testing::WithParamInterface<FailureCase>
 {
