@@ -766,7 +766,7 @@ TItemRuleRow::TItemRuleRow(TViewMassChanger *AMass, QWidget *AParent)
     FSelectField->setEditable(false);
     FSelectField->setMinimumWidth(KFieldBoxMinWidth);
     FSelectField->setContentsMargins(2, 0, 0, 2);
-    layout->addWidget(FSelectField, 0, Qt::AlignTop);
+    layout->addWidget(FSelectField, 0, Qt::AlignVCenter);
     layout->addSpacing(2);
     FSelectAction = new TQelComboBox(this);
     FSelectAction->setObjectName(QStringLiteral("SelectAction"));
@@ -774,7 +774,7 @@ TItemRuleRow::TItemRuleRow(TViewMassChanger *AMass, QWidget *AParent)
     FSelectAction->setEditable(false);
     FSelectAction->setFixedWidth(KActionBoxWidth);
     FSelectAction->hide();
-    layout->addWidget(FSelectAction, 0, Qt::AlignTop);
+    layout->addWidget(FSelectAction, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     FButtonClear = new QPushButton(this);
     FButtonClear->setObjectName(QStringLiteral("ButtonClear"));
@@ -878,7 +878,7 @@ void TItemRuleRow::ActionChosen()
         action->setFixedSize(width, height);
         // Right after the action box.
         auto *box = static_cast<QHBoxLayout *>(layout());
-        box->insertWidget(box->indexOf(FSelectAction) + 1, action, 0, Qt::AlignTop);
+        box->insertWidget(box->indexOf(FSelectAction) + 1, action, 0, Qt::AlignVCenter);
         action->show();
         FFieldAction = action;
     }

@@ -180,7 +180,11 @@ TEST_F(WinVariantsTest, APriceTypedIntoTheGridReachesTheStoreOnApply)
     grid->setFocus();
     grid->setCurrentIndex(price);
     grid->edit(price);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    Pump(100);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            editor = edit;
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("12.34"));
@@ -296,7 +300,10 @@ TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation
     ASSERT_GE(previewRows, 3);
     EXPECT_TRUE(raisedByATenth);
     EXPECT_GT(firstNew, firstOld);
-    ASSERT_TRUE(WaitFor([this] { return !StagedInputs().isEmpty(); }, 30000));
+    // The file is staged first, then the operation runs over it.
+    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; },
+                        30000));
+    Pump(500);
     EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")), 1);
     const QList<QJsonObject> inputs = StagedInputs();
     EXPECT_EQ(inputs.size(), previewRows);
@@ -324,7 +331,10 @@ TEST_F(WinVariantsTest, ProductMassChangerAppendsToThreeTitlesInOneBulkOperation
         EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.MassChangerRules"), AForm));
         Click(AForm, "btnOk");
     }));
-    ASSERT_TRUE(WaitFor([this] { return !StagedInputs().isEmpty(); }, 30000));
+    // The file is staged first, then the operation runs over it.
+    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; },
+                        30000));
+    Pump(500);
     EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")), 1);
     const QList<QJsonObject> inputs = StagedInputs();
     ASSERT_EQ(inputs.size(), 3);
