@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -28,6 +30,7 @@
 #include "Qel.FMX.Dialogs.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.Logs.h"
+#include "Qel.PathIcons.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.h"
@@ -780,6 +783,9 @@ TItemRuleRow::TItemRuleRow(TViewMassChanger *AMass, QWidget *AParent)
     FButtonClear->setObjectName(QStringLiteral("ButtonClear"));
     qel::SetStyleLookup(FButtonClear, QStringLiteral("button.close"));
     FButtonClear->setFixedSize(16, 16);
+    FButtonClear->setIconSize(QSize(10, 10));
+    FButtonClear->setIcon(QIcon(QPixmap::fromImage(
+        qel::PathIconImage(QStringLiteral("PATH_CLOSE"), 10, QColor(0x65, 0x76, 0x7C)))));
     FButtonClear->setToolTip(Tr("Remove line"));
     layout->addSpacing(2);
     layout->addWidget(FButtonClear, 0, Qt::AlignVCenter);
