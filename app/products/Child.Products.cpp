@@ -35,7 +35,10 @@
 #include "Shopify.Services.h"
 #include "Shopify.Types.h"
 #include "Shopify.ViewModel.Products.h"
+#include "Shopify.ViewModel.Variants.h"
+#include "MassChanger.Fields.h"
 #include "View.Export.h"
+#include "View.MassChanger.h"
 
 namespace
 {
@@ -1063,6 +1066,12 @@ void TChildProducts::MassChangerExecute()
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewMassChanger")).Create(nullptr);
     if (!tool)
         return;
+    if (auto *mass = qobject_cast<TViewMassChanger *>(tool))
+    {
+        mass->AddModel(ProductsViewModel());
+        AddProductMassFields(*mass);
+        mass->Init();
+    }
     QIcon icon;
     if (const std::shared_ptr<IDataStyles> styles = DataStyles())
         if (qel::TImageList *images = styles->ImageList())
@@ -1075,5 +1084,16 @@ void TChildProducts::MassChangerVariantsExecute()
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewMassChanger")).Create(nullptr);
     if (!tool)
         return;
+    if (auto *mass = qobject_cast<TViewMassChanger *>(tool))
+    {
+        // The variants of the ticked products: the list's selection.
+        TViewModelProducts *list = ProductsViewModel();
+        mass->AddModel(std::make_unique<TViewModelVariants>(),
+                       list && list->SelectedIDs() ? *list->SelectedIDs() : QVariantList());
+        AddVariantMassFields(*mass);
+        mass->Init();
+        mass->SetBottomHint(
+            Tr("Important limitation: you can update variants of up to 250 products at a time."));
+    }
     ShowToolModal(tool, QIcon(), Tr("Variants Bulk Editor"));
 }

@@ -191,6 +191,8 @@ void TFrameProductVariants::CreateInventoryFrame()
             index, styles->ImageList()->Icon(styles->ImageIndex(QStringLiteral("quantity"))));
     FFrameInventory->SetParentViewModel(FViewModel.get());
     FFrameInventory->Show();
+    // Showing the page itself would lay it over the current tab.
+    FFrameInventory->setVisible(FTabControlDetail->currentWidget() == FFrameInventory);
 }
 
 void TFrameProductVariants::SetupView()

@@ -1,0 +1,347 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "Child.Products.h"
+#include "Frame.Inventory.AdjustQuantity.h"
+#include "Frame.Inventory.LevelLocation.h"
+#include "Frame.Inventory.Main.h"
+#include "Frame.Inventory.Popup.h"
+#include "Frame.Inventory.Quantity.h"
+#include "Frame.Product.Variants.h"
+#include "Qel.DataSet.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.ListBox.h"
+#include "Shopify.ViewModel.Products.h"
+#include "Shopify.ViewModel.Variants.h"
+#include "View.Main.h"
+#include "View.MassChanger.h"
+#include "WinHarness.h"
+
+namespace
+{
+// The variants and inventory of the products list, and its two mass changers, in the running
+// program against the emulator.
+class WinVariantsTest : public qel::WinHarnessTest
+{
+protected:
+    void SetUp() override
+    {
+        qel::WinHarnessTest::SetUp();
+        ASSERT_TRUE(Emulator().Reset(3, 60));
+        ASSERT_TRUE(StartProgram());
+        ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aProducts")));
+        ASSERT_TRUE(WaitFor([this] { return List() != nullptr; }));
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                TViewModelProducts *model = List()->ProductsViewModel();
+                return model && !model->RefreshTask() && Grid()->Model()->rowCount() >= 3;
+            },
+            20000));
+    }
+
+    TChildProducts *List() const
+    {
+        return qobject_cast<TChildProducts *>(MainView()->ActiveView());
+    }
+    TQelGrid *Grid() const { return List()->Grid(); }
+    TFrameProductVariants *Variants() const
+    {
+        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
+    }
+    // Focuses the product of ARow and waits for its variants.
+    bool FocusProduct(int ARow)
+    {
+        const QModelIndex cell = Grid()->Model()->index(ARow, 2);
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                          Grid()->visualRect(cell).center());
+        return WaitFor(
+            [this] {
+                TViewModelVariants *model = Variants()->ViewModel();
+                return !TModelStateHelper::IsWorking(model->State()) &&
+                       Variants()->DataG()->Model()->rowCount() > 0;
+            },
+            20000);
+    }
+    void Tick(int ARow)
+    {
+        const QRect cell = Grid()->visualRect(Grid()->Model()->index(ARow, 0));
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    int Calls(const QString &AName) const
+    {
+        int count = 0;
+        const QJsonArray requests = StoreRequests();
+        for (const QJsonValue &request : requests)
+            count += QueryOf(request).contains(AName + QLatin1Char('(')) ? 1 : 0;
+        return count;
+    }
+    QJsonObject LastVariables(const QString &AName) const
+    {
+        const QJsonArray requests = StoreRequests();
+        for (qsizetype i = requests.size() - 1; i >= 0; --i)
+            if (QueryOf(requests.at(i)).contains(AName + QLatin1Char('('))) {
+                const QJsonObject body =
+                    QJsonDocument::fromJson(requests.at(i)[QStringLiteral("body")].toString().toUtf8())
+                        .object();
+                return body[QStringLiteral("variables")].toObject();
+            }
+        return {};
+    }
+    // The "input" objects of the staged bulk file: one per JSON line of the upload.
+    QList<QJsonObject> StagedInputs() const
+    {
+        QList<QJsonObject> inputs;
+        const QJsonArray uploads = Emulator().Requests(QStringLiteral("/__staged"));
+        for (const QJsonValue &upload : uploads) {
+            const QString body = upload[QStringLiteral("body")].toString();
+            for (const QString &line : body.split(QLatin1Char('\n'))) {
+                const QString trimmed = line.trimmed();
+                if (!trimmed.startsWith(QLatin1String("{\"input\"")))
+                    continue;
+                inputs << QJsonDocument::fromJson(trimmed.toUtf8())
+                              .object()[QStringLiteral("input")]
+                              .toObject();
+            }
+        }
+        return inputs;
+    }
+    QJsonObject Node(const QString &AID, const QString &AType, const QString &AFields) const
+    {
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("{ node(id: \"%1\") { ... on %2 { %3 } } }").arg(AID, AType, AFields));
+        return reply[QStringLiteral("data")][QStringLiteral("node")].toObject();
+    }
+
+    // Opens the mass changer of AButton over the ticked products and runs AInside in it.
+    bool RunMassChanger(const QString &AButton,
+                        const std::function<void(QWidget *, TViewMassChanger *)> &AInside)
+    {
+        bool opened = false;
+        SetModalHandler([&](QWidget *AForm) {
+            auto *view = AForm->findChild<TViewMassChanger *>();
+            opened = view != nullptr;
+            if (view) {
+                AForm->show();
+                Pump(200);
+                AInside(AForm, view);
+            }
+            AForm->hide();
+            return AForm->property("ModalResult").toInt();
+        });
+        auto *button = FindWidget<QAbstractButton>(AButton);
+        if (!button || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return opened;
+    }
+    static void SetRule(TItemRuleRow *ALine, const QString &AField, const QString &AAction,
+                        const QString &AValue)
+    {
+        ASSERT_TRUE(ALine->SelectField(AField));
+        const int action = ALine->ActionBox()->findText(AAction);
+        ASSERT_GE(action, 0) << AAction.toStdString();
+        ALine->SelectAction(action);
+        ASSERT_NE(ALine->FieldAction(), nullptr);
+        auto *edit = qobject_cast<QLineEdit *>(ALine->FieldAction()->ValueBoxList().value(0));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, AValue);
+    }
+    static void Click(QWidget *AForm, const char *AName)
+    {
+        auto *button = AForm->findChild<QAbstractButton *>(QString::fromLatin1(AName));
+        ASSERT_NE(button, nullptr) << AName;
+        QTest::mouseClick(button, Qt::LeftButton);
+        Pump(50);
+    }
+};
+
+TEST_F(WinVariantsTest, APriceTypedIntoTheGridReachesTheStoreOnApply)
+{
+    ASSERT_TRUE(FocusProduct(0));
+    TQelGrid *grid = Variants()->DataG();
+    TQelDataSet *variants = Variants()->ViewModel()->ViewData();
+    const QString variantID = variants->FieldByName(QStringLiteral("id"))->AsString();
+    ASSERT_FALSE(variantID.isEmpty());
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.VariantsFrame"), Variants()));
+
+    const QModelIndex price = grid->Model()->index(0, 2);
+    grid->setFocus();
+    grid->setCurrentIndex(price);
+    grid->edit(price);
+    Pump(100);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            editor = edit;
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("12.34"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(100);
+    auto *apply = FindWidget<QAbstractButton>(QStringLiteral("btnApply"));
+    ASSERT_NE(apply, nullptr);
+    ASSERT_TRUE(WaitFor([apply] { return apply->isVisible() && apply->isEnabled(); }));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Node(variantID, QStringLiteral("ProductVariant"), QStringLiteral("price"))
+                       [QStringLiteral("price")]
+                           .toString() == QLatin1String("12.34");
+        },
+        20000));
+}
+
+TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
+{
+    ASSERT_TRUE(FocusProduct(1));
+    QTabWidget *tabs = Variants()->TabControlDetail();
+    tabs->setCurrentWidget(Variants()->FrameInventory());
+    auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
+    ASSERT_NE(inventory, nullptr);
+    TFrameInventoryQuantity *quantity = inventory->FrameQuantity();
+    ASSERT_TRUE(WaitFor(
+        [quantity] {
+            return !quantity->LocationFrames().empty() && quantity->LocationFrames().front();
+        },
+        20000));
+    TFrameInventoryLevelLocation *block = quantity->LocationFrames().front();
+    const int available = block->RowAvailable()->Value().toInt();
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.Inventory"), Variants()));
+
+    int shownNew = 0;
+    SetModalHandler([&](QWidget *AForm) {
+        auto *popup = qobject_cast<TFrameInventoryPopup *>(AForm);
+        if (!popup)
+            return int(mrCancel);
+        auto *content = static_cast<TFrameInventoryAdjustQuantity *>(popup->Content());
+        AForm->show();
+        Pump(200);
+        content->NumberBoxAdjQty()->setFocus();
+        content->NumberBoxAdjQty()->selectAll();
+        QTest::keyClicks(content->NumberBoxAdjQty(), QStringLiteral("5"));
+        shownNew = content->NumberBoxNewQty()->IntValue();
+        Pump(100);
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.AdjustPopup"), AForm));
+        QTest::mouseClick(static_cast<QPushButton *>(content->BtnOk()), Qt::LeftButton);
+        QApplication::processEvents();
+        AForm->hide();
+        return AForm->property("ModalResult").toInt();
+    });
+    QTest::mouseClick(block->AdjustButton(), Qt::LeftButton);
+    EXPECT_EQ(shownNew, available + 5);
+    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; },
+                        20000));
+    EXPECT_EQ(LastVariables(QStringLiteral("inventoryAdjustQuantity"))[QStringLiteral("input")]
+                  .toObject()[QStringLiteral("availableDelta")]
+                  .toInt(),
+              5);
+    ASSERT_TRUE(WaitFor(
+        [quantity, available] {
+            return !quantity->LocationFrames().empty() && quantity->LocationFrames().front() &&
+                   quantity->LocationFrames().front()->RowAvailable()->Value().toInt() ==
+                       available + 5;
+        },
+        20000));
+    // The shown quantity is no pending change: the next page sends no second adjustment.
+    List()->ProductsViewModel()->Save();
+    Pump(1000);
+    EXPECT_EQ(Calls(QStringLiteral("inventoryAdjustQuantity")), 1);
+}
+
+TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation)
+{
+    for (int row = 0; row < 3; ++row)
+        Tick(row);
+    Pump(200);
+    double firstOld = 0;
+    double firstNew = 0;
+    int previewRows = 0;
+    bool raisedByATenth = true;
+    ASSERT_TRUE(RunMassChanger(QStringLiteral("btnMassVariants"), [&](QWidget *AForm,
+                                                                       TViewMassChanger *AView) {
+        EXPECT_EQ(AForm->windowTitle(), QStringLiteral("Variants Bulk Editor"));
+        EXPECT_TRUE(AView->InfoHintBottom()->isVisible());
+        SetRule(AView->Lines().at(0), QStringLiteral("price"), QStringLiteral("Increase by %"),
+                QStringLiteral("10"));
+        Pump(100);
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.BulkEditorRules"), AForm));
+        Click(AForm, "btnPreview");
+        EXPECT_TRUE(WaitFor([AView] { return AView->TabControl()->currentIndex() == 1; }, 20000));
+        TQelDataSet *table = AView->PreviewTable();
+        previewRows = table->RecordCount();
+        const int oldIndex = table->FieldByName(QStringLiteral("price_old"))->Index();
+        const int newIndex = table->FieldByName(QStringLiteral("price"))->Index();
+        for (int row = 0; row < previewRows; ++row) {
+            const double before = table->RowValue(row, oldIndex).toDouble();
+            const double after = table->RowValue(row, newIndex).toDouble();
+            raisedByATenth = raisedByATenth && std::abs(after - before * 1.1) < 0.005;
+        }
+        if (previewRows > 0) {
+            firstOld = table->RowValue(0, oldIndex).toDouble();
+            firstNew = table->RowValue(0, newIndex).toDouble();
+        }
+        Pump(300);
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.BulkEditorPreview"), AForm));
+        Click(AForm, "btnOk");
+    }));
+    ASSERT_GE(previewRows, 3);
+    EXPECT_TRUE(raisedByATenth);
+    EXPECT_GT(firstNew, firstOld);
+    // The file is staged first, then the operation runs over it.
+    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; },
+                        30000));
+    Pump(500);
+    EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")), 1);
+    const QList<QJsonObject> inputs = StagedInputs();
+    EXPECT_EQ(inputs.size(), previewRows);
+    QSet<QString> ids;
+    for (const QJsonObject &input : inputs)
+        ids << input[QStringLiteral("id")].toString();
+    EXPECT_EQ(ids.size(), previewRows);
+}
+
+TEST_F(WinVariantsTest, ProductMassChangerAppendsToThreeTitlesInOneBulkOperation)
+{
+    QStringList titles;
+    for (int row = 0; row < 3; ++row) {
+        Tick(row);
+        titles << Grid()->Model()->index(row, 2).data().toString();
+    }
+    Pump(200);
+    ASSERT_TRUE(RunMassChanger(QStringLiteral("btnMassChanger"), [&](QWidget *AForm,
+                                                                      TViewMassChanger *AView) {
+        EXPECT_EQ(AForm->windowTitle(), QStringLiteral("Mass product changer"));
+        SetRule(AView->Lines().at(0), QStringLiteral("title"), QStringLiteral("Append"),
+                QStringLiteral(" Sale"));
+        Click(AForm, "btnAddLine");
+        Pump(100);
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.MassChangerRules"), AForm));
+        Click(AForm, "btnOk");
+    }));
+    // The file is staged first, then the operation runs over it.
+    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; },
+                        30000));
+    Pump(500);
+    EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")), 1);
+    const QList<QJsonObject> inputs = StagedInputs();
+    ASSERT_EQ(inputs.size(), 3);
+    QStringList sent;
+    for (const QJsonObject &input : inputs)
+        sent << input[QStringLiteral("title")].toString();
+    for (const QString &title : titles)
+        EXPECT_TRUE(sent.contains(title + QStringLiteral(" Sale"))) << title.toStdString();
+}
+} // namespace
