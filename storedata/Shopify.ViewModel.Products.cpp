@@ -609,7 +609,9 @@ std::unique_ptr<TQelDataSet> TViewModelProducts::CreateViewData()
     data->AddField(QStringLiteral("status"), TFieldType::ftWideString, 20);
     data->AddField(QStringLiteral("title"), TFieldType::ftWideString, 255)->SetRequired(true);
     data->AddField(QStringLiteral("productType"), TFieldType::ftWideString, 32);
-    data->AddField(QStringLiteral("vendor"), TFieldType::ftWideString, 128)->SetRequired(true);
+    // Not required here: a new product may be created without a vendor; the Details check
+    // refuses an existing product whose vendor was cleared.
+    data->AddField(QStringLiteral("vendor"), TFieldType::ftWideString, 128);
     data->AddField(QStringLiteral("description"), TFieldType::ftWideMemo);
     data->AddField(QStringLiteral("descriptionHtml"), TFieldType::ftWideMemo);
     data->AddField(QStringLiteral("tracksInventory"), TFieldType::ftInteger);

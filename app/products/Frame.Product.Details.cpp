@@ -116,16 +116,11 @@ void TFrameProductDetails::ValidatorValidate(QWidget *AControl, bool &AHandled)
     }
     const bool massEdit =
         FProductID == MassEditorID || (list && list->SelectedIDs() && !list->SelectedIDs()->isEmpty());
-    if (massEdit)
+    if (massEdit && FieldUntouched(field))
     {
         // Only the fields the merchant edits must be filled.
-        TQelDataSet *data = qel::BindSourceDataSet(BindSourceDB());
-        TQelField *value = data ? data->FindField(field) : nullptr;
-        if (!value || value->IsNull())
-        {
-            AHandled = true;
-            return;
-        }
+        AHandled = true;
+        return;
     }
     if (FProductID.startsWith(NewIDPrefix) && AControl == FVendorEditor)
         AHandled = true;
@@ -138,6 +133,9 @@ void TFrameProductDetails::DoUpdateView(const TModelArgs &Args)
     setEnabled(hasProduct);
     FValidator->SetEnabled(hasProduct);
     ValidateNow();
+    // A product just added is shown once the insert is over: its blank title waits for typing.
+    if (FProductID.startsWith(NewIDPrefix) && FieldUntouched(QStringLiteral("title")) && FTitleEditor)
+        FTitleEditor->setFocus();
 }
 
 void TFrameProductDetails::ValidateNow()
@@ -146,9 +144,19 @@ void TFrameProductDetails::ValidateNow()
         return;
     if (TViewModelChanges *list = ListViewModel(); list && list->IsInserting())
         return;
+    // A product just added is marked by its first save or the merchant's edit, not by being
+    // shown again: the list refreshes its tabs once more after the insert.
+    const bool blankNew = FProductID.startsWith(NewIDPrefix);
     for (QWidget *editor : {FTitleEditor.data(), FVendorEditor.data()})
-        if (editor)
+        if (editor && !(blankNew && FieldUntouched(FrameTagString(editor))))
             FValidator->ValidateControl(editor, false);
+}
+
+bool TFrameProductDetails::FieldUntouched(const QString &AFieldName) const
+{
+    TQelDataSet *data = qel::BindSourceDataSet(BindSourceDB());
+    TQelField *value = data ? data->FindField(AFieldName) : nullptr;
+    return !value || value->IsNull();
 }
 
 void TFrameProductDetails::DoBeginUpdate()

@@ -48,6 +48,8 @@ private:
     void ValidatorValidate(QWidget *AControl, bool &AHandled);
     // Marks the invalid editors, unless the validator is off or the list is inserting.
     void ValidateNow();
+    // The field of the bound record has no value yet (null: never typed into).
+    bool FieldUntouched(const QString &AFieldName) const;
     // The view model of the list view that owns the bind source.
     TViewModelChanges *ListViewModel() const;
 

@@ -155,9 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"MassEditTitleCleared", "mass_editor", "", nullptr, false, "Title can't be empty"}),
     [](const ::testing::TestParamInfo<ValidationCase> &AInfo) { return AInfo.param.Name; });
 
-TEST_F(GuiFrameProductDetails, DISABLED_RightAfterInsertingTheTitleHasTheFocusAndNoMark)
+TEST_F(GuiFrameProductDetails, RightAfterInsertingTheTitleHasTheFocusAndNoMark)
 {
     auto frame = NewDetails();
+    // The focus widget of the application is that of the active window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     frame->UpdateView({{QStringLiteral("ProductID"), ProductID}});
     QWidget *title = Editor(frame->Grid(), "title");
     FModel.Insert();
