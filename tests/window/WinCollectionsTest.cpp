@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,16 @@
 
 namespace
 {
+// The widths of the grid's shown columns together.
+int ColumnsWidth(const TQelGrid *AGrid)
+{
+    int width = 0;
+    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
+        if (!AGrid->isColumnHidden(i))
+            width += AGrid->columnWidth(i);
+    return width;
+}
+
 class WinCollectionsTest : public qel::WinHarnessTest
 {
 protected:
@@ -117,6 +128,9 @@ TEST_F(WinCollectionsTest, CollectionsShowWithThumbnailsAndSmartRules)
     })) << withImage;
     Pump(300);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("CollectionsList")));
+    // The columns fill the grid's width, give or take the rounding of each column.
+    EXPECT_LE(std::abs(ColumnsWidth(view->Grid()) - view->Grid()->viewport()->width()),
+              view->Grid()->Model()->ColumnCount());
 
     const int smart = FindRow(view, "isCustom", [](const QVariant &AValue) {
         return !AValue.toBool();

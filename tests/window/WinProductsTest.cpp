@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QImage>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
@@ -23,6 +24,16 @@
 
 namespace
 {
+// The widths of the grid's shown columns together.
+int ColumnsWidth(const TQelGrid *AGrid)
+{
+    int width = 0;
+    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
+        if (!AGrid->isColumnHidden(i))
+            width += AGrid->columnWidth(i);
+    return width;
+}
+
 // The products list opened from the menu of the running program.
 class WinProductsTest : public qel::WinHarnessTest
 {
@@ -101,8 +112,7 @@ protected:
     qsizetype FMark = 0;
 };
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinProductsTest, DISABLED_ListShowsFiftyProductsWithThumbnailsAndStatusColours)
+TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
 {
     auto *thumbs = dynamic_cast<TGridThumbsItem *>(List()->ProductsViewModel()->GridThumbs());
     ASSERT_NE(thumbs, nullptr);
@@ -114,21 +124,28 @@ TEST_F(WinProductsTest, DISABLED_ListShowsFiftyProductsWithThumbnailsAndStatusCo
         return picture && picture != &thumbs->BitmapLoad();
     }, 20000));
     Pump(300);
-    const QImage grab = Grid()->viewport()->grab().toImage();
-    // Every status shows in its colour.
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
+    // The columns fill the grid's width, give or take the rounding of each column.
+    EXPECT_LE(std::abs(ColumnsWidth(Grid()) - Grid()->viewport()->width()),
+              Grid()->Model()->ColumnCount());
+    // The first row of every status, scrolled into view, shows in its colour.
     QStringList seen;
-    for (int row = 0; row < Grid()->Model()->rowCount() && row < 12; ++row)
+    for (int row = 0; row < Grid()->Model()->rowCount(); ++row)
     {
-        const QString status = Grid()->Model()->index(row, 3).data().toString();
-        const QRect cell = Grid()->visualRect(Grid()->Model()->index(row, 3));
-        if (cell.isEmpty() || seen.contains(status))
+        const QModelIndex index = Grid()->Model()->index(row, 3);
+        const QString status = index.data().toString();
+        if (seen.contains(status))
             continue;
         seen << status;
+        Grid()->scrollTo(index);
+        Pump(100);
+        const QRect cell = Grid()->visualRect(index);
+        ASSERT_TRUE(Grid()->viewport()->rect().contains(cell)) << status.toStdString();
+        const QImage grab = Grid()->viewport()->grab().toImage();
         EXPECT_TRUE(CellHasColour(grab, cell, TColumnStatus::StatusColor(status)))
             << status.toStdString();
     }
-    EXPECT_FALSE(seen.isEmpty());
-    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
+    EXPECT_GE(seen.size(), 3);
 }
 
 TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
