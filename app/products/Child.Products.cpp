@@ -213,7 +213,7 @@ QWidget *TChildProducts::CreateToolBar(QWidget *AParent)
     bar->setObjectName(QStringLiteral("ToolBarMain"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(6);
     const std::pair<const char *, const char *> buttons[] = {
         {"btnFilter", "aFilter"},          {"btnMassVariants", "aMassChangerVariants"},
         {"btnMassChanger", "aMassChanger"}, {"btnExport", "aExport"},

@@ -309,11 +309,14 @@ private:
         double deficit = 0;
         for (size_t i = 0; i < columns.size(); ++i)
         {
-            const double target = ColumnWidthPercent(columns[i].get(), float(total)) * AWidth / 100;
-            const double clamped = ClampColumnWidth(columns[i].get(), float(target));
-            SetClampedColumnWidth(columns[i].get(), float(target));
-            deficit += target - clamped;
-            fixed[i] = std::abs(target - clamped) > 1e-6;
+            // In single precision, as the clamp works: a width within the bounds comes back
+            // exactly, so only a clamped column counts as fixed.
+            const float target =
+                float(ColumnWidthPercent(columns[i].get(), float(total)) * AWidth / 100);
+            const float clamped = ClampColumnWidth(columns[i].get(), target);
+            SetClampedColumnWidth(columns[i].get(), target);
+            deficit += double(target) - double(clamped);
+            fixed[i] = target != clamped;
         }
         const auto open = std::count(fixed.begin(), fixed.end(), false);
         if (std::abs(deficit) < 1e-6 || open == 0)

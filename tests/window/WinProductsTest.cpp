@@ -116,12 +116,17 @@ TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
 {
     auto *thumbs = dynamic_cast<TGridThumbsItem *>(List()->ProductsViewModel()->GridThumbs());
     ASSERT_NE(thumbs, nullptr);
-    TQelDataSet *rows = List()->ProductsViewModel()->ViewData();
-    const QString firstID = rows->FieldByName(QStringLiteral("id"))->AsString();
-    // The thumbnails come in after the list.
+    // The thumbnails come in after the list: the page's pictures all settle, some real.
     ASSERT_TRUE(WaitFor([&] {
-        const QImage *picture = thumbs->GetThumb(firstID);
-        return picture && picture != &thumbs->BitmapLoad();
+        int real = 0;
+        for (int row = 0; row < Grid()->Model()->rowCount(); ++row)
+        {
+            const QImage *picture = thumbs->GetThumb(Grid()->Model()->index(row, 1).data().toString());
+            if (picture && *picture == thumbs->BitmapLoad())
+                return false;
+            real += picture && *picture != thumbs->BitmapNo() ? 1 : 0;
+        }
+        return real > 0;
     }, 20000));
     Pump(300);
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
