@@ -171,7 +171,7 @@ TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
     pages->setCurrentIndex(pages->findText(QStringLiteral("2")));
     ASSERT_TRUE(WaitRefreshed());
     const QStringList queries = ProductQueries();
-    ASSERT_EQ(queries.size(), 1);
+    ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(queries.first().contains(QStringLiteral("after: \"%1\"").arg(cursor)))
         << queries.first().toStdString();
 }
@@ -263,7 +263,7 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
     EXPECT_EQ(criteria->Vendor(), lists->Vendors().value(0));
     QStringList queries = ProductQueries();
-    ASSERT_EQ(queries.size(), 1);
+    ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_EQ(queries.first(), criteria->BuildQuery());
 
     List()->ToggleFilter();
