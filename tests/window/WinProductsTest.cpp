@@ -71,7 +71,8 @@ protected:
     }
     QString Footer() const { return List()->FooterLabel()->text(); }
     void ClickSelectAll() { QTest::mouseClick(List()->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8)); }
-    // The GraphQL documents of the products requests since the last mark.
+    // The GraphQL documents of the list's page requests (50 rows) since the last mark; the
+    // background cache filler asks for pages of its own at any time.
     QStringList ProductQueries() const
     {
         QStringList queries;
@@ -79,7 +80,7 @@ protected:
         for (qsizetype i = FMark; i < requests.size(); ++i)
         {
             const QString query = QueryOf(requests.at(i));
-            if (query.contains(QLatin1String("products(")))
+            if (query.contains(QLatin1String("products(first: 50")))
                 queries << query;
         }
         return queries;
