@@ -43,6 +43,7 @@ void TChildCollections::AddGridColumns(TLinkGridToDataSource *ALink)
     const QLocale locale;
     // The image column carries the collection's ID; the thumbnail source draws by it.
     AddLinkGridColumn(ALink, TColumnParams::Create(QStringLiteral("image"))
+                                 .SetCaption(QString())
                                  .SetFixedWidth(50)
                                  .SetColumnStyle(QStringLiteral("ColumnThumb"))
                                  .SetReadOnly(true));

@@ -141,6 +141,7 @@ TChildDetailsList::~TChildDetailsList()
 {
     if (FMultiView)
         FMultiView->MasterPanel()->removeEventFilter(this);
+    TGridAutoWidth::Instance().Remove(FGrid);
     FDetailsTabs->ClearAndFree();
     FBindSourceDB->SetDataSet(nullptr);
 }
@@ -343,6 +344,9 @@ void TChildDetailsList::SetupView()
     FGridLink->SetActive(true);
     for (TQelGridColumn *column : FGrid->Model()->Columns())
         column->SetCellMargins(QMarginsF(ColumnPadding, 0, ColumnPadding, 0));
+    // The columns share the grid's width in proportion to their declared widths.
+    TGridAutoWidth::Instance().Add(FGrid, FGridLink);
+    TGridAutoWidth::Instance().Apply(FGrid);
 }
 
 void TChildDetailsList::DoBeginUpdate()

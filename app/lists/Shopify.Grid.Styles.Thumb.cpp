@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -79,31 +80,24 @@ QRectF TCellThumb::FitRect(const QSizeF &APicture, const QRectF &ACell, qreal AS
                   QPointF(snap(rect.right()), snap(rect.bottom())));
 }
 
+void TCellThumb::initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const
+{
+    QStyledItemDelegate::initStyleOption(AOption, AIndex);
+    AOption->text.clear();
+    AOption->features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    AOption->icon = QIcon();
+}
+
 void TCellThumb::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
                        const QModelIndex &AIndex) const
 {
+    // The base fills the option from the index again, through the override above.
+    QStyledItemDelegate::paint(APainter, AOption, AIndex);
     auto *model = qobject_cast<const TQelGridModel *>(AIndex.model());
     auto *column = model ? qobject_cast<TColumnThumb *>(model->Column(AIndex.column())) : nullptr;
     const QVariant value = AIndex.data(Qt::DisplayRole);
-    const bool isImage = value.typeId() == QMetaType::QImage;
-    if (!column || (!isImage && value.toString().trimmed().isEmpty()))
-    {
-        // The row's background only.
-        QStyleOptionViewItem option = AOption;
-        initStyleOption(&option, AIndex);
-        option.text.clear();
-        QStyledItemDelegate::paint(APainter, option, AIndex);
+    if (!column || AOption.rect.width() <= 1 || AOption.rect.height() <= 0)
         return;
-    }
-    if (AOption.rect.width() <= 1 || AOption.rect.height() <= 0)
-    {
-        QStyledItemDelegate::paint(APainter, AOption, AIndex);
-        return;
-    }
-    QStyleOptionViewItem option = AOption;
-    initStyleOption(&option, AIndex);
-    option.text.clear();
-    QStyledItemDelegate::paint(APainter, option, AIndex);
     QImage holder;
     const QImage *picture = column->Picture(value, holder);
     if (!picture || picture->isNull())

@@ -42,6 +42,10 @@ public:
     // The picture's rectangle fitted into ACell keeping its proportions, centred, on whole
     // device pixels of AScale.
     static QRectF FitRect(const QSizeF &APicture, const QRectF &ACell, qreal AScale);
+
+protected:
+    // The cell's background only: the value is a row key, never shown as text.
+    void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override;
 };
 
 namespace qel

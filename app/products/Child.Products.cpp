@@ -216,7 +216,7 @@ QWidget *TChildProducts::CreateToolBar(QWidget *AParent)
     bar->setObjectName(QStringLiteral("ToolBarMain"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(6);
     const std::pair<const char *, const char *> buttons[] = {
         {"btnFilter", "aFilter"},          {"btnMassVariants", "aMassChangerVariants"},
         {"btnMassChanger", "aMassChanger"}, {"btnExport", "aExport"},
@@ -226,8 +226,11 @@ QWidget *TChildProducts::CreateToolBar(QWidget *AParent)
     {
         auto *button = new QToolButton(bar);
         button->setObjectName(QString::fromLatin1(name));
-        button->setDefaultAction(Action(QString::fromLatin1(action)));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QAction *tool = Action(QString::fromLatin1(action));
+        button->setDefaultAction(tool);
+        // A button without an icon keeps no room for one, so its caption fits.
+        button->setToolButtonStyle(tool->icon().isNull() ? Qt::ToolButtonTextOnly
+                                                         : Qt::ToolButtonTextBesideIcon);
         button->setFixedHeight(32);
         qel::SetStyleLookup(button, QStringLiteral("button.toolbar"));
         row->addWidget(button);
@@ -682,9 +685,11 @@ void TChildProducts::SetupView()
     const auto caption = [](const char *AText) { return QLocale().toUpper(Tr(AText)); };
     const TColumnParams columns[] = {
         TColumnParams::Create(QStringLiteral("id"))
+            .SetCaption(QString())
             .SetColumnStyle(QStringLiteral("SelectColumn"))
             .SetFixedWidth(32),
         TColumnParams::Create(QStringLiteral("image"))
+            .SetCaption(QString())
             .SetColumnStyle(QStringLiteral("ColumnThumb"))
             .SetFixedWidth(50)
             .SetReadOnly(true),
@@ -735,6 +740,7 @@ void TChildProducts::SetupView()
     ApplyGridStyle();
     TGridAutoWidth::Instance().Remove(FGrid);
     TGridAutoWidth::Instance().Add(FGrid, FLinkGridToDataSource);
+    TGridAutoWidth::Instance().Apply(FGrid);
 }
 
 void TChildProducts::ApplyGridStyle()

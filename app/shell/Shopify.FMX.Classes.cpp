@@ -246,27 +246,21 @@ class TGridAutoWidthItem final : public QObject
 {
 public:
     TGridAutoWidthItem(TQelGrid *AControl, TLinkGridToDataSource *AGridDBLink)
-        : FControl(AControl), FGridDBLink(AGridDBLink)
+        : FControl(AControl), FViewport(AControl->viewport()), FGridDBLink(AGridDBLink)
     {
         AControl->installEventFilter(this);
+        // A vertical scroll bar that comes or goes with the rows narrows or widens the
+        // viewport while the grid keeps its size.
+        FViewport->installEventFilter(this);
     }
     ~TGridAutoWidthItem() override
     {
         if (FControl)
             FControl->removeEventFilter(this);
+        if (FViewport)
+            FViewport->removeEventFilter(this);
     }
 
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
-    {
-        if (AWatched != FControl || AEvent->type() != QEvent::Resize)
-            return false;
-        static_cast<QObject *>(FControl.data())->event(AEvent);
-        Resized();
-        return true;
-    }
-
-private:
     void Resized()
     {
         if (!FOnResizeChange.CanUpdate() || !FControl || !FGridDBLink)
@@ -280,9 +274,29 @@ private:
             TSkipChange &Skip;
             ~TEnable() { Skip.EnableUpdate(); }
         } enable{FOnResizeChange};
+        FSharedWidth = width;
         ShareWidth(float(width));
     }
 
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() != QEvent::Resize)
+            return false;
+        if (AWatched == FViewport && FControl)
+        {
+            if (FControl->viewport()->width() != FSharedWidth)
+                Resized();
+            return false;
+        }
+        if (AWatched != FControl)
+            return false;
+        static_cast<QObject *>(FControl.data())->event(AEvent);
+        Resized();
+        return true;
+    }
+
+private:
     // The link columns' widths set the grid columns' widths, as each link column is tied to
     // the grid column of the same index.
     void ShareWidth(float AWidth)
@@ -295,11 +309,14 @@ private:
         double deficit = 0;
         for (size_t i = 0; i < columns.size(); ++i)
         {
-            const double target = ColumnWidthPercent(columns[i].get(), float(total)) * AWidth / 100;
-            const double clamped = ClampColumnWidth(columns[i].get(), float(target));
-            SetClampedColumnWidth(columns[i].get(), float(target));
-            deficit += target - clamped;
-            fixed[i] = std::abs(target - clamped) > 1e-6;
+            // In single precision, as the clamp works: a width within the bounds comes back
+            // exactly, so only a clamped column counts as fixed.
+            const float target =
+                float(ColumnWidthPercent(columns[i].get(), float(total)) * AWidth / 100);
+            const float clamped = ClampColumnWidth(columns[i].get(), target);
+            SetClampedColumnWidth(columns[i].get(), target);
+            deficit += double(target) - double(clamped);
+            fixed[i] = target != clamped;
         }
         const auto open = std::count(fixed.begin(), fixed.end(), false);
         if (std::abs(deficit) < 1e-6 || open == 0)
@@ -313,8 +330,10 @@ private:
     }
 
     QPointer<TQelGrid> FControl;
+    QPointer<QWidget> FViewport;
     QPointer<TLinkGridToDataSource> FGridDBLink;
     TSkipChange FOnResizeChange;
+    int FSharedWidth = -1;
 };
 
 TGridAutoWidth::TGridAutoWidth() = default;
@@ -332,6 +351,12 @@ void TGridAutoWidth::Add(TQelGrid *AGrid, TLinkGridToDataSource *AGridDBLink)
         return;
     FItems[AGrid] = std::make_unique<TGridAutoWidthItem>(AGrid, AGridDBLink);
     connect(AGrid, &QObject::destroyed, this, [this, AGrid] { FItems.erase(AGrid); });
+}
+
+void TGridAutoWidth::Apply(TQelGrid *AGrid)
+{
+    if (const auto found = FItems.find(AGrid); found != FItems.end())
+        found->second->Resized();
 }
 
 void TGridAutoWidth::Remove(TQelGrid *AGrid)

@@ -88,6 +88,9 @@ public:
 
     // Nothing for nil or a grid already registered (the first registration stays).
     void Add(TQelGrid *AGrid, TLinkGridToDataSource *AGridDBLink);
+    // Shares the width of a registered grid now: after its link rebuilt the columns at their
+    // declared widths, when no resize of the grid may follow.
+    void Apply(TQelGrid *AGrid);
     void Remove(TQelGrid *AGrid);
     void Clear();
     bool IsRegistered(const TQelGrid *AGrid) const;

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include "Qel.Countries.h"
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.Data.Bind.h"
+#include "Qel.DataSet.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Platform.h"
@@ -474,6 +476,74 @@ TEST(GuiThumbColumn, FindsTheSourceOfItsGridOnceItIsRegistered)
     EXPECT_EQ(column->Picture(own, holder)->size(), own.size());
     PlatformServiceRemove(IGridThumbsManager::IID());
 }
+
+// A grid cell whose value is a row key shows no text of it: the tick column its tick, the
+// thumbnail column its row's picture.
+struct KeyCellCase
+{
+    const char *Name;
+    const char *ColumnStyle;
+    bool DrawsPicture;
+};
+
+void PrintTo(const KeyCellCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiKeyCell : public ::testing::TestWithParam<KeyCellCase>
+{
+};
+
+TEST_P(GuiKeyCell, ShowsNoTextOfTheRowKey)
+{
+    RegisterOnce();
+    auto manager = std::make_shared<TGridThumbsManager>();
+    PlatformServiceAdd<IGridThumbsManager>(manager);
+    auto source = std::make_shared<TOnePictureThumbs>();
+    source->Picture.fill(QColor(255, 0, 0));
+    manager->AddItem(source);
+    TQelDataSet data;
+    data.AddField(QStringLiteral("id"), TFieldType::ftString, 64);
+    data.Open();
+    data.AppendRecord({QStringLiteral("gid://shopify/Product/1")});
+    TQelGrid grid;
+    grid.setObjectName(QStringLiteral("ProductG"));
+    grid.Model()->SetDataSet(&data);
+    auto *column = qel::TClassRegistry::Instance().CreateAs<TQelGridColumn>(
+        QString::fromLatin1(GetParam().ColumnStyle));
+    ASSERT_NE(column, nullptr);
+    column->SetFieldName(QStringLiteral("id"));
+    column->SetWidth(240);
+    grid.Model()->AddColumn(column);
+    grid.resize(300, 120);
+    grid.show();
+    QCoreApplication::processEvents();
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect cell = grid.visualRect(grid.Model()->index(0, 0));
+    ASSERT_FALSE(cell.isEmpty());
+    // The key's text would start at the left; the tick and the picture sit in the middle.
+    int textPixels = 0;
+    int picturePixels = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+        {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (x < cell.left() + cell.width() / 4 && pixel.red() < 150 && pixel.green() < 150 &&
+                pixel.blue() < 150)
+                ++textPixels;
+            if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                ++picturePixels;
+        }
+    EXPECT_EQ(textPixels, 0);
+    EXPECT_EQ(picturePixels > 0, GetParam().DrawsPicture);
+    PlatformServiceRemove(IGridThumbsManager::IID());
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, GuiKeyCell,
+                         ::testing::Values(KeyCellCase{"Tick", "SelectColumn", false},
+                                           KeyCellCase{"Thumbnail", "ColumnThumb", true}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct FitCase
 {

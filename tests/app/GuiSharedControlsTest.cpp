@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"DeficitIsRoundedUp", {{100, 20, 100}, {100, 20, 800}}, 201, {100, 101}},
         WidthCase{"AllClampedSpreadNothing", {{100, 20, 50}, {100, 20, 50}}, 400, {50, 50}},
         WidthCase{"GrowthIsClampedToo", {{100, 20, 150}, {100, 20, 350}, {100, 20, 800}}, 900, {150, 350, 375}},
-        WidthCase{"ZeroWidthChangesNothing", {{100, 20, 800}, {100, 20, 800}}, 0, {100, 100}}),
+        WidthCase{"ZeroWidthChangesNothing", {{100, 20, 800}, {100, 20, 800}}, 0, {100, 100}},
+        WidthCase{"FixedColumnsLeaveTheirShareToOthers",
+                  {{50, 50, 50}, {250, 20, 800}, {80, 80, 80}, {145, 20, 800}}, 992, {50, 530, 80, 331}}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(GuiGridAutoWidth, SecondRegistrationKeepsTheFirst)
@@ -147,6 +149,26 @@ TEST_F(GuiGridAutoWidth, SecondRegistrationKeepsTheFirst)
     TGridAutoWidth::Instance().Remove(&FGrid);
     FGrid.resize(800, 200);
     EXPECT_EQ(Widths(), (std::vector<int>{100, 300}));
+}
+
+TEST_F(GuiGridAutoWidth, ApplyFillsTheWidthWithoutAResize)
+{
+    // The grid has its size before its columns come, as a list shown again has.
+    FGrid.resize(800, 200);
+    TGridAutoWidth::Instance().Add(&FGrid, Link({{100, 20, 800}, {300, 20, 800}}));
+    TGridAutoWidth::Instance().Apply(&FGrid);
+    EXPECT_EQ(Widths(), (std::vector<int>{200, 600}));
+}
+
+TEST_F(GuiGridAutoWidth, AScrollBarThatComesSharesTheNarrowerViewport)
+{
+    TGridAutoWidth::Instance().Add(&FGrid, Link({{100, 20, 800}, {100, 20, 800}}));
+    FGrid.resize(400, 200);
+    ASSERT_EQ(Widths(), (std::vector<int>{200, 200}));
+    FGrid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int viewport = FGrid.viewport()->width();
+    ASSERT_LT(viewport, 400);
+    EXPECT_EQ(Widths(), (std::vector<int>{viewport / 2, viewport / 2}));
 }
 
 TEST(GuiGridAutoWidthFree, FreedGridLeavesTheRegistry)

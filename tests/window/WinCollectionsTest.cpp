@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,16 @@
 
 namespace
 {
+// The widths of the grid's shown columns together.
+int ColumnsWidth(const TQelGrid *AGrid)
+{
+    int width = 0;
+    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
+        if (!AGrid->isColumnHidden(i))
+            width += AGrid->columnWidth(i);
+    return width;
+}
+
 class WinCollectionsTest : public qel::WinHarnessTest
 {
 protected:
@@ -115,8 +126,26 @@ TEST_F(WinCollectionsTest, CollectionsShowWithThumbnailsAndSmartRules)
                    return thumbs->GetThumb(AID.toString()) != nullptr;
                }) >= 0;
     })) << withImage;
+    // The pictures settle: none still loading, some real.
+    auto *own = dynamic_cast<TGridThumbsItem *>(thumbs.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        int real = 0;
+        for (int row = 0; row < view->Grid()->Model()->rowCount(); ++row)
+        {
+            const QImage *picture =
+                own->GetThumb(view->Grid()->Model()->index(row, 0).data().toString());
+            if (picture && *picture == own->BitmapLoad())
+                return false;
+            real += picture && *picture != own->BitmapNo() ? 1 : 0;
+        }
+        return real > 0;
+    }, 20000));
     Pump(300);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("CollectionsList")));
+    // The columns fill the grid's width, give or take the rounding of each column.
+    EXPECT_LE(std::abs(ColumnsWidth(view->Grid()) - view->Grid()->viewport()->width()),
+              view->Grid()->Model()->ColumnCount());
 
     const int smart = FindRow(view, "isCustom", [](const QVariant &AValue) {
         return !AValue.toBool();

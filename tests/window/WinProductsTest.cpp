@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QImage>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
@@ -23,6 +24,16 @@
 
 namespace
 {
+// The widths of the grid's shown columns together.
+int ColumnsWidth(const TQelGrid *AGrid)
+{
+    int width = 0;
+    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
+        if (!AGrid->isColumnHidden(i))
+            width += AGrid->columnWidth(i);
+    return width;
+}
+
 // The products list opened from the menu of the running program.
 class WinProductsTest : public qel::WinHarnessTest
 {
@@ -60,7 +71,8 @@ protected:
     }
     QString Footer() const { return List()->FooterLabel()->text(); }
     void ClickSelectAll() { QTest::mouseClick(List()->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8)); }
-    // The GraphQL documents of the products requests since the last mark.
+    // The GraphQL documents of the list's page requests (50 rows) since the last mark; the
+    // background cache filler asks for pages of its own at any time.
     QStringList ProductQueries() const
     {
         QStringList queries;
@@ -68,7 +80,7 @@ protected:
         for (qsizetype i = FMark; i < requests.size(); ++i)
         {
             const QString query = QueryOf(requests.at(i));
-            if (query.contains(QLatin1String("products(")))
+            if (query.contains(QLatin1String("products(first: 50")))
                 queries << query;
         }
         return queries;
@@ -101,34 +113,45 @@ protected:
     qsizetype FMark = 0;
 };
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinProductsTest, DISABLED_ListShowsFiftyProductsWithThumbnailsAndStatusColours)
+TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
 {
     auto *thumbs = dynamic_cast<TGridThumbsItem *>(List()->ProductsViewModel()->GridThumbs());
     ASSERT_NE(thumbs, nullptr);
-    TQelDataSet *rows = List()->ProductsViewModel()->ViewData();
-    const QString firstID = rows->FieldByName(QStringLiteral("id"))->AsString();
-    // The thumbnails come in after the list.
+    // The thumbnails come in after the list: the page's pictures all settle, some real.
     ASSERT_TRUE(WaitFor([&] {
-        const QImage *picture = thumbs->GetThumb(firstID);
-        return picture && picture != &thumbs->BitmapLoad();
+        int real = 0;
+        for (int row = 0; row < Grid()->Model()->rowCount(); ++row)
+        {
+            const QImage *picture = thumbs->GetThumb(Grid()->Model()->index(row, 1).data().toString());
+            if (picture && *picture == thumbs->BitmapLoad())
+                return false;
+            real += picture && *picture != thumbs->BitmapNo() ? 1 : 0;
+        }
+        return real > 0;
     }, 20000));
     Pump(300);
-    const QImage grab = Grid()->viewport()->grab().toImage();
-    // Every status shows in its colour.
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
+    // The columns fill the grid's width, give or take the rounding of each column.
+    EXPECT_LE(std::abs(ColumnsWidth(Grid()) - Grid()->viewport()->width()),
+              Grid()->Model()->ColumnCount());
+    // The first row of every status, scrolled into view, shows in its colour.
     QStringList seen;
-    for (int row = 0; row < Grid()->Model()->rowCount() && row < 12; ++row)
+    for (int row = 0; row < Grid()->Model()->rowCount(); ++row)
     {
-        const QString status = Grid()->Model()->index(row, 3).data().toString();
-        const QRect cell = Grid()->visualRect(Grid()->Model()->index(row, 3));
-        if (cell.isEmpty() || seen.contains(status))
+        const QModelIndex index = Grid()->Model()->index(row, 3);
+        const QString status = index.data().toString();
+        if (seen.contains(status))
             continue;
         seen << status;
+        Grid()->scrollTo(index);
+        Pump(100);
+        const QRect cell = Grid()->visualRect(index);
+        ASSERT_TRUE(Grid()->viewport()->rect().contains(cell)) << status.toStdString();
+        const QImage grab = Grid()->viewport()->grab().toImage();
         EXPECT_TRUE(CellHasColour(grab, cell, TColumnStatus::StatusColor(status)))
             << status.toStdString();
     }
-    EXPECT_FALSE(seen.isEmpty());
-    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
+    EXPECT_GE(seen.size(), 3);
 }
 
 TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
@@ -149,7 +172,7 @@ TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
     pages->setCurrentIndex(pages->findText(QStringLiteral("2")));
     ASSERT_TRUE(WaitRefreshed());
     const QStringList queries = ProductQueries();
-    ASSERT_EQ(queries.size(), 1);
+    ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(queries.first().contains(QStringLiteral("after: \"%1\"").arg(cursor)))
         << queries.first().toStdString();
 }
@@ -240,10 +263,9 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     ASSERT_NE(criteria, nullptr);
     EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
     EXPECT_EQ(criteria->Vendor(), lists->Vendors().value(0));
-    // The background cache fill may send product pages of its own meanwhile.
-    const QStringList queries = ProductQueries();
-    EXPECT_EQ(queries.count(criteria->BuildQuery()), 1)
-        << queries.join(QStringLiteral("\n---\n")).toStdString();
+    QStringList queries = ProductQueries();
+    ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
+    EXPECT_EQ(queries.first(), criteria->BuildQuery());
 
     List()->ToggleFilter();
     ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
