@@ -17,12 +17,20 @@ if(QEL_SANITIZE)
   if("thread" IN_LIST qel_sanitizers AND "address" IN_LIST qel_sanitizers)
     message(FATAL_ERROR "QEL_SANITIZE: thread and address cannot be combined")
   endif()
-  target_compile_options(qel_options INTERFACE -fsanitize=${QEL_SANITIZE} -fno-omit-frame-pointer)
+  # A target with QEL_NO_SANITIZE set (the picture generators the build itself runs) is built
+  # plainly: their Qt-only work is not ours to check, and a report there would stop the build.
+  set(qel_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:QEL_NO_SANITIZE>>>")
+  set(qel_sanitize_flags)
+  foreach(sanitizer IN LISTS qel_sanitizers)
+    list(APPEND qel_sanitize_flags -fsanitize=${sanitizer})
+  endforeach()
+  target_compile_options(qel_options INTERFACE
+    "$<${qel_sanitized}:${qel_sanitize_flags};-fno-omit-frame-pointer>")
   if("undefined" IN_LIST qel_sanitizers)
     # Undefined behaviour ends the test that meets it, so no report passes unseen.
-    target_compile_options(qel_options INTERFACE -fno-sanitize-recover=undefined)
+    target_compile_options(qel_options INTERFACE "$<${qel_sanitized}:-fno-sanitize-recover=undefined>")
   endif()
-  target_link_options(qel_options INTERFACE -fsanitize=${QEL_SANITIZE})
+  target_link_options(qel_options INTERFACE "$<${qel_sanitized}:${qel_sanitize_flags}>")
 endif()
 
 # Precompiled headers: the heavy library headers a target sees (Qt, nlohmann/json, GoogleTest)

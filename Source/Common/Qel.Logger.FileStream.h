@@ -2,11 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include "Qel.SysUtils.h"
@@ -56,7 +56,8 @@ private:
     QString FileNameFor(const QDate &ADate) const;
 
     std::unique_ptr<QFile> FLogWriter;
-    mutable QRecursiveMutex FLogMutex;
+    // A standard mutex, so the thread checker sees the lock (it cannot see into Qt's).
+    mutable std::recursive_mutex FLogMutex;
     QDate FLogCreationDate;
     QString FLogDir;
     int FUpdateCount = 0;
