@@ -190,7 +190,9 @@ QWidget *TShopifyProductStatusEditProperties::CreateEditor(QWidget *AOwner)
     box->setUpdatesEnabled(false);
     for (const QString &status : {qel::ProductStatusActive, qel::ProductStatusDraft,
                                   qel::ProductStatusArchived})
-        box->addItem(TShopifyProductStatusHelper::DisplayText(status));
+        // The store's value as the item's data: a bind link finds and writes "ACTIVE", not
+        // the text shown.
+        box->addItem(TShopifyProductStatusHelper::DisplayText(status), status);
     box->setUpdatesEnabled(true);
     return box;
 }

@@ -214,6 +214,7 @@ void TFrameProductVariants::SetupGridColumns()
     }
     const auto caption = [](const char *AText) { return Tr(AText).toUpper(); };
     AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("image"))
+                                         .SetCaption(QString())
                                          .SetColumnStyle(QStringLiteral("ColumnThumb"))
                                          .SetFixedWidth(50));
     AddLinkGridColumn(FLinkGridToDS,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +92,23 @@ TEST_F(GuiFrameProductDetails, EditorsFollowTheRecordAndOnlyTheMerchantsTypingEd
     QTest::keyClicks(title, QStringLiteral("Tote"));
     EXPECT_EQ(FModel.ViewData()->FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Tote"));
     EXPECT_TRUE(FModel.IsModified());
+}
+
+// The combo shows the store's status in words and gives the store's value back.
+TEST_F(GuiFrameProductDetails, StatusShowsTheStoredValueAndWritesTheStoresSpelling)
+{
+    SetField(FModel.ViewData(), "status", QStringLiteral("DRAFT"));
+    FModel.ViewData()->Post();
+    auto frame = NewDetails();
+    frame->UpdateView({{QStringLiteral("ProductID"), ProductID}});
+    auto *status = qobject_cast<QComboBox *>(Editor(frame->Grid(), "status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->currentText(), QStringLiteral("Draft"));
+
+    status->setCurrentIndex(status->findText(QStringLiteral("Archived")));
+    emit status->activated(status->currentIndex());
+    EXPECT_EQ(FModel.ViewData()->FieldByName(QStringLiteral("status"))->AsString(),
+              QStringLiteral("ARCHIVED"));
 }
 
 struct ValidationCase
