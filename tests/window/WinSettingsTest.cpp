@@ -117,6 +117,12 @@ protected:
             return dialog->result() == mrOk ? int(mrOk) : int(mrCancel);
         });
     }
+    // A button of the settings screen itself: the lists behind it have buttons of the same
+    // names (their apply-changes bar).
+    static QPushButton *ScreenButton(TViewSettings *AView, const QString &AName)
+    {
+        return AView->findChild<QPushButton *>(AName);
+    }
     QStringList Names(TViewSettings *AView) const
     {
         QStringList names;
@@ -222,7 +228,7 @@ TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("SettingsNormal")));
 
     AnswerNames({QStringLiteral("Second")});
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnNewConnection")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnNewConnection")), Qt::LeftButton);
     EXPECT_EQ(Names(view), QStringList({first, QStringLiteral("Second")}));
     EXPECT_TRUE(Auth(view)->StoreEdit()->text().isEmpty());
 
@@ -243,7 +249,7 @@ TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
     EXPECT_FALSE(view->Action(QStringLiteral("aDelete"))->isEnabled());
 
     // Cancel drops it all: the file still has the one connection.
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnCancel")), Qt::LeftButton);
     EXPECT_FALSE(view->VisibleState());
     TAppSettings saved(SettingsFile());
     saved.LoadSettings();
@@ -277,7 +283,7 @@ TEST_F(WinSettingsTest, DISABLED_SavingIsRefusedWhileAMutationIsInFlight)
 
     Retype(Auth(view)->StoreEdit(), QStringLiteral("other-store"));
     const QByteArray before = FileBytes(SettingsFile());
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnApply")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnApply")), Qt::LeftButton);
     EXPECT_TRUE(HasToast(
         TMsgDlgType::mtWarning,
         QStringLiteral("Changes are still being sent to the store. Try again when they are done.")));
@@ -299,7 +305,7 @@ TEST_F(WinSettingsTest, DISABLED_SettingsFileThatCannotBeWrittenShowsTheError)
     ASSERT_TRUE(QDir().mkpath(SettingsFile() + QStringLiteral("/blocker")));
     view->Pages().at(1)->findChild<TQelCheckBox *>(QStringLiteral("CheckBoxShowIDs"))
         ->SetIsChecked(true);
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnApply")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnApply")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([] { return !Toasts(TMsgDlgType::mtError).isEmpty(); }, 20000));
     EXPECT_TRUE(view->VisibleState());
     EXPECT_TRUE(QFileInfo(SettingsFile()).isDir());
