@@ -215,8 +215,7 @@ TEST_F(WinSettingsTest, DamagedSettingsFileShowsItsLoadError)
     EXPECT_TRUE(HasToast(TMsgDlgType::mtWarning, error));
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
+TEST_F(WinSettingsTest, NormalModeAddsRenamesPicksAndDeletes)
 {
     TViewSettings *view = OpenNormalSettings();
     ASSERT_NE(view, nullptr);
@@ -263,8 +262,7 @@ TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("SettingsViewPage")));
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinSettingsTest, DISABLED_SavingIsRefusedWhileAMutationIsInFlight)
+TEST_F(WinSettingsTest, SavingIsRefusedWhileAMutationIsInFlight)
 {
     TViewSettings *view = OpenNormalSettings();
     ASSERT_NE(view, nullptr);
@@ -294,8 +292,7 @@ TEST_F(WinSettingsTest, DISABLED_SavingIsRefusedWhileAMutationIsInFlight)
     ASSERT_TRUE(WaitFor([] { return !TStoreSwitcher::FromCore().HasPendingMutations(); }, 20000));
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinSettingsTest, DISABLED_SettingsFileThatCannotBeWrittenShowsTheError)
+TEST_F(WinSettingsTest, SettingsFileThatCannotBeWrittenShowsTheError)
 {
     TViewSettings *view = OpenNormalSettings();
     ASSERT_NE(view, nullptr);
