@@ -180,7 +180,10 @@ void TViewSettings::CreateLayout()
     btnNewConnection = new QPushButton(lConfigList);
     btnNewConnection->setObjectName(QStringLiteral("btnNewConnection"));
     qel::SetStyleLookup(btnNewConnection, QStringLiteral("button.green"));
-    btnNewConnection->setFixedSize(150, RowHeight);
+    // 150 wide as designed, wider when the caption needs it (fonts differ between desktops).
+    btnNewConnection->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    btnNewConnection->setMinimumWidth(150);
+    btnNewConnection->setFixedHeight(RowHeight);
     qel::LinkButtonToAction(btnNewConnection, aAddNew);
     configs->addWidget(btnNewConnection);
     btnMore = new QPushButton(QStringLiteral("..."), lConfigList);

@@ -206,8 +206,7 @@ TEST_F(WinMainTest, HelpPopupOffersHelpFaqAndAbout)
     EXPECT_TRUE(ProductsInFront());
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinMainTest, DISABLED_CloseRequestAsksWhileAChangeIsBeingSent)
+TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
 {
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));

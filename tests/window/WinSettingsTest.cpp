@@ -117,6 +117,12 @@ protected:
             return dialog->result() == mrOk ? int(mrOk) : int(mrCancel);
         });
     }
+    // A button of the settings screen itself: the lists behind it have buttons of the same
+    // names (their apply-changes bar).
+    static QPushButton *ScreenButton(TViewSettings *AView, const QString &AName)
+    {
+        return AView->findChild<QPushButton *>(AName);
+    }
     QStringList Names(TViewSettings *AView) const
     {
         QStringList names;
@@ -209,8 +215,7 @@ TEST_F(WinSettingsTest, DamagedSettingsFileShowsItsLoadError)
     EXPECT_TRUE(HasToast(TMsgDlgType::mtWarning, error));
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
+TEST_F(WinSettingsTest, NormalModeAddsRenamesPicksAndDeletes)
 {
     TViewSettings *view = OpenNormalSettings();
     ASSERT_NE(view, nullptr);
@@ -222,7 +227,7 @@ TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("SettingsNormal")));
 
     AnswerNames({QStringLiteral("Second")});
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnNewConnection")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnNewConnection")), Qt::LeftButton);
     EXPECT_EQ(Names(view), QStringList({first, QStringLiteral("Second")}));
     EXPECT_TRUE(Auth(view)->StoreEdit()->text().isEmpty());
 
@@ -243,7 +248,7 @@ TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
     EXPECT_FALSE(view->Action(QStringLiteral("aDelete"))->isEnabled());
 
     // Cancel drops it all: the file still has the one connection.
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnCancel")), Qt::LeftButton);
     EXPECT_FALSE(view->VisibleState());
     TAppSettings saved(SettingsFile());
     saved.LoadSettings();
@@ -257,8 +262,7 @@ TEST_F(WinSettingsTest, DISABLED_NormalModeAddsRenamesPicksAndDeletes)
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("SettingsViewPage")));
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinSettingsTest, DISABLED_SavingIsRefusedWhileAMutationIsInFlight)
+TEST_F(WinSettingsTest, SavingIsRefusedWhileAMutationIsInFlight)
 {
     TViewSettings *view = OpenNormalSettings();
     ASSERT_NE(view, nullptr);
@@ -277,7 +281,7 @@ TEST_F(WinSettingsTest, DISABLED_SavingIsRefusedWhileAMutationIsInFlight)
 
     Retype(Auth(view)->StoreEdit(), QStringLiteral("other-store"));
     const QByteArray before = FileBytes(SettingsFile());
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnApply")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnApply")), Qt::LeftButton);
     EXPECT_TRUE(HasToast(
         TMsgDlgType::mtWarning,
         QStringLiteral("Changes are still being sent to the store. Try again when they are done.")));
@@ -288,8 +292,7 @@ TEST_F(WinSettingsTest, DISABLED_SavingIsRefusedWhileAMutationIsInFlight)
     ASSERT_TRUE(WaitFor([] { return !TStoreSwitcher::FromCore().HasPendingMutations(); }, 20000));
 }
 
-// Fails since the screens were merged together; kept for the fix.
-TEST_F(WinSettingsTest, DISABLED_SettingsFileThatCannotBeWrittenShowsTheError)
+TEST_F(WinSettingsTest, SettingsFileThatCannotBeWrittenShowsTheError)
 {
     TViewSettings *view = OpenNormalSettings();
     ASSERT_NE(view, nullptr);
@@ -299,7 +302,7 @@ TEST_F(WinSettingsTest, DISABLED_SettingsFileThatCannotBeWrittenShowsTheError)
     ASSERT_TRUE(QDir().mkpath(SettingsFile() + QStringLiteral("/blocker")));
     view->Pages().at(1)->findChild<TQelCheckBox *>(QStringLiteral("CheckBoxShowIDs"))
         ->SetIsChecked(true);
-    QTest::mouseClick(FindWidget<QPushButton>(QStringLiteral("btnApply")), Qt::LeftButton);
+    QTest::mouseClick(ScreenButton(view, QStringLiteral("btnApply")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([] { return !Toasts(TMsgDlgType::mtError).isEmpty(); }, 20000));
     EXPECT_TRUE(view->VisibleState());
     EXPECT_TRUE(QFileInfo(SettingsFile()).isDir());
