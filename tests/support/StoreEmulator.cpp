@@ -339,9 +339,12 @@ bool StoreEmulator::Reset(int ASeed, int AProducts)
                 .isEmpty();
 }
 
-bool StoreEmulator::Fault(const QString &AType, int ACount, const QString &APathPrefix, int AStallMs)
+bool StoreEmulator::Fault(const QString &AType, int ACount, const QString &APathPrefix, int AStallMs,
+                          const QString &AMatch)
 {
     QJsonObject body{{QStringLiteral("type"), AType}, {QStringLiteral("count"), ACount}};
+    if (!AMatch.isEmpty())
+        body.insert(QStringLiteral("match"), AMatch);
     if (!APathPrefix.isEmpty())
         body.insert(QStringLiteral("path"), APathPrefix);
     if (AStallMs > 0)

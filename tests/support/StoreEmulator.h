@@ -91,8 +91,9 @@ public:
 
     // Control API. Each returns false (or an empty value) when the call failed.
     bool Reset(int ASeed, int AProducts);
+    // AMatch (when given) limits the fault to requests whose body holds it.
     bool Fault(const QString &AType, int ACount = 1, const QString &APathPrefix = QString(),
-               int AStallMs = 0);
+               int AStallMs = 0, const QString &AMatch = QString());
     bool ClearFaults();
     QJsonArray Requests(const QString &APathPrefix = QString());
     bool ClearRequests();

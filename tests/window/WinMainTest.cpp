@@ -216,7 +216,9 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
                            .value(QStringLiteral("node")).toObject().value(QStringLiteral("id")).toString();
     ASSERT_FALSE(id.isEmpty());
     // The store holds the reply of the change for a while.
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 4000));
+    // Only the mutation stalls: the list's own queries may reach the store first.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 4000,
+                                 QStringLiteral("productUpdate")));
     const std::shared_ptr<IMutationController> controller = Core()->MutationController();
     auto item = controller->CreateItem();
     item->SetMutationName(QStringLiteral("productUpdate"));

@@ -187,7 +187,7 @@ class Emulator {
       return;
     }
     this.record(req, url, body, res);
-    const fault = this.takeFault(url.pathname);
+    const fault = this.takeFault(url.pathname, body);
     if (fault && fault.type !== 'delay') { this.applyFault(fault, req, res, body); return; }
     const reply = this.route(req, url, body, base, host);
     if (fault) {
@@ -218,8 +218,9 @@ class Emulator {
     }
   }
 
-  takeFault(pathname) {
-    const f = this.faults.find((x) => pathname.startsWith(x.path));
+  takeFault(pathname, body) {
+    // A fault with "match" waits for a request whose body holds that text (an operation name).
+    const f = this.faults.find((x) => pathname.startsWith(x.path) && (!x.match || body.toString('utf8').includes(x.match)));
     if (!f) return null;
     if (--f.remaining <= 0) this.faults.splice(this.faults.indexOf(f), 1);
     return f;
@@ -376,6 +377,7 @@ class Emulator {
         const count = input.count === undefined ? 1 : Number(input.count);
         if (!Number.isInteger(count) || count < 1) return bad('count must be a positive whole number');
         const fault = { type, remaining: count, path: typeof input.path === 'string' && input.path ? input.path : '/', stallMs: Number(input.stallMs) > 0 ? Number(input.stallMs) : 30000 };
+        if (typeof input.match === 'string' && input.match) fault.match = input.match;
         this.faults.push(fault);
         return ok({ faults: this.faults });
       }

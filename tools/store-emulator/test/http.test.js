@@ -41,6 +41,14 @@ test('faults, files, the maker and the control API', async (t) => {
     });
   }
 
+  await t.test('a fault with match passes other requests by and takes the matching one', async () => {
+    await s.control('POST', 'fault', { type: '500', count: 1, path: '/admin/', match: 'productUpdate' });
+    assert.equal((await s.gql(shop)).data.shop.name, 'Tillora Demo Store');
+    const hit = await s.request({ path: '/admin/api/2023-04/graphql.json', body: { query: 'mutation { productUpdate(input: {id: "gid://shopify/Product/1"}) { product { id } } }' }, headers: { 'Content-Type': 'application/json', 'X-Shopify-Access-Token': s.emu.token } });
+    assert.equal(hit.status, 500);
+    assert.equal((await s.gql(shop)).data.shop.name, 'Tillora Demo Store');
+  });
+
   await t.test('requests are recorded without the token and logged as JSON lines', async () => {
     await s.control('DELETE', 'requests');
     await s.gql(shop);
