@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -188,10 +189,27 @@ void TGridHeader::paintSection(QPainter *APainter, const QRect &ARect, int ALogi
     // The items take the upper part; the filter row lies under them.
     QRect itemRect = ARect;
     itemRect.setHeight(ItemHeight());
+    // The left item's menu button sits over the start of its section: the caption goes after it.
+    const bool besideMenu = ALogicalIndex == FPresentation->LeftVisibleColumn() &&
+                            FItemMenu->isVisibleTo(this) &&
+                            !model()->headerData(ALogicalIndex, orientation()).toString().isEmpty();
     // The base leaves the painter clipped; the mark is drawn with a state of its own.
     APainter->save();
+    FCaptionHidden = besideMenu ? ALogicalIndex : -1;
     QHeaderView::paintSection(APainter, itemRect, ALogicalIndex);
+    FCaptionHidden = -1;
     APainter->restore();
+    if (besideMenu)
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, ALogicalIndex);
+        option.rect = itemRect.adjusted(MenuButtonSize + 4, 0, 0, 0);
+        APainter->save();
+        APainter->setClipRect(itemRect);
+        style()->drawControl(QStyle::CE_HeaderLabel, &option, APainter, this);
+        APainter->restore();
+    }
     const char mark = SortMark(ALogicalIndex);
     if (!mark)
         return;
@@ -214,6 +232,13 @@ void TGridHeader::paintSection(QPainter *APainter, const QRect &ARect, int ALogi
     APainter->setBrush(QColor(0x1e, 0x8e, 0x5a));
     APainter->drawPath(path);
     APainter->restore();
+}
+
+void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *AOption, int ALogicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(AOption, ALogicalIndex);
+    if (ALogicalIndex == FCaptionHidden)
+        AOption->text.clear();
 }
 
 void TGridHeader::resizeEvent(QResizeEvent *AEvent)

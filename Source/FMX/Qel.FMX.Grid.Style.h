@@ -84,6 +84,7 @@ public:
 
 protected:
     void paintSection(QPainter *APainter, const QRect &ARect, int ALogicalIndex) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader *AOption, int ALogicalIndex) const override;
     void resizeEvent(QResizeEvent *AEvent) override;
     void scrollContentsBy(int ADx, int ADy) override;
 
@@ -96,6 +97,9 @@ private:
     QToolButton *FTrailingMenu = nullptr;
     QWidget *FFilterRow = nullptr;
     std::vector<char> FSortMarks;
+    // While the left item's section is painted without its caption (drawn after it, clear of
+    // the menu button).
+    mutable int FCaptionHidden = -1;
 };
 
 // The presentation of a grid: its header, filter row, column configuration popup, row height

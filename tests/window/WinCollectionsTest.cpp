@@ -26,16 +26,6 @@
 
 namespace
 {
-// The widths of the grid's shown columns together.
-int ColumnsWidth(const TQelGrid *AGrid)
-{
-    int width = 0;
-    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
-        if (!AGrid->isColumnHidden(i))
-            width += AGrid->columnWidth(i);
-    return width;
-}
-
 class WinCollectionsTest : public qel::WinHarnessTest
 {
 protected:
@@ -144,7 +134,7 @@ TEST_F(WinCollectionsTest, CollectionsShowWithThumbnailsAndSmartRules)
     Pump(300);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("CollectionsList")));
     // The columns fill the grid's width, give or take the rounding of each column.
-    EXPECT_LE(std::abs(ColumnsWidth(view->Grid()) - view->Grid()->viewport()->width()),
+    EXPECT_LE(std::abs(qel::ShownColumnsWidth(view->Grid()) - view->Grid()->viewport()->width()),
               view->Grid()->Model()->ColumnCount());
 
     const int smart = FindRow(view, "isCustom", [](const QVariant &AValue) {

@@ -30,6 +30,19 @@
 
 namespace qel
 {
+QString ProgramLogText(const QString &ADataRoot)
+{
+    QString text;
+    const QDir logs(ADataRoot + QStringLiteral("/Logs"));
+    for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
+    {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
 namespace
 {
 const char *const ListViews[] = {"TChildProducts", "TChildCollections", "TChildLocations",

@@ -24,11 +24,13 @@
 #include <utility>
 #include <vector>
 
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -41,6 +43,19 @@ class TCore;
 
 namespace qel
 {
+// The widths of a grid's shown columns together.
+inline int ShownColumnsWidth(const QTableView *AGrid)
+{
+    int width = 0;
+    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
+        if (!AGrid->isColumnHidden(i))
+            width += AGrid->columnWidth(i);
+    return width;
+}
+
+// What the program started on ADataRoot wrote to its log files so far.
+QString ProgramLogText(const QString &ADataRoot);
+
 class WinHarnessTest : public StoreEmulatorTest
 {
 protected:

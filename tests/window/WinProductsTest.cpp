@@ -24,16 +24,6 @@
 
 namespace
 {
-// The widths of the grid's shown columns together.
-int ColumnsWidth(const TQelGrid *AGrid)
-{
-    int width = 0;
-    for (int i = 0; i < AGrid->horizontalHeader()->count(); ++i)
-        if (!AGrid->isColumnHidden(i))
-            width += AGrid->columnWidth(i);
-    return width;
-}
-
 // The products list opened from the menu of the running program.
 class WinProductsTest : public qel::WinHarnessTest
 {
@@ -132,7 +122,7 @@ TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
     Pump(300);
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
     // The columns fill the grid's width, give or take the rounding of each column.
-    EXPECT_LE(std::abs(ColumnsWidth(Grid()) - Grid()->viewport()->width()),
+    EXPECT_LE(std::abs(qel::ShownColumnsWidth(Grid()) - Grid()->viewport()->width()),
               Grid()->Model()->ColumnCount());
     // The first row of every status, scrolled into view, shows in its colour.
     QStringList seen;

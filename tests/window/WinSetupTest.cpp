@@ -27,19 +27,6 @@ namespace
 {
 const QString CTrackID = QStringLiteral("UA-775533-9");
 
-QString LogText(const QString &ADataRoot)
-{
-    QString text;
-    const QDir logs(ADataRoot + QStringLiteral("/Logs"));
-    for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
-    {
-        QFile file(logs.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
 // The setup program's hits (the older protocol) with this action.
 QJsonArray SetupHits(const QJsonArray &AHits, const QString &AAction)
 {
@@ -116,7 +103,7 @@ protected:
         FTillora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FTillora.start(program, {});
         return FTillora.waitForStarted(10000) &&
-               WaitFor([this] { return LogText(FTilloraRoot).contains(QStringLiteral("\"TMainView\" FormShow complete")); },
+               WaitFor([this] { return qel::ProgramLogText(FTilloraRoot).contains(QStringLiteral("\"TMainView\" FormShow complete")); },
                        30000);
     }
 
@@ -232,7 +219,7 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
         << "the running program closed";
     EXPECT_EQ(FTillora.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FTillora.exitCode(), 0);
-    const QString log = LogText(FTilloraRoot);
+    const QString log = qel::ProgramLogText(FTilloraRoot);
     EXPECT_TRUE(log.contains(QStringLiteral("\"TMainView\" FormClose")));
     EXPECT_TRUE(log.contains(QStringLiteral("Tillora finalizing...")));
     const QJsonArray downloads = Emulator().Requests(QStringLiteral("/maker/update.php"));

@@ -16,19 +16,6 @@ namespace
 // "AppData", a runtime folder of its own (its single-instance lock), the demo settings.
 class WinSmokeTest : public qel::WinHarnessTest
 {
-protected:
-    QString LogText(const QString &ADataRoot) const
-    {
-        QString text;
-        const QDir logs(ADataRoot + QStringLiteral("/Logs"));
-        for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
-        {
-            QFile file(logs.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
 };
 
 TEST_F(WinSmokeTest, BinaryTestsTheStoreAndEndsCleanlyOnSigterm)
@@ -56,7 +43,7 @@ TEST_F(WinSmokeTest, BinaryTestsTheStoreAndEndsCleanlyOnSigterm)
 
     ASSERT_TRUE(WaitFor([this] { return !StoreRequests().isEmpty(); }, 30000));
     EXPECT_EQ(QueryOf(StoreRequests().first()), TShopifyConnection::TestConnectionQuery());
-    ASSERT_TRUE(WaitFor([&] { return LogText(dataRoot).contains(QStringLiteral("\"TMainView\" FormShow complete")); },
+    ASSERT_TRUE(WaitFor([&] { return qel::ProgramLogText(dataRoot).contains(QStringLiteral("\"TMainView\" FormShow complete")); },
                         30000));
     Pump(500);
 
@@ -64,7 +51,7 @@ TEST_F(WinSmokeTest, BinaryTestsTheStoreAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    const QString log = LogText(dataRoot);
+    const QString log = qel::ProgramLogText(dataRoot);
     EXPECT_TRUE(log.contains(QStringLiteral("\"TMainView\" FormClose")));
     EXPECT_TRUE(log.contains(QStringLiteral("Tillora finalizing...")));
 }
