@@ -475,8 +475,7 @@ TEST_F(WinProductDetailsTest, AChosenCollectionAndARemovedOneReachTheStoreInOrde
     EXPECT_EQ(Input(updates[1]).value(QStringLiteral("collectionsToLeave")).toArray(), QJsonArray{before.first()});
 }
 
-// The media list of the focused product stays empty in the running program; kept for the fix.
-TEST_F(WinProductDetailsTest, DISABLED_MediaFromABlankAddressIsRefusedAGivenOneAddedAndTwoDeletedInOneCall)
+TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTwoDeletedInOneCall)
 {
     const QString id = ProductWith([](const QJsonValue &ANode) { return CountOf(ANode, "media") >= 2; });
     ASSERT_FALSE(id.isEmpty());
