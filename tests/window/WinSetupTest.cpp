@@ -226,8 +226,10 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
     QStringList installers;
     for (const QJsonValue &request : downloads)
     {
+        // The running program's own version check asks the same address.
         const QString path = request.toObject().value(QStringLiteral("path")).toString();
-        if (!path.startsWith(QLatin1String("/maker/update.php.sig")))
+        if (!path.startsWith(QLatin1String("/maker/update.php.sig")) &&
+            path.contains(QLatin1String("action=get_update")))
             installers.append(path);
     }
     ASSERT_EQ(installers.size(), 1) << installers.join(QLatin1Char(' ')).toStdString();
