@@ -57,12 +57,22 @@ protected:
                 return row;
         return -1;
     }
+    // Clicks row ARow until the list's current record is that row: on a busy display the first
+    // click can land while the grid still lays out its rows.
     static void ClickRow(TChildDetailsList *AView, int ARow)
     {
         TQelGrid *grid = AView->Grid();
-        const QModelIndex index = grid->model()->index(ARow, 1);
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        const bool focused = WaitFor([&] {
+            if (AView->ViewModel()->ViewData()->CurrentRow() == ARow)
+                return true;
+            const QModelIndex index = grid->model()->index(ARow, 1);
+            grid->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(index).center());
+            Pump(100);
+            return AView->ViewModel()->ViewData()->CurrentRow() == ARow;
+        });
+        EXPECT_TRUE(focused) << "row " << ARow << " never became the current record";
         Pump(50);
     }
     static void ClickTab(TChildDetailsList *AView, const QString &AClassName)
