@@ -259,33 +259,13 @@ bool TChildDetailsList::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TChildDetailsList::AddDetailsTab(const QString &AClassName)
 {
-    const TFrameClass frameClass = GetFrameViewClass(AClassName);
-    if (!frameClass)
-        return;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("ti") + AClassName);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
-    TFrameBase *frame = frameClass.Create(page);
+    TFrameBase *frame = AddFrameTab(FTabs, AClassName, FBindSourceDB);
     if (!frame)
-    {
-        delete page;
         return;
-    }
-    if (auto *bound = qobject_cast<TFrameBind *>(frame))
-        bound->SetBindSourceDB(FBindSourceDB);
-    frame->SetParentViewModel(dynamic_cast<TViewModel *>(ViewModel()));
-    layout->addWidget(frame);
-    QIcon icon;
-    if (const auto styles = AppCore() ? AppCore()->DataStyles() : nullptr)
-    {
-        const int index = styles->ImageIndex(frame->ImageName());
-        if (index >= 0 && styles->ImageList())
-            icon = styles->ImageList()->Icon(index);
-    }
-    const int tab = FTabs->addTab(page, icon, frame->DisplayName());
+    const int tab = FTabs->count() - 1;
+    FTabs->widget(tab)->setObjectName(QStringLiteral("ti") + AClassName);
     FTabs->tabBar()->setTabData(tab, AClassName);
-    SetFrameTagString(page, AClassName);
+    frame->SetParentViewModel(dynamic_cast<TViewModel *>(ViewModel()));
     frame->Show();
     FDetailsTabs->Add(AClassName, frame);
 }

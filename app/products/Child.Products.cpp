@@ -77,16 +77,6 @@ void SetFrameMark(QObject *AFrame, int AMark, bool AOn)
     AFrame->setProperty(TagProperty, AOn ? (tag | AMark) : (tag & ~AMark));
 }
 
-// The frames' own title and image name, which the base keeps to its kinds.
-struct TFrameNames : TFrameBase
-{
-    static QString Title(TFrameBase *AFrame) { return (AFrame->*(&TFrameNames::GetViewTitle))(); }
-    static QString ImageName(TFrameBase *AFrame)
-    {
-        return (AFrame->*(&TFrameNames::GetImageName))();
-    }
-};
-
 QIcon ToolIcon(const QString &AName)
 {
     return QIcon(QPixmap::fromImage(qel::PathIconImage(AName, 16, QColor(0x4A, 0x5A, 0x66))));
@@ -561,28 +551,11 @@ TViewModelChanges *TChildProducts::CollectionsViewModel() const
 
 void TChildProducts::AddDetailsTab(const QString &AViewName)
 {
-    const TFrameClass frameClass = GetFrameViewClass(AViewName);
-    if (!frameClass)
-        return;
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
-    TFrameBase *frame = frameClass.Create(page);
+    TFrameBase *frame = AddFrameTab(FTcDetails, AViewName, FBindSourceDBDetails);
     if (!frame)
-    {
-        delete page;
         return;
-    }
-    if (auto *bound = qobject_cast<TFrameBind *>(frame))
-        bound->SetBindSourceDB(FBindSourceDBDetails);
-    layout->addWidget(frame);
-    SetFrameTagString(page, AViewName);
-    QIcon icon;
-    if (const std::shared_ptr<IDataStyles> styles = DataStyles())
-        if (qel::TImageList *images = styles->ImageList())
-            icon = images->Icon(styles->ImageIndex(TFrameNames::ImageName(frame)));
-    FTcDetails->addTab(page, icon, TFrameNames::Title(frame));
-    frame->setProperty(TagObjectProperty, QVariant::fromValue<QObject *>(page));
+    frame->setProperty(TagObjectProperty,
+                       QVariant::fromValue<QObject *>(FTcDetails->widget(FTcDetails->count() - 1)));
     frame->Show();
     FDetailsTabs->Add(AViewName, frame);
 }

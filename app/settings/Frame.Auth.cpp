@@ -88,7 +88,7 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
     qel::LinkButtonToAction(btnOk, aConnectAndApply);
     connect(aTestConect, &QAction::triggered, this, [this] { aTestConectExecute(); });
     connect(aConnectAndApply, &QAction::triggered, this, [this] { ConnectAndApply(); });
-    connect(btnExit, &QPushButton::clicked, this, [this] { window()->close(); });
+    SetFirstRunButtons(btnOk, btnExit);
 
     for (QLineEdit *edit : {edtStore, edtApiKey, edtPassword})
         connect(edit, &QLineEdit::textChanged, this, [this] { OnEditChangeTracking(); });
@@ -98,13 +98,6 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
 QString TFrameAuth::GetViewTitle()
 {
     return Tr("Store connection");
-}
-
-void TFrameAuth::DoUpdateView(const TModelArgs &Args)
-{
-    Q_UNUSED(Args)
-    btnExit->setVisible(IsFirstRun());
-    btnOk->setVisible(IsFirstRun());
 }
 
 void TFrameAuth::DoSettingsToControls(TConfigItem *AItem)

@@ -25,7 +25,6 @@ public:
 
 protected:
     QString GetViewTitle() override;
-    void DoUpdateView(const TModelArgs &Args) override;
     void DoSettingsToControls(TConfigItem *AItem) override;
     void DoControlsToSettings(TConfigItem *AItem) override;
 

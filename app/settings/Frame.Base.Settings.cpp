@@ -46,6 +46,21 @@ bool TFrameBaseSettings::IsFirstRun() const
     return FViewModel && FViewModel->SettingsMode() == TAppSettingsMode::FirstRun;
 }
 
+void TFrameBaseSettings::SetFirstRunButtons(QAbstractButton *AApply, QAbstractButton *AExit)
+{
+    FFirstRunApply = AApply;
+    FFirstRunExit = AExit;
+    connect(AExit, &QAbstractButton::clicked, this, [this] { window()->close(); });
+}
+
+void TFrameBaseSettings::DoUpdateView(const TModelArgs &Args)
+{
+    Q_UNUSED(Args)
+    for (QAbstractButton *button : {FFirstRunApply, FFirstRunExit})
+        if (button)
+            button->setVisible(IsFirstRun());
+}
+
 bool TFrameBaseSettings::CanConnect(TViewModelSettings &AViewModel, bool AWillSave,
                                     const std::shared_ptr<IQelNotificationCenter> &ACenter)
 {

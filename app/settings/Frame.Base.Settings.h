@@ -52,11 +52,16 @@ protected:
     bool IsFirstRun() const;
     // Test, save and activate; then the screen that holds the page hides.
     void ConnectAndApply();
+    // The page's first-run buttons: both show in first run only, and AExit ends the program.
+    void SetFirstRunButtons(QAbstractButton *AApply, QAbstractButton *AExit);
+    void DoUpdateView(const TModelArgs &Args) override;
 
     TViewModelSettings *FViewModel = nullptr; // the screen's, not owned
 
 private:
     TChangeEvent FOnSettingsChange;
+    QAbstractButton *FFirstRunApply = nullptr;
+    QAbstractButton *FFirstRunExit = nullptr;
     std::shared_ptr<IQelNotificationCenter> FNotificationCenter;
 };
 

@@ -65,20 +65,12 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
     aConnectAndApply->setObjectName(QStringLiteral("aConnectAndApply"));
     qel::LinkButtonToAction(btnOk, aConnectAndApply);
     connect(aConnectAndApply, &QAction::triggered, this, [this] { ConnectAndApply(); });
-    // Exit ends the program here too, as on the connection page.
-    connect(btnExit, &QPushButton::clicked, this, [this] { window()->close(); });
+    SetFirstRunButtons(btnOk, btnExit);
 }
 
 QString TFrameSettingView::GetViewTitle()
 {
     return Tr("View settings");
-}
-
-void TFrameSettingView::DoUpdateView(const TModelArgs &Args)
-{
-    Q_UNUSED(Args)
-    btnExit->setVisible(IsFirstRun());
-    btnOk->setVisible(IsFirstRun());
 }
 
 void TFrameSettingView::DoSettingsToControls(TConfigItem *AItem)

@@ -1,9 +1,14 @@
 #include "View.Child.h"
 
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "Frame.Bind.h"
 #include "Frame.Progress.h"
+#include "Qel.DataSet.Model.h"
+#include "Qel.FMX.Objects.h"
+#include "Shopify.Services.h"
 #include "Shopify.ViewModel.Child.h"
 
 TChildView::TChildView(QWidget *AOwner) : TViewContent(AOwner)
@@ -129,4 +134,33 @@ void TChildView::UpdateApplyBar()
         FApplyChangesView->Show();
     else
         FApplyChangesView->Hide();
+}
+
+TFrameBase *TChildView::AddFrameTab(QTabWidget *ATabs, const QString &AClassName,
+                                    TQelDataSetModel *ASource)
+{
+    const TFrameClass frameClass = GetFrameViewClass(AClassName);
+    if (!frameClass)
+        return nullptr;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 8, 0, 0);
+    TFrameBase *frame = frameClass.Create(page);
+    if (!frame)
+    {
+        delete page;
+        return nullptr;
+    }
+    if (auto *bound = qobject_cast<TFrameBind *>(frame))
+        bound->SetBindSourceDB(ASource);
+    layout->addWidget(frame);
+    SetFrameTagString(page, AClassName);
+    QIcon icon;
+    const std::shared_ptr<ICore> core = AppCore();
+    if (const auto styles = core ? core->DataStyles() : nullptr)
+        if (qel::TImageList *images = styles->ImageList())
+            if (const int index = styles->ImageIndex(frame->ImageName()); index >= 0)
+                icon = images->Icon(index);
+    ATabs->addTab(page, icon, frame->DisplayName());
+    return frame;
 }

@@ -7,7 +7,9 @@
 #include "View.Content.h"
 
 class QLabel;
+class QTabWidget;
 class TFrameProgress;
+class TQelDataSetModel;
 
 // Base of the list views: owns its view model, a progress overlay, a pagination frame and an
 // apply bar, and follows the view model's codes.
@@ -44,6 +46,12 @@ protected:
     void DoBeginUpdate() override;
     void DoEndUpdate() override;
     IInterface *GetViewModelObject() override;
+
+    // Adds a details tab to ATabs: the frame of class AClassName on a page of its own, bound
+    // to ASource when it is a bound frame, with its title and its image list icon. Null when
+    // the class is unknown or makes no frame.
+    static TFrameBase *AddFrameTab(QTabWidget *ATabs, const QString &AClassName,
+                                   TQelDataSetModel *ASource);
 
 private:
     void CreateViewModel();
