@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMetaObject>
 
 #include "Qel.HttpClient.h"
+#include "Qel.MainThread.h"
 
 TDownloadThread::TDownloadThread(const QString &AUrl, const QString &AFileName)
     : FUrl(AUrl), FFileName(AFileName), FCancel(std::make_shared<qel::HttpCancelToken>())
@@ -13,6 +13,7 @@ TDownloadThread::TDownloadThread(const QString &AUrl, const QString &AFileName)
 
 TDownloadThread::~TDownloadThread()
 {
+    *FAlive = false;
     Kill(false);
     wait();
 }
@@ -111,7 +112,7 @@ bool TDownloadThread::Attempt()
         {
             SetError(E.Message(), E.ClassName());
             if (FOnErrorCallback)
-                QMetaObject::invokeMethod(this, [this] { FOnErrorCallback(); }, Qt::QueuedConnection);
+                PostToOwner([this] { FOnErrorCallback(); });
         }
         return IsKilled();
     }
@@ -128,14 +129,20 @@ void TDownloadThread::OnReceived(qint64 AReaded, qint64 ATotal)
 
 void TDownloadThread::Report(qint64 ATotalSize, qint64 AReaded, bool AResume)
 {
-    // Queued to the owner's thread; a worker freed first drops the report with it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, ATotalSize, AReaded, AResume] {
-            if (AResume && FOnResumeCallback)
-                FOnResumeCallback();
-            if (FProgressCallback)
-                FProgressCallback(ATotalSize, AReaded);
-        },
-        Qt::QueuedConnection);
+    PostToOwner([this, ATotalSize, AReaded, AResume] {
+        if (AResume && FOnResumeCallback)
+            FOnResumeCallback();
+        if (FProgressCallback)
+            FProgressCallback(ATotalSize, AReaded);
+    });
+}
+
+void TDownloadThread::PostToOwner(std::function<void()> AWork)
+{
+    // The main thread's own hand-over queue, whose locks every checker of threads can follow;
+    // a worker freed first drops the work with it.
+    TMainThread::Queue([alive = FAlive, work = std::move(AWork)] {
+        if (*alive)
+            work();
+    });
 }

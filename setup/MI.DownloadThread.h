@@ -54,6 +54,8 @@ private:
     void OnReceived(qint64 AReaded, qint64 ATotal);
     void Report(qint64 ATotalSize, qint64 AReaded, bool AResume);
     void SetError(const QString &AText, const QString &AClass);
+    // Runs AWork on the main thread, unless this worker has been freed by then.
+    void PostToOwner(std::function<void()> AWork);
 
     const QString FUrl;
     const QString FFileName;
@@ -63,6 +65,8 @@ private:
     std::shared_ptr<qel::HttpCancelToken> FCancel;
     std::atomic<bool> FIsKilled{false};
     std::atomic<bool> FDeleteFile{false};
+    // Read and cleared on the main thread only.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     qint64 FLastTickCount = 0;
     mutable std::mutex FLock;
     QString FErrorStr;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include "Qel.Classes.h"
@@ -38,6 +38,8 @@ struct TState
     std::deque<THandOver> Items;
     quint64 Generation = 0; // raised by every Wake and every new hand-over
     bool Posted = false;    // a drain call is waiting in the event loop
+    QObject *Receiver = nullptr;             // of the drain call, in the main thread
+    QCoreApplication *ReceiverApp = nullptr; // the application it was made for
 };
 
 // Never destroyed: workers may still hand over while the program exits.
@@ -52,28 +54,52 @@ constexpr int cWaitSliceMs = 50;
 
 bool RunQueued();
 
+QEvent::Type DrainEventType()
+{
+    static const auto LType = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return LType;
+}
+
+// Takes the drain call in the main thread. The call is a plain posted event rather than a
+// queued functor: a functor made by the worker and freed by the main thread crosses Qt's own
+// event-queue lock, which ThreadSanitizer cannot see, so its memory would look raced.
+class TDrainReceiver final : public QObject
+{
+public:
+    bool event(QEvent *AEvent) override
+    {
+        if (AEvent->type() != DrainEventType())
+            return QObject::event(AEvent);
+        {
+            std::lock_guard LGuard(State().Lock);
+            State().Posted = false;
+        }
+        RunQueued();
+        return true;
+    }
+};
+
 void PostDrain()
 {
     QCoreApplication *LApp = QCoreApplication::instance();
     if (!LApp)
         return;
     TState &S = State();
+    QObject *LReceiver = nullptr;
     {
         std::lock_guard LGuard(S.Lock);
         if (S.Posted)
             return;
         S.Posted = true;
+        if (S.ReceiverApp != LApp) {
+            // One per application, never freed: a late worker may still post to it.
+            S.Receiver = new TDrainReceiver;
+            S.Receiver->moveToThread(LApp->thread());
+            S.ReceiverApp = LApp;
+        }
+        LReceiver = S.Receiver;
     }
-    QMetaObject::invokeMethod(
-        LApp,
-        [] {
-            {
-                std::lock_guard LGuard(State().Lock);
-                State().Posted = false;
-            }
-            RunQueued();
-        },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(LReceiver, new QEvent(DrainEventType()));
 }
 
 void Enqueue(THandOver AItem)
@@ -238,10 +264,17 @@ int TMainThread::PendingCount()
 }
 
 #if defined(__SANITIZE_THREAD__)
-// Qt is not built for ThreadSanitizer: its mutexes are invisible to it, so the memory calls
-// Qt makes under them (the thread pool's own lists) look like races. Our code stays checked.
+// Libraries that are not built for ThreadSanitizer synchronise through locks it cannot see, so
+// the memory calls they make under them look like races. Our code stays checked.
+// - Qt: the thread pool's own lists (Core), the image scaler's and painter's workers (Gui).
+// - OpenSSL: its lock objects, freed after pool threads whose end Qt signals through its own
+//   wait condition, not a thread join.
+// - glibc: the time-zone cache, which tzset guards with a lock of glibc's own.
 extern "C" const char *__tsan_default_suppressions()
 {
-    return "called_from_lib:libQt6Core.so.6\n";
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libcrypto.so.3\n"
+           "race:tzset_internal\n";
 }
 #endif

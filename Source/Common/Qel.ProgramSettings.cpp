@@ -1,32 +1,32 @@
 #include "Qel.ProgramSettings.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
+
 #include <QSettings>
 
 namespace qel
 {
 namespace
 {
-QMutex GLock;
+std::mutex GLock;
 QString GFileName;
 } // namespace
 
 void ProgramSettings::SetFileName(const QString &AFileName)
 {
-    QMutexLocker lock(&GLock);
+    std::lock_guard lock(GLock);
     GFileName = AFileName;
 }
 
 QString ProgramSettings::FileName()
 {
-    QMutexLocker lock(&GLock);
+    std::lock_guard lock(GLock);
     return GFileName;
 }
 
 QVariant ProgramSettings::Value(const QString &AKey, const QVariant &ADefault)
 {
-    QMutexLocker lock(&GLock);
+    std::lock_guard lock(GLock);
     if (GFileName.isEmpty())
         return ADefault;
     QSettings ini(GFileName, QSettings::IniFormat);
@@ -47,7 +47,7 @@ int ProgramSettings::Int(const QString &AKey, int ADefault)
 
 void ProgramSettings::SetValue(const QString &AKey, const QVariant &AValue)
 {
-    QMutexLocker lock(&GLock);
+    std::lock_guard lock(GLock);
     if (GFileName.isEmpty())
         return;
     QSettings ini(GFileName, QSettings::IniFormat);

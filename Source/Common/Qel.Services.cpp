@@ -4,7 +4,7 @@
 
 void TQelServices::AddService(const QUuid &AServiceGUID, const std::shared_ptr<IInterface> &AService)
 {
-    QWriteLocker lock(&FLock);
+    std::unique_lock lock(FLock);
     if (FServicesList.count(AServiceGUID))
         throw EListError(Format(QStringLiteral("Service %s already registered"),
                                 {qel::GuidToString(AServiceGUID)}));
@@ -19,7 +19,7 @@ void TQelServices::AddService(const QUuid &AServiceGUID, const std::shared_ptr<I
 void TQelServices::RemoveService(const QUuid &AServiceGUID)
 {
     std::shared_ptr<IInterface> removed; // released outside the lock
-    QWriteLocker lock(&FLock);
+    std::unique_lock lock(FLock);
     const auto it = FServicesList.find(AServiceGUID);
     if (it == FServicesList.end())
         return;
@@ -30,7 +30,7 @@ void TQelServices::RemoveService(const QUuid &AServiceGUID)
 
 std::shared_ptr<IInterface> TQelServices::GetService(const QUuid &AServiceGUID) const
 {
-    QReadLocker lock(&FLock);
+    std::shared_lock lock(FLock);
     const auto it = FServicesList.find(AServiceGUID);
     if (it == FServicesList.end())
         throw EListError(QStringLiteral("Item not found"));
@@ -40,7 +40,7 @@ std::shared_ptr<IInterface> TQelServices::GetService(const QUuid &AServiceGUID) 
 bool TQelServices::SupportsService(const QUuid &AServiceGUID,
                                    std::shared_ptr<IInterface> &AService) const
 {
-    QReadLocker lock(&FLock);
+    std::shared_lock lock(FLock);
     const auto it = FServicesList.find(AServiceGUID);
     if (it == FServicesList.end() || !qel::QueryInterface(AServiceGUID, it->second.get()))
     {
@@ -53,7 +53,7 @@ bool TQelServices::SupportsService(const QUuid &AServiceGUID,
 
 bool TQelServices::SupportsService(const QUuid &AServiceGUID) const
 {
-    QReadLocker lock(&FLock);
+    std::shared_lock lock(FLock);
     return FServicesList.count(AServiceGUID) > 0;
 }
 

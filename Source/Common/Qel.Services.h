@@ -2,8 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <shared_mutex>
 
-#include <QReadWriteLock>
 #include <QUuid>
 
 #include "Qel.SysUtils.h"
@@ -54,6 +54,6 @@ public:
     static void Finalize();
 
 private:
-    mutable QReadWriteLock FLock;
+    mutable std::shared_mutex FLock;
     std::map<QUuid, std::shared_ptr<IInterface>> FServicesList;
 };

@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QRandomGenerator>
@@ -893,7 +891,7 @@ QString ExpandPath(const QString &APath)
 // TQelPath
 namespace
 {
-QMutex GDataRootLock;
+std::mutex GDataRootLock;
 QString GDataRootOverride;
 
 QString WithDelimiter(const QString &APath)
@@ -937,7 +935,7 @@ QString TQelPath::DataRoot(const QString &ACompanyName, const QString &AProductN
 {
     QString root;
     {
-        QMutexLocker lock(&GDataRootLock);
+        std::lock_guard lock(GDataRootLock);
         root = GDataRootOverride;
     }
     if (root.isEmpty())
@@ -951,7 +949,7 @@ QString TQelPath::DataRoot(const QString &ACompanyName, const QString &AProductN
 
 void TQelPath::SetDataRootOverride(const QString &AFolder)
 {
-    QMutexLocker lock(&GDataRootLock);
+    std::lock_guard lock(GDataRootLock);
     GDataRootOverride = AFolder;
 }
 

@@ -164,6 +164,10 @@ TFrameNavMenu::~TFrameNavMenu()
     FOnDownloadClick = nullptr;
     SetMasterButton(nullptr);
     FNewVersionSubscription.Reset();
+    // Each item takes itself out of FButtons as it goes, so the items go while the list is
+    // still there, not later with the widget's children.
+    delete FMenuBar;
+    delete FFooter;
 }
 
 TNavMenuItem *TFrameNavMenu::CreateItem(QAction *AAction, bool ASkipFocus, TQelMenuBar *ABar)

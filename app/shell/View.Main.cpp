@@ -28,6 +28,7 @@
 #include "Qel.Redirector.h"
 #include "Qel.Shell.h"
 #include "Qel.Logs.h"
+#include "Qel.MainThread.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Core.h"
@@ -131,19 +132,19 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
     FSubscriptions.push_back(qel::TMessageSubscription::Make<TMessageThrottleChanged>(
         [self](const void *, const TMessageThrottleChanged &AMessage) {
             const int value = AMessage.Value();
-            QMetaObject::invokeMethod(qApp, [self, value] {
+            TMainThread::Queue([self, value] {
                 if (self)
                     self->SetThrottle(value);
-            }, Qt::QueuedConnection);
+            });
         },
         manager));
     FSubscriptions.push_back(qel::TMessageSubscription::Make<TMessageBulkChanged>(
         [self](const void *, const TMessageBulkChanged &AMessage) {
             const int value = AMessage.Value();
-            QMetaObject::invokeMethod(qApp, [self, value] {
+            TMainThread::Queue([self, value] {
                 if (self)
                     self->SetBulk(value);
-            }, Qt::QueuedConnection);
+            });
         },
         manager));
     FSubscriptions.push_back(qel::TMessageSubscription::Make<TMessageConfigActivate>(

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "ChildProcess.h"
 #include "Qel.Ansi.h"
 #include "Qel.Crypt.h"
 #include "Qel.ProgramSettings.h"
@@ -14,17 +14,12 @@ const QString KIV = QStringLiteral("HARBOR_WILLOWS7Q");
 // Runs the openssl command line tool on AInput; a missing tool fails the test.
 QByteArray RunOpenSsl(const QStringList &AArgs, const QByteArray &AInput)
 {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), AArgs);
-    if (!openssl.waitForStarted(10000)) {
-        ADD_FAILURE() << "openssl could not be started: " << openssl.errorString().toStdString();
-        return {};
-    }
-    openssl.write(AInput);
-    openssl.closeWriteChannel();
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-        ADD_FAILURE() << "openssl failed: " << openssl.readAllStandardError().toStdString();
-    return openssl.readAllStandardOutput();
+    const qel::test::TChildResult result =
+        qel::test::RunChild(QStringLiteral("openssl"), AArgs, AInput);
+    if (!result.Ok())
+        ADD_FAILURE() << "openssl failed: " << result.Error.toStdString() << ' '
+                      << result.Errors.toStdString();
+    return result.Output;
 }
 
 QString Hex(const QByteArray &ABytes)

@@ -5,8 +5,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
+#include "ChildProcess.h"
 #include "Qel.GraphQL.h"
 
 namespace {
@@ -16,25 +16,17 @@ const QString CRLF = QStringLiteral("\r\n");
 // holds; a missing node or package fails the test.
 QJsonObject ParseWithGraphQLJs(const QString &ADocument)
 {
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral(QEL_SOURCE_DIR "/tools/graphql-check/parse.js")});
-    if (!node.waitForStarted(10000)) {
-        ADD_FAILURE() << "node could not be started: " << node.errorString().toStdString();
+    const qel::test::TChildResult node = qel::test::RunChild(
+        QStringLiteral("node"), {QStringLiteral(QEL_SOURCE_DIR "/tools/graphql-check/parse.js")},
+        ADocument.toUtf8());
+    if (!node.Error.isEmpty()) {
+        ADD_FAILURE() << "node: " << node.Error.toStdString();
         return {};
     }
-    node.write(ADocument.toUtf8());
-    node.closeWriteChannel();
-    if (!node.waitForFinished(30000)) {
-        ADD_FAILURE() << "node did not finish";
-        node.kill();
-        return {};
-    }
-    const QByteArray out = node.readAllStandardOutput();
-    const QJsonObject result = QJsonDocument::fromJson(out).object();
-    if (node.exitCode() != 0 || result.contains(QStringLiteral("error")))
-        ADD_FAILURE() << "graphql-js refused the document: " << out.toStdString()
-                      << node.readAllStandardError().toStdString() << "\n"
+    const QJsonObject result = QJsonDocument::fromJson(node.Output).object();
+    if (node.ExitCode != 0 || result.contains(QStringLiteral("error")))
+        ADD_FAILURE() << "graphql-js refused the document: " << node.Output.toStdString()
+                      << node.Errors.toStdString() << "\n"
                       << ADocument.toStdString();
     return result;
 }

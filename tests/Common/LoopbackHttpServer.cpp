@@ -1,17 +1,15 @@
 #include "LoopbackHttpServer.h"
+#include "ChildProcess.h"
 
-#include <condition_variable>
 #include <mutex>
 
 #include <QFile>
-#include <QProcess>
-#include <QSemaphore>
+#include <QEventLoop>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QThread>
 
 namespace qeltest {
 namespace {
@@ -218,30 +216,6 @@ LoopbackReply LoopbackReply::Redirect(int AStatus, const QByteArray &ALocation)
     return reply;
 }
 
-namespace {
-// Runs AWork on ATarget's thread and waits until it has run. The wait is a mutex and a
-// condition of the standard library, which ThreadSanitizer follows (it cannot see the
-// semaphore inside Qt's blocking queued call).
-template <class TWork>
-void RunOnThreadOf(QObject *ATarget, TWork AWork)
-{
-    std::mutex lock;
-    std::condition_variable wake;
-    bool done = false;
-    QMetaObject::invokeMethod(
-        ATarget,
-        [&] {
-            AWork();
-            std::lock_guard guard(lock);
-            done = true;
-            wake.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock guard(lock);
-    wake.wait(guard, [&] { return done; });
-}
-} // namespace
-
 LoopbackHttpServer::LoopbackHttpServer()
 {
     Start(QString(), QString());
@@ -254,32 +228,42 @@ LoopbackHttpServer::LoopbackHttpServer(const QString &ACertFile, const QString &
 
 void LoopbackHttpServer::Start(const QString &ACertFile, const QString &AKeyFile)
 {
-    FImpl = new LoopbackServerImpl(this);
-    if (!ACertFile.isEmpty()) {
-        FTls = true;
-        FImpl->FTls = true;
-        FImpl->FCert = QSslCertificate::fromPath(ACertFile).value(0);
-        QFile key(AKeyFile);
-        if (key.open(QIODevice::ReadOnly))
-            FImpl->FKey = QSslKey(key.readAll(), QSsl::Ec);
-    }
-    FThread = new QThread;
-    FImpl->moveToThread(FThread);
-    FThread->start();
-    quint16 port = 0;
-    RunOnThreadOf(FImpl, [this, &port] {
-        if (FImpl->listen(QHostAddress(QHostAddress::LocalHost), 0))
-            port = FImpl->serverPort();
+    FTls = !ACertFile.isEmpty();
+    // The server lives wholly on a thread of its own: made, listening and freed there, with
+    // only the standard library's mutex and condition between the two threads, which
+    // ThreadSanitizer follows (it cannot see the locks inside Qt's cross-thread calls).
+    FThread = std::thread([this, ACertFile, AKeyFile] {
+        QEventLoop loop;
+        auto *server = new LoopbackServerImpl(this);
+        if (FTls) {
+            server->FTls = true;
+            server->FCert = QSslCertificate::fromPath(ACertFile).value(0);
+            QFile key(AKeyFile);
+            if (key.open(QIODevice::ReadOnly))
+                server->FKey = QSslKey(key.readAll(), QSsl::Ec);
+        }
+        const bool listening = server->listen(QHostAddress(QHostAddress::LocalHost), 0);
+        {
+            std::lock_guard guard(FLoopLock);
+            FPort = listening ? server->serverPort() : 0;
+            FLoop = &loop;
+        }
+        FLoopReady.notify_all();
+        loop.exec();
+        delete server;
     });
-    FPort = port;
+    std::unique_lock guard(FLoopLock);
+    FLoopReady.wait(guard, [this] { return FLoop != nullptr; });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    RunOnThreadOf(FImpl, [this] { delete FImpl; });
-    FThread->quit();
-    FThread->wait();
-    delete FThread;
+    {
+        std::lock_guard guard(FLoopLock);
+        // Queued by name, so nothing of this thread's is read on the server's thread.
+        QMetaObject::invokeMethod(FLoop, "quit", Qt::QueuedConnection);
+    }
+    FThread.join();
 }
 
 QString LoopbackHttpServer::Url(const QString &APath, const QString &AHost) const
@@ -338,14 +322,12 @@ const TestCertificates &TestCertificates::Shared()
 
 bool TestCertificates::Run(const QStringList &AArguments)
 {
-    QProcess process;
-    process.setWorkingDirectory(FDir.path());
-    process.start(QStringLiteral("openssl"), AArguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    const qel::test::TChildResult result =
+        qel::test::RunChild(QStringLiteral("openssl"), AArguments, {}, FDir.path());
+    if (!result.Ok()) {
         Error = QStringLiteral("openssl ") + AArguments.join(QLatin1Char(' ')) +
-                QStringLiteral(": ") + process.errorString() + QLatin1Char(' ') +
-                QString::fromLocal8Bit(process.readAllStandardError());
+                QStringLiteral(": ") + result.Error + QLatin1Char(' ') +
+                QString::fromLocal8Bit(result.Errors);
         return false;
     }
     return true;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <QByteArray>
 #include <QList>
@@ -11,7 +13,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-class QThread;
+class QEventLoop;
 
 namespace qeltest {
 using LoopbackHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -73,8 +75,10 @@ private:
 
     bool FTls = false;
     quint16 FPort = 0;
-    QThread *FThread = nullptr;
-    LoopbackServerImpl *FImpl = nullptr;
+    std::thread FThread;
+    std::mutex FLoopLock;
+    std::condition_variable FLoopReady;
+    QEventLoop *FLoop = nullptr; // the server thread's, set once it listens
     mutable std::mutex FLock;
     std::map<QByteArray, LoopbackHandler> FHandlers;
     QList<LoopbackRequest> FRequests;

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ChildProcess.h"
 #include "MI.InstallThread.h"
 #include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
@@ -96,15 +96,15 @@ TEST_F(SignatureTest, OnlyTheSignedBytesVerify)
     const QString file = Path(QStringLiteral("installer"));
     const QString sig = Path(QStringLiteral("installer.sig"));
     ASSERT_TRUE(WriteFile(file, QByteArray(5000, 'i')));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
-                                {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
-                                 QStringLiteral("RSA"), QStringLiteral("-out"), key}), 0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
-                                {QStringLiteral("pkey"), QStringLiteral("-in"), key,
-                                 QStringLiteral("-pubout"), QStringLiteral("-out"), pub}), 0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("openssl"),
-                                {QStringLiteral("dgst"), QStringLiteral("-sha256"),
-                                 QStringLiteral("-sign"), key, QStringLiteral("-out"), sig, file}), 0);
+    const auto openssl = [](const QStringList &AArguments) {
+        return qel::test::RunChild(QStringLiteral("openssl"), AArguments).Ok();
+    };
+    ASSERT_TRUE(openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                         QStringLiteral("RSA"), QStringLiteral("-out"), key}));
+    ASSERT_TRUE(openssl({QStringLiteral("pkey"), QStringLiteral("-in"), key,
+                         QStringLiteral("-pubout"), QStringLiteral("-out"), pub}));
+    ASSERT_TRUE(openssl({QStringLiteral("dgst"), QStringLiteral("-sha256"),
+                         QStringLiteral("-sign"), key, QStringLiteral("-out"), sig, file}));
 
     EXPECT_TRUE(qel::VerifyFileSignature(file, sig, pub));
     ASSERT_TRUE(WriteFile(file, QByteArray(5000, 'i') + "tampered"));

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "ChildProcess.h"
 #include "Qel.Notification.h"
 #include "Qel.ProgramSettings.h"
 #include "Shopify.Settings.h"
@@ -145,12 +145,11 @@ TEST_F(EmuSettingsConnection, ReadsTheFileTheDemoWrites)
         LFile.write(QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact));
     }
     const QString LAppData = FDir.filePath(QStringLiteral("AppData"));
-    QProcess LNode;
-    LNode.start(QStringLiteral("node"),
-                {qel::StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-                 QStringLiteral("--ready"), LReady, QStringLiteral("--appdata"), LAppData});
-    ASSERT_TRUE(LNode.waitForFinished(30000));
-    ASSERT_EQ(LNode.exitCode(), 0) << LNode.readAllStandardError().toStdString();
+    const qel::test::TChildResult LNode = qel::test::RunChild(
+        QStringLiteral("node"),
+        {qel::StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
+         QStringLiteral("--ready"), LReady, QStringLiteral("--appdata"), LAppData});
+    ASSERT_TRUE(LNode.Ok()) << LNode.Error.toStdString() << ' ' << LNode.Errors.toStdString();
 
     TAppSettings LSettings(LAppData + QStringLiteral("/settings.dat"));
     LSettings.LoadSettings();

@@ -241,6 +241,7 @@ QByteArray StoreEmulator::ReadFirstLine(int ADeadlineMs, QString *AError)
 
 bool StoreEmulator::HasExited() const
 {
+    std::lock_guard guard(FProcessLock);
     if (FPid <= 0)
         return true;
     if (waitpid(FPid, &FExitCode, WNOHANG) == FPid)
@@ -261,6 +262,7 @@ void StoreEmulator::Stop()
             usleep(10000);
         if (!HasExited())
         {
+            std::lock_guard guard(FProcessLock);
             kill(FPid, SIGKILL);
             waitpid(FPid, &FExitCode, 0);
             FPid = -1;

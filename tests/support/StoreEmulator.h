@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,8 @@ private:
     QByteArray ReadFirstLine(int ADeadlineMs, QString *AError);
     bool HasExited() const;
 
+    // A test's receivers may ask the emulator from a pool thread while the test asks it too.
+    mutable std::mutex FProcessLock;
     mutable pid_t FPid = -1;   // -1: no process, or it has been reaped
     mutable int FExitCode = -1;
     int FOutput = -1;          // read end of the emulator's standard output
