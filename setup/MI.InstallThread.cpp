@@ -1,28 +1,44 @@
 #include "MI.InstallThread.h"
 
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include "Qel.Platform.Posix.h"
 #include "Qel.Registry.h"
+
+extern char **environ;
 
 namespace mi
 {
 bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, int &AExitCode)
 {
-    QProcess process;
-    process.setProgram(AProgram);
-    process.setArguments(AArguments);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted(-1))
+    // A plain spawn and wait: the child shares this program's standard streams, and the wait
+    // needs no event loop on the calling thread.
+    std::vector<QByteArray> texts{QFile::encodeName(AProgram)};
+    for (const QString &argument : AArguments)
+        texts.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0)
         return false;
-    process.waitForFinished(-1);
-    AExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    AExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
 }
 
@@ -35,21 +51,19 @@ bool RunInstaller(const QString &AFileName, QString &AErrorText)
 {
     AErrorText.clear();
     QString error;
-    QThread *thread = QThread::create([AFileName, &error] {
+    // The window keeps handling its events (its progress animation) while the installer runs.
+    QEventLoop loop;
+    std::thread worker([AFileName, &error, &loop] {
         int exitCode = 0;
         if (!RunAndWaitHidden(AFileName, {QStringLiteral("/VERYSILENT")}, exitCode))
             error = QStringLiteral("Unable to start the installer.");
         else if (exitCode != 0)
             error = QStringLiteral("Installation failed (exit code %1).").arg(exitCode);
+        // Queued by name: the loop may not be running yet, and it quits once it is.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
-    // The window keeps handling its events (its progress animation) while the installer runs.
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
-    delete thread;
+    loop.exec();
+    worker.join();
     AErrorText = error;
     return AErrorText.isEmpty();
 }
