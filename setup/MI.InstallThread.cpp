@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <thread>
-#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,15 +23,9 @@ bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, in
 {
     // A plain spawn and wait: the child shares this program's standard streams, and the wait
     // needs no event loop on the calling thread.
-    std::vector<QByteArray> texts{QFile::encodeName(AProgram)};
-    for (const QString &argument : AArguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const qel::TSpawnArgs args(AProgram, AArguments);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, args.Program(), nullptr, nullptr, args.Argv(), environ) != 0)
         return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)

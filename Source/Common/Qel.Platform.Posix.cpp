@@ -23,6 +23,16 @@ QString GLockDir;
 
 namespace qel
 {
+TSpawnArgs::TSpawnArgs(const QString &AProgram, const QStringList &AArguments)
+    : FTexts{QFile::encodeName(AProgram)}
+{
+    for (const QString &argument : AArguments)
+        FTexts.push_back(argument.toLocal8Bit());
+    for (QByteArray &text : FTexts)
+        FPointers.push_back(text.data());
+    FPointers.push_back(nullptr);
+}
+
 TNamedMutex::TNamedMutex(const QString &AName)
 {
     FFileName = LockDir() + AName + QStringLiteral(".lock");

@@ -2,13 +2,30 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QLockFile;
 
 namespace qel
 {
+// A program and its arguments as the null-ended list of C strings that posix_spawn and exec
+// take; the program's name is in the file-name encoding.
+class TSpawnArgs final
+{
+public:
+    TSpawnArgs(const QString &AProgram, const QStringList &AArguments);
+    const char *Program() const { return FTexts.front().constData(); }
+    char *const *Argv() const { return FPointers.data(); }
+
+private:
+    std::vector<QByteArray> FTexts;
+    std::vector<char *> FPointers;
+};
+
 // Stand-in for a named mutex with initial ownership: a per-user lock file named after the
 // mutex, which never goes stale while its holder lives (liveness by process id).
 class TNamedMutex final

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,12 +12,16 @@
 
 #include <QDeadlineTimer>
 
+#include "Qel.Platform.Posix.h"
+
 extern char **environ;
 
 namespace qel::test
 {
 namespace
 {
+using qel::TSpawnArgs;
+
 // The pipe ends a child's standard streams are joined to; closes what is still open.
 struct TPipes
 {
@@ -50,13 +53,7 @@ struct TPipes
 pid_t Spawn(const QString &AProgram, const QStringList &AArguments, const QString &AWorkDir,
             TPipes &APipes)
 {
-    std::vector<QByteArray> texts{AProgram.toLocal8Bit()};
-    for (const QString &argument : AArguments)
-        texts.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    const TSpawnArgs args(AProgram, AArguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, APipes.In[0], STDIN_FILENO);
@@ -66,7 +63,7 @@ pid_t Spawn(const QString &AProgram, const QStringList &AArguments, const QStrin
     if (!dir.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, args.Program(), &actions, nullptr, args.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }

@@ -1,5 +1,6 @@
 #include "StoreEmulator.h"
 
+#include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"
 
 #include <QDeadlineTimer>
@@ -178,19 +179,13 @@ bool StoreEmulator::Spawn(const QString &ANode, const QStringList &AArguments, Q
             *AError = QStringLiteral("cannot make a pipe: ") + QString::fromLocal8Bit(strerror(errno));
         return false;
     }
-    std::vector<QByteArray> texts{ANode.toLocal8Bit()};
-    for (const QString &a : AArguments)
-        texts.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &t : texts)
-        argv.push_back(t.data());
-    argv.push_back(nullptr);
+    const TSpawnArgs args(ANode, AArguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO); // standard error is shared
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, texts.front().constData(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, args.Program(), &actions, nullptr, args.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0)
