@@ -267,6 +267,7 @@ int TMainThread::PendingCount()
 // Libraries that are not built for ThreadSanitizer synchronise through locks it cannot see, so
 // the memory calls they make under them look like races. Our code stays checked.
 // - Qt: the thread pool's own lists (Core), the image scaler's and painter's workers (Gui).
+// - glib: the wake-up descriptor of Qt's event dispatcher, whose life Qt guards.
 // - OpenSSL: its lock objects, freed after pool threads whose end Qt signals through its own
 //   wait condition, not a thread join.
 // - glibc: the time-zone cache, which tzset guards with a lock of glibc's own.
@@ -274,6 +275,7 @@ extern "C" const char *__tsan_default_suppressions()
 {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n"
            "called_from_lib:libcrypto.so.3\n"
            "race:tzset_internal\n";
 }
