@@ -7,11 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ChildProcess.h"
 #include "Frame.NavMenu.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.ActnList.h"
@@ -125,13 +125,14 @@ bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &A
     QString node = qEnvironmentVariable("QEL_NODE");
     if (node.isEmpty())
         node = QStringLiteral("node");
-    QProcess process;
-    process.start(node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-                         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), ADataRoot,
-                         QStringLiteral("--config-name"), AConfigName});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    const qel::test::TChildResult result = qel::test::RunChild(
+        node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
+               QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), ADataRoot,
+               QStringLiteral("--config-name"), AConfigName});
+    if (!result.Ok())
     {
-        ADD_FAILURE() << "demo-settings.js failed: " << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << "demo-settings.js failed: " << result.Error.toStdString() << ' '
+                      << result.Errors.toStdString();
         return false;
     }
     return true;
