@@ -60,20 +60,22 @@ QEvent::Type DrainEventType()
     return LType;
 }
 
-// Takes the drain call in the main thread. The call is a plain posted event rather than a
-// queued functor: a functor made by the worker and freed by the main thread crosses Qt's own
-// event-queue lock, which ThreadSanitizer cannot see, so its memory would look raced.
+// Takes the drain call in the main thread. The call is a plain event, made under the state's
+// lock and read only under it: the hand-over through Qt's own event queue is invisible to
+// ThreadSanitizer, the lock is not. (A queued functor would be made by the worker and run and
+// freed by the main thread with nothing visible between.)
 class TDrainReceiver final : public QObject
 {
 public:
     bool event(QEvent *AEvent) override
     {
-        if (AEvent->type() != DrainEventType())
+        std::unique_lock LGuard(State().Lock);
+        if (AEvent->type() != DrainEventType()) {
+            LGuard.unlock();
             return QObject::event(AEvent);
-        {
-            std::lock_guard LGuard(State().Lock);
-            State().Posted = false;
         }
+        State().Posted = false;
+        LGuard.unlock();
         RunQueued();
         return true;
     }
@@ -85,21 +87,32 @@ void PostDrain()
     if (!LApp)
         return;
     TState &S = State();
-    QObject *LReceiver = nullptr;
+    const QEvent::Type LType = DrainEventType();
+    bool LNewApp = false;
     {
         std::lock_guard LGuard(S.Lock);
         if (S.Posted)
             return;
-        S.Posted = true;
-        if (S.ReceiverApp != LApp) {
-            // One per application, never freed: a late worker may still post to it.
-            S.Receiver = new TDrainReceiver;
-            S.Receiver->moveToThread(LApp->thread());
-            S.ReceiverApp = LApp;
-        }
-        LReceiver = S.Receiver;
+        S.Posted = true; // until the drain runs, no other thread comes past here
+        LNewApp = S.ReceiverApp != LApp;
     }
-    QCoreApplication::postEvent(LReceiver, new QEvent(DrainEventType()));
+    if (LNewApp) {
+        // One per application, never freed: a late worker may still post to it. Made outside
+        // the lock, as the move sends the receiver an event of its own.
+        auto *LNew = new TDrainReceiver;
+        LNew->moveToThread(LApp->thread());
+        std::lock_guard LGuard(S.Lock);
+        S.Receiver = LNew;
+        S.ReceiverApp = LApp;
+    }
+    QObject *LReceiver = nullptr;
+    QEvent *LEvent = nullptr;
+    {
+        std::lock_guard LGuard(S.Lock);
+        LReceiver = S.Receiver;
+        LEvent = new QEvent(LType);
+    }
+    QCoreApplication::postEvent(LReceiver, LEvent);
 }
 
 void Enqueue(THandOver AItem)
