@@ -142,17 +142,19 @@ function(qel_test_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport)
   qel_precompile_later(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
+  # Cases are named, so CTest takes the name alone, without the parameter's value dump.
+  set(discover DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   # A parameterised suite is named "Prefix/Suite": its kind is read after the prefix.
-  gtest_discover_tests(${name} TEST_FILTER "Emu*:*/Emu*.*" DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_FILTER "Emu*:*/Emu*.*" ${discover}
     PROPERTIES LABELS emulator ENVIRONMENT "${env}" TIMEOUT 300)
-  gtest_discover_tests(${name} TEST_FILTER "Gui*:*/Gui*.*" DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_FILTER "Gui*:*/Gui*.*" ${discover}
     PROPERTIES LABELS gui ENVIRONMENT "${env}" TIMEOUT 300)
-  gtest_discover_tests(${name} TEST_FILTER "-Emu*:*/Emu*.*:Gui*:*/Gui*.*" DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_FILTER "-Emu*:*/Emu*.*:Gui*:*/Gui*.*" ${discover}
     PROPERTIES LABELS unit ENVIRONMENT "${env}" TIMEOUT 300)
   # Suites named Locale* run again under a German and a Turkish locale (the test main sets the
   # platform itself, so LC_ALL is the whole environment here).
   foreach(locale de_DE tr_TR)
     gtest_discover_tests(${name} TEST_FILTER "Locale*:*/Locale*" TEST_PREFIX "${locale}."
-      DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit ENVIRONMENT "LC_ALL=${locale}.UTF-8" TIMEOUT 300)
+      ${discover} PROPERTIES LABELS unit ENVIRONMENT "LC_ALL=${locale}.UTF-8" TIMEOUT 300)
   endforeach()
 endfunction()

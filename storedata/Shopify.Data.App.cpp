@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include "Qel.DataSet.CacheQuery.h"
 #include "Qel.Logs.h"
@@ -29,15 +30,20 @@ thread_local quint64 tThreadSerial = 0;
 thread_local TThreadConnections *tThreadConnections = nullptr;
 thread_local bool tThreadEnded = false;
 
+void RemoveThreadConnections()
+{
+    std::unique_ptr<TThreadConnections> list(std::exchange(tThreadConnections, nullptr));
+    if (list)
+        for (const QString &name : list->Names)
+            QSqlDatabase::removeDatabase(name);
+}
+
 struct TThreadConnectionsReaper
 {
     ~TThreadConnectionsReaper()
     {
         tThreadEnded = true;
-        std::unique_ptr<TThreadConnections> list(std::exchange(tThreadConnections, nullptr));
-        if (list)
-            for (const QString &name : list->Names)
-                QSqlDatabase::removeDatabase(name);
+        RemoveThreadConnections();
     }
 };
 thread_local TThreadConnectionsReaper tThreadConnectionsReaper;
@@ -57,6 +63,13 @@ TThreadConnections *ThreadConnections()
     if (!tThreadConnections) {
         (void)&tThreadConnectionsReaper; // registers the clean-up at thread end
         tThreadConnections = new TThreadConnections;
+        // A Qt thread frees its own per-thread data among the thread_local destructors, and
+        // removing a connection needs it; so on such a thread the list goes when it finishes,
+        // still on the thread and before that tear-down. The reaper stays for other threads.
+        QThread *thread = QThread::currentThread();
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (!app || thread != app->thread())
+            QObject::connect(thread, &QThread::finished, &RemoveThreadConnections);
     }
     return tThreadConnections;
 }

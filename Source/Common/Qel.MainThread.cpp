@@ -280,6 +280,8 @@ int TMainThread::PendingCount()
 // Libraries that are not built for ThreadSanitizer synchronise through locks it cannot see, so
 // the memory calls they make under them look like races. Our code stays checked.
 // - Qt: the thread pool's own lists (Core), the image scaler's and painter's workers (Gui).
+// - Qt's X11 plug-in and libxcb: the X event reader thread, which hands events and replies to
+//   the main thread under libxcb's own lock and condition (waits on the main thread's stack).
 // - glib: the wake-up descriptor of Qt's event dispatcher, whose life Qt guards.
 // - OpenSSL: its lock objects, freed after pool threads whose end Qt signals through its own
 //   wait condition, not a thread join.
@@ -288,6 +290,8 @@ extern "C" const char *__tsan_default_suppressions()
 {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6XcbQpa.so.6\n"
+           "called_from_lib:libxcb.so.1\n"
            "called_from_lib:libglib-2.0.so.0\n"
            "called_from_lib:libcrypto.so.3\n"
            "race:tzset_internal\n";

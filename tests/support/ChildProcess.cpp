@@ -20,8 +20,6 @@ namespace qel::test
 {
 namespace
 {
-using qel::TSpawnArgs;
-
 // The pipe ends a child's standard streams are joined to; closes what is still open.
 struct TPipes
 {

@@ -45,6 +45,15 @@ QString ProgramLogText(const QString &ADataRoot)
 
 namespace
 {
+// A sanitizer build runs the program several times slower; its waits stretch alike.
+#if defined(__SANITIZE_THREAD__)
+constexpr int WaitScale = 6;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int WaitScale = 3;
+#else
+constexpr int WaitScale = 1;
+#endif
+
 const char *const ListViews[] = {"TChildProducts", "TChildCollections", "TChildLocations",
                                  "TChildGraphQL"};
 const char *const FullViews[] = {"TViewSettings", "TViewReleaseNotes"};
@@ -252,7 +261,7 @@ TMainView *WinHarnessTest::MainView() const
 
 bool WinHarnessTest::WaitFor(const std::function<bool()> &APredicate, int ATimeoutMs)
 {
-    QDeadlineTimer deadline(ATimeoutMs);
+    QDeadlineTimer deadline(qint64(ATimeoutMs) * WaitScale);
     while (!APredicate())
     {
         if (deadline.hasExpired())
