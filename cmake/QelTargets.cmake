@@ -6,6 +6,13 @@ target_compile_options(qel_options INTERFACE
 target_compile_definitions(qel_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER QT_DISABLE_DEPRECATED_BEFORE=0x060400
   QEL_APP_VERSION="${PROJECT_VERSION}")
+# lld (else gold) links the large test executables three times cheaper than the default ld.bfd.
+find_program(QEL_LLD ld.lld)
+if(QEL_LLD)
+  target_link_options(qel_options INTERFACE -fuse-ld=lld)
+else()
+  target_link_options(qel_options INTERFACE -fuse-ld=gold)
+endif()
 # QEL_SANITIZE: thread, address, undefined or a comma-separated mix ("address,undefined").
 if(QEL_SANITIZE)
   string(REPLACE "," ";" qel_sanitizers "${QEL_SANITIZE}")
@@ -35,7 +42,8 @@ endif()
 
 # Precompiled headers: the heavy library headers a target sees (Qt, nlohmann/json, GoogleTest)
 # are parsed once per target instead of once per unit. Called at the end of the target's folder,
-# when its link libraries are known.
+# when its link libraries are known. Off by default: GCC's precompiled header of these is about
+# 250 MB, and loading it costs each unit about as much as parsing the headers it saves.
 function(qel_linked_closure target out)
   set(seen ${${out}})
   foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
@@ -80,12 +88,25 @@ function(qel_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-option(QEL_PRECOMPILE_HEADERS "Precompile the heavy headers per library and test target" ON)
+option(QEL_PRECOMPILE_HEADERS "Precompile the heavy headers per library and test target" OFF)
 macro(qel_precompile_later target)
   if(QEL_PRECOMPILE_HEADERS)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL qel_precompile ${target})")
   endif()
 endmacro()
+
+# Unity build: a library or test target compiles its units in batches of eight per compiler
+# run, which parses the heavy headers and instantiates their templates once per batch instead of
+# once per unit (about a third of the CPU time). Each unit still builds on its own when it is off.
+option(QEL_UNITY_BUILD "Compile the units of each library and test target in batches" ON)
+function(qel_unity target)
+  if(QEL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # In a batch every unit but the first counts as a header, so a test fixture in a unit's
+    # anonymous namespace would warn as a header type with internal linkage.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
 
 # A static library made of every unit in the calling folder (units are added by dropping
 # their .h/.cpp pair into the folder). EXCLUDE lists unit names that belong to another target.
@@ -127,6 +148,7 @@ function(qel_folder_library name)
   endif()
   target_link_libraries(${name} PUBLIC qel_options)
   qel_precompile_later(${name})
+  qel_unity(${name})
 endfunction()
 
 # One GoogleTest executable for the tests of one library. Suites named Emu* need the store
@@ -141,6 +163,7 @@ function(qel_test_executable name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport)
   qel_precompile_later(${name})
+  qel_unity(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   # Cases are named, so CTest takes the name alone, without the parameter's value dump.
   set(discover DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

@@ -81,7 +81,7 @@ QString QuoteIdent(const QString &AName)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-QString Tr(const char *AText)
+QString TrDataApp(const char *AText)
 {
     return QCoreApplication::translate("TDataApp", AText);
 }
@@ -119,7 +119,7 @@ QSqlQuery Exec(QSqlDatabase &ADb, const QString &ASQL, const QVariantList &APara
 TDataApp::TDataApp(TSplashProc ASplash) : FSplash(std::move(ASplash)), FInstance(GNextInstance++)
 {
     Log::i(QStringLiteral("\"%s\" DataModuleCreate complete"), {ClassName()});
-    Splash(Tr("Creating data module..."));
+    Splash(TrDataApp("Creating data module..."));
 }
 
 TDataApp::~TDataApp()
@@ -441,7 +441,7 @@ void TDataApp::ReadConfiguration(QSqlDatabase &ADb)
 
 void TDataApp::InitSettingsDB()
 {
-    Splash(Tr("InitSettingsDB..."));
+    Splash(TrDataApp("InitSettingsDB..."));
     FConfiguration.Clear();
     QSqlDatabase db = Database();
 

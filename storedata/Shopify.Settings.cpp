@@ -16,7 +16,7 @@ namespace {
 const TJsonOptions KLoadOptions{joDateIsUTC, joDateFormatISO8601, joIndentCaseCamel};
 const TJsonOptions KSaveOptions{joIndentCasePreserve};
 
-QString Tr(const char *AText)
+QString TrSettings(const char *AText)
 {
     return QCoreApplication::translate("TAppSettings", AText);
 }
@@ -151,12 +151,12 @@ void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
     if (LKept) {
         QFile::setPermissions(LBadName, QFile::ReadOwner | QFile::WriteOwner);
         FLoadError =
-            Tr("The settings file \"%1\" is damaged. It was kept as \"%2\" and the "
+            TrSettings("The settings file \"%1\" is damaged. It was kept as \"%2\" and the "
                "program starts without store connections.")
                 .arg(QDir::toNativeSeparators(FFileName), QDir::toNativeSeparators(LBadName));
     } else {
         FSaveRefused = true;
-        FLoadError = Tr("The settings file \"%1\" is damaged and could not be kept aside. It "
+        FLoadError = TrSettings("The settings file \"%1\" is damaged and could not be kept aside. It "
                         "will not be overwritten; the program starts without store connections.")
                          .arg(QDir::toNativeSeparators(FFileName));
     }

@@ -13,16 +13,6 @@ namespace
 {
 const QString KFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
 
-class TControlsGuard final
-{
-public:
-    explicit TControlsGuard(TQelDataSet *ADataSet) : FDataSet(ADataSet) { FDataSet->DisableControls(); }
-    ~TControlsGuard() { FDataSet->EnableControls(); }
-
-private:
-    TQelDataSet *FDataSet;
-};
-
 QString JsonText(const qel::TJson &AObject, const char *AKey)
 {
     auto it = AObject.find(AKey);
@@ -556,7 +546,7 @@ void TViewModelChild::CopyCacheToView()
         return;
     TQelDataSet *data = ViewData();
     {
-        TControlsGuard controls(data);
+        TQelControlsGuard controls(data);
         data->Close();
         data->Open();
         data->BeginBatch();

@@ -26,18 +26,13 @@ std::shared_ptr<IGridThumbsManager> ThumbsManager()
     return core ? core->GridThumbsManager() : nullptr;
 }
 
-std::shared_ptr<ICacheManager> CacheManager()
+std::shared_ptr<ICacheManager> CollectionsCacheManager()
 {
     std::shared_ptr<ICacheManager> manager;
     PlatformServiceSupports<ICacheManager>(manager);
     return manager;
 }
 
-void SetField(TQelDataSet *AData, const QString &AName, const QVariant &AValue)
-{
-    if (TQelField *field = AData->FindField(AName))
-        field->SetValue(AValue);
-}
 } // namespace
 
 QString qel::CollectionsResumeCursor()
@@ -110,14 +105,14 @@ void TViewModelCollections::DoInitialize()
 void TViewModelCollections::DoActivate()
 {
     TViewModelChild::DoActivate();
-    if (auto manager = CacheManager())
+    if (auto manager = CollectionsCacheManager())
         manager->SetActiveGroup(2);
 }
 
 void TViewModelCollections::DoStartCacheTask()
 {
     TViewModelChild::DoStartCacheTask();
-    auto manager = CacheManager();
+    auto manager = CollectionsCacheManager();
     if (!manager)
         return;
     auto task = std::make_unique<TCollectionCacheTask>();
@@ -166,14 +161,14 @@ void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJs
 {
     TShopifyCollection collection;
     collection.LoadFromJson(ANode);
-    SetField(ADataSet, QStringLiteral("image"), collection.ID());
-    SetField(ADataSet, QStringLiteral("id"), collection.ID());
-    SetField(ADataSet, QStringLiteral("title"), collection.Title());
-    SetField(ADataSet, QStringLiteral("description"), collection.Description());
-    SetField(ADataSet, QStringLiteral("descriptionHtml"), collection.DescriptionHtml());
-    SetField(ADataSet, QStringLiteral("handle"), collection.Handle());
-    SetField(ADataSet, QStringLiteral("seo_title"), collection.Seo().Title());
-    SetField(ADataSet, QStringLiteral("seo_description"), collection.Seo().Description());
+    SetFieldIfPresent(ADataSet, QStringLiteral("image"), collection.ID());
+    SetFieldIfPresent(ADataSet, QStringLiteral("id"), collection.ID());
+    SetFieldIfPresent(ADataSet, QStringLiteral("title"), collection.Title());
+    SetFieldIfPresent(ADataSet, QStringLiteral("description"), collection.Description());
+    SetFieldIfPresent(ADataSet, QStringLiteral("descriptionHtml"), collection.DescriptionHtml());
+    SetFieldIfPresent(ADataSet, QStringLiteral("handle"), collection.Handle());
+    SetFieldIfPresent(ADataSet, QStringLiteral("seo_title"), collection.Seo().Title());
+    SetFieldIfPresent(ADataSet, QStringLiteral("seo_description"), collection.Seo().Description());
     const bool isCustom = collection.IsCustom();
     if (TQelField *field = ADataSet->FindField(QStringLiteral("isCustom"))) {
         if (field->DataType() == TFieldType::ftBoolean)
@@ -182,12 +177,12 @@ void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJs
             field->SetAsInteger(isCustom ? 1 : 0);
     }
     // A custom collection has no rule set: its field stays null.
-    SetField(ADataSet, QStringLiteral("ruleSet"),
+    SetFieldIfPresent(ADataSet, QStringLiteral("ruleSet"),
              isCustom ? QVariant() : QVariant(collection.RuleSet().AsJson()));
-    SetField(ADataSet, QStringLiteral("sortOrder"), collection.SortOrder());
-    SetField(ADataSet, QStringLiteral("productsCount"), collection.ProductsCount());
+    SetFieldIfPresent(ADataSet, QStringLiteral("sortOrder"), collection.SortOrder());
+    SetFieldIfPresent(ADataSet, QStringLiteral("productsCount"), collection.ProductsCount());
     // The API's own text: the next reload knows the row unchanged by it.
-    SetField(ADataSet, QStringLiteral("updatedAt"),
+    SetFieldIfPresent(ADataSet, QStringLiteral("updatedAt"),
              TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt())
                  ? QVariant()
                  : QVariant(QString(collection.UpdatedAt())));

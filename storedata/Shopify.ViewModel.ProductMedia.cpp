@@ -65,11 +65,6 @@ namespace
 {
 const QString CImages = QStringLiteral("images");
 
-void SetField(TQelDataSet *AData, const QString &AName, const QVariant &AValue)
-{
-    if (TQelField *field = AData->FindField(AName))
-        field->SetValue(AValue);
-}
 } // namespace
 
 TViewModelProductMedia::TViewModelProductMedia()
@@ -268,25 +263,25 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
                 continue;
             const TShopifyMedia &medium = edge->Node();
             cache->Append();
-            SetField(cache, QStringLiteral("id"), medium.ID());
-            SetField(cache, QStringLiteral("id_parent"), AAskedID);
+            SetFieldIfPresent(cache, QStringLiteral("id"), medium.ID());
+            SetFieldIfPresent(cache, QStringLiteral("id_parent"), AAskedID);
             QString alt = medium.Alt();
             if (medium.Status() == QLatin1String("FAILED") && !medium.MediaErrors().empty() &&
                 medium.MediaErrors().Items(0))
                 alt = medium.MediaErrors().Items(0)->Message();
-            SetField(cache, QStringLiteral("alt"), alt);
-            SetField(cache, QStringLiteral("mediaContentType"), medium.MediaContentType());
-            SetField(cache, QStringLiteral("url"), medium.URL());
-            SetField(cache, QStringLiteral("filename"), medium.GetFileName());
-            SetField(cache, QStringLiteral("status"), medium.Status());
+            SetFieldIfPresent(cache, QStringLiteral("alt"), alt);
+            SetFieldIfPresent(cache, QStringLiteral("mediaContentType"), medium.MediaContentType());
+            SetFieldIfPresent(cache, QStringLiteral("url"), medium.URL());
+            SetFieldIfPresent(cache, QStringLiteral("filename"), medium.GetFileName());
+            SetFieldIfPresent(cache, QStringLiteral("status"), medium.Status());
             if (const TShopifyMediaPreviewImage *preview = medium.Preview())
                 if (const TShopifyImage *image = preview->Image()) {
-                    SetField(cache, QStringLiteral("preview_url"), image->URL());
-                    SetField(cache, QStringLiteral("width"), image->Width());
-                    SetField(cache, QStringLiteral("height"), image->Height());
-                    SetField(cache, QStringLiteral("transformedSrc"), image->TransformedSrc());
+                    SetFieldIfPresent(cache, QStringLiteral("preview_url"), image->URL());
+                    SetFieldIfPresent(cache, QStringLiteral("width"), image->Width());
+                    SetFieldIfPresent(cache, QStringLiteral("height"), image->Height());
+                    SetFieldIfPresent(cache, QStringLiteral("transformedSrc"), image->TransformedSrc());
                 }
-            SetField(cache, QStringLiteral("position"), static_cast<int>(i + 1));
+            SetFieldIfPresent(cache, QStringLiteral("position"), static_cast<int>(i + 1));
             cache->Post();
         }
     }

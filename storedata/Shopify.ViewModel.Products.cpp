@@ -23,21 +23,10 @@
 
 namespace
 {
-const QString KProducts = QStringLiteral("products");
+const QString KProductsTable = QStringLiteral("products");
 const QString KId = QStringLiteral("id");
-const QString KSeoTitle = QStringLiteral("seo_title");
-const QString KSeoDescription = QStringLiteral("seo_description");
-
-class TControlsGuard final
-{
-public:
-    explicit TControlsGuard(TQelDataSet *ADataSet) : FDataSet(ADataSet) { FDataSet->DisableControls(); }
-    ~TControlsGuard() { FDataSet->EnableControls(); }
-    Q_DISABLE_COPY_MOVE(TControlsGuard)
-
-private:
-    TQelDataSet *FDataSet;
-};
+const QString KSeoTitleField = QStringLiteral("seo_title");
+const QString KSeoDescriptionField = QStringLiteral("seo_description");
 
 bool IsAllDigits(const QString &AText)
 {
@@ -83,17 +72,11 @@ std::shared_ptr<IDataConnection> DataConnection()
     return connection;
 }
 
-std::shared_ptr<ICacheManager> CacheManager()
+std::shared_ptr<ICacheManager> ProductsCacheManager()
 {
     std::shared_ptr<ICacheManager> manager;
     PlatformServiceSupports(manager);
     return manager;
-}
-
-void SetFieldIfPresent(TQelDataSet *ADataSet, const QString &AName, const QVariant &AValue)
-{
-    if (TQelField *field = ADataSet->FindField(AName))
-        field->SetValue(AValue);
 }
 
 // Every field of the current row into AEntity, none marked (a fresh entity).
@@ -170,13 +153,13 @@ void TViewModelProducts::DoInitialize()
         if (const std::shared_ptr<IGridThumbsManager> manager = core->GridThumbsManager())
             manager->AddItem(FGridThumbs);
     if (const std::shared_ptr<IDataConnection> connection = DataConnection())
-        Pagination()->SetItemsCount(connection->GetCountTableRows(KProducts));
+        Pagination()->SetItemsCount(connection->GetCountTableRows(KProductsTable));
 }
 
 void TViewModelProducts::DoActivate()
 {
     TViewModelChild::DoActivate();
-    if (const std::shared_ptr<ICacheManager> manager = CacheManager())
+    if (const std::shared_ptr<ICacheManager> manager = ProductsCacheManager())
         manager->SetActiveGroup(1);
 }
 
@@ -217,7 +200,7 @@ QString TViewModelProducts::ResumeCursor()
 void TViewModelProducts::DoStartCacheTask()
 {
     TViewModelChild::DoStartCacheTask();
-    const std::shared_ptr<ICacheManager> manager = CacheManager();
+    const std::shared_ptr<ICacheManager> manager = ProductsCacheManager();
     if (!manager)
         return;
     auto task = std::make_unique<TProductCacheTask>();
@@ -265,8 +248,8 @@ void TViewModelProducts::CopyProductToRow(const TShopifyProduct &AProduct, const
     ADataSet->FieldByName(QStringLiteral("tags"))->SetValue(AProduct.TagsAsStr());
     const bool hasSeo = !ANode || (ANode->contains("seo") && (*ANode)["seo"].is_object());
     if (hasSeo) {
-        ADataSet->FieldByName(KSeoTitle)->SetValue(AProduct.Seo().Title());
-        ADataSet->FieldByName(KSeoDescription)->SetValue(AProduct.Seo().Description());
+        ADataSet->FieldByName(KSeoTitleField)->SetValue(AProduct.Seo().Title());
+        ADataSet->FieldByName(KSeoDescriptionField)->SetValue(AProduct.Seo().Description());
     }
     ADataSet->FieldByName(QStringLiteral("createdAt"))->SetValue(StoreDateTime(AProduct.CreatedAt()));
     ADataSet->FieldByName(QStringLiteral("updatedAt"))->SetValue(StoreDateTime(AProduct.UpdatedAt()));
@@ -413,7 +396,7 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
         Log::w(ClassName() + QStringLiteral(".SaveMass: no mutation controller, the store is "
                                             "not changed"));
 
-    TEntityProduct entity(KProducts);
+    TEntityProduct entity(KProductsTable);
     entity.CreateField(KId);
     QStringList changed;
     for (const QString &name : AFields)
@@ -424,10 +407,10 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     // The store takes the SEO pair as one object: the partner of an edited half is sent as it
     // is, taken from each product's own row.
     QString partner;
-    if (changed.contains(KSeoTitle) && !changed.contains(KSeoDescription))
-        partner = KSeoDescription;
-    else if (changed.contains(KSeoDescription) && !changed.contains(KSeoTitle))
-        partner = KSeoTitle;
+    if (changed.contains(KSeoTitleField) && !changed.contains(KSeoDescriptionField))
+        partner = KSeoDescriptionField;
+    else if (changed.contains(KSeoDescriptionField) && !changed.contains(KSeoTitleField))
+        partner = KSeoTitleField;
     if (!partner.isEmpty())
         entity.CreateField(partner);
 
@@ -438,7 +421,7 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     // Locating the rows must not post and forget the merchant's edit of another row.
     TEditKeeper keeper(*this);
     {
-        TControlsGuard controls(ADataSet);
+        TQelControlsGuard controls(ADataSet);
         ADataSet->First();
         while (!ADataSet->Eof()) {
             const TShopifyID id = ADataSet->FieldByName(KId)->AsString();
@@ -485,8 +468,8 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
                 // Sending the edited half alone would wipe the other one in the store.
                 Log::w(ClassName() + QStringLiteral(".SaveMass: SEO of ") + id +
                        QStringLiteral(" left out, its current SEO is not known"));
-                entity.FieldValue(KSeoTitle)->SetIsModified(false);
-                entity.FieldValue(KSeoDescription)->SetIsModified(false);
+                entity.FieldValue(KSeoTitleField)->SetIsModified(false);
+                entity.FieldValue(KSeoDescriptionField)->SetIsModified(false);
             }
             entity.SetIsModified(true);
             if (inView && view->IsEditing())
@@ -548,13 +531,13 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
     TEditKeeper keeper(*this);
     keeper.Renamed(AOldID, newID);
     try {
-        TControlsGuard controls(view);
+        TQelControlsGuard controls(view);
         if (view->Active()) {
             if (!AOldID.isEmpty() && view->Locate(KId, AOldID))
                 view->Edit();
             else
                 view->Append();
-            TEntityProduct entity(KProducts);
+            TEntityProduct entity(KProductsTable);
             LoadEntityFromRow(entity, view);
             CopyProductToRow(*AProduct, nullptr, view);
             view->Post();
@@ -597,7 +580,7 @@ void TViewModelProducts::OnDeleteProduct(const TShopifyID &AID)
 
 std::unique_ptr<TEntityBase> TViewModelProducts::CreateEntity()
 {
-    return std::make_unique<TEntityProduct>(KProducts);
+    return std::make_unique<TEntityProduct>(KProductsTable);
 }
 
 std::unique_ptr<TQelDataSet> TViewModelProducts::CreateViewData()
@@ -620,8 +603,8 @@ std::unique_ptr<TQelDataSet> TViewModelProducts::CreateViewData()
     data->AddField(QStringLiteral("hasOnlyDefaultVariant"), TFieldType::ftInteger);
     data->AddField(QStringLiteral("hasOutOfStockVariants"), TFieldType::ftInteger);
     data->AddField(QStringLiteral("isGiftCard"), TFieldType::ftInteger);
-    data->AddField(KSeoTitle, TFieldType::ftWideString, 255);
-    data->AddField(KSeoDescription, TFieldType::ftWideMemo);
+    data->AddField(KSeoTitleField, TFieldType::ftWideString, 255);
+    data->AddField(KSeoDescriptionField, TFieldType::ftWideMemo);
     data->AddField(QStringLiteral("tags"), TFieldType::ftWideMemo);
     data->AddField(QStringLiteral("createdAt"), TFieldType::ftDateTime);
     data->AddField(QStringLiteral("updatedAt"), TFieldType::ftDateTime);

@@ -21,7 +21,7 @@
 namespace
 {
 const QString KProductID = QStringLiteral("ProductID");
-const QString KFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
+const QString KVariantsFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
 const QString KOnlyRefresh = QStringLiteral("OnlyRefresh");
 const QString KProductIDs = QStringLiteral("ProductIDs");
 
@@ -196,7 +196,7 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
     QString productID;
     if (TModelParams::ParseArgsValue(Args, KProductID, productID)) {
         FProductIDs = {productID};
-    } else if (TModelParams::ParseArgsValue(Args, KFilterSelectedIDs, filterSelected)) {
+    } else if (TModelParams::ParseArgsValue(Args, KVariantsFilterSelectedIDs, filterSelected)) {
         if (!SelectedIDs())
             return;
         FProductIDs = SelectedIDsAsStrArray();

@@ -47,15 +47,6 @@ private:
     bool FHeld = true;
 };
 
-class TControlsGuard final
-{
-public:
-    explicit TControlsGuard(TQelDataSet *ADataSet) : FDataSet(ADataSet) { FDataSet->DisableControls(); }
-    ~TControlsGuard() { FDataSet->EnableControls(); }
-
-private:
-    TQelDataSet *FDataSet;
-};
 } // namespace
 
 // ---- TModelParamsHelper ----
@@ -230,7 +221,7 @@ QList<TShopifyID> TViewModelChanges::GetViewIDs()
     if (!data->Active() || data->IsEmpty() || name.trimmed().isEmpty())
         return result;
     TQelField *field = data->FieldByName(name);
-    TControlsGuard controls(data);
+    TQelControlsGuard controls(data);
     const int recNo = data->RecNo();
     try {
         data->First();
@@ -430,7 +421,7 @@ void TViewModelChanges::Insert()
     TQelDataSet *data = ViewData();
     FIsIsnerting = true;
     try {
-        TControlsGuard controls(data);
+        TQelControlsGuard controls(data);
         data->Insert();
         TakeSnapshot();
     } catch (...) {

@@ -327,4 +327,26 @@ private:
     std::vector<IQelDataSetObserver *> FObservers;
 };
 
+// Keeps a data set's controls disabled for a scope.
+class TQelControlsGuard final
+{
+public:
+    explicit TQelControlsGuard(TQelDataSet *ADataSet) : FDataSet(ADataSet)
+    {
+        FDataSet->DisableControls();
+    }
+    ~TQelControlsGuard() { FDataSet->EnableControls(); }
+    Q_DISABLE_COPY_MOVE(TQelControlsGuard)
+
+private:
+    TQelDataSet *FDataSet;
+};
+
+// Sets the field of that name when the data set has one.
+inline void SetFieldIfPresent(TQelDataSet *AData, const QString &AName, const QVariant &AValue)
+{
+    if (TQelField *field = AData->FindField(AName))
+        field->SetValue(AValue);
+}
+
 #undef QEL_DATASET_EVENT

@@ -6,21 +6,21 @@
 
 namespace
 {
-std::mutex GLock;
+std::mutex GEnvironmentLock;
 TAppEnvironment::TFactory GFactory;
 std::unique_ptr<TAppEnvironment> GEnvironment;
 } // namespace
 
 void TAppEnvironment::RegisterEnvironmentFactory(TFactory AFactory)
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GEnvironmentLock);
     GFactory = std::move(AFactory);
     GEnvironment.reset();
 }
 
 TAppEnvironment &AppEnvironment()
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GEnvironmentLock);
     if (!GEnvironment)
     {
         if (!GFactory)
@@ -32,7 +32,7 @@ TAppEnvironment &AppEnvironment()
 
 void qel::FinalizeEnvironment()
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GEnvironmentLock);
     GEnvironment.reset();
 }
 

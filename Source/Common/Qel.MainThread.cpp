@@ -297,3 +297,16 @@ extern "C" const char *__tsan_default_suppressions()
            "race:tzset_internal\n";
 }
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// An exception that a handler raises reaches the application's notify through
+// QApplication::notify, which Qt builds without unwinding clean-ups: its local copy of the mouse
+// event and its guarded pointer to the receiver are left behind, a few hundred bytes for each
+// such exception. Nothing of ours is matched by these.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:QMutableEventPoint::detach\n"
+           "leak:QSinglePointEvent::QSinglePointEvent\n"
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
+}
+#endif

@@ -17,7 +17,7 @@
 
 namespace
 {
-QMutex GLock;
+QMutex GLockDirLock;
 QString GLockDir;
 } // namespace
 
@@ -53,7 +53,7 @@ TNamedMutex::~TNamedMutex()
 
 void TNamedMutex::SetLockDir(const QString &AFolder)
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GLockDirLock);
     GLockDir = AFolder;
 }
 
@@ -61,7 +61,7 @@ QString TNamedMutex::LockDir()
 {
     QString dir;
     {
-        QMutexLocker lock(&GLock);
+        QMutexLocker lock(&GLockDirLock);
         dir = GLockDir;
     }
     if (dir.isEmpty())

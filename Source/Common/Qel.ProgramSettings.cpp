@@ -8,25 +8,25 @@ namespace qel
 {
 namespace
 {
-std::mutex GLock;
+std::mutex GFileNameLock;
 QString GFileName;
 } // namespace
 
 void ProgramSettings::SetFileName(const QString &AFileName)
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GFileNameLock);
     GFileName = AFileName;
 }
 
 QString ProgramSettings::FileName()
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GFileNameLock);
     return GFileName;
 }
 
 QVariant ProgramSettings::Value(const QString &AKey, const QVariant &ADefault)
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GFileNameLock);
     if (GFileName.isEmpty())
         return ADefault;
     QSettings ini(GFileName, QSettings::IniFormat);
@@ -47,7 +47,7 @@ int ProgramSettings::Int(const QString &AKey, int ADefault)
 
 void ProgramSettings::SetValue(const QString &AKey, const QVariant &AValue)
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard lock(GFileNameLock);
     if (GFileName.isEmpty())
         return;
     QSettings ini(GFileName, QSettings::IniFormat);

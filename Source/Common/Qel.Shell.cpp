@@ -6,7 +6,7 @@
 
 namespace
 {
-QMutex GLock;
+QMutex GHandlerLock;
 qel::TShellOpenHandler GHandler;
 
 bool XdgOpen(const QString &ATarget)
@@ -18,7 +18,7 @@ bool XdgOpen(const QString &ATarget)
 
 void qel::SetShellOpenHandler(TShellOpenHandler AHandler)
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GHandlerLock);
     GHandler = std::move(AHandler);
 }
 
@@ -28,7 +28,7 @@ bool ShellOpen(const QString &ATarget)
         return false;
     qel::TShellOpenHandler handler;
     {
-        QMutexLocker lock(&GLock);
+        QMutexLocker lock(&GHandlerLock);
         handler = GHandler;
     }
     return handler ? handler(ATarget) : XdgOpen(ATarget);

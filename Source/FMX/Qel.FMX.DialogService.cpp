@@ -13,7 +13,7 @@
 
 namespace
 {
-QMutex GLock;
+QMutex GFunctionLock;
 qel::TDialogFunction GFunction;
 QString GPositiveButtonStyle;
 
@@ -106,7 +106,7 @@ namespace qel
 {
 TDialogFunction SetDialogFunction(TDialogFunction AFunction)
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GFunctionLock);
     TDialogFunction previous = std::move(GFunction);
     GFunction = std::move(AFunction);
     return previous;
@@ -116,7 +116,7 @@ TModalResult ShowDialog(const TDialogRequest &ARequest)
 {
     TDialogFunction function;
     {
-        QMutexLocker lock(&GLock);
+        QMutexLocker lock(&GFunctionLock);
         function = GFunction;
     }
     if (function)
@@ -169,13 +169,13 @@ namespace qel
 {
 QString PositiveButtonStyle()
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GFunctionLock);
     return GPositiveButtonStyle;
 }
 
 void SetPositiveButtonStyle(const QString &AStyleLookup)
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GFunctionLock);
     GPositiveButtonStyle = AStyleLookup;
 }
 
@@ -212,7 +212,7 @@ QStringList RunStandardFileDialog(const TFileDialogRequest &ARequest)
 
 TFileDialogFunction SetFileDialogFunction(TFileDialogFunction AFunction)
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GFunctionLock);
     TFileDialogFunction previous = std::move(GFileFunction);
     GFileFunction = std::move(AFunction);
     return previous;
@@ -222,7 +222,7 @@ QStringList ShowFileDialog(const TFileDialogRequest &ARequest)
 {
     TFileDialogFunction function;
     {
-        QMutexLocker lock(&GLock);
+        QMutexLocker lock(&GFunctionLock);
         function = GFileFunction;
     }
     return function ? function(ARequest) : RunStandardFileDialog(ARequest);

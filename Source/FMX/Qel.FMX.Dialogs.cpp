@@ -27,11 +27,11 @@ constexpr int RowHeight = 32;
 constexpr int RowGap = 32; // bottom margin of the caption and the client rows
 constexpr int ButtonMargin = 16;
 constexpr int ButtonMinWidth = 65;
-constexpr int IconSize = 32;
+constexpr int DialogIconSize = 32;
 constexpr int IconGap = 8;
 constexpr int IconTopMargin = -8;
 
-QString Tr(const char *AText)
+QString TrDialog(const char *AText)
 {
     return QCoreApplication::translate("TAppDialogMessage", AText);
 }
@@ -208,11 +208,11 @@ TAppDialogMessage::TAppDialogMessage(QWidget *AOwner)
     clientLayout->setSpacing(0);
     LayoutIconArea = new QWidget(lClient);
     LayoutIconArea->setObjectName(QStringLiteral("LayoutIconArea"));
-    LayoutIconArea->setFixedWidth(IconSize + IconGap);
+    LayoutIconArea->setFixedWidth(DialogIconSize + IconGap);
     // The icon lies on the panel, so that its negative top margin can reach above its area.
     FIcon = new TQelStyledControl(pnlContent);
     FIcon->setObjectName(QStringLiteral("Icon"));
-    FIcon->resize(IconSize, IconSize);
+    FIcon->resize(DialogIconSize, DialogIconSize);
     clientLayout->addWidget(LayoutIconArea);
     txtMessage = new QLabel(lClient);
     txtMessage->setObjectName(QStringLiteral("txtMessage"));
@@ -317,7 +317,7 @@ void TAppDialogMessage::FitSize()
         panelWidth = std::min(needed, screenWidth);
     }
     const int clientWidth = panelWidth - 2 * PanelPadding;
-    const int messageWidth = clientWidth - (LayoutIconArea->isVisibleTo(this) ? IconSize + IconGap : 0);
+    const int messageWidth = clientWidth - (LayoutIconArea->isVisibleTo(this) ? DialogIconSize + IconGap : 0);
     txtMessage->ensurePolished();
     const int messageHeight = txtMessage->text().isEmpty()
                                   ? 0
@@ -328,7 +328,7 @@ void TAppDialogMessage::FitSize()
     pnlContent->resize(panelWidth, panelHeight);
     pnlContent->layout()->activate();
     // A single line of text lines up with the icon's middle.
-    const int iconTop = messageHeight >= IconSize ? 0 : IconTopMargin;
+    const int iconTop = messageHeight >= DialogIconSize ? 0 : IconTopMargin;
     FIcon->move(LayoutIconArea->mapTo(pnlContent, QPoint(0, iconTop)));
     FIcon->raise();
     resizeEvent(nullptr);
@@ -366,29 +366,29 @@ QString StandardButtonCaption(TMsgDlgBtn AButton)
     switch (AButton)
     {
     case TMsgDlgBtn::mbYes:
-        return Tr("Yes");
+        return TrDialog("Yes");
     case TMsgDlgBtn::mbNo:
-        return Tr("No");
+        return TrDialog("No");
     case TMsgDlgBtn::mbOK:
-        return Tr("OK");
+        return TrDialog("OK");
     case TMsgDlgBtn::mbCancel:
-        return Tr("Cancel");
+        return TrDialog("Cancel");
     case TMsgDlgBtn::mbAbort:
-        return Tr("Abort");
+        return TrDialog("Abort");
     case TMsgDlgBtn::mbRetry:
-        return Tr("Retry");
+        return TrDialog("Retry");
     case TMsgDlgBtn::mbIgnore:
-        return Tr("Ignore");
+        return TrDialog("Ignore");
     case TMsgDlgBtn::mbAll:
-        return Tr("All");
+        return TrDialog("All");
     case TMsgDlgBtn::mbNoToAll:
-        return Tr("No to All");
+        return TrDialog("No to All");
     case TMsgDlgBtn::mbYesToAll:
-        return Tr("Yes to All");
+        return TrDialog("Yes to All");
     case TMsgDlgBtn::mbHelp:
-        return Tr("Help");
+        return TrDialog("Help");
     case TMsgDlgBtn::mbClose:
-        return Tr("Close");
+        return TrDialog("Close");
     }
     return QString();
 }

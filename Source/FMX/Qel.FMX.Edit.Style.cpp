@@ -36,7 +36,9 @@ TStyledAutocompleteEdit::TStyledAutocompleteEdit(QLineEdit *AEdit) : QObject(AEd
     FList->setUniformItemSizes(true);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(FList);
-    AEdit->setProperty(PresentationProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    // A guarded pointer: it reads null once this presentation is gone, so nothing has to clear
+    // it, not even while the edit itself is being destroyed with its children.
+    AEdit->setProperty(PresentationProperty, QVariant::fromValue(QPointer<QObject>(this)));
     AEdit->installEventFilter(this);
     connect(AEdit, &QLineEdit::textEdited, this, &TStyledAutocompleteEdit::TextChanged);
     connect(FList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *AItem) {
@@ -45,18 +47,12 @@ TStyledAutocompleteEdit::TStyledAutocompleteEdit(QLineEdit *AEdit) : QObject(AEd
     });
 }
 
-TStyledAutocompleteEdit::~TStyledAutocompleteEdit()
-{
-    if (FEdit)
-        FEdit->setProperty(PresentationProperty, QVariant());
-}
-
 TStyledAutocompleteEdit *TStyledAutocompleteEdit::Of(const QLineEdit *AEdit)
 {
     if (!AEdit)
         return nullptr;
     return qobject_cast<TStyledAutocompleteEdit *>(
-        AEdit->property(PresentationProperty).value<QObject *>());
+        AEdit->property(PresentationProperty).value<QPointer<QObject>>().data());
 }
 
 void TStyledAutocompleteEdit::SetModelData(const QString &AName, const QVariant &AValue)

@@ -25,7 +25,6 @@ public:
     static constexpr int ItemHeight = 28;
 
     explicit TStyledAutocompleteEdit(QLineEdit *AEdit);
-    ~TStyledAutocompleteEdit() override;
 
     // The presentation of an edit, when it has this one.
     static TStyledAutocompleteEdit *Of(const QLineEdit *AEdit);

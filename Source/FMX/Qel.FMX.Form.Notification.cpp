@@ -20,14 +20,14 @@
 namespace
 {
 constexpr int Padding = 4;
-constexpr int TextLeft = 62;
+constexpr int NotificationTextLeft = 62;
 constexpr int TextTop = 32;
 constexpr int TextRight = 12;
 constexpr int TextBottom = 10;
 constexpr int HeaderHeight = 32;
 constexpr int RingSize = 26;
 constexpr int CloseSize = 18;
-constexpr int IconSize = 32;
+constexpr int NotificationIconSize = 32;
 constexpr int DefaultShowTimeout = 10000;
 } // namespace
 
@@ -141,7 +141,7 @@ void TFormNotification::BuildStyleParts()
 
     FIcon = new TQelStyledControl(paClient);
     FIcon->setObjectName(QStringLiteral("icon.area"));
-    FIcon->resize(IconSize, IconSize);
+    FIcon->resize(NotificationIconSize, NotificationIconSize);
     FIcon->installEventFilter(this);
 
     FButtons = new QWidget(paClient);
@@ -181,8 +181,8 @@ void TFormNotification::LayoutParts()
     FCloseButton->setGeometry((buttonsWidth - CloseSize) / 2, (RingSize - CloseSize) / 2, CloseSize,
                               CloseSize);
     FButtons->raise();
-    FTitleText->setGeometry(TextLeft, 8, std::max(0, FButtons->x() - TextLeft - 4), 20);
-    lText->setGeometry(client.adjusted(TextLeft, TextTop, -TextRight, -TextBottom));
+    FTitleText->setGeometry(NotificationTextLeft, 8, std::max(0, FButtons->x() - NotificationTextLeft - 4), 20);
+    lText->setGeometry(client.adjusted(NotificationTextLeft, TextTop, -TextRight, -TextBottom));
     lbText->setGeometry(lText->x(), lText->y(), lText->width(), lbText->heightForWidth(lText->width()));
     lbText->raise();
 }
@@ -278,7 +278,7 @@ void TFormNotification::FitHeight()
     // The style's font first: the height follows the text as drawn.
     ensurePolished();
     lbText->ensurePolished();
-    const int textWidth = width() - 2 * Padding - TextLeft - TextRight;
+    const int textWidth = width() - 2 * Padding - NotificationTextLeft - TextRight;
     const int textHeight = lbText->heightForWidth(std::max(0, textWidth));
     const int height = std::min(std::max(textHeight + 45, int(MinHeight)), int(MaxHeight));
     if (height != this->height())

@@ -13,14 +13,14 @@ namespace
 // Main-thread state of the font settings and services.
 QString GFamily;
 float GSize = 0;
-std::shared_ptr<IFMXSystemFontService> GPrevious;
-std::shared_ptr<IFMXSystemFontService> GCurrent;
+std::shared_ptr<IFMXSystemFontService> GPreviousFonts;
+std::shared_ptr<IFMXSystemFontService> GCurrentFonts;
 QFont GPreviousFont;
-bool GInstalled = false;
+bool GFontsInstalled = false;
 
 void ApplyApplicationFont()
 {
-    if (GInstalled && qGuiApp)
+    if (GFontsInstalled && qGuiApp)
         QGuiApplication::setFont(qel::DefaultFont());
 }
 } // namespace
@@ -114,24 +114,24 @@ float DefaultFontSize()
 
 void InstallFontService()
 {
-    if (GInstalled)
+    if (GFontsInstalled)
         return;
     GFamily.clear();
     GSize = 0;
-    GPrevious = FontService();
+    GPreviousFonts = FontService();
     GPreviousFont = qGuiApp ? QGuiApplication::font() : QFont();
-    GCurrent = std::make_shared<TFontService>(GPrevious);
-    GInstalled = true;
+    GCurrentFonts = std::make_shared<TFontService>(GPreviousFonts);
+    GFontsInstalled = true;
     ApplyApplicationFont();
 }
 
 void UninstallFontService()
 {
-    if (!GInstalled)
+    if (!GFontsInstalled)
         return;
-    GInstalled = false;
-    GCurrent = GPrevious;
-    GPrevious.reset();
+    GFontsInstalled = false;
+    GCurrentFonts = GPreviousFonts;
+    GPreviousFonts.reset();
     if (qGuiApp)
         QGuiApplication::setFont(GPreviousFont);
     GFamily.clear();
@@ -140,9 +140,9 @@ void UninstallFontService()
 
 std::shared_ptr<IFMXSystemFontService> FontService()
 {
-    if (!GCurrent)
-        GCurrent = std::make_shared<TPlatformFontService>();
-    return GCurrent;
+    if (!GCurrentFonts)
+        GCurrentFonts = std::make_shared<TPlatformFontService>();
+    return GCurrentFonts;
 }
 
 QFont DefaultFont()

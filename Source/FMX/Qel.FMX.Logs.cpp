@@ -12,8 +12,8 @@ void TQelFMXLoggerService::Log(const QString &AFormat, const QVariantList &AArgs
 
 namespace
 {
-std::atomic<QtMessageHandler> GPrevious{nullptr};
-std::atomic<bool> GInstalled{false};
+std::atomic<QtMessageHandler> GPreviousHandler{nullptr};
+std::atomic<bool> GHandlerInstalled{false};
 
 void QtMessageToLog(QtMsgType AType, const QMessageLogContext &AContext, const QString &AMessage)
 {
@@ -24,14 +24,14 @@ void QtMessageToLog(QtMsgType AType, const QMessageLogContext &AContext, const Q
         service->Log(AMessage, {});
         return;
     }
-    if (const QtMessageHandler previous = GPrevious.load())
+    if (const QtMessageHandler previous = GPreviousHandler.load())
         previous(AType, AContext, AMessage);
 }
 } // namespace
 
 void qel::InstallQtMessageHandler()
 {
-    if (GInstalled.exchange(true))
+    if (GHandlerInstalled.exchange(true))
         return;
-    GPrevious = qInstallMessageHandler(QtMessageToLog);
+    GPreviousHandler = qInstallMessageHandler(QtMessageToLog);
 }

@@ -18,7 +18,7 @@ constexpr float KMinBestHeight = 50;
 const char *const KTagObject = "TagObject";
 const QMarginsF KValueBoxMargins(2, 0, 2, 0);
 
-QString Tr(const char *AText)
+QString TrFieldAction(const char *AText)
 {
     return QCoreApplication::translate("TQelMassChangerFieldAction", AText);
 }
@@ -193,14 +193,14 @@ void TQelMassChangerFieldAction::OnActionWasSelected(const QVariant &AOldValue,
 
 QString TFieldActionSetTo::GetTitle()
 {
-    return Tr("Set to");
+    return TrFieldAction("Set to");
 }
 
 void TFieldActionSetTo::CreateValueBoxes()
 {
     TQelMassChangerFieldAction::CreateValueBoxes();
     if (!FValueBoxList.isEmpty())
-        SetValueBoxPrompt(FValueBoxList.first(), Tr("Set value"));
+        SetValueBoxPrompt(FValueBoxList.first(), TrFieldAction("Set value"));
 }
 
 void TFieldActionSetTo::PostEditValues()
@@ -218,7 +218,7 @@ QVariant TFieldActionSetTo::CalculateNewValue(const QVariant &AOldValue)
 
 QString TFieldActionAppend::GetTitle()
 {
-    return Tr("Append");
+    return TrFieldAction("Append");
 }
 
 QVariant TFieldActionAppend::CalculateNewValue(const QVariant &AOldValue)
@@ -228,7 +228,7 @@ QVariant TFieldActionAppend::CalculateNewValue(const QVariant &AOldValue)
 
 QString TFieldActionPrepend::GetTitle()
 {
-    return Tr("Prepend");
+    return TrFieldAction("Prepend");
 }
 
 QVariant TFieldActionPrepend::CalculateNewValue(const QVariant &AOldValue)
@@ -247,7 +247,7 @@ QVariant TFieldActionAppendTag::CalculateNewValue(const QVariant &AOldValue)
 
 QString TFieldActionRemoveTag::GetTitle()
 {
-    return Tr("Remove");
+    return TrFieldAction("Remove");
 }
 
 QVariant TFieldActionRemoveTag::CalculateNewValue(const QVariant &AOldValue)
@@ -268,7 +268,7 @@ QVariant TFieldActionRemoveTag::CalculateNewValue(const QVariant &AOldValue)
 
 QString TFieldActionIncreaseByValue::GetTitle()
 {
-    return Tr("Increase by Value");
+    return TrFieldAction("Increase by Value");
 }
 
 QVariant TFieldActionIncreaseByValue::CalculateNewValue(const QVariant &AOldValue)
@@ -278,7 +278,7 @@ QVariant TFieldActionIncreaseByValue::CalculateNewValue(const QVariant &AOldValu
 
 QString TFieldActionDecreaseByValue::GetTitle()
 {
-    return Tr("Decrease by Value");
+    return TrFieldAction("Decrease by Value");
 }
 
 QVariant TFieldActionDecreaseByValue::CalculateNewValue(const QVariant &AOldValue)
@@ -288,7 +288,7 @@ QVariant TFieldActionDecreaseByValue::CalculateNewValue(const QVariant &AOldValu
 
 QString TFieldActionIncreaseByPercent::GetTitle()
 {
-    return Tr("Increase by %");
+    return TrFieldAction("Increase by %");
 }
 
 QVariant TFieldActionIncreaseByPercent::CalculateNewValue(const QVariant &AOldValue)
@@ -301,7 +301,7 @@ QVariant TFieldActionIncreaseByPercent::CalculateNewValue(const QVariant &AOldVa
 
 QString TFieldActionDecreaseByPercent::GetTitle()
 {
-    return Tr("Decrease by %");
+    return TrFieldAction("Decrease by %");
 }
 
 QVariant TFieldActionDecreaseByPercent::CalculateNewValue(const QVariant &AOldValue)
@@ -317,7 +317,7 @@ QVariant TFieldActionDecreaseByPercent::CalculateNewValue(const QVariant &AOldVa
 
 QString TFieldActionReplace::GetTitle()
 {
-    return Tr("Replace");
+    return TrFieldAction("Replace");
 }
 
 void TFieldActionReplace::CreateValueBoxes()
@@ -327,9 +327,9 @@ void TFieldActionReplace::CreateValueBoxes()
     // The layout places the second right after the first.
     TQelMassChangerFieldAction::CreateValueBoxes();
     if (FValueBoxList.size() >= 1)
-        SetValueBoxPrompt(FValueBoxList.at(0), Tr("Find"));
+        SetValueBoxPrompt(FValueBoxList.at(0), TrFieldAction("Find"));
     if (FValueBoxList.size() >= 2)
-        SetValueBoxPrompt(FValueBoxList.at(1), Tr("Replace with"));
+        SetValueBoxPrompt(FValueBoxList.at(1), TrFieldAction("Replace with"));
 }
 
 void TFieldActionReplace::PostEditValues()

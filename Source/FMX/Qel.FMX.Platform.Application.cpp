@@ -7,7 +7,7 @@
 
 namespace
 {
-QMutex GLock;
+QMutex GHandlerLock;
 qel::TAppExceptionHandler GHandler;
 
 class EUnknownException : public std::exception
@@ -21,7 +21,7 @@ namespace qel
 {
 void SetAppExceptionHandler(TAppExceptionHandler AHandler)
 {
-    QMutexLocker lock(&GLock);
+    QMutexLocker lock(&GHandlerLock);
     GHandler = std::move(AHandler);
 }
 
@@ -29,7 +29,7 @@ bool HandleAppException(QObject *ASender, const std::exception &E)
 {
     TAppExceptionHandler handler;
     {
-        QMutexLocker lock(&GLock);
+        QMutexLocker lock(&GHandlerLock);
         handler = GHandler;
     }
     if (!handler)

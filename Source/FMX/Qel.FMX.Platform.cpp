@@ -11,16 +11,16 @@
 
 namespace
 {
-std::mutex GLock;
-TQelServices *GCurrent = nullptr;
+std::mutex GServicesLock;
+TQelServices *GCurrentServices = nullptr;
 
 void FreeCurrent()
 {
     TQelServices *doomed = nullptr;
     {
-        std::lock_guard lock(GLock);
-        doomed = GCurrent;
-        GCurrent = nullptr;
+        std::lock_guard lock(GServicesLock);
+        doomed = GCurrentServices;
+        GCurrentServices = nullptr;
     }
     delete doomed;
 }
@@ -30,13 +30,13 @@ TQelServices *TPlatformServices::Current()
 {
     if (!QCoreApplication::instance())
         return nullptr;
-    std::lock_guard lock(GLock);
-    if (!GCurrent)
+    std::lock_guard lock(GServicesLock);
+    if (!GCurrentServices)
     {
-        GCurrent = new TQelServices();
+        GCurrentServices = new TQelServices();
         qAddPostRoutine(FreeCurrent);
     }
-    return GCurrent;
+    return GCurrentServices;
 }
 
 void PlatformServiceAdd(const QUuid &AServiceGUID, const std::shared_ptr<IInterface> &AService)

@@ -70,17 +70,6 @@ bool ActiveStyleHas(const QWidget *AControl, const QString &AStyleName)
     return qApp && qApp->styleSheet().contains(selector);
 }
 
-bool IsEditKind(const QWidget *AControl)
-{
-    if (qobject_cast<const QLineEdit *>(AControl) ||
-        qobject_cast<const QPlainTextEdit *>(AControl) ||
-        qobject_cast<const QTextEdit *>(AControl) ||
-        qobject_cast<const QAbstractSpinBox *>(AControl))
-        return true;
-    const auto *combo = qobject_cast<const QComboBox *>(AControl);
-    return combo && combo->isEditable();
-}
-
 bool ShowsCheckBoxes(const QListWidget *AList)
 {
     for (int i = 0; i < AList->count(); ++i)

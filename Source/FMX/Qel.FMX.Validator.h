@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QFlags>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -14,8 +15,6 @@
 
 #include "Qel.FMX.Controls.h"
 #include "Qel.Validator.h"
-
-class QLabel;
 
 // Where the hint popup opens relative to its control (before the horizontal offset).
 enum class TPlacement

@@ -377,7 +377,7 @@ constexpr int DefaultRowHeight = 28;
 constexpr int DividerGrip = 5;
 constexpr int DividerMinStep = 15;
 constexpr double DividerMaxShare = 0.7;
-constexpr int TextLeft = 8;
+constexpr int RowTextLeft = 8;
 // The vertical margins of the "cell_text" part around caption and detail.
 constexpr int CellTextTop = 2;
 constexpr int CellTextBottom = 2;
@@ -577,7 +577,7 @@ void TQelVerticalGridRow::RecalcHeight()
 int TQelVerticalGridRow::CalcRowSize() const
 {
     const TCustomVerticalGrid *grid = Grid();
-    const float width = grid->NamesColumnWidth() - TextLeft;
+    const float width = grid->NamesColumnWidth() - RowTextLeft;
     const float needed = MeasureTextHeight(FText, width) + MeasureTextHeight(FDetail, width) +
                          CellTextTop + CellTextBottom;
     return std::max(qCeil(needed), qCeil(grid->RowMinHeight()));
@@ -586,10 +586,10 @@ int TQelVerticalGridRow::CalcRowSize() const
 void TQelVerticalGridRow::PlaceTexts(int ANamesWidth)
 {
     const TCustomVerticalGrid *grid = Grid();
-    const int width = std::max(0, ANamesWidth - TextLeft);
+    const int width = std::max(0, ANamesWidth - RowTextLeft);
     if (!FDetail->isVisible())
     {
-        FText->setGeometry(TextLeft, 0, width, height());
+        FText->setGeometry(RowTextLeft, 0, width, height());
         return;
     }
     if (grid && grid->RowAutoHeight())
@@ -598,14 +598,14 @@ void TQelVerticalGridRow::PlaceTexts(int ANamesWidth)
         const int captionHeight = qCeil(MeasureTextHeight(FText, width));
         const int detailHeight = qCeil(MeasureTextHeight(FDetail, width));
         const int y = qFloor((height() - captionHeight - detailHeight - CellTextTop) / 2.0);
-        FText->setGeometry(TextLeft, y, width, captionHeight);
-        FDetail->setGeometry(TextLeft, y + captionHeight, width, detailHeight);
+        FText->setGeometry(RowTextLeft, y, width, captionHeight);
+        FDetail->setGeometry(RowTextLeft, y + captionHeight, width, detailHeight);
         return;
     }
     // One detail line at the bottom, cut to the column; the caption takes the rest.
     const int detailHeight = FDetail->fontMetrics().height();
-    FDetail->setGeometry(TextLeft, height() - detailHeight - CellTextBottom, width, detailHeight);
-    FText->setGeometry(TextLeft, 0, width, height() - detailHeight - CellTextBottom);
+    FDetail->setGeometry(RowTextLeft, height() - detailHeight - CellTextBottom, width, detailHeight);
+    FText->setGeometry(RowTextLeft, 0, width, height() - detailHeight - CellTextBottom);
 }
 
 void TQelVerticalGridRow::Realign()
@@ -762,6 +762,9 @@ TCustomVerticalGrid::TCustomVerticalGrid(QWidget *AParent) : QScrollArea(AParent
 TCustomVerticalGrid::~TCustomVerticalGrid()
 {
     qel::MarkDestroying(this);
+    // The base destructors move the focus out of the rows; that must not call back into a
+    // grid that is no longer one.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 TQelVerticalGridRow *TCustomVerticalGrid::AddRow(const QString &ACaption, const QString &ADetail,

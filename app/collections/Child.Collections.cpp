@@ -11,7 +11,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrChildCollections(const char *AText)
 {
     return QCoreApplication::translate("TChildCollections", AText);
 }
@@ -29,7 +29,7 @@ std::unique_ptr<TViewModelChild> TChildCollections::ViewModelClass()
 
 QString TChildCollections::GetViewTitle()
 {
-    return Tr("Collections");
+    return TrChildCollections("Collections");
 }
 
 QStringList TChildCollections::DetailsTabClasses() const
@@ -52,12 +52,12 @@ void TChildCollections::AddGridColumns(TLinkGridToDataSource *ALink)
                                  .SetWidth(250)
                                  .SetReadOnly(true));
     AddLinkGridColumn(ALink, TColumnParams::Create(QStringLiteral("isCustom"))
-                                 .SetCaption(locale.toUpper(Tr("Is Manual")))
+                                 .SetCaption(locale.toUpper(TrChildCollections("Is Manual")))
                                  .SetFixedWidth(80)
                                  .SetColumnStyle(QStringLiteral("CheckColumn"))
                                  .SetReadOnly(true));
     AddLinkGridColumn(ALink, TColumnParams::Create(QStringLiteral("updatedAt"))
-                                 .SetCaption(locale.toUpper(Tr("Last Updated")))
+                                 .SetCaption(locale.toUpper(TrChildCollections("Last Updated")))
                                  .SetWidth(145)
                                  .SetReadOnly(true));
 }

@@ -24,12 +24,12 @@
 
 namespace
 {
-const char *const TagProperty = "Tag";
+const char *const DetailsTagProperty = "Tag";
 constexpr int SplitterMinimum = 200;
 constexpr int TabHeight = 33;
 constexpr int ColumnPadding = 8;
 
-QString Tr(const char *AText)
+QString TrChildDetailsList(const char *AText)
 {
     return QCoreApplication::translate("TChildDetailsList", AText);
 }
@@ -38,15 +38,15 @@ QString Tr(const char *AText)
 TChildDetailsList::TChildDetailsList(QWidget *AOwner, const QString &AGridName)
     : TChildView(AOwner)
 {
-    FBtnFilter = AddHeaderButton(QStringLiteral("btnFilter"), Tr("Filter"),
+    FBtnFilter = AddHeaderButton(QStringLiteral("btnFilter"), TrChildDetailsList("Filter"),
                                  QStringLiteral("toolbutton"), QStringLiteral("path_filter"));
-    FBtnRefresh = AddHeaderButton(QStringLiteral("btnRefresh"), Tr("Refresh"),
+    FBtnRefresh = AddHeaderButton(QStringLiteral("btnRefresh"), TrChildDetailsList("Refresh"),
                                   QStringLiteral("toolbutton.notext"),
                                   QStringLiteral("path_refresh"));
 
-    FActionRefresh = new QAction(Tr("Refresh"), this);
+    FActionRefresh = new QAction(TrChildDetailsList("Refresh"), this);
     FActionRefresh->setObjectName(QStringLiteral("ActionRefresh"));
-    FActionRefresh->setToolTip(Tr("Refresh"));
+    FActionRefresh->setToolTip(TrChildDetailsList("Refresh"));
     FActionRefresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     FActionRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(FActionRefresh);
@@ -56,9 +56,9 @@ TChildDetailsList::TChildDetailsList(QWidget *AOwner, const QString &AGridName)
     });
     connect(FBtnRefresh, &QPushButton::clicked, FActionRefresh, &QAction::trigger);
 
-    FActionFilter = new QAction(Tr("Filter"), this);
+    FActionFilter = new QAction(TrChildDetailsList("Filter"), this);
     FActionFilter->setObjectName(QStringLiteral("aFilter"));
-    FActionFilter->setToolTip(Tr("Filter"));
+    FActionFilter->setToolTip(TrChildDetailsList("Filter"));
     FActionFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     FActionFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(FActionFilter);
@@ -175,15 +175,15 @@ void TChildDetailsList::InsertAboveGrid(QWidget *AWidget)
 
 bool TChildDetailsList::IsFrameLoaded(const QObject *AFrame)
 {
-    return AFrame && (AFrame->property(TagProperty).toInt() & LoadedFlag) != 0;
+    return AFrame && (AFrame->property(DetailsTagProperty).toInt() & LoadedFlag) != 0;
 }
 
 void TChildDetailsList::SetFrameLoaded(QObject *AFrame, bool AValue)
 {
     if (!AFrame)
         return;
-    const int tag = AFrame->property(TagProperty).toInt();
-    AFrame->setProperty(TagProperty, AValue ? tag | LoadedFlag : tag & ~LoadedFlag);
+    const int tag = AFrame->property(DetailsTagProperty).toInt();
+    AFrame->setProperty(DetailsTagProperty, AValue ? tag | LoadedFlag : tag & ~LoadedFlag);
 }
 
 TFrameBase *TChildDetailsList::CreatePaginationView()

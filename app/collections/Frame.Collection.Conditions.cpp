@@ -27,7 +27,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameCollectionConditions(const char *AText)
 {
     return QCoreApplication::translate("TFrameCollectionConditions", AText);
 }
@@ -96,10 +96,10 @@ QWidget *TFrameCollectionConditions::CreateConditionsArea(QWidget *AParent)
     match->setObjectName(QStringLiteral("lMatch"));
     auto *matchRow = new QHBoxLayout(match);
     matchRow->setContentsMargins(0, 0, 0, 0);
-    matchRow->addWidget(AreaLabel(Tr("Products must match"), match));
-    FAll = new QRadioButton(Tr("all conditions"), match);
+    matchRow->addWidget(AreaLabel(TrFrameCollectionConditions("Products must match"), match));
+    FAll = new QRadioButton(TrFrameCollectionConditions("all conditions"), match);
     FAll->setObjectName(QStringLiteral("rbAll"));
-    FAny = new QRadioButton(Tr("any condition"), match);
+    FAny = new QRadioButton(TrFrameCollectionConditions("any condition"), match);
     FAny->setObjectName(QStringLiteral("rbAny"));
     // Shown only: the choice follows the rule set.
     FAll->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -133,11 +133,11 @@ QWidget *TFrameCollectionConditions::CreateProductsArea(QWidget *AParent)
     auto *sort = new QWidget(area);
     auto *sortRow = new QHBoxLayout(sort);
     sortRow->setContentsMargins(0, 0, 0, 0);
-    sortRow->addWidget(AreaLabel(Tr("Sort"), sort));
+    sortRow->addWidget(AreaLabel(TrFrameCollectionConditions("Sort"), sort));
     FSort = new TQelComboBox(sort);
     FSort->setObjectName(QStringLiteral("cbSort"));
-    FSort->addItem(Tr("Best selling"));
-    FSort->addItem(Tr("Product title"));
+    FSort->addItem(TrFrameCollectionConditions("Best selling"));
+    FSort->addItem(TrFrameCollectionConditions("Product title"));
     FSort->setMinimumWidth(200);
     sortRow->addWidget(FSort);
     sortRow->addStretch();
@@ -178,7 +178,7 @@ QWidget *TFrameCollectionConditions::CreateSearchArea(QWidget *AParent)
     searchColumn->setSpacing(8);
     FEdtSearch = new QLineEdit(search);
     FEdtSearch->setObjectName(QStringLiteral("edtSearch"));
-    FEdtSearch->setPlaceholderText(Tr("Search products"));
+    FEdtSearch->setPlaceholderText(TrFrameCollectionConditions("Search products"));
     FEdtSearch->setFixedHeight(32);
     qel::SetStyleLookup(FEdtSearch, QStringLiteral("edit.search"));
     FEdtSearch->installEventFilter(this);
@@ -214,7 +214,7 @@ void TFrameCollectionConditions::AfterCreateView()
 
 QString TFrameCollectionConditions::GetViewTitle()
 {
-    return Tr("Products && Conditions");
+    return TrFrameCollectionConditions("Products && Conditions");
 }
 
 IInterface *TFrameCollectionConditions::GetViewModelObject()

@@ -10,7 +10,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameCollectionDetails(const char *AText)
 {
     return QCoreApplication::translate("TFrameCollectionDetails", AText);
 }
@@ -36,18 +36,18 @@ TFrameCollectionDetails::TFrameCollectionDetails(QWidget *AOwner, QObject *ABind
 
 QString TFrameCollectionDetails::GetViewTitle()
 {
-    return Tr("Details");
+    return TrFrameCollectionDetails("Details");
 }
 
 void TFrameCollectionDetails::AddRows()
 {
     if (ShowIDs())
         AddRow(QStringLiteral("id"), IDRowParams());
-    AddRow(QStringLiteral("title"), TextRow(Tr("Title")));
-    AddRow(QStringLiteral("description"), MemoRow(Tr("Description")));
+    AddRow(QStringLiteral("title"), TextRow(TrFrameCollectionDetails("Title")));
+    AddRow(QStringLiteral("description"), MemoRow(TrFrameCollectionDetails("Description")));
     AddRow(QStringLiteral("sortOrder"),
            TVerticalGridRowParams::Create(RowPropertiesClass<TShopifySortOrderEditProperties>())
-               .SetCaption(Tr("Sort order")));
+               .SetCaption(TrFrameCollectionDetails("Sort order")));
 }
 
 void TFrameCollectionDetails::LinkRow(const QString &AKey, TQelVerticalGridRow *ARow,

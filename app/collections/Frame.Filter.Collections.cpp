@@ -12,7 +12,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameFilterCollections(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilterCollections", AText);
 }
@@ -20,7 +20,7 @@ QString Tr(const char *AText)
 
 TFrameFilterCollections::TFrameFilterCollections(QWidget *AOwner) : TFrameFilter(AOwner)
 {
-    auto *expander = new TFilterExpander(Tr("Type"), ContentLayout()->parentWidget());
+    auto *expander = new TFilterExpander(TrFrameFilterCollections("Type"), ContentLayout()->parentWidget());
     expander->setObjectName(QStringLiteral("ExpanderType"));
     qel::SetStyleLookup(expander, QStringLiteral("expander.right"));
     auto *content = new QVBoxLayout(expander->Content());

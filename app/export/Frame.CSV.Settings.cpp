@@ -9,7 +9,7 @@
 namespace {
 const QString cTab = QStringLiteral("<Tab>");
 
-QString Tr(const char *AText)
+QString TrFrameCSVSettings(const char *AText)
 {
     return QCoreApplication::translate("TFrameCSVSettings", AText);
 }
@@ -38,10 +38,10 @@ TFrameCSVSettings::TFrameCSVSettings(QWidget *AParent) : QWidget(AParent)
     layout->setSpacing(6);
     FComboEditDelimiter =
         AddCombo(this, QStringLiteral("ComboEditDelimiter"),
-                 Tr("Select delimiter character which will be used to separate fields data:"),
+                 TrFrameCSVSettings("Select delimiter character which will be used to separate fields data:"),
                  {QStringLiteral(","), QStringLiteral(";"), cTab});
     FComboEditQuote =
-        AddCombo(this, QStringLiteral("ComboEditQuote"), Tr("Quote string values with:"),
+        AddCombo(this, QStringLiteral("ComboEditQuote"), TrFrameCSVSettings("Quote string values with:"),
                  {QStringLiteral("\""), QStringLiteral("'")});
 }
 

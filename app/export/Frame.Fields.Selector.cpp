@@ -16,7 +16,7 @@ namespace {
 constexpr int cItemHeight = 30;
 constexpr int cGroupHeaderRole = Qt::UserRole + 1;
 
-QString Tr(const char *AText)
+QString TrFrameFieldsSelector(const char *AText)
 {
     return QCoreApplication::translate("TFrameFieldsSelector", AText);
 }
@@ -32,16 +32,16 @@ TFrameFieldsSelector::TFrameFieldsSelector(QWidget *AParent) : QWidget(AParent)
     toolbar->setObjectName(QStringLiteral("ToolBarFields"));
     auto *bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(0, 0, 0, 0);
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelFields"), Tr("Check"),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelFields"), TrFrameFieldsSelector("Check"),
                           QStringLiteral("path_check")),
             &QToolButton::clicked, this, [this] { CheckSelected(true); });
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelFields"), Tr("Uncheck"),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelFields"), TrFrameFieldsSelector("Uncheck"),
                           QStringLiteral("path_uncheck")),
             &QToolButton::clicked, this, [this] { CheckSelected(false); });
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelAllFields"), Tr("Check All"),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelAllFields"), TrFrameFieldsSelector("Check All"),
                           QStringLiteral("path_check_all")),
             &QToolButton::clicked, this, [this] { CheckAll(true); });
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelAllFields"), Tr("Unckeck All"),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelAllFields"), TrFrameFieldsSelector("Unckeck All"),
                           QStringLiteral("path_uncheck_all")),
             &QToolButton::clicked, this, [this] { CheckAll(false); });
     bar->addStretch();
@@ -170,5 +170,5 @@ void TFrameFieldsSelector::UpdateFooter()
         if (!IsGroupHeader(item) && item->checkState() == Qt::Checked)
             ++checked;
     }
-    FFooter->setText(Tr("%d selected").replace(QLatin1String("%d"), QString::number(checked)));
+    FFooter->setText(TrFrameFieldsSelector("%d selected").replace(QLatin1String("%d"), QString::number(checked)));
 }

@@ -91,14 +91,14 @@ const TExportField cExportFields[] = {
 
 const QString cFragment = QStringLiteral("ProductData");
 
-QString Tr(const char *AText)
+QString TrViewExport(const char *AText)
 {
     return QCoreApplication::translate("TViewExport", AText);
 }
 
 QString TrWith(const char *AText, const QString &AValue)
 {
-    return Tr(AText).replace(QLatin1String("%s"), AValue);
+    return TrViewExport(AText).replace(QLatin1String("%s"), AValue);
 }
 
 std::shared_ptr<IQelNotificationCenter> NotificationCenter()
@@ -200,7 +200,7 @@ TViewExport::TViewExport(QWidget *AOwner) : TViewContent(AOwner)
     FHeader->setObjectName(QStringLiteral("lHeader"));
     auto *header = new QHBoxLayout(FHeader);
     header->setContentsMargins(0, 0, 0, 0);
-    FLabelTitle = AddLabel(FHeader, header, Tr("Export products"), 22, true);
+    FLabelTitle = AddLabel(FHeader, header, TrViewExport("Export products"), 22, true);
     FLabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     header->addStretch();
     auto *close = new QPushButton(QStringLiteral("X"), FHeader);
@@ -251,19 +251,19 @@ QWidget *TViewExport::AddPage(const QString &AName, const QString &ATitle, const
 
 void TViewExport::CreateKindPage()
 {
-    QWidget *page = AddPage(QStringLiteral("TabItem0Main"), Tr("Export"),
-                            Tr("Select which products you want export"));
+    QWidget *page = AddPage(QStringLiteral("TabItem0Main"), TrViewExport("Export"),
+                            TrViewExport("Select which products you want export"));
     auto *box = new QWidget(page);
     box->setObjectName(QStringLiteral("GroupExportKind"));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *group = new QButtonGroup(box);
-    AddRadio(box, group, QStringLiteral("RadioButtonCurrPage"), Tr("Current page"))
+    AddRadio(box, group, QStringLiteral("RadioButtonCurrPage"), TrViewExport("Current page"))
         ->setEnabled(false);
     FRadioButtonSelected =
-        AddRadio(box, group, QStringLiteral("RadioButtonSelected"), Tr("Selected"));
+        AddRadio(box, group, QStringLiteral("RadioButtonSelected"), TrViewExport("Selected"));
     FRadioButtonSelected->setEnabled(false);
-    AddRadio(box, group, QStringLiteral("RadioButtonAllProd"), Tr("All products"))
+    AddRadio(box, group, QStringLiteral("RadioButtonAllProd"), TrViewExport("All products"))
         ->setChecked(true);
     page->layout()->addWidget(box);
     static_cast<QVBoxLayout *>(page->layout())->addStretch();
@@ -271,8 +271,8 @@ void TViewExport::CreateKindPage()
 
 void TViewExport::CreateFieldsPage()
 {
-    QWidget *page = AddPage(QStringLiteral("TabItem1Fields"), Tr("Fields to export"),
-                            Tr("Select fields for export"));
+    QWidget *page = AddPage(QStringLiteral("TabItem1Fields"), TrViewExport("Fields to export"),
+                            TrViewExport("Select fields for export"));
     FFieldsSelector = new TFrameFieldsSelector(page);
     FFieldsSelector->setObjectName(QStringLiteral("FrameFieldsSelector1"));
     static_cast<QVBoxLayout *>(page->layout())->addWidget(FFieldsSelector, 1);
@@ -282,7 +282,7 @@ QLineEdit *TViewExport::AddFileEdit(QWidget *ALayout, const QString &AName, cons
                                     const QString &AExtension)
 {
     auto *row = new QHBoxLayout();
-    auto *label = new QLabel(Tr("File name"), ALayout);
+    auto *label = new QLabel(TrViewExport("File name"), ALayout);
     label->setFixedWidth(80);
     row->addWidget(label);
     auto *edit = new QLineEdit(ALayout);
@@ -293,9 +293,9 @@ QLineEdit *TViewExport::AddFileEdit(QWidget *ALayout, const QString &AName, cons
     auto *browse = new TSaveDialogEditButton(edit);
     browse->setObjectName(AName + QStringLiteral("Browse"));
     // The library's button is a square inside the edit: the caption becomes its tip.
-    browse->setToolTip(Tr("Browse..."));
-    browse->setAccessibleName(Tr("Browse..."));
-    browse->Dialog().Filters = QStringList{AFilter, Tr("All files(*.*)")};
+    browse->setToolTip(TrViewExport("Browse..."));
+    browse->setAccessibleName(TrViewExport("Browse..."));
+    browse->Dialog().Filters = QStringList{AFilter, TrViewExport("All files(*.*)")};
     browse->Dialog().DefaultExt = AExtension.mid(1);
     browse->Dialog().InitialDir = DocumentsFolder();
     static_cast<QVBoxLayout *>(ALayout->layout())->addLayout(row);
@@ -304,8 +304,8 @@ QLineEdit *TViewExport::AddFileEdit(QWidget *ALayout, const QString &AName, cons
 
 void TViewExport::CreateTargetPage()
 {
-    QWidget *page = AddPage(QStringLiteral("TabItem2Target"), Tr("Target to export"),
-                            Tr("Select target file to export"));
+    QWidget *page = AddPage(QStringLiteral("TabItem2Target"), TrViewExport("Target to export"),
+                            TrViewExport("Select target file to export"));
     auto *layout = static_cast<QVBoxLayout *>(page->layout());
 
     auto *targets = new QWidget(page);
@@ -314,10 +314,10 @@ void TViewExport::CreateTargetPage()
     targetsLayout->setContentsMargins(0, 0, 0, 0);
     auto *targetGroup = new QButtonGroup(targets);
     FRadioButtonTargetCSV =
-        AddRadio(targets, targetGroup, QStringLiteral("RadioButtonTargetCSV"), Tr("CSV"));
+        AddRadio(targets, targetGroup, QStringLiteral("RadioButtonTargetCSV"), TrViewExport("CSV"));
     FRadioButtonTargetJSONL =
         AddRadio(targets, targetGroup, QStringLiteral("RadioButtonTargetJSONL"),
-                 Tr("JSONL (Native format)"));
+                 TrViewExport("JSONL (Native format)"));
     targetsLayout->addStretch();
     FRadioButtonTargetCSV->setChecked(true);
     layout->addWidget(targets);
@@ -327,7 +327,7 @@ void TViewExport::CreateTargetPage()
     auto *csv = new QVBoxLayout(FLayoutFileCSV);
     csv->setContentsMargins(0, 0, 0, 0);
     FEditFileCSV = AddFileEdit(FLayoutFileCSV, QStringLiteral("EditFileCSV"),
-                               Tr("CSV file (*.csv)"), QStringLiteral(".csv"));
+                               TrViewExport("CSV file (*.csv)"), QStringLiteral(".csv"));
     FCSVSettings = new TFrameCSVSettings(FLayoutFileCSV);
     FCSVSettings->setObjectName(QStringLiteral("FFrameCSVSettings"));
     csv->addWidget(FCSVSettings);
@@ -338,19 +338,19 @@ void TViewExport::CreateTargetPage()
     auto *jsonl = new QVBoxLayout(FLayoutFileJSONL);
     jsonl->setContentsMargins(0, 0, 0, 0);
     FEditFileJSONL = AddFileEdit(FLayoutFileJSONL, QStringLiteral("EditFileJSONL"),
-                                 Tr("JSON Lines (*.jsonl)"), QStringLiteral(".jsonl"));
+                                 TrViewExport("JSON Lines (*.jsonl)"), QStringLiteral(".jsonl"));
     layout->addWidget(FLayoutFileJSONL);
 
-    auto *after = new QGroupBox(Tr("What do you want to do when export finished?"), page);
+    auto *after = new QGroupBox(TrViewExport("What do you want to do when export finished?"), page);
     after->setObjectName(QStringLiteral("GroupAfterExportDo"));
     new QVBoxLayout(after);
     auto *afterGroup = new QButtonGroup(after);
     FRadioButtonAfterNothing =
-        AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterNothing"), Tr("Nothing"));
+        AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterNothing"), TrViewExport("Nothing"));
     FRadioButtonAfterOpenDir =
         AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenDir"),
-                 Tr("Open directory contains result file"));
-    AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenFile"), Tr("Open result file"));
+                 TrViewExport("Open directory contains result file"));
+    AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenFile"), TrViewExport("Open result file"));
     FRadioButtonAfterOpenDir->setChecked(true);
     layout->addWidget(after);
     layout->addStretch();
@@ -368,26 +368,26 @@ void TViewExport::CreateFooter()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch();
 
-    FActionExport = new QAction(Tr("Export"), this);
+    FActionExport = new QAction(TrViewExport("Export"), this);
     FActionExport->setObjectName(QStringLiteral("ActionExport"));
     FActionExport->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     FActionExport->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(FActionExport);
     connect(FActionExport, &QAction::triggered, this, [this] { ExportActionExecute(); });
-    FActionNext = new QAction(Tr("Next"), this);
+    FActionNext = new QAction(TrViewExport("Next"), this);
     FActionNext->setObjectName(QStringLiteral("ActionNext"));
     connect(FActionNext, &QAction::triggered, this,
             [this] { SetPage(FTabControlWizard->currentIndex() + 1); });
-    FActionPrev = new QAction(Tr("Back"), this);
+    FActionPrev = new QAction(TrViewExport("Back"), this);
     FActionPrev->setObjectName(QStringLiteral("ActionPrev"));
     connect(FActionPrev, &QAction::triggered, this,
             [this] { SetPage(FTabControlWizard->currentIndex() - 1); });
-    FActionCancel = new QAction(Tr("Cancel"), this);
+    FActionCancel = new QAction(TrViewExport("Cancel"), this);
     FActionCancel->setObjectName(QStringLiteral("ActionCancel"));
     connect(FActionCancel, &QAction::triggered, this, [this] { CloseWith(mrCancel); });
 
-    FButtonPrev = new QPushButton(Tr("Back"), footer);
+    FButtonPrev = new QPushButton(TrViewExport("Back"), footer);
     FButtonPrev->setObjectName(QStringLiteral("ButtonPrev"));
     const QImage prev =
         qel::PathIconImage(QStringLiteral("path_page_prev"), 16, QColor(0x4A, 0x55, 0x60));
@@ -396,7 +396,7 @@ void TViewExport::CreateFooter()
     connect(FButtonPrev, &QPushButton::clicked, FActionPrev, &QAction::trigger);
     layout->addWidget(FButtonPrev);
 
-    auto *cancel = new QPushButton(Tr("Cancel"), footer);
+    auto *cancel = new QPushButton(TrViewExport("Cancel"), footer);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     qel::SetStyleLookup(cancel, QStringLiteral("button.cancel"));
     connect(cancel, &QPushButton::clicked, FActionCancel, &QAction::trigger);
@@ -416,7 +416,7 @@ void TViewExport::FillFields()
 {
     for (const TExportField &field : cExportFields) {
         if (field.Group)
-            FFieldsSelector->AddGroup(Tr(field.Group));
+            FFieldsSelector->AddGroup(TrViewExport(field.Group));
         QListWidgetItem *item = FFieldsSelector->AddFeild(QString::fromLatin1(field.Title),
                                                           QString::fromLatin1(field.Path));
         // The products' ID is what every line is keyed by: always exported.
@@ -564,7 +564,7 @@ void TViewExport::ExportDone(TMutationItem *ASender)
     const TShopifyBulkOperation *operation = job->ResultOperation();
     const QString status = operation ? operation->Status() : QString();
     if (status == qel::BulkStatusFailed) {
-        ShowError(Tr("Export failed with error code: ") + operation->ErrorCode());
+        ShowError(TrViewExport("Export failed with error code: ") + operation->ErrorCode());
         return;
     }
     if (status != qel::BulkStatusCompleted) {

@@ -16,7 +16,7 @@ namespace
 {
 constexpr int CollapsedWidth = 2 * 32 + 48;
 
-QString Tr(const char *AText)
+QString TrFrameApplyChanges(const char *AText)
 {
     return QCoreApplication::translate("TFrameApplyChanges", AText);
 }
@@ -45,15 +45,15 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
     resize(512, 68);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
 
-    FApply = new QAction(Tr("Apply"), this);
+    FApply = new QAction(TrFrameApplyChanges("Apply"), this);
     FApply->setObjectName(QStringLiteral("aApply"));
-    FApply->setToolTip(Tr("Apply changes"));
+    FApply->setToolTip(TrFrameApplyChanges("Apply changes"));
     FApply->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     FApply->setShortcutContext(Qt::WindowShortcut);
     connect(FApply, &QAction::triggered, this, &TFrameApplyChanges::ApplyExecute);
-    FCancel = new QAction(Tr("Discard"), this);
+    FCancel = new QAction(TrFrameApplyChanges("Discard"), this);
     FCancel->setObjectName(QStringLiteral("aCancel"));
-    FCancel->setToolTip(Tr("Discard changes"));
+    FCancel->setToolTip(TrFrameApplyChanges("Discard changes"));
     connect(FCancel, &QAction::triggered, this, &TFrameApplyChanges::CancelExecute);
     FCollapse = new QAction(this);
     FCollapse->setObjectName(QStringLiteral("aCollapse"));
@@ -88,7 +88,7 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
         else
             FCollapse->trigger();
     });
-    FTxtInfo = new QLabel(Tr("Discard or Apply changes?"), FPanelBack);
+    FTxtInfo = new QLabel(TrFrameApplyChanges("Discard or Apply changes?"), FPanelBack);
     FTxtInfo->setObjectName(QStringLiteral("txtInfo"));
     FBtnCancel = NewIconButton(FPanelBack, QStringLiteral("btnCancel"),
                                QStringLiteral("button.only.icon"), FCancel,

@@ -19,7 +19,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameFilter(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilter", AText);
 }
@@ -100,7 +100,7 @@ TFrameFilter::TFrameFilter(QWidget *AOwner) : TFrameBase(AOwner)
     header->setFixedHeight(32);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
-    FLblTitle = new QLabel(Tr("Filters"), header);
+    FLblTitle = new QLabel(TrFrameFilter("Filters"), header);
     FLblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont font = FLblTitle->font();
     font.setPixelSize(20);
@@ -123,7 +123,7 @@ TFrameFilter::TFrameFilter(QWidget *AOwner) : TFrameBase(AOwner)
     FContentLayout->setSpacing(16);
     FEdtFilter = new QLineEdit(content);
     FEdtFilter->setObjectName(QStringLiteral("edtFilter"));
-    FEdtFilter->setPlaceholderText(Tr("Filter"));
+    FEdtFilter->setPlaceholderText(TrFrameFilter("Filter"));
     FEdtFilter->setFixedHeight(40);
     FEdtFilter->setClearButtonEnabled(true);
     qel::SetStyleLookup(FEdtFilter, QStringLiteral("edit.search"));
@@ -137,8 +137,8 @@ TFrameFilter::TFrameFilter(QWidget *AOwner) : TFrameBase(AOwner)
     footer->setFixedHeight(32);
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 0, 0, 0);
-    FBtnClear = NewButton(footer, QStringLiteral("btnClear"), Tr("Clear"));
-    FBtnApply = NewButton(footer, QStringLiteral("btnApply"), Tr("Apply"),
+    FBtnClear = NewButton(footer, QStringLiteral("btnClear"), TrFrameFilter("Clear"));
+    FBtnApply = NewButton(footer, QStringLiteral("btnApply"), TrFrameFilter("Apply"),
                           QStringLiteral("button.green"));
     footerRow->addWidget(FBtnClear);
     footerRow->addStretch(1);
@@ -188,7 +188,8 @@ void TFrameFilter::ClearControls()
 
 bool TFrameFilter::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (FMultiView && AWatched == FMultiView->MasterPanel())
+    // The drawer's own destruction hides its panel; the multi-view is no longer one by then.
+    if (FMultiView && !qel::IsDestroying(FMultiView) && AWatched == FMultiView->MasterPanel())
     {
         if (AEvent->type() == QEvent::Show)
             DrawerShown();

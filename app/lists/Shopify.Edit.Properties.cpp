@@ -23,7 +23,7 @@ namespace
 {
 constexpr int CountryPickerItemHeight = 60;
 
-QString Tr(const char *AText)
+QString TrShopifyEditProperties(const char *AText)
 {
     return QCoreApplication::translate("Shopify.Edit.Properties", AText);
 }
@@ -151,7 +151,7 @@ void TComboBoxCountries::showPopup()
         {
             FSearchBox = new QLineEdit(popup);
             FSearchBox->setObjectName(QStringLiteral("SearchBox"));
-            FSearchBox->setPlaceholderText(Tr("Search"));
+            FSearchBox->setPlaceholderText(TrShopifyEditProperties("Search"));
             FSearchBox->setClearButtonEnabled(true);
             layout->insertWidget(0, FSearchBox);
             connect(FSearchBox, &QLineEdit::textChanged, this, &TComboBoxCountries::ApplySearch);
@@ -286,7 +286,7 @@ QWidget *TIDEditProperties::CreateEditor(QWidget *AOwner)
 TVerticalGridRowParams TIDEditProperties::DefaultParams()
 {
     return TVerticalGridRowParams::Create(RowPropertiesClass<TIDEditProperties>())
-        .SetCaption(Tr("ID"))
+        .SetCaption(TrShopifyEditProperties("ID"))
         .SetReadOnly();
 }
 
@@ -316,7 +316,7 @@ void TShopifyProductTagsEditProperties::InitEditor(QWidget *AEditor)
     TVerticalGridRowTokenProperties::InitEditor(AEditor);
     if (auto *tokens = qobject_cast<TCustomTokenEdit *>(AEditor))
     {
-        tokens->SetTextPrompt(Tr("Tags name"));
+        tokens->SetTextPrompt(TrShopifyEditProperties("Tags name"));
         tokens->SetMinTokenLength(0);
     }
     if (AEditor)

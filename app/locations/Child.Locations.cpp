@@ -12,7 +12,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrChildLocations(const char *AText)
 {
     return QCoreApplication::translate("TChildLocations", AText);
 }
@@ -22,7 +22,7 @@ TChildLocations::TChildLocations(QWidget *AOwner)
     : TChildDetailsList(AOwner, QStringLiteral("DataG"))
 {
     FDescription = new QLabel(
-        Tr("Manage the places you stock inventory, fulfill orders, and sell products"));
+        TrChildLocations("Manage the places you stock inventory, fulfill orders, and sell products"));
     FDescription->setObjectName(QStringLiteral("lbDescription"));
     FDescription->setContentsMargins(0, 0, 0, 8);
     qel::SetStyleLookup(FDescription, QStringLiteral("listboxitemdetaillabel"));
@@ -36,7 +36,7 @@ std::unique_ptr<TViewModelChild> TChildLocations::ViewModelClass()
 
 QString TChildLocations::GetViewTitle()
 {
-    return Tr("Locations");
+    return TrChildLocations("Locations");
 }
 
 QStringList TChildLocations::DetailsTabClasses() const
@@ -52,12 +52,12 @@ void TChildLocations::AddGridColumns(TLinkGridToDataSource *ALink)
                                  .SetWidth(250)
                                  .SetReadOnly(true));
     AddLinkGridColumn(ALink, TColumnParams::Create(QStringLiteral("isActive"))
-                                 .SetCaption(locale.toUpper(Tr("Is Active")))
+                                 .SetCaption(locale.toUpper(TrChildLocations("Is Active")))
                                  .SetFixedWidth(80)
                                  .SetColumnStyle(QStringLiteral("CheckColumn"))
                                  .SetReadOnly(true));
     AddLinkGridColumn(ALink, TColumnParams::Create(QStringLiteral("formatted"))
-                                 .SetCaption(locale.toUpper(Tr("Address")))
+                                 .SetCaption(locale.toUpper(TrChildLocations("Address")))
                                  .SetFixedWidth(250)
                                  .SetColumnStyle(QStringLiteral("StringColumn"))
                                  .SetReadOnly(true));

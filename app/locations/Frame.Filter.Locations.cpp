@@ -12,7 +12,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameFilterLocations(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilterLocations", AText);
 }
@@ -28,7 +28,7 @@ TQelCheckBox *StatusBox(QWidget *AParent, const QString &AName, const QString &A
 
 TFrameFilterLocations::TFrameFilterLocations(QWidget *AOwner) : TFrameFilter(AOwner)
 {
-    auto *expander = new TFilterExpander(Tr("Status"), ContentLayout()->parentWidget());
+    auto *expander = new TFilterExpander(TrFrameFilterLocations("Status"), ContentLayout()->parentWidget());
     expander->setObjectName(QStringLiteral("ExpanderStatus"));
     qel::SetStyleLookup(expander, QStringLiteral("expander.right"));
     auto *content = new QVBoxLayout(expander->Content());
@@ -38,8 +38,8 @@ TFrameFilterLocations::TFrameFilterLocations(QWidget *AOwner) : TFrameFilter(AOw
     status->setFixedHeight(28);
     auto *row = new QHBoxLayout(status);
     row->setContentsMargins(0, 0, 0, 0);
-    FCbActive = StatusBox(status, QStringLiteral("cbActive"), Tr("Active"));
-    FCbLegacy = StatusBox(status, QStringLiteral("cbLegacy"), Tr("Legacy"));
+    FCbActive = StatusBox(status, QStringLiteral("cbActive"), TrFrameFilterLocations("Active"));
+    FCbLegacy = StatusBox(status, QStringLiteral("cbLegacy"), TrFrameFilterLocations("Legacy"));
     row->addWidget(FCbActive);
     row->addWidget(FCbLegacy);
     row->addStretch();

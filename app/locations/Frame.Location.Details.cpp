@@ -6,7 +6,7 @@
 
 namespace
 {
-template <typename T> TVerticalGridRowParams Row(const char *AContext, const char *ACaption)
+template <typename T> TVerticalGridRowParams LocationRow(const char *AContext, const char *ACaption)
 {
     return TVerticalGridRowParams::Create(RowPropertiesClass<T>())
         .SetCaption(QCoreApplication::translate(AContext, ACaption));
@@ -33,22 +33,22 @@ void TFrameLocationDetails::AddRows()
     using Check = TVerticalGridRowCheckBoxProperties;
     if (ShowIDs())
         AddRow(QStringLiteral("id"), IDRowParams());
-    AddRow(QStringLiteral("name"), Row<Text>(DetailsContext, "Name"));
-    AddRow(QStringLiteral("isActive"), Row<Check>(DetailsContext, "Active"));
+    AddRow(QStringLiteral("name"), LocationRow<Text>(DetailsContext, "Name"));
+    AddRow(QStringLiteral("isActive"), LocationRow<Check>(DetailsContext, "Active"));
     AddRow(QStringLiteral("fulfillsOnlineOrders"),
-           Row<Check>(DetailsContext, "Fulfill online orders from this location")
+           LocationRow<Check>(DetailsContext, "Fulfill online orders from this location")
                .SetDetails(QCoreApplication::translate(
                    DetailsContext, "Inventory at this location is available for sale online.")));
-    AddRow(QStringLiteral("addressVerified"), Row<Check>(DetailsContext, "Address verified"));
-    AddRow(QStringLiteral("activatable"), Row<Check>(DetailsContext, "Activatable"));
-    AddRow(QStringLiteral("deactivatable"), Row<Check>(DetailsContext, "Deactivatable"));
-    AddRow(QStringLiteral("deletable"), Row<Check>(DetailsContext, "Deletable"));
-    AddRow(QStringLiteral("deactivatedAt"), Row<Text>(DetailsContext, "Deactivated at"));
-    AddRow(QStringLiteral("hasActiveInventory"), Row<Check>(DetailsContext, "Has active inventory"));
+    AddRow(QStringLiteral("addressVerified"), LocationRow<Check>(DetailsContext, "Address verified"));
+    AddRow(QStringLiteral("activatable"), LocationRow<Check>(DetailsContext, "Activatable"));
+    AddRow(QStringLiteral("deactivatable"), LocationRow<Check>(DetailsContext, "Deactivatable"));
+    AddRow(QStringLiteral("deletable"), LocationRow<Check>(DetailsContext, "Deletable"));
+    AddRow(QStringLiteral("deactivatedAt"), LocationRow<Text>(DetailsContext, "Deactivated at"));
+    AddRow(QStringLiteral("hasActiveInventory"), LocationRow<Check>(DetailsContext, "Has active inventory"));
     AddRow(QStringLiteral("hasUnfulfilledOrders"),
-           Row<Check>(DetailsContext, "Has unfulfilled orders"));
-    AddRow(QStringLiteral("shipsInventory"), Row<Check>(DetailsContext, "Ships inventory"));
-    AddRow(QStringLiteral("legacyResourceId"), Row<Text>(DetailsContext, "Legacy resource id"));
+           LocationRow<Check>(DetailsContext, "Has unfulfilled orders"));
+    AddRow(QStringLiteral("shipsInventory"), LocationRow<Check>(DetailsContext, "Ships inventory"));
+    AddRow(QStringLiteral("legacyResourceId"), LocationRow<Text>(DetailsContext, "Legacy resource id"));
 }
 
 TFrameLocationAddress::TFrameLocationAddress(QWidget *AOwner, QObject *ABindSource)
@@ -66,14 +66,14 @@ void TFrameLocationAddress::AddRows()
 {
     using Text = TVerticalGridRowEditProperties;
     AddRow(QStringLiteral("countryCode"),
-           Row<TShopifyCountryEditProperties>(AddressContext, "Country/region"));
-    AddRow(QStringLiteral("address1"), Row<Text>(AddressContext, "Address"));
-    AddRow(QStringLiteral("address2"), Row<Text>(AddressContext, "Apartment, suite, etc."));
-    AddRow(QStringLiteral("city"), Row<Text>(AddressContext, "City"));
-    AddRow(QStringLiteral("zip"), Row<Text>(AddressContext, "Postal code"));
-    AddRow(QStringLiteral("phone"), Row<Text>(AddressContext, "Phone"));
-    AddRow(QStringLiteral("latitude"), Row<Text>(AddressContext, "Latitude"));
-    AddRow(QStringLiteral("longitude"), Row<Text>(AddressContext, "Longitude"));
-    AddRow(QStringLiteral("province"), Row<Text>(AddressContext, "Provience"));
-    AddRow(QStringLiteral("provinceCode"), Row<Text>(AddressContext, "Provience code"));
+           LocationRow<TShopifyCountryEditProperties>(AddressContext, "Country/region"));
+    AddRow(QStringLiteral("address1"), LocationRow<Text>(AddressContext, "Address"));
+    AddRow(QStringLiteral("address2"), LocationRow<Text>(AddressContext, "Apartment, suite, etc."));
+    AddRow(QStringLiteral("city"), LocationRow<Text>(AddressContext, "City"));
+    AddRow(QStringLiteral("zip"), LocationRow<Text>(AddressContext, "Postal code"));
+    AddRow(QStringLiteral("phone"), LocationRow<Text>(AddressContext, "Phone"));
+    AddRow(QStringLiteral("latitude"), LocationRow<Text>(AddressContext, "Latitude"));
+    AddRow(QStringLiteral("longitude"), LocationRow<Text>(AddressContext, "Longitude"));
+    AddRow(QStringLiteral("province"), LocationRow<Text>(AddressContext, "Provience"));
+    AddRow(QStringLiteral("provinceCode"), LocationRow<Text>(AddressContext, "Provience code"));
 }

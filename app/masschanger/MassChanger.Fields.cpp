@@ -8,7 +8,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrMassChangerFields(const char *AText)
 {
     return QCoreApplication::translate("TViewMassChanger", AText);
 }
@@ -16,9 +16,9 @@ QString Tr(const char *AText)
 using TClass = TQelMassChangerFieldActionClass;
 using P = TVerticalGridRowParams;
 
-template <class T> P Row(const char *ACaption)
+template <class T> P FieldRow(const char *ACaption)
 {
-    return P::Create(RowPropertiesClass<T>()).SetCaption(Tr(ACaption));
+    return P::Create(RowPropertiesClass<T>()).SetCaption(TrMassChangerFields(ACaption));
 }
 
 const QList<TClass> &TextActions()
@@ -40,44 +40,44 @@ const QList<TClass> &NumericActions()
 void AddProductMassFields(TViewMassChanger &AView)
 {
     AView.AddField(QStringLiteral("title"),
-                   Row<TVerticalGridRowEditProperties>("Title").SetRequired(), TextActions());
+                   FieldRow<TVerticalGridRowEditProperties>("Title").SetRequired(), TextActions());
     AView.AddField(QStringLiteral("status"),
-                   Row<TShopifyProductStatusEditProperties>("Product status"));
+                   FieldRow<TShopifyProductStatusEditProperties>("Product status"));
     AView.AddField(QStringLiteral("productType"),
-                   Row<TShopifyProductTypeEditProperties>("Product type"), TextActions());
+                   FieldRow<TShopifyProductTypeEditProperties>("Product type"), TextActions());
     AView.AddField(QStringLiteral("descriptionHtml"),
-                   Row<TVerticalGridRowMemoProperties>("Description"), TextActions());
+                   FieldRow<TVerticalGridRowMemoProperties>("Description"), TextActions());
     AView.AddField(QStringLiteral("vendor"),
-                   Row<TShopifyProductVendorEditProperties>("Vendor").SetRequired(),
+                   FieldRow<TShopifyProductVendorEditProperties>("Vendor").SetRequired(),
                    TextActions());
     AView.AddField(QStringLiteral("seo_title"),
-                   Row<TVerticalGridRowEditProperties>("Page title (SEO)"), TextActions());
+                   FieldRow<TVerticalGridRowEditProperties>("Page title (SEO)"), TextActions());
     AView.AddField(QStringLiteral("seo_description"),
-                   Row<TVerticalGridRowMemoProperties>("Meta description (SEO)"), TextActions());
-    AView.AddField(QStringLiteral("tags"), Row<TShopifyProductTagsEditProperties>("Tags"),
+                   FieldRow<TVerticalGridRowMemoProperties>("Meta description (SEO)"), TextActions());
+    AView.AddField(QStringLiteral("tags"), FieldRow<TShopifyProductTagsEditProperties>("Tags"),
                    {TClass::Of<TFieldActionAppendTag>(), TClass::Of<TFieldActionRemoveTag>()});
 }
 
 void AddVariantMassFields(TViewMassChanger &AView)
 {
-    AView.AddField(QStringLiteral("sku"), Row<TVerticalGridRowEditProperties>("SKU"),
+    AView.AddField(QStringLiteral("sku"), FieldRow<TVerticalGridRowEditProperties>("SKU"),
                    TextActions());
-    AView.AddField(QStringLiteral("barcode"), Row<TVerticalGridRowEditProperties>("Barcode")
-                                                  .SetDetails(Tr("ISBN, UPC, GTIN, etc.")));
-    AView.AddField(QStringLiteral("price"), PriceRowParams(Tr("Price")).SetRequired(),
+    AView.AddField(QStringLiteral("barcode"), FieldRow<TVerticalGridRowEditProperties>("Barcode")
+                                                  .SetDetails(TrMassChangerFields("ISBN, UPC, GTIN, etc.")));
+    AView.AddField(QStringLiteral("price"), PriceRowParams(TrMassChangerFields("Price")).SetRequired(),
                    NumericActions());
-    AView.AddField(QStringLiteral("compareAtPrice"), PriceRowParams(Tr("Compare at price")),
+    AView.AddField(QStringLiteral("compareAtPrice"), PriceRowParams(TrMassChangerFields("Compare at price")),
                    NumericActions());
-    AView.AddField(QStringLiteral("unitCost"), PriceRowParams(Tr("Cost per item")),
+    AView.AddField(QStringLiteral("unitCost"), PriceRowParams(TrMassChangerFields("Cost per item")),
                    NumericActions());
     AView.AddField(QStringLiteral("taxable"),
-                   Row<TVerticalGridRowCheckBoxProperties>("Charge tax on this variant")
-                       .SetDetails(Tr("Not displayed for customers"))
+                   FieldRow<TVerticalGridRowCheckBoxProperties>("Charge tax on this variant")
+                       .SetDetails(TrMassChangerFields("Not displayed for customers"))
                        .SetValue(true));
     AView.AddField(QStringLiteral("requiresShipping"),
-                   Row<TVerticalGridRowCheckBoxProperties>("Physical product").SetValue(true));
-    AView.AddField(QStringLiteral("weight"), WeightRowParams(Tr("Weight")), NumericActions());
+                   FieldRow<TVerticalGridRowCheckBoxProperties>("Physical product").SetValue(true));
+    AView.AddField(QStringLiteral("weight"), WeightRowParams(TrMassChangerFields("Weight")), NumericActions());
     AView.AddField(QStringLiteral("harmonizedSystemCode"),
-                   Row<TVerticalGridRowEditProperties>("HS code")
-                       .SetDetails(Tr("HS (Harmonized System) code")));
+                   FieldRow<TVerticalGridRowEditProperties>("HS code")
+                       .SetDetails(TrMassChangerFields("HS (Harmonized System) code")));
 }

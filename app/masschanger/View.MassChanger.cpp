@@ -38,7 +38,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrViewMassChanger(const char *AText)
 {
     return QCoreApplication::translate("TViewMassChanger", AText);
 }
@@ -180,7 +180,7 @@ IInterface *TViewMassChanger::GetViewModelObject()
 void TViewMassChanger::CreateActions()
 {
     const auto make = [this](const char *AName, const char *AText, auto AExecute) {
-        auto *action = new QAction(Tr(AText), this);
+        auto *action = new QAction(TrViewMassChanger(AText), this);
         action->setObjectName(QString::fromLatin1(AName));
         connect(action, &QAction::triggered, this, AExecute);
         addAction(action);
@@ -207,7 +207,7 @@ void TViewMassChanger::CreateHeader()
     FHeader->setObjectName(QStringLiteral("lHeader"));
     auto *layout = new QHBoxLayout(FHeader);
     layout->setContentsMargins(0, 0, 0, 0);
-    FLabelTitle = new QLabel(Tr("Mass product changer"), FHeader);
+    FLabelTitle = new QLabel(TrViewMassChanger("Mass product changer"), FHeader);
     FLabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     qel::SetStyleLookup(FLabelTitle, QStringLiteral("label.header"));
     layout->addWidget(FLabelTitle);
@@ -254,7 +254,7 @@ void TViewMassChanger::CreateMainTab()
     FListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     FListBox1->viewport()->installEventFilter(this);
     layout->addWidget(FListBox1, 1);
-    FTabControl1->addTab(tab, Tr("Rules"));
+    FTabControl1->addTab(tab, TrViewMassChanger("Rules"));
 }
 
 void TViewMassChanger::CreatePreviewTab()
@@ -284,9 +284,9 @@ void TViewMassChanger::CreatePreviewTab()
     FGridOLD = NewPreviewGrid(QStringLiteral("GridOLD"), FSplitter1);
     FGridNEW = NewPreviewGrid(QStringLiteral("GridNEW"), FSplitter1);
     FLayoutGridOLD = NewGridLayout(QStringLiteral("LayoutGridOLD"), QStringLiteral("Label1"),
-                                   Tr("OLD VALUES"), FGridOLD, FSplitter1);
+                                   TrViewMassChanger("OLD VALUES"), FGridOLD, FSplitter1);
     QWidget *layoutNew = NewGridLayout(QStringLiteral("LayoutGridNEW"), QStringLiteral("Label2"),
-                                       Tr("NEW VALUES"), FGridNEW, FSplitter1);
+                                       TrViewMassChanger("NEW VALUES"), FGridNEW, FSplitter1);
     FLayoutGridOLD->setMinimumWidth(KColumnMinWidth * 2);
     layoutNew->setMinimumWidth(KColumnMinWidth * 2);
     FSplitter1->addWidget(FLayoutGridOLD);
@@ -294,7 +294,7 @@ void TViewMassChanger::CreatePreviewTab()
     FSplitter1->setStretchFactor(0, 1);
     FSplitter1->setStretchFactor(1, 1);
     layout->addWidget(FSplitter1, 1);
-    FTabControl1->addTab(tab, Tr("Preview"));
+    FTabControl1->addTab(tab, TrViewMassChanger("Preview"));
 }
 
 void TViewMassChanger::CreateFooter()
@@ -424,7 +424,7 @@ void TViewMassChanger::AddLine()
 
 void TViewMassChanger::ClearAll()
 {
-    if (!ConfirmYesNo(Tr("Do you want to clear all lines?"), Tr("Confirmation")))
+    if (!ConfirmYesNo(TrViewMassChanger("Do you want to clear all lines?"), TrViewMassChanger("Confirmation")))
         return;
     FListBox1->clear();
     AddLine();
@@ -485,7 +485,7 @@ bool TViewMassChanger::IsEmptyValue(const QVariant &AValue)
 
 void TViewMassChanger::WarnEmpty(const TMassLineConfig &AConfig)
 {
-    ShowMessageDialog(Format(Tr("The \"%s\" field can't be empty."),
+    ShowMessageDialog(Format(TrViewMassChanger("The \"%s\" field can't be empty."),
                                   {AConfig.Param.FCaption}),
                       TMessageDialogParams::Create(TMsgDlgType::mtWarning)
                           .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
@@ -582,9 +582,9 @@ void TViewMassChanger::BuildGridColumns(bool AShowTitle)
             .SetReadOnly(true);
     };
     if (ShowIDs())
-        AddLinkGridColumn(FLinkOLD, column(FViewModel->IdFieldName(), Tr("ID")));
+        AddLinkGridColumn(FLinkOLD, column(FViewModel->IdFieldName(), TrViewMassChanger("ID")));
     if (AShowTitle)
-        AddLinkGridColumn(FLinkOLD, column(KTitleColumn, Tr("Title")));
+        AddLinkGridColumn(FLinkOLD, column(KTitleColumn, TrViewMassChanger("Title")));
     TQelDataSet *view = FViewModel->ViewData();
     for (const TMassLineResult &result : FResults) {
         const TMassLineConfig &config = *result.Config;
@@ -736,7 +736,7 @@ bool TViewMassChanger::RewriteInputSizeError(QString &AMessage)
 {
     if (AMessage.compare(QLatin1String("Input size greater than 250."), Qt::CaseInsensitive) != 0)
         return false;
-    AMessage = Tr("You can update variants of up to 250 products at a time.");
+    AMessage = TrViewMassChanger("You can update variants of up to 250 products at a time.");
     return true;
 }
 
@@ -765,7 +765,7 @@ TItemRuleRow::TItemRuleRow(TViewMassChanger *AMass, QWidget *AParent)
     layout->setSpacing(0);
     FSelectField = new TQelComboBox(this);
     FSelectField->setObjectName(QStringLiteral("SelectField"));
-    FSelectField->setPlaceholderText(Tr("Select field"));
+    FSelectField->setPlaceholderText(TrViewMassChanger("Select field"));
     FSelectField->setEditable(false);
     FSelectField->setMinimumWidth(KFieldBoxMinWidth);
     FSelectField->setContentsMargins(2, 0, 0, 2);
@@ -773,7 +773,7 @@ TItemRuleRow::TItemRuleRow(TViewMassChanger *AMass, QWidget *AParent)
     layout->addSpacing(2);
     FSelectAction = new TQelComboBox(this);
     FSelectAction->setObjectName(QStringLiteral("SelectAction"));
-    FSelectAction->setPlaceholderText(Tr("Select action"));
+    FSelectAction->setPlaceholderText(TrViewMassChanger("Select action"));
     FSelectAction->setEditable(false);
     FSelectAction->setFixedWidth(KActionBoxWidth);
     FSelectAction->hide();
@@ -786,7 +786,7 @@ TItemRuleRow::TItemRuleRow(TViewMassChanger *AMass, QWidget *AParent)
     FButtonClear->setIconSize(QSize(10, 10));
     FButtonClear->setIcon(QIcon(QPixmap::fromImage(
         qel::PathIconImage(QStringLiteral("PATH_CLOSE"), 10, QColor(0x65, 0x76, 0x7C)))));
-    FButtonClear->setToolTip(Tr("Remove line"));
+    FButtonClear->setToolTip(TrViewMassChanger("Remove line"));
     layout->addSpacing(2);
     layout->addWidget(FButtonClear, 0, Qt::AlignVCenter);
     connect(FSelectField, &QComboBox::currentIndexChanged, this, [this] {

@@ -42,7 +42,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrChildProducts(const char *AText)
 {
     return QCoreApplication::translate("TChildProducts", AText);
 }
@@ -58,15 +58,15 @@ const QString KProductID = QStringLiteral("ProductID");
 // The marks of a detail frame, bits of its integer tag.
 constexpr int CurrentMark = 1;
 constexpr int ReloadMark = 2;
-const char *const TagProperty = "Tag";
-const char *const TagObjectProperty = "TagObject";
+const char *const ProductsTagProperty = "Tag";
+const char *const ProductsTagObjectProperty = "TagObject";
 
 constexpr int DrawerWidth = 350;
 constexpr int MaxDeleteCount = 10;
 
 int FrameTag(const QObject *AFrame)
 {
-    return AFrame ? AFrame->property(TagProperty).toInt() : 0;
+    return AFrame ? AFrame->property(ProductsTagProperty).toInt() : 0;
 }
 
 void SetFrameMark(QObject *AFrame, int AMark, bool AOn)
@@ -74,7 +74,7 @@ void SetFrameMark(QObject *AFrame, int AMark, bool AOn)
     if (!AFrame)
         return;
     const int tag = FrameTag(AFrame);
-    AFrame->setProperty(TagProperty, AOn ? (tag | AMark) : (tag & ~AMark));
+    AFrame->setProperty(ProductsTagProperty, AOn ? (tag | AMark) : (tag & ~AMark));
 }
 
 QIcon ToolIcon(const QString &AName)
@@ -182,10 +182,10 @@ void TChildProducts::CreateActions()
     };
     for (const TActionDef &def : defs)
     {
-        auto *action = new QAction(Tr(def.Text), this);
+        auto *action = new QAction(TrChildProducts(def.Text), this);
         action->setObjectName(QString::fromLatin1(def.Name));
         if (*def.Hint)
-            action->setToolTip(Tr(def.Hint));
+            action->setToolTip(TrChildProducts(def.Hint));
         if (*def.Icon)
             action->setIcon(ToolIcon(QString::fromLatin1(def.Icon)));
         connect(action, &QAction::triggered, this, def.Execute);
@@ -244,7 +244,7 @@ QWidget *TChildProducts::CreateFooter(QWidget *AParent)
     FLbFooter->setObjectName(QStringLiteral("lbFooter"));
     FButtonMoreActions = new QToolButton(footer);
     FButtonMoreActions->setObjectName(QStringLiteral("ButtonMoreActions"));
-    FButtonMoreActions->setToolTip(Tr("More actions"));
+    FButtonMoreActions->setToolTip(TrChildProducts("More actions"));
     FButtonMoreActions->setIcon(ToolIcon(QStringLiteral("PATH_ELLIPSED")));
     FButtonMoreActions->setText(QString());
     FButtonMoreActions->setAutoRaise(true);
@@ -440,7 +440,7 @@ std::unique_ptr<TViewModelChild> TChildProducts::ViewModelClass()
 
 QString TChildProducts::GetViewTitle()
 {
-    return Tr("Products");
+    return TrChildProducts("Products");
 }
 
 TViewModelProducts *TChildProducts::ProductsViewModel() const
@@ -554,7 +554,7 @@ void TChildProducts::AddDetailsTab(const QString &AViewName)
     TFrameBase *frame = AddFrameTab(FTcDetails, AViewName, FBindSourceDBDetails);
     if (!frame)
         return;
-    frame->setProperty(TagObjectProperty,
+    frame->setProperty(ProductsTagObjectProperty,
                        QVariant::fromValue<QObject *>(FTcDetails->widget(FTcDetails->count() - 1)));
     frame->Show();
     FDetailsTabs->Add(AViewName, frame);
@@ -627,7 +627,7 @@ bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
         if (!validator || validator->Validate())
             continue;
         if (ASwitchTab)
-            if (auto *page = qobject_cast<QWidget *>(frame->property(TagObjectProperty).value<QObject *>()))
+            if (auto *page = qobject_cast<QWidget *>(frame->property(ProductsTagObjectProperty).value<QObject *>()))
                 FTcDetails->setCurrentWidget(page);
         result = false;
         if (AStopAtFirst)
@@ -655,7 +655,7 @@ void TChildProducts::SetupView()
     FLinkGridToDataSource = new TLinkGridToDataSource(FGrid, list->ViewData());
     FLinkGridToDataSource->setParent(this);
     FLinkGridToDataSource->setObjectName(QStringLiteral("LinkGridToDataSource"));
-    const auto caption = [](const char *AText) { return QLocale().toUpper(Tr(AText)); };
+    const auto caption = [](const char *AText) { return QLocale().toUpper(TrChildProducts(AText)); };
     const TColumnParams columns[] = {
         TColumnParams::Create(QStringLiteral("id"))
             .SetCaption(QString())
@@ -813,7 +813,7 @@ void TChildProducts::DoUpdateView(const TModelArgs &Args)
 void TChildProducts::SelectionChanged(TSelectColumn *AColumn)
 {
     const int count = AColumn ? int(AColumn->Selected().size()) : 0;
-    FLbFooter->setText(Tr("%d selected").replace(QStringLiteral("%d"), QString::number(count)));
+    FLbFooter->setText(TrChildProducts("%d selected").replace(QStringLiteral("%d"), QString::number(count)));
     FButtonMoreActions->setVisible(count > 0);
     Action(QStringLiteral("aMassChanger"))->setEnabled(count > 0);
     Action(QStringLiteral("aMassChangerVariants"))->setEnabled(count > 0);
@@ -969,7 +969,7 @@ void TChildProducts::AddProductExecute()
         FSelectColumn->UnSelectAll();
     if (QWidget *page = Frame(KDetails)
                             ? qobject_cast<QWidget *>(
-                                  Frame(KDetails)->property(TagObjectProperty).value<QObject *>())
+                                  Frame(KDetails)->property(ProductsTagObjectProperty).value<QObject *>())
                             : nullptr)
         FTcDetails->setCurrentWidget(page);
     if (TViewModelProducts *list = ProductsViewModel())
@@ -989,15 +989,15 @@ void TChildProducts::DeleteProductsExecute()
 {
     if (SelectedCount() >= MaxDeleteCount)
     {
-        ShowMessageDialog(Tr("You need to select fewer than 10 products for deletion"),
+        ShowMessageDialog(TrChildProducts("You need to select fewer than 10 products for deletion"),
                           TMessageDialogParams::Create(TMsgDlgType::mtWarning)
                               .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
                               .DefaultButton(TMsgDlgBtn::mbOK));
         return;
     }
-    if (!ConfirmYesNo(Tr("Are you sure you want to remove product(s) completely?\r\n"
+    if (!ConfirmYesNo(TrChildProducts("Are you sure you want to remove product(s) completely?\r\n"
                          "This can\u2019t be undone."),
-                      Tr("Confirmation")))
+                      TrChildProducts("Confirmation")))
         return;
     if (TViewModelProducts *list = ProductsViewModel())
         list->Delete();
@@ -1072,7 +1072,7 @@ void TChildProducts::MassChangerVariantsExecute()
         AddVariantMassFields(*mass);
         mass->Init();
         mass->SetBottomHint(
-            Tr("Important limitation: you can update variants of up to 250 products at a time."));
+            TrChildProducts("Important limitation: you can update variants of up to 250 products at a time."));
     }
-    ShowToolModal(tool, QIcon(), Tr("Variants Bulk Editor"));
+    ShowToolModal(tool, QIcon(), TrChildProducts("Variants Bulk Editor"));
 }

@@ -16,7 +16,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameFilterProducts(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilterProducts", AText);
 }
@@ -70,9 +70,9 @@ TFrameFilterProducts::TFrameFilterProducts(QWidget *AOwner) : TFrameFilter(AOwne
     status->setObjectName(QStringLiteral("lStatus"));
     auto *row = new QHBoxLayout(status);
     row->setContentsMargins(0, 0, 0, 0);
-    FCbActive = NewStatusBox(status, QStringLiteral("cbActive"), Tr("Active"));
-    FCbDraft = NewStatusBox(status, QStringLiteral("cbDraft"), Tr("Draft"));
-    FCbArchived = NewStatusBox(status, QStringLiteral("cbArchived"), Tr("Archived"));
+    FCbActive = NewStatusBox(status, QStringLiteral("cbActive"), TrFrameFilterProducts("Active"));
+    FCbDraft = NewStatusBox(status, QStringLiteral("cbDraft"), TrFrameFilterProducts("Draft"));
+    FCbArchived = NewStatusBox(status, QStringLiteral("cbArchived"), TrFrameFilterProducts("Archived"));
     row->addWidget(FCbActive);
     row->addWidget(FCbDraft);
     row->addWidget(FCbArchived);
@@ -81,10 +81,10 @@ TFrameFilterProducts::TFrameFilterProducts(QWidget *AOwner) : TFrameFilter(AOwne
     FCbProductTypes = NewList<TQelStyledComboEdit>(QStringLiteral("cbProductTypes"));
 
     QVBoxLayout *layout = ContentLayout();
-    AddExpander(layout, QStringLiteral("ExpanderStatus"), Tr("Status"), status);
-    AddExpander(layout, QStringLiteral("ExpanderVendor"), Tr("Vendor"), FCbVendors);
-    AddExpander(layout, QStringLiteral("ExpanderTag"), Tr("Tag"), FCbProductTags);
-    AddExpander(layout, QStringLiteral("ExpanderProductType"), Tr("Product type"),
+    AddExpander(layout, QStringLiteral("ExpanderStatus"), TrFrameFilterProducts("Status"), status);
+    AddExpander(layout, QStringLiteral("ExpanderVendor"), TrFrameFilterProducts("Vendor"), FCbVendors);
+    AddExpander(layout, QStringLiteral("ExpanderTag"), TrFrameFilterProducts("Tag"), FCbProductTags);
+    AddExpander(layout, QStringLiteral("ExpanderProductType"), TrFrameFilterProducts("Product type"),
                 FCbProductTypes);
 }
 

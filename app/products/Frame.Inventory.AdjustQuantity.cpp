@@ -16,7 +16,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameInventoryAdjustQuantity(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryAdjustQuantity", AText);
 }
@@ -82,11 +82,11 @@ TFrameInventoryAdjustQuantity::TFrameInventoryAdjustQuantity(QWidget *AOwner)
     FNumberBoxAdjQty->setObjectName(QStringLiteral("NumberBoxAdjQty"));
     FNumberBoxNewQty = new qel::TWholeNumberBox;
     FNumberBoxNewQty->setObjectName(QStringLiteral("NumberBoxNewQty"));
-    layout->addWidget(LabelledLine(LayoutClient(), QStringLiteral("Layout1"), Tr("Adjust by"),
+    layout->addWidget(LabelledLine(LayoutClient(), QStringLiteral("Layout1"), TrFrameInventoryAdjustQuantity("Adjust by"),
                                    FNumberBoxAdjQty));
     layout->addSpacing(8);
     layout->addWidget(
-        LabelledLine(LayoutClient(), QStringLiteral("Layout2"), Tr("New"), FNumberBoxNewQty));
+        LabelledLine(LayoutClient(), QStringLiteral("Layout2"), TrFrameInventoryAdjustQuantity("New"), FNumberBoxNewQty));
     layout->addStretch(1);
 
     layout->addWidget(CreateApplyCancelFooter(LayoutClient(), FBtnOk, FBtnCancel));

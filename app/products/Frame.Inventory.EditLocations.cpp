@@ -19,11 +19,6 @@
 
 namespace
 {
-QString Tr(const char *AText)
-{
-    return QCoreApplication::translate("TFrameInventoryEditLocations", AText);
-}
-
 const QString KActivate = QStringLiteral("inventoryActivate");
 const QString KDeactivate = QStringLiteral("inventoryDeactivate");
 constexpr int LocationIDRole = Qt::UserRole + 2; // the item's tag string

@@ -22,7 +22,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameInventoryLevelLocation(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryLevelLocation", AText);
 }
@@ -57,7 +57,7 @@ TFrameInventoryLevelLocation::~TFrameInventoryLevelLocation() = default;
 
 QString TFrameInventoryLevelLocation::GetViewTitle()
 {
-    return Tr("Location");
+    return TrFrameInventoryLevelLocation("Location");
 }
 
 void TFrameInventoryLevelLocation::SetViewModel(TViewModelInventoryLevels *AViewModel,
@@ -118,11 +118,11 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
     if (ShowIDs())
     {
         FGrid->AddRow(key + QStringLiteral("InventoryLevelID"),
-                      readOnlyText().SetCaption(Tr("Inventory Level ID"))
+                      readOnlyText().SetCaption(TrFrameInventoryLevelLocation("Inventory Level ID"))
                           .SetValue(levels->FieldByName(QStringLiteral("id"))->AsString())
                           .SetReadOnly());
         FGrid->AddRow(key + QStringLiteral("LocationID"),
-                      readOnlyText().SetCaption(Tr("Location ID")).SetValue(locationID).SetReadOnly());
+                      readOnlyText().SetCaption(TrFrameInventoryLevelLocation("Location ID")).SetValue(locationID).SetReadOnly());
     }
     const auto wholeNumber = [] {
         return TVerticalGridRowParams::Create(
@@ -130,7 +130,7 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
     };
     FRowAvailable = FGrid->AddRow(
         key + QStringLiteral("available"),
-        wholeNumber().SetCaption(Tr("Available"))
+        wholeNumber().SetCaption(TrFrameInventoryLevelLocation("Available"))
             .SetValue(levels->FieldByName(QStringLiteral("available"))->AsInteger())
             .SetReadOnly());
     // Read-only, yet its arrow opens the adjust pop-up.
@@ -150,7 +150,7 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
     }
     FRowIncoming = FGrid->AddRow(
         key + QStringLiteral("incoming"),
-        wholeNumber().SetCaption(Tr("Incoming"))
+        wholeNumber().SetCaption(TrFrameInventoryLevelLocation("Incoming"))
             .SetValue(levels->FieldByName(QStringLiteral("incoming"))->AsInteger())
             .SetReadOnly());
     ViewEndUpdate();

@@ -15,12 +15,12 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameInventoryMain(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryMain", AText);
 }
 
-const QString KInventoryID = QStringLiteral("inventory_item_id");
+const QString KInventoryItemID = QStringLiteral("inventory_item_id");
 } // namespace
 
 TFrameInventoryMain::TFrameInventoryMain(QWidget *AOwner)
@@ -71,7 +71,7 @@ TFrameInventoryMain::~TFrameInventoryMain()
 
 QString TFrameInventoryMain::GetViewTitle()
 {
-    return Tr("Quantity");
+    return TrFrameInventoryMain("Quantity");
 }
 
 IInterface *TFrameInventoryMain::GetViewModelObject()
@@ -105,20 +105,20 @@ void TFrameInventoryMain::AfterCreateView()
 void TFrameInventoryMain::AddRows()
 {
     if (ShowIDs())
-        LRowInventoryID = FGrid->AddRow(KInventoryID, IDRowParams(Tr("Inventory ID")));
+        LRowInventoryID = FGrid->AddRow(KInventoryItemID, IDRowParams(TrFrameInventoryMain("Inventory ID")));
     FGrid->AddRow(QStringLiteral("tracked"),
                   TVerticalGridRowParams::Create(
                       RowPropertiesClass<TVerticalGridRowCheckBoxProperties>())
-                      .SetCaption(Tr("Track quantity"))
+                      .SetCaption(TrFrameInventoryMain("Track quantity"))
                       .SetValue(true));
     FGrid->AddRow(QStringLiteral("inventoryPolicy"),
-                  InventoryPolicyRowParams(Tr("Out of stock"),
-                                           Tr("Continue selling when out of stock")));
+                  InventoryPolicyRowParams(TrFrameInventoryMain("Out of stock"),
+                                           TrFrameInventoryMain("Continue selling when out of stock")));
     // Shown from the variant only: the quantity changes through the location blocks.
     FGrid->AddRow(QStringLiteral("inventoryQuantity"),
                   TVerticalGridRowParams::Create(
                       RowPropertiesClass<TVerticalGridRowIntEditProperties>())
-                      .SetCaption(Tr("Quantity"))
+                      .SetCaption(TrFrameInventoryMain("Quantity"))
                       .SetValue(0)
                       .SetReadOnly());
 }

@@ -11,7 +11,7 @@
 
 namespace
 {
-const char *const TagObjectProperty = "TagObject";
+const char *const PopupTagObjectProperty = "TagObject";
 } // namespace
 
 TFrameInventoryPopup::TFrameInventoryPopup(QWidget *AOwner, TFrameBase *AContent,
@@ -25,7 +25,7 @@ TFrameInventoryPopup::TFrameInventoryPopup(QWidget *AOwner, TFrameBase *AContent
     if (AContent)
     {
         AContent->setParent(this);
-        AContent->setProperty(TagObjectProperty, QVariant::fromValue<QObject *>(this));
+        AContent->setProperty(PopupTagObjectProperty, QVariant::fromValue<QObject *>(this));
         layout->addWidget(AContent);
         AContent->Show();
     }
@@ -38,7 +38,7 @@ TFrameInventoryPopup *TFrameInventoryPopup::Of(const QWidget *AContent)
     if (!AContent)
         return nullptr;
     return qobject_cast<TFrameInventoryPopup *>(
-        AContent->property(TagObjectProperty).value<QObject *>());
+        AContent->property(PopupTagObjectProperty).value<QObject *>());
 }
 
 bool TFrameInventoryPopup::IsPositive(TModalResult AResult)

@@ -16,7 +16,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameInventoryQuantity(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryQuantity", AText);
 }
@@ -37,7 +37,7 @@ TFrameInventoryQuantity::TFrameInventoryQuantity(QWidget *AOwner)
     bar->setContentsMargins(0, 2, 0, 2);
     FButton1 = new TQelButton(FLayout1);
     FButton1->setObjectName(QStringLiteral("Button1"));
-    FButton1->SetText(Tr("Edit locations"));
+    FButton1->SetText(TrFrameInventoryQuantity("Edit locations"));
     qel::SetStyleLookup(FButton1, QStringLiteral("toolbutton"));
     if (TdmStyles *styles = TdmStyles::Instance())
         FButton1->setIcon(styles->ImageList()->Icon(14));
@@ -57,7 +57,7 @@ TFrameInventoryQuantity::~TFrameInventoryQuantity()
 
 QString TFrameInventoryQuantity::GetViewTitle()
 {
-    return Tr("Quantity");
+    return TrFrameInventoryQuantity("Quantity");
 }
 
 IInterface *TFrameInventoryQuantity::GetViewModelObject()

@@ -22,7 +22,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameProductCollections(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductCollections", AText);
 }
@@ -42,7 +42,7 @@ QWidget *NewCollectionItem(const QString &ATitle)
     remove->setObjectName(QStringLiteral("button_delete"));
     remove->setIcon(QIcon(QPixmap::fromImage(
         qel::PathIconImage(QStringLiteral("PATH_CLOSE"), 16, QColor(0x5b, 0x6b, 0x79)))));
-    remove->setToolTip(Tr("Remove"));
+    remove->setToolTip(TrFrameProductCollections("Remove"));
     remove->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(text, 1);
     layout->addWidget(remove);
@@ -58,7 +58,7 @@ TFrameProductCollections::TFrameProductCollections(QWidget *AOwner)
     layout->setSpacing(10);
     edtSearchCollection = new QLineEdit(LayoutClient());
     edtSearchCollection->setObjectName(QStringLiteral("edtSearchCollection"));
-    edtSearchCollection->setPlaceholderText(Tr("Search for collections"));
+    edtSearchCollection->setPlaceholderText(TrFrameProductCollections("Search for collections"));
     if (auto *presentation = qobject_cast<TStyledAutocompleteEdit *>(qel::SetEditPresentation(
             edtSearchCollection, qel::AutocompleteEditStyleName())))
         presentation->SetModelData(QStringLiteral("on_select_item"),
@@ -100,7 +100,7 @@ TFrameProductCollections::~TFrameProductCollections()
 
 QString TFrameProductCollections::GetViewTitle()
 {
-    return Tr("Collections");
+    return TrFrameProductCollections("Collections");
 }
 
 IInterface *TFrameProductCollections::GetViewModelObject()

@@ -13,7 +13,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameProductDetails(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductDetails", AText);
 }
@@ -41,8 +41,8 @@ TFrameProductDetails::TFrameProductDetails(QWidget *AOwner, QObject *ABindSource
     layout->addWidget(vgData);
     CreateRows();
 
-    RegisterValidation(FTitleEditor, QStringLiteral("title"), Tr("Title"));
-    RegisterValidation(FVendorEditor, QStringLiteral("vendor"), Tr("Vendor"));
+    RegisterValidation(FTitleEditor, QStringLiteral("title"), TrFrameProductDetails("Title"));
+    RegisterValidation(FVendorEditor, QStringLiteral("vendor"), TrFrameProductDetails("Vendor"));
 
     FLinks = new qel::TFrameFieldLinks(this);
     for (const char *field : {"id", "title", "descriptionHtml", "status", "vendor", "productType"})
@@ -64,15 +64,15 @@ void TFrameProductDetails::CreateRows()
     if (AppSettings()->ShowIDs())
         vgData->AddRow(QStringLiteral("id"), TIDEditProperties::DefaultParams());
     vgData->AddRow(QStringLiteral("status"),
-                   params(RowPropertiesClass<TShopifyProductStatusEditProperties>(), Tr("Product status")));
+                   params(RowPropertiesClass<TShopifyProductStatusEditProperties>(), TrFrameProductDetails("Product status")));
     vgData->AddRow(QStringLiteral("title"),
-                   params(RowPropertiesClass<TVerticalGridRowEditProperties>(), Tr("Title")).SetRequired());
+                   params(RowPropertiesClass<TVerticalGridRowEditProperties>(), TrFrameProductDetails("Title")).SetRequired());
     vgData->AddRow(QStringLiteral("descriptionHtml"),
-                   params(RowPropertiesClass<TVerticalGridRowMemoProperties>(), Tr("Description")));
+                   params(RowPropertiesClass<TVerticalGridRowMemoProperties>(), TrFrameProductDetails("Description")));
     vgData->AddRow(QStringLiteral("vendor"),
-                   params(RowPropertiesClass<TShopifyProductVendorEditProperties>(), Tr("Vendor")).SetRequired());
+                   params(RowPropertiesClass<TShopifyProductVendorEditProperties>(), TrFrameProductDetails("Vendor")).SetRequired());
     vgData->AddRow(QStringLiteral("productType"),
-                   params(RowPropertiesClass<TShopifyProductTypeEditProperties>(), Tr("Product type")));
+                   params(RowPropertiesClass<TShopifyProductTypeEditProperties>(), TrFrameProductDetails("Product type")));
     FTitleEditor = vgData->GetRow(QStringLiteral("title"))->InlineEditor();
     FVendorEditor = vgData->GetRow(QStringLiteral("vendor"))->InlineEditor();
 }
@@ -90,7 +90,7 @@ void TFrameProductDetails::RegisterValidation(QWidget *AEditor, const QString &A
 
 QString TFrameProductDetails::GetViewTitle()
 {
-    return Tr("Details");
+    return TrFrameProductDetails("Details");
 }
 
 TViewModelChanges *TFrameProductDetails::ListViewModel() const

@@ -39,14 +39,14 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameProductMedia(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductMedia", AText);
 }
 
 const QString RemoveConfirmation()
 {
-    return Tr("Are you sure you want to remove product media(s) completely?");
+    return TrFrameProductMedia("Are you sure you want to remove product media(s) completely?");
 }
 
 // The style module's image of that index as a button icon; nothing without the module.
@@ -131,14 +131,14 @@ void TFrameProductMedia::CreateControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    FActionAdd = new QAction(ListImage(16), Tr("Add"), this);
-    FActionAddFromURL = new QAction(ListImage(16), Tr("Add from URL"), this);
+    FActionAdd = new QAction(ListImage(16), TrFrameProductMedia("Add"), this);
+    FActionAddFromURL = new QAction(ListImage(16), TrFrameProductMedia("Add from URL"), this);
     FActionDelete = new QAction(PathIcon(QStringLiteral("PATH_DELETE"), QColor(0xc0, 0x39, 0x2b)),
-                                Tr("Delete selected"), this);
+                                TrFrameProductMedia("Delete selected"), this);
     FActionDownload = new QAction(PathIcon(QStringLiteral("PATH_DOWNLOAD"), QColor(0x1f, 0x29, 0x33)),
-                                  Tr("Download"), this);
+                                  TrFrameProductMedia("Download"), this);
     FActionOpenURL = new QAction(PathIcon(QStringLiteral("PATH_OPEN_LINK"), QColor(0x1f, 0x29, 0x33)),
-                                 Tr("Open URL"), this);
+                                 TrFrameProductMedia("Open URL"), this);
     connect(FActionAdd, &QAction::triggered, this, [this] { ActionAddExecute(); });
     connect(FActionAddFromURL, &QAction::triggered, this, [this] { ActionAddFromURLExecute(); });
     connect(FActionDelete, &QAction::triggered, this, [this] { ActionDeleteExecute(); });
@@ -175,7 +175,7 @@ void TFrameProductMedia::CreateControls()
 
 QString TFrameProductMedia::GetViewTitle()
 {
-    return Tr("Media");
+    return TrFrameProductMedia("Media");
 }
 
 IInterface *TFrameProductMedia::GetViewModelObject()
@@ -336,19 +336,19 @@ void TFrameProductMedia::ActionAddFromURLExecute()
     const QPointer<TFrameProductMedia> self(this);
     // The prompt's line break puts its label above the edit.
     TAppDialogs::InputDialog(
-        this, Tr("Add file from URL"),
+        this, TrFrameProductMedia("Add file from URL"),
         [](TAppDialogs *ADialog, bool &ACanClose, QString &AMessage) {
             if (ADialog->GetValue(0).trimmed().isEmpty())
             {
                 ACanClose = false;
-                AMessage = Tr("URL can't be blank");
+                AMessage = TrFrameProductMedia("URL can't be blank");
             }
         },
         [self](TModalResult AModalResult, const QStringList &AValues) {
             if (self && AModalResult == mrOk)
                 self->FViewModel->ProductMediaAddURL({AValues.value(0).trimmed()});
         },
-        {QString()}, {Tr("Image, YouTube, or Vimeo URL") + QStringLiteral("\r\n")});
+        {QString()}, {TrFrameProductMedia("Image, YouTube, or Vimeo URL") + QStringLiteral("\r\n")});
 }
 
 void TFrameProductMedia::ActionDeleteExecute()
@@ -377,7 +377,7 @@ void TFrameProductMedia::ActionDownloadExecute()
         item->FileName().isEmpty() ? TUtils::Url2FileName(item->URL()) : item->FileName();
     qel::TFileDialogRequest request;
     request.Save = true;
-    request.Title = Tr("Download");
+    request.Title = TrFrameProductMedia("Download");
     request.FileName = name;
     request.DefaultExt = QFileInfo(name).suffix();
     const QStringList files = qel::ShowFileDialog(request);
@@ -389,7 +389,7 @@ void TFrameProductMedia::ActionDownloadExecute()
         QString error;
         if (DownloadMedia(url, target, error))
             return;
-        TMainThread::Queue([error] { ShowErrorToast(Tr("Unable to download the file: %1").arg(error)); });
+        TMainThread::Queue([error] { ShowErrorToast(TrFrameProductMedia("Unable to download the file: %1").arg(error)); });
     });
 }
 

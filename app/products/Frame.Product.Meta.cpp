@@ -12,7 +12,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameProductMeta(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductMeta", AText);
 }
@@ -96,19 +96,19 @@ TFrameProductMeta::TFrameProductMeta(QWidget *AOwner, QObject *ABindSource)
 
     vgData->AddRow(QStringLiteral("seo_title"),
                    TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
-                       .SetCaption(Tr("Page title")));
+                       .SetCaption(TrFrameProductMeta("Page title")));
     vgData->AddRow(QStringLiteral("seo_description"),
                    TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowMemoProperties>())
-                       .SetCaption(Tr("Meta description")));
+                       .SetCaption(TrFrameProductMeta("Meta description")));
     // A row caption is plain text: one "&".
     vgData->AddRow(QStringLiteral("handle"),
                    TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
-                       .SetCaption(Tr("URL & handle")));
+                       .SetCaption(TrFrameProductMeta("URL & handle")));
     vgData->AddRow(QStringLiteral("tags"),
                    TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyProductTagsEditProperties>())
-                       .SetCaption(Tr("Tags")));
+                       .SetCaption(TrFrameProductMeta("Tags")));
     if (auto *title = qobject_cast<QLineEdit *>(vgData->GetRow(QStringLiteral("seo_title"))->InlineEditor()))
-        title->setPlaceholderText(Tr("Page title"));
+        title->setPlaceholderText(TrFrameProductMeta("Page title"));
     if (QWidget *memo = vgData->GetRow(QStringLiteral("seo_description"))->InlineEditor())
         memo->setFixedHeight(80);
 
@@ -123,7 +123,7 @@ TFrameProductMeta::~TFrameProductMeta() = default;
 QString TFrameProductMeta::GetViewTitle()
 {
     // A tab text: "&&" shows one "&".
-    return Tr("SEO && Tags");
+    return TrFrameProductMeta("SEO && Tags");
 }
 
 void TFrameProductMeta::DoSetBindSourceDB(QObject *AValue)

@@ -19,7 +19,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameProductOptions(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductOptions", AText);
 }
@@ -59,7 +59,7 @@ TFrameProductOptions::TFrameProductOptions(QWidget *AOwner)
 {
     const QIcon addIcon = TdmStyles::Instance() ? TdmStyles::Instance()->ImageList()->Icon(16) : QIcon();
     // Adding options is not offered: the action shows its buttons and adds nothing.
-    FActionAddOption = new QAction(addIcon, Tr("Add option"), this);
+    FActionAddOption = new QAction(addIcon, TrFrameProductOptions("Add option"), this);
 
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +95,7 @@ TFrameProductOptions::TFrameProductOptions(QWidget *AOwner)
 
     auto *values = new QVBoxLayout;
     values->setSpacing(8);
-    edtOptionName = NewEditWithLabel(LayoutClient(), Tr("Option name"));
+    edtOptionName = NewEditWithLabel(LayoutClient(), TrFrameProductOptions("Option name"));
     edtOptionName->setObjectName(QStringLiteral("edtOptionName"));
     edtOptionName->setReadOnly(true);
     lbValues = new QListWidget(LayoutClient());
@@ -130,7 +130,7 @@ TFrameProductOptions::~TFrameProductOptions()
 
 QString TFrameProductOptions::GetViewTitle()
 {
-    return Tr("Options");
+    return TrFrameProductOptions("Options");
 }
 
 void TFrameProductOptions::DoUpdateView(const TModelArgs &Args)

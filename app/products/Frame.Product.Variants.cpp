@@ -22,12 +22,12 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameProductVariants(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductVariants", AText);
 }
 
-const QString KInventoryID = QStringLiteral("inventory_item_id");
+const QString KVariantInventoryItemID = QStringLiteral("inventory_item_id");
 const QString KHSCode = QStringLiteral("harmonizedSystemCode");
 
 TQelKeyVerticalGrid *NewDetailGrid(QWidget *AParent)
@@ -85,7 +85,7 @@ TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
     tabLayout->setContentsMargins(0, 0, 0, 0);
     FVariantDetails = NewDetailGrid(tab);
     tabLayout->addWidget(FVariantDetails);
-    FTabControlDetail->addTab(tab, Tr("Variant Details"));
+    FTabControlDetail->addTab(tab, TrFrameProductVariants("Variant Details"));
     if (TdmStyles *styles = TdmStyles::Instance())
         FTabControlDetail->setTabIcon(0, styles->ImageList()->Icon(4));
     FSplVarDetails->addWidget(FTabControlDetail);
@@ -149,30 +149,30 @@ void TFrameProductVariants::AddDetailRows()
     };
     TQelKeyVerticalGrid *grid = FVariantDetails;
     if (ShowIDs())
-        grid->AddRow(QStringLiteral("id"), IDRowParams(Tr("ID")));
-    grid->AddRow(QStringLiteral("title"), text().SetCaption(Tr("Options name")));
-    grid->AddRow(QStringLiteral("sku"), text().SetCaption(Tr("SKU")));
+        grid->AddRow(QStringLiteral("id"), IDRowParams(TrFrameProductVariants("ID")));
+    grid->AddRow(QStringLiteral("title"), text().SetCaption(TrFrameProductVariants("Options name")));
+    grid->AddRow(QStringLiteral("sku"), text().SetCaption(TrFrameProductVariants("SKU")));
     grid->AddRow(QStringLiteral("barcode"),
-                 text().SetCaption(Tr("Barcode")).SetDetails(Tr("ISBN, UPC, GTIN, etc.")));
+                 text().SetCaption(TrFrameProductVariants("Barcode")).SetDetails(TrFrameProductVariants("ISBN, UPC, GTIN, etc.")));
     TQelVerticalGridRow *price =
-        grid->AddRow(QStringLiteral("price"), PriceRowParams(Tr("Price")).SetRequired());
+        grid->AddRow(QStringLiteral("price"), PriceRowParams(TrFrameProductVariants("Price")).SetRequired());
     if (price && price->InlineEditor())
         FValidator->AddControl(price->InlineEditor(),
-                               {std::make_shared<TEmptyTextValidator>(Tr("Price"))}, QString(),
+                               {std::make_shared<TEmptyTextValidator>(TrFrameProductVariants("Price"))}, QString(),
                                nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"));
-    grid->AddRow(QStringLiteral("compareAtPrice"), PriceRowParams(Tr("Compare at price")));
-    grid->AddRow(QStringLiteral("unitCost"), PriceRowParams(Tr("Cost per item")));
+    grid->AddRow(QStringLiteral("compareAtPrice"), PriceRowParams(TrFrameProductVariants("Compare at price")));
+    grid->AddRow(QStringLiteral("unitCost"), PriceRowParams(TrFrameProductVariants("Cost per item")));
     grid->AddRow(QStringLiteral("taxable"),
-                 check().SetCaption(Tr("Charge tax on this variant"))
-                     .SetDetails(Tr("Not displayed for customers"))
+                 check().SetCaption(TrFrameProductVariants("Charge tax on this variant"))
+                     .SetDetails(TrFrameProductVariants("Not displayed for customers"))
                      .SetValue(true));
     grid->AddRow(QStringLiteral("requiresShipping"),
-                 check().SetCaption(Tr("Physical product")).SetValue(true));
-    grid->AddRow(QStringLiteral("weight"), WeightRowParams(Tr("Weight")));
+                 check().SetCaption(TrFrameProductVariants("Physical product")).SetValue(true));
+    grid->AddRow(QStringLiteral("weight"), WeightRowParams(TrFrameProductVariants("Weight")));
     grid->AddRow(QStringLiteral("countryCodeOfOrigin"),
-                 CountryRowParams(Tr("Country/Region of origin")));
+                 CountryRowParams(TrFrameProductVariants("Country/Region of origin")));
     grid->AddRow(KHSCode,
-                 text().SetCaption(Tr("HS code")).SetDetails(Tr("HS (Harmonized System) code")));
+                 text().SetCaption(TrFrameProductVariants("HS code")).SetDetails(TrFrameProductVariants("HS (Harmonized System) code")));
 }
 
 void TFrameProductVariants::CreateInventoryFrame()
@@ -212,7 +212,7 @@ void TFrameProductVariants::SetupGridColumns()
         FBindingsList = new TBindingsList(this);
         FLinkGridToDS = CreateLinkGridToDataSource(FBindingsList, FDataG, FViewModel->ViewData());
     }
-    const auto caption = [](const char *AText) { return Tr(AText).toUpper(); };
+    const auto caption = [](const char *AText) { return TrFrameProductVariants(AText).toUpper(); };
     AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("image"))
                                          .SetCaption(QString())
                                          .SetColumnStyle(QStringLiteral("ColumnThumb"))
@@ -291,7 +291,7 @@ void TFrameProductVariants::SetupHSCode()
             data->FieldByName(KHSCode)->SetValue(text);
         }
         if (const auto center = GetNotificationCenter())
-            center->ShowWarning(Tr("HS code can't be more than 13 numbers long."), Tr("Validate"));
+            center->ShowWarning(TrFrameProductVariants("HS code can't be more than 13 numbers long."), TrFrameProductVariants("Validate"));
     });
 }
 
@@ -300,7 +300,7 @@ QString TFrameProductVariants::FocusedInventoryID() const
     TQelDataSet *data = FViewModel->ViewData();
     if (!data->Active() || data->IsEmpty())
         return QString();
-    const TQelField *field = data->FieldByName(KInventoryID);
+    const TQelField *field = data->FieldByName(KVariantInventoryItemID);
     return field->IsNull() ? QString() : field->AsString();
 }
 

@@ -17,7 +17,7 @@ namespace
 {
 const QString FailedStatus = QStringLiteral("FAILED");
 
-QString Tr(const char *AText)
+QString TrShopifyListBoxItemImage(const char *AText)
 {
     return QCoreApplication::translate("TShopifyImageListBoxItem", AText);
 }
@@ -170,7 +170,7 @@ TShopifyImageListBoxItem::TShopifyImageListBoxItem(QWidget *AParent)
     FDeleteButton->setObjectName(QStringLiteral("button_delete"));
     FDeleteButton->setIcon(
         QIcon(QPixmap::fromImage(qel::PathIconImage(QStringLiteral("PATH_DELETE"), 20, QColor(0xc0, 0x39, 0x2b)))));
-    FDeleteButton->setToolTip(Tr("Remove"));
+    FDeleteButton->setToolTip(TrShopifyListBoxItemImage("Remove"));
     FDeleteButton->setFocusPolicy(Qt::NoFocus);
     connect(FDeleteButton, &QToolButton::clicked, this, [this] {
         if (FOnDelete)
@@ -214,7 +214,7 @@ void TShopifyImageListBoxItem::ApplyStyle()
         return;
     LoadPicture();
     const bool failed = Status() == FailedStatus;
-    FFileNameText->setText(failed ? Tr("Failed media") : FPreviewFileName);
+    FFileNameText->setText(failed ? TrShopifyListBoxItemImage("Failed media") : FPreviewFileName);
     FFileNameText->setStyleSheet(failed ? QStringLiteral("color: #ff0000;") : QString());
     FAltTextText->setText(FAltText);
 

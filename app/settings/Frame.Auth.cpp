@@ -16,7 +16,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameAuth(const char *AText)
 {
     return QCoreApplication::translate("TFrameAuth", AText);
 }
@@ -37,30 +37,30 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
     resize(600, 229);
     pnlClient = qel::CreateSettingsCard(this, 245);
     qel::AddSettingsHeader(
-        pnlClient, Tr("Connect to Shopify"),
-        Tr("Specify your private app credentials to start working with your Shopify store."),
+        pnlClient, TrFrameAuth("Connect to Shopify"),
+        TrFrameAuth("Specify your private app credentials to start working with your Shopify store."),
         &lblHeaderTitle, &lblHeaderDescr);
 
     edtStore = new QLineEdit;
     edtStore->setObjectName(QStringLiteral("edtStore"));
     qel::SetStyleLookup(edtStore, QStringLiteral("edit.with.suffix"));
     qel::SetEditSuffix(edtStore, qel::ShopifyAdminDomain());
-    qel::AddSettingsRow(pnlClient, QStringLiteral("lStoreName"), Tr("Shop name"), edtStore,
+    qel::AddSettingsRow(pnlClient, QStringLiteral("lStoreName"), TrFrameAuth("Shop name"), edtStore,
                         &lblStoreName);
     lblStoreName->setObjectName(QStringLiteral("lblStoreName"));
 
     edtApiKey = new QLineEdit;
     edtApiKey->setObjectName(QStringLiteral("edtApiKey"));
-    lApiKey = qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), Tr("API Key"), edtApiKey);
+    lApiKey = qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), TrFrameAuth("API Key"), edtApiKey);
     lApiKey->setVisible(false);
 
     edtPassword = new QLineEdit;
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     qel::AddShowPasswordButton(edtPassword);
-    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiPass"), Tr("Password"), edtPassword,
+    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiPass"), TrFrameAuth("Password"), edtPassword,
                         &lblPassword);
     lblPassword->setObjectName(QStringLiteral("lblPassword"));
-    lblPassword->setText(Tr("Admin API access token"));
+    lblPassword->setText(TrFrameAuth("Admin API access token"));
 
     auto *cardLayout = static_cast<QVBoxLayout *>(pnlClient->layout());
     cardLayout->addStretch(1);
@@ -76,13 +76,13 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
     qel::SetStyleLookup(btnOk, QStringLiteral("button.green"));
     btnOk->setVisible(false);
     btnExit = AddButton(lButtons, buttons, QStringLiteral("btnExit"), 70);
-    btnExit->setText(Tr("Exit"));
+    btnExit->setText(TrFrameAuth("Exit"));
     btnExit->setVisible(false);
     cardLayout->addWidget(lButtons);
 
-    aTestConect = new QAction(Tr("Connect"), this);
+    aTestConect = new QAction(TrFrameAuth("Connect"), this);
     aTestConect->setObjectName(QStringLiteral("aTestConect"));
-    aConnectAndApply = new QAction(Tr("Connect && Apply"), this);
+    aConnectAndApply = new QAction(TrFrameAuth("Connect && Apply"), this);
     aConnectAndApply->setObjectName(QStringLiteral("aConnectAndApply"));
     qel::LinkButtonToAction(btnTestConnect, aTestConect);
     qel::LinkButtonToAction(btnOk, aConnectAndApply);
@@ -97,7 +97,7 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
 
 QString TFrameAuth::GetViewTitle()
 {
-    return Tr("Store connection");
+    return TrFrameAuth("Store connection");
 }
 
 void TFrameAuth::DoSettingsToControls(TConfigItem *AItem)

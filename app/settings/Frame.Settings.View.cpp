@@ -15,7 +15,7 @@
 
 namespace
 {
-QString Tr(const char *AText)
+QString TrFrameSettingsView(const char *AText)
 {
     return QCoreApplication::translate("TFrameSettingView", AText);
 }
@@ -26,17 +26,17 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
 {
     resize(600, 229);
     pnlClient = qel::CreateSettingsCard(this, 245);
-    qel::AddSettingsHeader(pnlClient, Tr("View"), Tr("Setting views and additional options"));
+    qel::AddSettingsHeader(pnlClient, TrFrameSettingsView("View"), TrFrameSettingsView("Setting views and additional options"));
 
     CheckBoxShowIDs = new TQelCheckBox;
     CheckBoxShowIDs->setObjectName(QStringLiteral("CheckBoxShowIDs"));
-    qel::AddSettingsRow(pnlClient, QStringLiteral("LayoutShowIDs"), Tr("Show IDs"),
+    qel::AddSettingsRow(pnlClient, QStringLiteral("LayoutShowIDs"), TrFrameSettingsView("Show IDs"),
                         CheckBoxShowIDs);
     CheckBoxShowIDs->SetOnChange([this](QObject *) { CheckBoxShowIDsChange(); });
 
     auto *edtApiKey = new QLineEdit;
     edtApiKey->setObjectName(QStringLiteral("edtApiKey"));
-    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), Tr("API Key"), edtApiKey)
+    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), TrFrameSettingsView("API Key"), edtApiKey)
         ->setVisible(false);
 
     auto *cardLayout = static_cast<QVBoxLayout *>(pnlClient->layout());
@@ -54,14 +54,14 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
     qel::SetStyleLookup(btnOk, QStringLiteral("button.green"));
     btnOk->setVisible(false);
     buttons->addWidget(btnOk);
-    btnExit = new QPushButton(Tr("Exit"), lButtons);
+    btnExit = new QPushButton(TrFrameSettingsView("Exit"), lButtons);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setFixedSize(70, 28);
     btnExit->setVisible(false);
     buttons->addWidget(btnExit);
     cardLayout->addWidget(lButtons);
 
-    aConnectAndApply = new QAction(Tr("Connect && Apply"), this);
+    aConnectAndApply = new QAction(TrFrameSettingsView("Connect && Apply"), this);
     aConnectAndApply->setObjectName(QStringLiteral("aConnectAndApply"));
     qel::LinkButtonToAction(btnOk, aConnectAndApply);
     connect(aConnectAndApply, &QAction::triggered, this, [this] { ConnectAndApply(); });
@@ -70,7 +70,7 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
 
 QString TFrameSettingView::GetViewTitle()
 {
-    return Tr("View settings");
+    return TrFrameSettingsView("View settings");
 }
 
 void TFrameSettingView::DoSettingsToControls(TConfigItem *AItem)

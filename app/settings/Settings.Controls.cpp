@@ -21,8 +21,8 @@ namespace
 constexpr int CardPadding = 24;
 constexpr int HeaderHeight = 45;
 constexpr int HeaderGap = 16;
-constexpr int RowHeight = 30;
-constexpr int RowGap = 8;
+constexpr int ControlRowHeight = 30;
+constexpr int ControlRowGap = 8;
 constexpr int LabelWidth = 190;
 constexpr int SuffixGap = 8;
 
@@ -113,7 +113,7 @@ QWidget *AddSettingsRow(QWidget *ACard, const QString &AName, const QString &ACa
 {
     auto *row = new QWidget(ACard);
     row->setObjectName(AName);
-    row->setFixedHeight(RowHeight);
+    row->setFixedHeight(ControlRowHeight);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -123,11 +123,11 @@ QWidget *AddSettingsRow(QWidget *ACard, const QString &AName, const QString &ACa
     label->setFixedWidth(LabelWidth);
     layout->addWidget(label);
     AEditor->setParent(row);
-    AEditor->setFixedHeight(RowHeight);
+    AEditor->setFixedHeight(ControlRowHeight);
     layout->addWidget(AEditor, 1);
     auto *cardLayout = static_cast<QVBoxLayout *>(ACard->layout());
     cardLayout->addWidget(row);
-    cardLayout->addSpacing(RowGap);
+    cardLayout->addSpacing(ControlRowGap);
     if (ALabel)
         *ALabel = label;
     return row;

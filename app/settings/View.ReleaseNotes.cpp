@@ -39,7 +39,7 @@ namespace
 QMutex GUpdaterDirLock;
 QString GUpdaterDir;
 
-QString Tr(const char *AText)
+QString TrViewReleaseNotes(const char *AText)
 {
     return QCoreApplication::translate("TViewReleaseNotes", AText);
 }
@@ -107,7 +107,7 @@ TViewReleaseNotes::TViewReleaseNotes(QWidget *AOwner) : TViewContent(AOwner)
     lHeader->setFixedHeight(32);
     auto *header = new QHBoxLayout(lHeader);
     header->setContentsMargins(0, 0, 0, 0);
-    auto *lblCaption = new QLabel(Tr("Release notes"), lHeader);
+    auto *lblCaption = new QLabel(TrViewReleaseNotes("Release notes"), lHeader);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     header->addWidget(lblCaption, 1);
     btnClose = new QPushButton(QStringLiteral("X"), lHeader);
@@ -137,14 +137,14 @@ TViewReleaseNotes::TViewReleaseNotes(QWidget *AOwner) : TViewContent(AOwner)
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(16);
     bottom->addStretch(1);
-    btnDownload = new QPushButton(Tr("Download now"), lBottom);
+    btnDownload = new QPushButton(TrViewReleaseNotes("Download now"), lBottom);
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
     qel::SetStyleLookup(btnDownload, QStringLiteral("button.green"));
     btnDownload->setFixedSize(140, 32);
     btnDownload->setIcon(QIcon(QPixmap::fromImage(
         qel::PathIconImage(QStringLiteral("PATH_DOWNLOAD"), 16, Qt::white))));
     bottom->addWidget(btnDownload);
-    btnCancel = new QPushButton(Tr("Cancel"), lBottom);
+    btnCancel = new QPushButton(TrViewReleaseNotes("Cancel"), lBottom);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setFixedSize(80, 32);
     bottom->addWidget(btnCancel);

@@ -33,10 +33,10 @@ constexpr int NormalHeight = 600;
 constexpr int FirstRunWidth = 600;
 constexpr int FirstRunHeight = 400;
 constexpr int ClientPadding = 16;
-constexpr int RowHeight = 32;
-constexpr int RowGap = 16;
+constexpr int SettingsRowHeight = 32;
+constexpr int SettingsRowGap = 16;
 
-QString Tr(const char *AText)
+QString TrViewSettings(const char *AText)
 {
     return QCoreApplication::translate("TViewSettings", AText);
 }
@@ -76,10 +76,10 @@ TViewSettings::TViewSettings(QWidget *AOwner) : TViewContent(AOwner)
     FViewModel->SetMessageSender([this](int AMessageID) { OnViewModelMessage(AMessageID); });
     CreateActions();
     CreateLayout();
-    AddPage(Tr("Store connection"), QStringLiteral("path_store_connection"),
+    AddPage(TrViewSettings("Store connection"), QStringLiteral("path_store_connection"),
             QStringLiteral("TFrameAuth"));
     // Without this page nobody could turn on the grids' ID rows.
-    AddPage(Tr("View settings"), QStringLiteral("path_view"), QStringLiteral("TFrameSettingView"));
+    AddPage(TrViewSettings("View settings"), QStringLiteral("path_view"), QStringLiteral("TFrameSettingView"));
     lbMenu->setCurrentRow(0);
     TListBoxHotTrack::Instance().ApplyHotTrack(lbMenu, QStringLiteral("list.item.menu.hover"),
                                                QStringLiteral("list.item.menu"));
@@ -102,11 +102,11 @@ void TViewSettings::CreateActions()
         action->setObjectName(QString::fromLatin1(AName));
         return action;
     };
-    aCancel = make("aCancel", Tr("Cancel"));
-    aApply = make("aApply", Tr("Save && Connect"));
-    aAddNew = make("aAddNew", Tr("Add new connection"));
-    aRename = make("aRename", Tr("Rename selected connection"));
-    aDelete = make("aDelete", Tr("Delete selected connection"));
+    aCancel = make("aCancel", TrViewSettings("Cancel"));
+    aApply = make("aApply", TrViewSettings("Save && Connect"));
+    aAddNew = make("aAddNew", TrViewSettings("Add new connection"));
+    aRename = make("aRename", TrViewSettings("Rename selected connection"));
+    aDelete = make("aDelete", TrViewSettings("Delete selected connection"));
     connect(aCancel, &QAction::triggered, this, [this] { Hide(); });
     connect(aApply, &QAction::triggered, this, [this] { aApplyExecute(); });
     connect(aAddNew, &QAction::triggered, this, [this] { aAddNewExecute(); });
@@ -130,16 +130,16 @@ void TViewSettings::CreateLayout()
 
     QBoxLayout *header = nullptr;
     lHeader = NewBox(lViewData, QStringLiteral("lHeader"), false, &header);
-    lHeader->setFixedHeight(RowHeight);
-    btnBack = new QPushButton(Tr("Back"), lHeader);
+    lHeader->setFixedHeight(SettingsRowHeight);
+    btnBack = new QPushButton(TrViewSettings("Back"), lHeader);
     btnBack->setObjectName(QStringLiteral("btnBack"));
     qel::SetStyleLookup(btnBack, QStringLiteral("button.back"));
-    btnBack->setFixedSize(150, RowHeight);
+    btnBack->setFixedSize(150, SettingsRowHeight);
     connect(btnBack, &QPushButton::clicked, this, [this] { Hide(); });
     header->addWidget(btnBack);
     header->addStretch(1);
     data->addWidget(lHeader);
-    data->addSpacing(RowGap);
+    data->addSpacing(SettingsRowGap);
 
     QBoxLayout *body = nullptr;
     QWidget *lBody = NewBox(lViewData, QStringLiteral("lBody"), false, &body);
@@ -148,7 +148,7 @@ void TViewSettings::CreateLayout()
     QBoxLayout *menu = nullptr;
     lMenu = NewBox(lBody, QStringLiteral("lMenu"), true, &menu);
     lMenu->setFixedWidth(200);
-    lblMenu = new QLabel(Tr("Settings"), lMenu);
+    lblMenu = new QLabel(TrViewSettings("Settings"), lMenu);
     lblMenu->setObjectName(QStringLiteral("lblMenu"));
     menu->addWidget(lblMenu);
     menu->addSpacing(8);
@@ -159,7 +159,7 @@ void TViewSettings::CreateLayout()
     connect(lbMenu, &QListWidget::currentRowChanged, this, [this] { lbMenuChange(); });
     menu->addWidget(lbMenu, 1);
     body->addWidget(lMenu);
-    body->addSpacing(RowGap);
+    body->addSpacing(SettingsRowGap);
 
     QBoxLayout *content = nullptr;
     lContent = NewBox(lBody, QStringLiteral("lContent"), true, &content);
@@ -167,14 +167,14 @@ void TViewSettings::CreateLayout()
 
     QBoxLayout *configs = nullptr;
     lConfigList = NewBox(lContent, QStringLiteral("lConfigList"), false, &configs);
-    lConfigList->setFixedHeight(RowHeight);
+    lConfigList->setFixedHeight(SettingsRowHeight);
     configs->setSpacing(8);
-    lblConfigName = new QLabel(Tr("Name"), lConfigList);
+    lblConfigName = new QLabel(TrViewSettings("Name"), lConfigList);
     lblConfigName->setObjectName(QStringLiteral("lblConfigName"));
     configs->addWidget(lblConfigName);
     cbConfigName = new TQelComboBox(lConfigList);
     cbConfigName->setObjectName(QStringLiteral("cbConfigName"));
-    cbConfigName->setFixedHeight(RowHeight);
+    cbConfigName->setFixedHeight(SettingsRowHeight);
     connect(cbConfigName, &QComboBox::currentIndexChanged, this, [this] { cbConfigNameChange(); });
     configs->addWidget(cbConfigName, 1);
     btnNewConnection = new QPushButton(lConfigList);
@@ -183,17 +183,17 @@ void TViewSettings::CreateLayout()
     // 150 wide as designed, wider when the caption needs it (fonts differ between desktops).
     btnNewConnection->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     btnNewConnection->setMinimumWidth(150);
-    btnNewConnection->setFixedHeight(RowHeight);
+    btnNewConnection->setFixedHeight(SettingsRowHeight);
     qel::LinkButtonToAction(btnNewConnection, aAddNew);
     configs->addWidget(btnNewConnection);
     btnMore = new QPushButton(QStringLiteral("..."), lConfigList);
     btnMore->setObjectName(QStringLiteral("btnMore"));
     qel::SetStyleLookup(btnMore, QStringLiteral("button.more"));
-    btnMore->setFixedSize(RowHeight, RowHeight);
+    btnMore->setFixedSize(SettingsRowHeight, SettingsRowHeight);
     connect(btnMore, &QPushButton::clicked, this, [this] { btnMoreClick(); });
     configs->addWidget(btnMore);
     content->addWidget(lConfigList);
-    content->addSpacing(RowGap);
+    content->addSpacing(SettingsRowGap);
 
     QBoxLayout *logo = nullptr;
     lLogo = NewBox(lContent, QStringLiteral("lLogo"), false, &logo);
@@ -230,23 +230,23 @@ void TViewSettings::CreateLayout()
     footerRow->setContentsMargins(24, 0, 24, 0);
     footerRow->setSpacing(16);
     auto *footerText = new QLabel(
-        Tr("Specify API credentials (Shopify private app) and connect to your Shopify store."),
+        TrViewSettings("Specify API credentials (Shopify private app) and connect to your Shopify store."),
         pnlFooter);
     footerText->setObjectName(QStringLiteral("lblFooter"));
     footerText->setWordWrap(true);
     footerRow->addWidget(footerText, 1);
     btnCancel = new QPushButton(pnlFooter);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setFixedSize(100, RowHeight);
+    btnCancel->setFixedSize(100, SettingsRowHeight);
     qel::LinkButtonToAction(btnCancel, aCancel);
     footerRow->addWidget(btnCancel);
     btnApply = new QPushButton(pnlFooter);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     qel::SetStyleLookup(btnApply, QStringLiteral("button.green"));
-    btnApply->setFixedSize(150, RowHeight);
+    btnApply->setFixedSize(150, SettingsRowHeight);
     qel::LinkButtonToAction(btnApply, aApply);
     footerRow->addWidget(btnApply);
-    data->addSpacing(RowGap);
+    data->addSpacing(SettingsRowGap);
     data->addWidget(lFooter);
 
     pmActions = new QMenu(this);
@@ -316,7 +316,7 @@ void TViewSettings::DoShow()
     PagesToControls();
     if (SettingsMode() == TAppSettingsMode::FirstRun)
     {
-        AddConnection(Tr("My Store Configuration"));
+        AddConnection(TrViewSettings("My Store Configuration"));
         if (const QString error = AppSettings()->LoadError(); !error.isEmpty())
             if (const auto center = NotificationCenter())
                 center->ShowWarning(error);
@@ -442,14 +442,14 @@ void TViewSettings::ValidateName(TAppDialogs *ADialog, bool &ACanClose, QString 
     ACanClose = !name.trimmed().isEmpty();
     if (!ACanClose)
     {
-        AMessage = Tr("Connection name cannot be empty!");
+        AMessage = TrViewSettings("Connection name cannot be empty!");
         return;
     }
     const TAppSettings &settings = FViewModel->Settings();
     for (int i = 0; i < settings.ItemCount() && ACanClose; ++i)
         ACanClose = !settings.Items(i)->GetEqualName(name);
     if (!ACanClose)
-        AMessage = Tr("Connection with name [%1] already exists!").arg(name);
+        AMessage = TrViewSettings("Connection with name [%1] already exists!").arg(name);
 }
 
 void TViewSettings::AddConnection(const QString &AConfigName)
@@ -470,7 +470,7 @@ void TViewSettings::AddConnection(const QString &AConfigName)
 void TViewSettings::aAddNewExecute()
 {
     TAppDialogs::InputDialog(
-        this, Tr("New connection name"),
+        this, TrViewSettings("New connection name"),
         [this](TAppDialogs *ADialog, bool &ACanClose, QString &AMessage) {
             ValidateName(ADialog, ACanClose, AMessage);
         },
@@ -478,7 +478,7 @@ void TViewSettings::aAddNewExecute()
             if (AResult == mrOk && !AValues.isEmpty())
                 AddConnection(AValues.first());
         },
-        {QString()}, {Tr("Connection name")});
+        {QString()}, {TrViewSettings("Connection name")});
 }
 
 void TViewSettings::aRenameExecute()
@@ -486,7 +486,7 @@ void TViewSettings::aRenameExecute()
     if (!FViewModel->ActiveConfig())
         return;
     TAppDialogs::InputDialog(
-        this, Tr("Rename connection"),
+        this, TrViewSettings("Rename connection"),
         [this](TAppDialogs *ADialog, bool &ACanClose, QString &AMessage) {
             ValidateName(ADialog, ACanClose, AMessage);
         },
@@ -499,7 +499,7 @@ void TViewSettings::aRenameExecute()
             FConfigNameChange.EnableUpdate();
             UpdateActions();
         },
-        {FViewModel->ActiveConfigName()}, {Tr("Connection name")});
+        {FViewModel->ActiveConfigName()}, {TrViewSettings("Connection name")});
 }
 
 void TViewSettings::aDeleteExecute()

@@ -26,15 +26,15 @@ constexpr int PanelPadding = 24;
 constexpr int CaptionHeight = 32;
 constexpr int SectionGap = 32; // bottom margin of the caption row and of the rows' area
 constexpr int FooterHeight = 32;
-constexpr int RowHeight = 28;
+constexpr int DialogRowHeight = 28;
 constexpr int MultiLineRowHeight = 56;
-constexpr int RowGap = 16;
+constexpr int DialogRowGap = 16;
 constexpr int LabelGap = 8;
 constexpr int LabelExtra = 16;
 constexpr int ButtonWidth = 90;
 constexpr int ButtonGap = 16;
 
-QString Tr(const char *AText)
+QString TrShopifyDialogs(const char *AText)
 {
     return QCoreApplication::translate("TAppDialogs", AText);
 }
@@ -141,10 +141,10 @@ TAppDialogs::TAppDialogs(QWidget *AOwner)
     footerLayout->setContentsMargins(0, 0, 0, 0);
     footerLayout->setSpacing(ButtonGap);
     footerLayout->addStretch(1);
-    btnOk = new QPushButton(Tr("Ok"), lFooter);
+    btnOk = new QPushButton(TrShopifyDialogs("Ok"), lFooter);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     qel::SetStyleLookup(btnOk, QStringLiteral("button.green"));
-    btnCancel = new QPushButton(Tr("Cancel"), lFooter);
+    btnCancel = new QPushButton(TrShopifyDialogs("Cancel"), lFooter);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     qel::SetStyleLookup(btnCancel, QStringLiteral("button.cancel"));
     for (QPushButton *button : {btnOk, btnCancel})
@@ -218,7 +218,7 @@ void TAppDialogs::AddRow(int AIndex, const QString &APrompt, const QStringList &
     const bool multiLine = IsMultiLinePrompt(APrompt);
     auto *row = new QWidget(lClient);
     row->setObjectName(QStringLiteral("Row%1").arg(AIndex));
-    row->setFixedHeight(multiLine ? MultiLineRowHeight : RowHeight);
+    row->setFixedHeight(multiLine ? MultiLineRowHeight : DialogRowHeight);
     QBoxLayout *rowLayout = multiLine ? static_cast<QBoxLayout *>(new QVBoxLayout(row))
                                       : static_cast<QBoxLayout *>(new QHBoxLayout(row));
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -231,12 +231,12 @@ void TAppDialogs::AddRow(int AIndex, const QString &APrompt, const QStringList &
     label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     label->setProperty("multiLine", multiLine);
     if (multiLine)
-        label->setFixedHeight(RowHeight);
+        label->setFixedHeight(DialogRowHeight);
     rowLayout->addWidget(label);
 
     auto *edit = new QLineEdit(row);
     edit->setObjectName(QStringLiteral("Edit%1").arg(AIndex));
-    edit->setFixedHeight(RowHeight);
+    edit->setFixedHeight(DialogRowHeight);
     if (AIndex < AValues.size())
         edit->setText(AValues.at(AIndex));
     if (IsPasswordPrompt(APrompt))
@@ -248,7 +248,7 @@ void TAppDialogs::AddRow(int AIndex, const QString &APrompt, const QStringList &
 
     auto *clientLayout = static_cast<QVBoxLayout *>(lClient->layout());
     clientLayout->addWidget(row);
-    clientLayout->addSpacing(RowGap);
+    clientLayout->addSpacing(DialogRowGap);
     FItems.push_back(row);
     FLabels.push_back(label);
     FEdits.push_back(edit);
@@ -258,7 +258,7 @@ void TAppDialogs::FitPanelHeight()
 {
     int height = 2 * PanelPadding + SectionGap + FooterHeight;
     for (QWidget *row : FItems)
-        height += row->height() + RowGap;
+        height += row->height() + DialogRowGap;
     if (lCaption->isVisibleTo(this))
         height += CaptionHeight + SectionGap;
     pnlContent->resize(PanelWidth, height);

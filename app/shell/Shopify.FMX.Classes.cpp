@@ -253,13 +253,8 @@ public:
         // viewport while the grid keeps its size.
         FViewport->installEventFilter(this);
     }
-    ~TGridAutoWidthItem() override
-    {
-        if (FControl)
-            FControl->removeEventFilter(this);
-        if (FViewport)
-            FViewport->removeEventFilter(this);
-    }
+    // No destructor: Qt drops a deleted event filter by itself, and the grid may be half
+    // destroyed when this item goes with it.
 
     void Resized()
     {

@@ -131,7 +131,9 @@ bool TMainViewCtrls::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FMainForm && AEvent->type() == QEvent::Resize && FMainForm->isMaximized())
         FitToWorkArea();
-    if (AWatched == FTitleArea && FMainForm)
+    const bool isPress = AEvent->type() == QEvent::MouseButtonPress;
+    const bool isDoubleClick = AEvent->type() == QEvent::MouseButtonDblClick;
+    if (AWatched == FTitleArea && FMainForm && (isPress || isDoubleClick))
     {
         const auto *mouse = static_cast<QMouseEvent *>(AEvent);
         switch (AEvent->type())

@@ -10,7 +10,7 @@
 namespace {
 const QByteArray KBom("\xEF\xBB\xBF");
 
-QByteArray ReadAll(const QString &AFileName)
+QByteArray ReadCsvFile(const QString &AFileName)
 {
     QFile file(AFileName);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AFileName.toStdString();
@@ -39,7 +39,7 @@ void ThreeValues(TCSVWriter &AWriter)
     AWriter.NewRow();
 }
 
-const TCSVCase KCases[] = {
+const TCSVCase KCsvCases[] = {
     {"QuotedWithSemicolons", QStringConverter::Utf8, QLatin1Char('"'), ThreeValues,
      KBom + QByteArray("\"a\";\"b;c\";\"d\"\"e\"\r\n")},
     {"RawValuesSplitColumns", QStringConverter::Utf8, QChar(0), ThreeValues,
@@ -88,10 +88,10 @@ TEST_P(CSVWriter, WritesTheExactBytes)
         c.Write(writer);
         EXPECT_NO_THROW(writer.Close());
     }
-    EXPECT_EQ(ReadAll(name), c.Bytes);
+    EXPECT_EQ(ReadCsvFile(name), c.Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CSVWriter, ::testing::ValuesIn(KCases),
+INSTANTIATE_TEST_SUITE_P(Files, CSVWriter, ::testing::ValuesIn(KCsvCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
 
@@ -116,10 +116,10 @@ TEST(CSVWriterFile, OverwritesAndKeepsEveryByteBeyondTheBuffer)
             expected += "\"" + value.toUtf8() + "\",\"x\"\r\n";
         }
         writer.Close();
-        EXPECT_EQ(ReadAll(name), expected);
+        EXPECT_EQ(ReadCsvFile(name), expected);
     }
     EXPECT_GT(expected.size(), 65536);
-    EXPECT_EQ(ReadAll(name), expected);
+    EXPECT_EQ(ReadCsvFile(name), expected);
 }
 
 TEST(CSVWriterFile, UncreatableFileRaises)

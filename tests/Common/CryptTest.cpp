@@ -8,8 +8,8 @@
 #include "Qel.ProgramSettings.h"
 
 namespace {
-const QString KKey = QStringLiteral("lk_Dovre");
-const QString KIV = QStringLiteral("HARBOR_WILLOWS7Q");
+const QString KCryptKey = QStringLiteral("lk_Dovre");
+const QString KCryptIV = QStringLiteral("HARBOR_WILLOWS7Q");
 
 // Runs the openssl command line tool on AInput; a missing tool fails the test.
 QByteArray RunOpenSsl(const QStringList &AArgs, const QByteArray &AInput)
@@ -57,16 +57,16 @@ class CryptLength : public ::testing::TestWithParam<TLengthCase>
 TEST_P(CryptLength, WholeBlocksOnOneLineAndBack)
 {
     const TLengthCase &c = GetParam();
-    const QString encrypted = TCrypt::Encrypt(c.Plain, KKey, KIV);
+    const QString encrypted = TCrypt::Encrypt(c.Plain, KCryptKey, KCryptIV);
     EXPECT_EQ(encrypted.size(), c.Base64Length) << encrypted.toStdString();
     EXPECT_FALSE(encrypted.contains(QLatin1Char('\n')));
-    EXPECT_EQ(TCrypt::Decrypt(encrypted, KKey, KIV), c.Plain);
+    EXPECT_EQ(TCrypt::Decrypt(encrypted, KCryptKey, KCryptIV), c.Plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CryptLength, ::testing::ValuesIn(KLengths),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
-struct TKeyCase
+struct TKeySizeCase
 {
     const char *Name;
     QString Key;
@@ -74,12 +74,12 @@ struct TKeyCase
     const char *Cipher;
 };
 
-void PrintTo(const TKeyCase &ACase, std::ostream *AOut)
+void PrintTo(const TKeySizeCase &ACase, std::ostream *AOut)
 {
     *AOut << ACase.Name;
 }
 
-const TKeyCase KKeys[] = {
+const TKeySizeCase KKeySizes[] = {
     {"EightCharacters", QStringLiteral("lk_Dovre"), 16, "-aes-128-cbc"},
     {"SixteenCharacters", QStringLiteral("0123456789abcdef"), 16, "-aes-128-cbc"},
     {"SeventeenCharacters", QStringLiteral("0123456789abcdefg"), 24, "-aes-192-cbc"},
@@ -88,13 +88,13 @@ const TKeyCase KKeys[] = {
      "-aes-256-cbc"},
 };
 
-class CryptKeySize : public ::testing::TestWithParam<TKeyCase>
+class CryptKeySize : public ::testing::TestWithParam<TKeySizeCase>
 {
 };
 
 TEST_P(CryptKeySize, LeadingBytesPaddedWithZerosAsOpenSslSees)
 {
-    const TKeyCase &c = GetParam();
+    const TKeySizeCase &c = GetParam();
     const QByteArray key = qel::CryptKeyBytes(c.Key);
     ASSERT_EQ(key.size(), c.Bytes);
     const QByteArray text = qel::ToAnsi(c.Key);
@@ -106,23 +106,23 @@ TEST_P(CryptKeySize, LeadingBytesPaddedWithZerosAsOpenSslSees)
     const QString plain = QStringLiteral("The quick brown fox");
     const QByteArray expected = RunOpenSsl(
         {QStringLiteral("enc"), QString::fromLatin1(c.Cipher), QStringLiteral("-nopad"),
-         QStringLiteral("-K"), Hex(key), QStringLiteral("-iv"), Hex(qel::CryptBytes(KIV, 16))},
+         QStringLiteral("-K"), Hex(key), QStringLiteral("-iv"), Hex(qel::CryptBytes(KCryptIV, 16))},
         qel::CryptBytes(plain, 16));
-    EXPECT_EQ(TCrypt::Encrypt(plain, c.Key, KIV), QString::fromLatin1(expected.toBase64()));
+    EXPECT_EQ(TCrypt::Encrypt(plain, c.Key, KCryptIV), QString::fromLatin1(expected.toBase64()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CryptKeySize, ::testing::ValuesIn(KKeys),
+INSTANTIATE_TEST_SUITE_P(Keys, CryptKeySize, ::testing::ValuesIn(KKeySizes),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
 
 TEST(Crypt, OpenSslDecryptsTheResult)
 {
     const QString plain = QStringLiteral("shpat_0123456789abcdef \u00e9\u20ac");
-    const QByteArray cipher = QByteArray::fromBase64(TCrypt::Encrypt(plain, KKey, KIV).toLatin1());
+    const QByteArray cipher = QByteArray::fromBase64(TCrypt::Encrypt(plain, KCryptKey, KCryptIV).toLatin1());
     const QByteArray decrypted =
         RunOpenSsl({QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-cbc"),
-                    QStringLiteral("-nopad"), QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KKey)),
-                    QStringLiteral("-iv"), Hex(qel::CryptBytes(KIV, 16))},
+                    QStringLiteral("-nopad"), QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KCryptKey)),
+                    QStringLiteral("-iv"), Hex(qel::CryptBytes(KCryptIV, 16))},
                    cipher);
     EXPECT_EQ(decrypted, qel::CryptBytes(plain, 16));
     EXPECT_EQ(decrypted.size(), 32);
@@ -132,57 +132,57 @@ TEST(Crypt, EmptyTextIsOneZeroBlock)
 {
     const QByteArray cipher =
         RunOpenSsl({QStringLiteral("enc"), QStringLiteral("-aes-128-cbc"), QStringLiteral("-nopad"),
-                    QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KKey)), QStringLiteral("-iv"),
-                    Hex(qel::CryptBytes(KIV, 16))},
+                    QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KCryptKey)), QStringLiteral("-iv"),
+                    Hex(qel::CryptBytes(KCryptIV, 16))},
                    QByteArray(16, '\0'));
-    EXPECT_EQ(TCrypt::Encrypt(QString(), KKey, KIV), QString::fromLatin1(cipher.toBase64()));
-    EXPECT_EQ(TCrypt::Decrypt(QString::fromLatin1(cipher.toBase64()), KKey, KIV), QString());
+    EXPECT_EQ(TCrypt::Encrypt(QString(), KCryptKey, KCryptIV), QString::fromLatin1(cipher.toBase64()));
+    EXPECT_EQ(TCrypt::Decrypt(QString::fromLatin1(cipher.toBase64()), KCryptKey, KCryptIV), QString());
 }
 
 TEST(Crypt, OnlyTheFirstSixteenVectorBytesCount)
 {
-    EXPECT_EQ(TCrypt::Encrypt(QStringLiteral("x"), KKey, KIV + QStringLiteral("tail")),
-              TCrypt::Encrypt(QStringLiteral("x"), KKey, KIV));
-    EXPECT_NE(TCrypt::Encrypt(QStringLiteral("x"), KKey, QStringLiteral("HARBOR_WILLOWS7R")),
-              TCrypt::Encrypt(QStringLiteral("x"), KKey, KIV));
+    EXPECT_EQ(TCrypt::Encrypt(QStringLiteral("x"), KCryptKey, KCryptIV + QStringLiteral("tail")),
+              TCrypt::Encrypt(QStringLiteral("x"), KCryptKey, KCryptIV));
+    EXPECT_NE(TCrypt::Encrypt(QStringLiteral("x"), KCryptKey, QStringLiteral("HARBOR_WILLOWS7R")),
+              TCrypt::Encrypt(QStringLiteral("x"), KCryptKey, KCryptIV));
 }
 
 TEST(Crypt, ZeroPaddingRules)
 {
     // Inner and leading zero characters survive; trailing ones are the padding and go.
     const QString inner = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(inner, KKey, KIV), KKey, KIV), inner);
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(inner, KCryptKey, KCryptIV), KCryptKey, KCryptIV), inner);
     const QString leading = QString(QChar(0)) + QStringLiteral("b");
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(leading, KKey, KIV), KKey, KIV), leading);
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(leading, KCryptKey, KCryptIV), KCryptKey, KCryptIV), leading);
     EXPECT_EQ(
-        TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("b") + QChar(0), KKey, KIV), KKey, KIV),
+        TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("b") + QChar(0), KCryptKey, KCryptIV), KCryptKey, KCryptIV),
         QStringLiteral("b"));
     // Characters outside the code page come back as "?".
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("\u0101x"), KKey, KIV), KKey, KIV),
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("\u0101x"), KCryptKey, KCryptIV), KCryptKey, KCryptIV),
               QStringLiteral("?x"));
 }
 
 TEST(Crypt, DamagedInputGivesATextNotAnError)
 {
-    const QString good = TCrypt::Encrypt(QStringLiteral("secret"), KKey, KIV);
-    EXPECT_NE(TCrypt::Decrypt(good, QStringLiteral("other"), KIV), QStringLiteral("secret"));
-    EXPECT_NO_THROW(TCrypt::Decrypt(QStringLiteral("not base64 at all!"), KKey, KIV));
-    EXPECT_NO_THROW(TCrypt::Decrypt(good.left(10), KKey, KIV));
-    EXPECT_EQ(TCrypt::Decrypt(QString(), KKey, KIV), QString());
+    const QString good = TCrypt::Encrypt(QStringLiteral("secret"), KCryptKey, KCryptIV);
+    EXPECT_NE(TCrypt::Decrypt(good, QStringLiteral("other"), KCryptIV), QStringLiteral("secret"));
+    EXPECT_NO_THROW(TCrypt::Decrypt(QStringLiteral("not base64 at all!"), KCryptKey, KCryptIV));
+    EXPECT_NO_THROW(TCrypt::Decrypt(good.left(10), KCryptKey, KCryptIV));
+    EXPECT_EQ(TCrypt::Decrypt(QString(), KCryptKey, KCryptIV), QString());
     // Line breaks inside the Base64 are ignored.
     QString wrapped = good;
     wrapped.insert(8, QStringLiteral("\r\n"));
-    EXPECT_EQ(TCrypt::Decrypt(wrapped, KKey, KIV), QStringLiteral("secret"));
+    EXPECT_EQ(TCrypt::Decrypt(wrapped, KCryptKey, KCryptIV), QStringLiteral("secret"));
 }
 
 TEST(Crypt, KeyAndVectorAreSettingsWithBuiltInDefaults)
 {
     qel::ProgramSettings::SetFileName(QString());
-    EXPECT_EQ(qel::CryptKeyText(), KKey);
-    EXPECT_EQ(qel::CryptVectorText(), KIV);
+    EXPECT_EQ(qel::CryptKeyText(), KCryptKey);
+    EXPECT_EQ(qel::CryptVectorText(), KCryptIV);
     const std::shared_ptr<ICryptor> defaults = qel::TTextCryptor::FromSettings();
     EXPECT_EQ(defaults->EncryptString(QStringLiteral("token")),
-              TCrypt::Encrypt(QStringLiteral("token"), KKey, KIV));
+              TCrypt::Encrypt(QStringLiteral("token"), KCryptKey, KCryptIV));
 
     QTemporaryDir dir;
     qel::ProgramSettings::SetFileName(dir.filePath(QStringLiteral("Tillora.ini")));

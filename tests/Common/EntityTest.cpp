@@ -205,19 +205,19 @@ TEST(EntityBase, CopyHasValuesWithoutFlagsAndAssignRefusesDuplicates)
     EXPECT_FALSE(copy.IsModified());
 }
 
-struct TKeyCase
+struct TListKeyCase
 {
     const char *Name;
     QStringList Values;
     QString Key;
 };
 
-void PrintTo(const TKeyCase &ACase, std::ostream *AOut)
+void PrintTo(const TListKeyCase &ACase, std::ostream *AOut)
 {
     *AOut << ACase.Name;
 }
 
-const TKeyCase KKeys[] = {
+const TListKeyCase KListKeys[] = {
     {"EmptyFirst", {QString(), QStringLiteral("X")}, QStringLiteral("x")},
     {"EmptySecond", {QStringLiteral("X"), QString()}, QStringLiteral("x_")},
     {"BothSet", {QStringLiteral(" A "), QStringLiteral("b")}, QStringLiteral("a_b")},
@@ -225,7 +225,7 @@ const TKeyCase KKeys[] = {
     {"None", {}, QString()},
 };
 
-class EntityListKey : public ::testing::TestWithParam<TKeyCase>
+class EntityListKey : public ::testing::TestWithParam<TListKeyCase>
 {
 };
 
@@ -235,7 +235,7 @@ TEST_P(EntityListKey, JoinsTrimmedLowerTexts)
     EXPECT_EQ(list.KeyOf(GetParam().Values), GetParam().Key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EntityListKey, ::testing::ValuesIn(KKeys),
+INSTANTIATE_TEST_SUITE_P(Keys, EntityListKey, ::testing::ValuesIn(KListKeys),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(EntityList, LocatesByNormalisedKeyAndKeepsTheFirstOfADuplicate)

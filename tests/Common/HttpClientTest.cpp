@@ -29,7 +29,7 @@ QByteArray Pseudorandom(qsizetype ASize)
     return data;
 }
 
-LoopbackReply Text(const QByteArray &ABody)
+LoopbackReply TextReply(const QByteArray &ABody)
 {
     LoopbackReply reply;
     reply.Body = ABody;
@@ -80,7 +80,7 @@ TEST_P(HttpSend, RequestArrivesExactly)
     LoopbackHttpServer server;
     ASSERT_TRUE(server.IsListening());
     server.On("/echo", [](const LoopbackRequest &ARequest) {
-        LoopbackReply reply = Text("got " + ARequest.Body);
+        LoopbackReply reply = TextReply("got " + ARequest.Body);
         reply.Status = 201;
         reply.Reason = "Created";
         reply.Headers.append(qMakePair(QByteArray("X-Reply"), QByteArray("one")));
@@ -151,7 +151,7 @@ TEST(HttpClient, GzipReplyIsInflated)
     LoopbackHttpServer server;
     const QByteArray body = QByteArray("compressible text ").repeated(500);
     server.On("/gz", [&body](const LoopbackRequest &) {
-        LoopbackReply reply = Text(body);
+        LoopbackReply reply = TextReply(body);
         reply.Gzip = true;
         return reply;
     });
@@ -180,7 +180,7 @@ TEST_P(HttpStatusText, ReasonOrStandardPhrase)
     const StatusCase &c = GetParam();
     LoopbackHttpServer server;
     server.On("/s", [&c](const LoopbackRequest &) {
-        LoopbackReply reply = Text("x");
+        LoopbackReply reply = TextReply("x");
         reply.Status = c.Status;
         reply.Reason = c.Reason;
         return reply;
@@ -229,7 +229,7 @@ TEST_P(HttpRedirect, FollowsAsAsked)
     server.On("/from", [&](const LoopbackRequest &) {
         return LoopbackReply::Redirect(c.Status, target.toUtf8());
     });
-    server.On("/to", [](const LoopbackRequest &) { return Text("arrived"); });
+    server.On("/to", [](const LoopbackRequest &) { return TextReply("arrived"); });
 
     HttpRequest request;
     request.Method = c.Method;
@@ -324,7 +324,7 @@ TEST_P(HttpStall, SilentReplyIsAborted)
 {
     LoopbackHttpServer server;
     server.On("/stall", [](const LoopbackRequest &) {
-        LoopbackReply reply = Text(QByteArray(100000, 'x'));
+        LoopbackReply reply = TextReply(QByteArray(100000, 'x'));
         reply.StallAfter = 10;
         return reply;
     });
@@ -357,7 +357,7 @@ TEST_F(HttpSettings, CancelFromAnotherThreadEndsTheTransferAtOnce)
 {
     LoopbackHttpServer server;
     server.On("/hang", [](const LoopbackRequest &) {
-        LoopbackReply reply = Text("never");
+        LoopbackReply reply = TextReply("never");
         reply.StallAfter = 0;
         return reply;
     });
@@ -383,7 +383,7 @@ TEST_F(HttpSettings, CancelFromAnotherThreadEndsTheTransferAtOnce)
 TEST_F(HttpSettings, CancelledTokenSendsNothingUntilReset)
 {
     LoopbackHttpServer server;
-    server.On("/x", [](const LoopbackRequest &) { return Text("ok"); });
+    server.On("/x", [](const LoopbackRequest &) { return TextReply("ok"); });
     auto token = std::make_shared<HttpCancelToken>();
     token->Cancel();
     HttpRequest request;
@@ -399,11 +399,11 @@ TEST_F(HttpSettings, ShutdownStopsRunningAndLaterTransfers)
 {
     LoopbackHttpServer server;
     server.On("/hang", [](const LoopbackRequest &) {
-        LoopbackReply reply = Text("never");
+        LoopbackReply reply = TextReply("never");
         reply.StallAfter = 0;
         return reply;
     });
-    server.On("/x", [](const LoopbackRequest &) { return Text("ok"); });
+    server.On("/x", [](const LoopbackRequest &) { return TextReply("ok"); });
     std::thread stopper([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         HttpClient::Shutdown();
@@ -442,7 +442,7 @@ TEST(HttpClient, MultipartPartsArriveInOrderWithFileContent)
     }
     LoopbackHttpServer server;
     server.On("/upload", [](const LoopbackRequest &) {
-        LoopbackReply reply = Text("");
+        LoopbackReply reply = TextReply("");
         reply.Status = 204;
         reply.Reason = "No Content";
         return reply;
@@ -514,7 +514,7 @@ TEST(HttpClient, DownloadStreamsFinalBodyToFile)
     LoopbackHttpServer server;
     server.On("/get",
               [](const LoopbackRequest &) { return LoopbackReply::Redirect(302, "/file"); });
-    server.On("/file", [&content](const LoopbackRequest &) { return Text(content); });
+    server.On("/file", [&content](const LoopbackRequest &) { return TextReply(content); });
 
     qint64 lastProgress = 0;
     HttpRequest request;
@@ -534,7 +534,7 @@ TEST(HttpClient, DownloadStreamsFinalBodyToFile)
 TEST(HttpClient, DownloadToDeviceKeepsWhatTheDeviceHeld)
 {
     LoopbackHttpServer server;
-    server.On("/file", [](const LoopbackRequest &) { return Text("body"); });
+    server.On("/file", [](const LoopbackRequest &) { return TextReply("body"); });
     QByteArray target("head:");
     QBuffer buffer(&target);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly | QIODevice::Append));
@@ -556,7 +556,7 @@ TEST(HttpClient, BrokenDownloadLeavesTheOldFileUntouched)
     }
     LoopbackHttpServer server;
     server.On("/file", [](const LoopbackRequest &) {
-        LoopbackReply reply = Text(Pseudorandom(100000));
+        LoopbackReply reply = TextReply(Pseudorandom(100000));
         reply.DropAfter = 5000;
         return reply;
     });
@@ -602,7 +602,7 @@ TEST_P(HttpErrorDownload, LeavesTheOldFileAndRaises)
     server.On("/file", [&c](const LoopbackRequest &) {
         if (c.Status >= 300 && c.Status < 400)
             return LoopbackReply::Redirect(c.Status, "/elsewhere");
-        LoopbackReply reply = Text("<html>error page</html>");
+        LoopbackReply reply = TextReply("<html>error page</html>");
         reply.Status = c.Status;
         reply.Reason = "Error";
         return reply;
@@ -636,7 +636,7 @@ TEST(HttpClient, ErrorBodyStillReachesAnOutputDevice)
 {
     LoopbackHttpServer server;
     server.On("/file", [](const LoopbackRequest &) {
-        LoopbackReply reply = Text("error|no such version");
+        LoopbackReply reply = TextReply("error|no such version");
         reply.Status = 404;
         return reply;
     });
@@ -677,7 +677,7 @@ TEST_P(HttpTls, CertificateCheckedAgainstTheCAFile)
 
     LoopbackHttpServer server(certs.CertFile, certs.KeyFile);
     ASSERT_TRUE(server.IsListening());
-    server.On("/secure", [](const LoopbackRequest &) { return Text("secret data"); });
+    server.On("/secure", [](const LoopbackRequest &) { return TextReply("secret data"); });
     HttpRequest request;
     request.Url = server.Url(QStringLiteral("/secure"));
     request.CAFile = file(c.RequestCA);
@@ -704,7 +704,7 @@ TEST(HttpClient, HttpsNeverRedirectsToHttp)
     const qeltest::TestCertificates &certs = qeltest::TestCertificates::Shared();
     ASSERT_TRUE(certs.Ok) << certs.Error.toStdString();
     LoopbackHttpServer plain;
-    plain.On("/to", [](const LoopbackRequest &) { return Text("plain"); });
+    plain.On("/to", [](const LoopbackRequest &) { return TextReply("plain"); });
     LoopbackHttpServer secure(certs.CertFile, certs.KeyFile);
     secure.On("/down", [&plain](const LoopbackRequest &) {
         return LoopbackReply::Redirect(302, plain.Url(QStringLiteral("/to")).toUtf8());
@@ -713,7 +713,7 @@ TEST(HttpClient, HttpsNeverRedirectsToHttp)
         return LoopbackReply::Redirect(
             302, secure.Url(QStringLiteral("/to"), QStringLiteral("localhost")).toUtf8());
     });
-    secure.On("/to", [](const LoopbackRequest &) { return Text("secure"); });
+    secure.On("/to", [](const LoopbackRequest &) { return TextReply("secure"); });
 
     HttpRequest request;
     request.CAFile = certs.CAFile;
@@ -801,7 +801,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HttpClient, ManyThreadsAtOnce)
 {
     LoopbackHttpServer server;
-    server.On("/n", [](const LoopbackRequest &ARequest) { return Text(ARequest.Target); });
+    server.On("/n", [](const LoopbackRequest &ARequest) { return TextReply(ARequest.Target); });
     constexpr int CThreads = 8;
     constexpr int CEach = 5;
     std::atomic<int> good{0};

@@ -4,15 +4,15 @@
 #include "Qel.Rest.JSON.h"
 
 namespace {
-const QString KKey = QStringLiteral("lk_Dovre");
-const QString KIV = QStringLiteral("HARBOR_WILLOWS7Q");
+const QString KJsonKey = QStringLiteral("lk_Dovre");
+const QString KJsonIV = QStringLiteral("HARBOR_WILLOWS7Q");
 
 class TTestCryptInterceptor final : public JSONCryptFieldInterceptor
 {
 public:
     std::shared_ptr<ICryptor> Cryptor() const override
     {
-        return std::make_shared<qel::TTextCryptor>(KKey, KIV);
+        return std::make_shared<qel::TTextCryptor>(KJsonKey, KJsonIV);
     }
 };
 
@@ -70,7 +70,7 @@ TEST_P(JSONCryptField, WrittenAsCipherTextAndReadBackPlain)
     const qel::TJson json = *TQelJson::ObjectToJsonObject(&holder, TJsonOptions(8855));
     ASSERT_TRUE(json.contains("apiKey")) << json.dump();
     const QString written = QString::fromStdString(json["apiKey"].get<std::string>());
-    EXPECT_EQ(written, TCrypt::Encrypt(GetParam().Secret, KKey, KIV));
+    EXPECT_EQ(written, TCrypt::Encrypt(GetParam().Secret, KJsonKey, KJsonIV));
     if (!GetParam().Secret.isEmpty()) {
         EXPECT_FALSE(QString::fromStdString(json.dump()).contains(GetParam().Secret));
     }

@@ -55,7 +55,7 @@ TEST_P(LocaleConversions, InvariantForm)
     EXPECT_EQ(GetParam().Actual(), GetParam().Expected);
 }
 
-const TLocaleCase KCases[] = {
+const TLocaleCase KLocaleCases[] = {
     {"FloatTextWithPoint", [] { return Number(VarToFloatDef(QStringLiteral("19.99"), -1)); },
      QStringLiteral("19.989999999999998")},
     {"PointIsNoThousandSeparator",
@@ -104,6 +104,6 @@ const TLocaleCase KCases[] = {
      QStringLiteral("{\"price\":19.99}")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, LocaleConversions, ::testing::ValuesIn(KCases),
+INSTANTIATE_TEST_SUITE_P(Texts, LocaleConversions, ::testing::ValuesIn(KLocaleCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

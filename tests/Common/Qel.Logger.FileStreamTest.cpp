@@ -20,7 +20,7 @@ QString LogName(const QDate &ADate)
            ADate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
 }
 
-QByteArray ReadAll(const QString &AFile)
+QByteArray ReadLogFile(const QString &AFile)
 {
     QFile file(AFile);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -73,7 +73,7 @@ TEST_P(LoggerLevels, LineLayout)
 {
     auto logger = Make();
     logger->Log(QStringLiteral("hello"), GetParam().Level);
-    EXPECT_EQ(ReadAll(FileOf(FixedTime.date())), QByteArray(GetParam().Line));
+    EXPECT_EQ(ReadLogFile(FileOf(FixedTime.date())), QByteArray(GetParam().Line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +96,7 @@ TEST_F(LoggerFile, EmptyEntryAndLineBreaksAndAppending)
     }
     auto again = Make(); // a second run of the same day appends
     again->Log(QStringLiteral("next run"), 1);
-    EXPECT_EQ(ReadAll(FileOf(FixedTime.date())),
+    EXPECT_EQ(ReadLogFile(FileOf(FixedTime.date())),
               QByteArray("\r\n05.03.2024 07:08:09.012 [INFO ] - a\nb\r\n"
                          "05.03.2024 07:08:09.012 [DEBUG] - next run\r\n"));
 }
@@ -107,8 +107,8 @@ TEST_F(LoggerFile, NewFileAfterMidnight)
     logger->Log(QStringLiteral("late"), 2);
     FNow = QDateTime(QDate(2024, 3, 6), QTime(0, 0, 0, 1));
     logger->Log(QStringLiteral("early"), 2);
-    EXPECT_EQ(ReadAll(FileOf(QDate(2024, 3, 5))), QByteArray("05.03.2024 23:59:59.998 [INFO ] - late\r\n"));
-    EXPECT_EQ(ReadAll(FileOf(QDate(2024, 3, 6))), QByteArray("06.03.2024 00:00:00.001 [INFO ] - early\r\n"));
+    EXPECT_EQ(ReadLogFile(FileOf(QDate(2024, 3, 5))), QByteArray("05.03.2024 23:59:59.998 [INFO ] - late\r\n"));
+    EXPECT_EQ(ReadLogFile(FileOf(QDate(2024, 3, 6))), QByteArray("06.03.2024 00:00:00.001 [INFO ] - early\r\n"));
     EXPECT_EQ(logger->LogFileName(), FileOf(QDate(2024, 3, 6)));
 }
 
@@ -121,7 +121,7 @@ TEST_F(LoggerFile, FileCreatedEarlierWithTodaysNameStillAppends)
     logger->Log(QStringLiteral("one"), 2);
     logger->Log(QStringLiteral("two"), 2);
     logger->Log(QStringLiteral("three"), 2);
-    const QList<QByteArray> lines = ReadAll(FileOf(tomorrow.date())).split('\n');
+    const QList<QByteArray> lines = ReadLogFile(FileOf(tomorrow.date())).split('\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(" - one\r"));
     EXPECT_TRUE(lines[2].endsWith(" - three\r"));
@@ -201,7 +201,7 @@ TEST_F(LoggerFile, AllThreadsShareOneLock)
         });
     for (auto &thread : threads)
         thread.join();
-    const QList<QByteArray> lines = ReadAll(FileOf(FixedTime.date())).split('\n');
+    const QList<QByteArray> lines = ReadLogFile(FileOf(FixedTime.date())).split('\n');
     ASSERT_EQ(lines.size(), 121);
     for (int i = 0; i < 120; ++i)
         ASSERT_TRUE(lines[i].startsWith("05.03.2024 07:08:09.012 [DEBUG] - thread ")) << lines[i].constData();
@@ -227,7 +227,7 @@ TEST_F(LoggerFile, SameThreadTakesTheLockAgain)
     Log::i(QStringLiteral("second"));
     logger->EndUpdate();
     logger->EndUpdate();
-    EXPECT_EQ(ReadAll(FileOf(FixedTime.date())),
+    EXPECT_EQ(ReadLogFile(FileOf(FixedTime.date())),
               QByteArray("05.03.2024 07:08:09.012 [INFO ] - header\r\n"
                          "05.03.2024 07:08:09.012 [INFO ] - second\r\n"));
 }
@@ -246,7 +246,7 @@ TEST_F(LoggerFile, LogFormsAndKeptService)
     // Removed from the registry at shut-down: entries still reach the file.
     TQelServices::Remove(ILoggingService::IID());
     Log::i(QStringLiteral("after removal"));
-    EXPECT_EQ(ReadAll(FileOf(FixedTime.date())),
+    EXPECT_EQ(ReadLogFile(FileOf(FixedTime.date())),
               QByteArray("05.03.2024 07:08:09.012 [DEBUG] - 100% done %s\r\n"
                          "05.03.2024 07:08:09.012 [WARNG] - 3 of five\r\n"
                          "05.03.2024 07:08:09.012 [EXCEP] - Exception EConvertError message: bad value [TFoo.Bar]\r\n"

@@ -19,7 +19,7 @@ void PrintTo(const TSQLCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-const TSQLCase KCases[] = {
+const TSQLCase KSqlCases[] = {
     {"SelectInQuoted",
      [] {
          return TSQLBuilder::New()
@@ -193,7 +193,7 @@ TEST_P(SQLBuilder, GivesTheExactText)
     EXPECT_EQ(GetParam().Build(), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, SQLBuilder, ::testing::ValuesIn(KCases),
+INSTANTIATE_TEST_SUITE_P(Statements, SQLBuilder, ::testing::ValuesIn(KSqlCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // A descendant quotes names in one place; Fields goes through it.

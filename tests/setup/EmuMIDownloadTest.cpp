@@ -88,13 +88,13 @@ TEST_F(EmuMIDownload, AnErrorReplyShowsItsOwnText)
     EXPECT_FALSE(QFileInfo(FFile).isExecutable());
 }
 
-struct FailureCase
+struct TDownloadFailureCase
 {
     const char *Name;
     const char *FaultPath; // relative to the installer path
 };
 
-class EmuMIDownloadFailure : public EmuMIDownload, public ::testing::WithParamInterface<FailureCase>
+class EmuMIDownloadFailure : public EmuMIDownload, public ::testing::WithParamInterface<TDownloadFailureCase>
 {
 };
 
@@ -107,8 +107,8 @@ TEST_P(EmuMIDownloadFailure, IsUnableToDownload)
 }
 
 INSTANTIATE_TEST_SUITE_P(Emu, EmuMIDownloadFailure,
-                         ::testing::Values(FailureCase{"HtmlServerError", ""},
-                                           FailureCase{"NoSignature", ".sig"}),
+                         ::testing::Values(TDownloadFailureCase{"HtmlServerError", ""},
+                                           TDownloadFailureCase{"NoSignature", ".sig"}),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuMIDownload, NoConnectionCountsDownThenGivesTheLastError)

@@ -202,7 +202,7 @@ TEST_F(EmuSetupWindow, ProceedingNeedsBothAgreements)
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/maker/download")).isEmpty());
 }
 
-struct FailureCase
+struct TWindowFailureCase
 {
     const char *Name;
     const char *UpdateError;  // the maker's error reply, "" for none
@@ -214,18 +214,18 @@ struct FailureCase
 };
 
 // CTest lists the case by its name.
-void PrintTo(const FailureCase &ACase, std::ostream *AStream)
+void PrintTo(const TWindowFailureCase &ACase, std::ostream *AStream)
 {
     *AStream << ACase.Name;
 }
 
-class EmuSetupWindowFailure : public EmuSetupWindow, public ::testing::WithParamInterface<FailureCase>
+class EmuSetupWindowFailure : public EmuSetupWindow, public ::testing::WithParamInterface<TWindowFailureCase>
 {
 };
 
 TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
 {
-    const FailureCase &c = GetParam();
+    const TWindowFailureCase &c = GetParam();
     if (*c.UpdateError)
     {
         ASSERT_TRUE(Emulator().SetMaker({{QStringLiteral("updateError"), QString::fromUtf8(c.UpdateError)}}));
@@ -257,11 +257,11 @@ TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
 INSTANTIATE_TEST_SUITE_P(
     Emu, EmuSetupWindowFailure,
     ::testing::Values(
-        FailureCase{"ErrorReply", "Limit reached", nullptr, "0", "Limit reached", true},
-        FailureCase{"HtmlServerError", "", "", "0", "Unable to download installer.", true},
-        FailureCase{"NoSignature", "", ".sig", "0", "Unable to download installer.", true},
-        FailureCase{"TamperedInstaller", "", nullptr, "0", "Unable to download installer.", true, true},
-        FailureCase{"InstallerFails", "", nullptr, "3", "Installation failed (exit code 3).", false}),
+        TWindowFailureCase{"ErrorReply", "Limit reached", nullptr, "0", "Limit reached", true},
+        TWindowFailureCase{"HtmlServerError", "", "", "0", "Unable to download installer.", true},
+        TWindowFailureCase{"NoSignature", "", ".sig", "0", "Unable to download installer.", true},
+        TWindowFailureCase{"TamperedInstaller", "", nullptr, "0", "Unable to download installer.", true, true},
+        TWindowFailureCase{"InstallerFails", "", nullptr, "3", "Installation failed (exit code 3).", false}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuSetupWindow, UpdateClosesTheRunningProgramAndDownloadsOnce)

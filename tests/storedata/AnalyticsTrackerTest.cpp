@@ -48,7 +48,7 @@ protected:
 };
 
 // Every log entry of the test.
-class TCaptureLog final : public ILoggingService
+class TCaptureAnalyticsLog final : public ILoggingService
 {
 public:
     void Log(const QString &AMessage, TLogLevel) override
@@ -152,7 +152,7 @@ protected:
 TEST_F(EmuAnalyticsTracker, SessionEventsAndPageViewsReachTheCollector)
 {
     TStderrCapture LCapture(FDir.filePath(QStringLiteral("stderr.txt")));
-    const auto LLogService = std::make_shared<TCaptureLog>();
+    const auto LLogService = std::make_shared<TCaptureAnalyticsLog>();
     TQelServices::Add<ILoggingService>(LLogService);
     // Two broken connections first, so the sender writes its failure lines to the log.
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("drop"), 2, QStringLiteral("/g/collect")));

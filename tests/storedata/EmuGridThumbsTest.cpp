@@ -34,7 +34,7 @@ struct TStoreMedium
 };
 
 // Every file below AFolder, relative to it, sorted.
-QStringList FilesBelow(const QString &AFolder)
+QStringList ThumbFilesBelow(const QString &AFolder)
 {
     QStringList result;
     QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -153,7 +153,7 @@ TEST_F(EmuGridThumbs, DownloadsIntoTheStoresImagesFolderOnceAndThenShowsThePictu
         EXPECT_EQ(source->GetThumb(medium.Product), &source->BitmapLoad());
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_EQ(FilesBelow(FRoot.path()),
+    EXPECT_EQ(ThumbFilesBelow(FRoot.path()),
               QStringList{QStringLiteral("Cache/") + Emulator().StoreName() +
                           QStringLiteral("/Images/") + fileName});
     const QImage *picture = source->GetThumb(medium.Product);
@@ -177,18 +177,18 @@ TEST_F(EmuGridThumbs, DownloadsIntoTheStoresImagesFolderOnceAndThenShowsThePictu
 }
 
 namespace {
-struct FailureCase
+struct TThumbFailureCase
 {
     const char *Name;
     bool ServerError; // a 500 once; otherwise an address the store does not know (404)
 };
 
-void PrintTo(const FailureCase &ACase, std::ostream *AOut)
+void PrintTo(const TThumbFailureCase &ACase, std::ostream *AOut)
 {
     *AOut << ACase.Name;
 }
 
-class EmuGridThumbsFailure : public EmuGridThumbs, public ::testing::WithParamInterface<FailureCase>
+class EmuGridThumbsFailure : public EmuGridThumbs, public ::testing::WithParamInterface<TThumbFailureCase>
 {
 };
 } // namespace
@@ -212,7 +212,7 @@ TEST_P(EmuGridThumbsFailure, AFailedDownloadShowsNoImageUntilTheNextRefresh)
     const QImage *picture = source->GetThumb(medium.Product);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(*picture, source->BitmapNo());
-    EXPECT_TRUE(FilesBelow(FImages).isEmpty());
+    EXPECT_TRUE(ThumbFilesBelow(FImages).isEmpty());
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(ImageRequests(), 1);
 
@@ -225,17 +225,17 @@ TEST_P(EmuGridThumbsFailure, AFailedDownloadShowsNoImageUntilTheNextRefresh)
     ASSERT_NE(picture, nullptr);
     if (GetParam().ServerError) {
         EXPECT_NE(*picture, source->BitmapNo());
-        EXPECT_EQ(FilesBelow(FImages).size(), 1);
+        EXPECT_EQ(ThumbFilesBelow(FImages).size(), 1);
     } else {
         EXPECT_EQ(*picture, source->BitmapNo());
-        EXPECT_TRUE(FilesBelow(FImages).isEmpty());
+        EXPECT_TRUE(ThumbFilesBelow(FImages).isEmpty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Emu, EmuGridThumbsFailure,
-                         ::testing::Values(FailureCase{"NotFound", false},
-                                           FailureCase{"ServerError", true}),
-                         [](const ::testing::TestParamInfo<FailureCase> &AInfo) {
+                         ::testing::Values(TThumbFailureCase{"NotFound", false},
+                                           TThumbFailureCase{"ServerError", true}),
+                         [](const ::testing::TestParamInfo<TThumbFailureCase> &AInfo) {
                              return AInfo.param.Name;
                          });
 
@@ -270,8 +270,8 @@ TEST_P(EmuGridThumbsGone, ADownloadEndingAfterItsSourceOrStoreIsGoneWritesNothin
         source.reset();
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_TRUE(FilesBelow(FRoot.path()).isEmpty())
-        << FilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(ThumbFilesBelow(FRoot.path()).isEmpty())
+        << ThumbFilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(ImageRequests(), 1);
     if (source) {
         // Not a failure: the row still waits for its picture.
@@ -324,9 +324,9 @@ TEST_P(EmuGridThumbsHostile, AddressesNeverLeaveTheImagesFolder)
     if (expected.isEmpty()) {
         EXPECT_EQ(picture, &source->BitmapNo());
         EXPECT_EQ(ImageRequests(), 0);
-        EXPECT_TRUE(FilesBelow(FRoot.path()).isEmpty());
+        EXPECT_TRUE(ThumbFilesBelow(FRoot.path()).isEmpty());
     } else {
-        EXPECT_EQ(FilesBelow(FRoot.path()),
+        EXPECT_EQ(ThumbFilesBelow(FRoot.path()),
                   QStringList{QStringLiteral("Cache/") + Emulator().StoreName() +
                               QStringLiteral("/Images/") + expected});
     }

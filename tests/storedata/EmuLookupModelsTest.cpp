@@ -239,20 +239,20 @@ TEST_F(EmuLookupModels, ManualCollectionsHoldTheCustomCollectionsOnly)
     EXPECT_EQ(model.GetManualColectionID(QStringLiteral("No such collection")), QString());
 }
 
-struct TFailureCase
+struct TLookupFailureCase
 {
     const char *Name;
     bool Collections; // else product data
     const char *Fault;
 };
 
-void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
+void PrintTo(const TLookupFailureCase &ACase, std::ostream *AOut)
 {
     *AOut << ACase.Name;
 }
 
 class EmuLookupModelsFailure : public EmuLookupModels,
-                               public ::testing::WithParamInterface<TFailureCase>
+                               public ::testing::WithParamInterface<TLookupFailureCase>
 {
 };
 
@@ -296,10 +296,10 @@ TEST_P(EmuLookupModelsFailure, AFailedLoadReturnsTheModelToEmptyAndKeepsItsData)
 
 INSTANTIATE_TEST_SUITE_P(
     EmuFaults, EmuLookupModelsFailure,
-    ::testing::Values(TFailureCase{"ProductDataServerError", false, "500"},
-                      TFailureCase{"ProductDataMalformedReply", false, "malformed"},
-                      TFailureCase{"CollectionsServerError", true, "500"},
-                      TFailureCase{"CollectionsDroppedConnection", true, "drop"}),
+    ::testing::Values(TLookupFailureCase{"ProductDataServerError", false, "500"},
+                      TLookupFailureCase{"ProductDataMalformedReply", false, "malformed"},
+                      TLookupFailureCase{"CollectionsServerError", true, "500"},
+                      TLookupFailureCase{"CollectionsDroppedConnection", true, "drop"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuLookupModels, SortOrdersAreEightFixedRowsWithoutARequest)

@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "OTk5OTl9"}),
     [](const ::testing::TestParamInfo<TEmptyCase> &AInfo) { return AInfo.param.Name; });
 
-struct TFailureCase
+struct TFillFailureCase
 {
     const char *Name;
     int Throttled;    // throttled replies first
@@ -325,17 +325,17 @@ struct TFailureCase
     int Requests;
     int Rows;
     int FailuresInARow; // at the end: a committed page resets the count
-    friend void PrintTo(const TFailureCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+    friend void PrintTo(const TFillFailureCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 };
 
 class EmuProductCacheTaskFailures : public EmuProductCacheTask,
-                                    public ::testing::WithParamInterface<TFailureCase>
+                                    public ::testing::WithParamInterface<TFillFailureCase>
 {
 };
 
 TEST_P(EmuProductCacheTaskFailures, ThreeFailedRequestsEndTheTaskThrottledOnesDoNotCount)
 {
-    const TFailureCase &LCase = GetParam();
+    const TFillFailureCase &LCase = GetParam();
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("throttled"), LCase.Throttled,
                                  QStringLiteral("/admin/api/")));
     ASSERT_TRUE(
@@ -351,11 +351,11 @@ TEST_P(EmuProductCacheTaskFailures, ThreeFailedRequestsEndTheTaskThrottledOnesDo
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuProductCacheTaskFailures,
-                         ::testing::Values(TFailureCase{"ThreeServerErrorsAfterThrottling", 2, 3,
+                         ::testing::Values(TFillFailureCase{"ThreeServerErrorsAfterThrottling", 2, 3,
                                                         TQelTaskStatus::Error, 5, 0, 3},
-                                           TFailureCase{"TwoServerErrorsAreSurvived", 3, 2,
+                                           TFillFailureCase{"TwoServerErrorsAreSurvived", 3, 2,
                                                         TQelTaskStatus::Complete, 8, 250, 0}),
-                         [](const ::testing::TestParamInfo<TFailureCase> &AInfo) {
+                         [](const ::testing::TestParamInfo<TFillFailureCase> &AInfo) {
                              return AInfo.param.Name;
                          });
 

@@ -111,7 +111,7 @@ TEST_F(EmuShopifyConnection, ErrorEventMayRewriteTheText)
     EXPECT_EQ(LError, QStringLiteral("rewritten: Throttled"));
 }
 
-struct TFailureCase
+struct TConnectionFailureCase
 {
     const char *Name;
     QString Fault; // emulator fault before the request; empty: none
@@ -121,19 +121,19 @@ struct TFailureCase
     bool SendsPoints; // a 2xx reply: a throttle value is broadcast
 };
 
-void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
+void PrintTo(const TConnectionFailureCase &ACase, std::ostream *AOut)
 {
     *AOut << ACase.Name;
 }
 
 class EmuShopifyConnectionFailure : public EmuShopifyConnection,
-                                    public ::testing::WithParamInterface<TFailureCase>
+                                    public ::testing::WithParamInterface<TConnectionFailureCase>
 {
 };
 
 TEST_P(EmuShopifyConnectionFailure, GivesItsTextAndEvents)
 {
-    const TFailureCase &LCase = GetParam();
+    const TConnectionFailureCase &LCase = GetParam();
     if (!LCase.Fault.isEmpty()) {
         ASSERT_TRUE(Emulator().Fault(LCase.Fault, 1, QStringLiteral("/admin/")));
     }
@@ -159,18 +159,18 @@ const QString KShopQuery = QStringLiteral("{ shop { name } }");
 INSTANTIATE_TEST_SUITE_P(
     Emu, EmuShopifyConnectionFailure,
     ::testing::Values(
-        TFailureCase{"Http500", QStringLiteral("500"), KShopQuery,
+        TConnectionFailureCase{"Http500", QStringLiteral("500"), KShopQuery,
                      QStringLiteral("StatusCode: 500; StatusText: Internal Server Error"), 1,
                      false},
-        TFailureCase{"DroppedConnection", QStringLiteral("drop"), KShopQuery, QStringLiteral("*"),
+        TConnectionFailureCase{"DroppedConnection", QStringLiteral("drop"), KShopQuery, QStringLiteral("*"),
                      0, false},
-        TFailureCase{"MalformedJson", QStringLiteral("malformed"), KShopQuery,
+        TConnectionFailureCase{"MalformedJson", QStringLiteral("malformed"), KShopQuery,
                      QStringLiteral(R"(Response Error. Content: {"data":{"shop":{"name":"Tillora)"
                                     R"( Demo)"),
                      1, true},
-        TFailureCase{"Throttled", QStringLiteral("throttled"), KShopQuery,
+        TConnectionFailureCase{"Throttled", QStringLiteral("throttled"), KShopQuery,
                      QStringLiteral("Throttled"), 1, true},
-        TFailureCase{"NodeMissing", QString(),
+        TConnectionFailureCase{"NodeMissing", QString(),
                      QStringLiteral("{ productByHandle(handle: \"x\") "
                                     "{ id } }"),
                      QStringLiteral("Response Error. Content: *"), 1, true}),

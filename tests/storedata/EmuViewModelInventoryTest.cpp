@@ -11,7 +11,7 @@
 
 namespace {
 
-QStringList ViewColumn(TQelDataSet *AData, const QString &AField)
+QStringList InventoryColumn(TQelDataSet *AData, const QString &AField)
 {
     QStringList values;
     for (int row = 0; row < AData->RowCount(); ++row)
@@ -59,16 +59,16 @@ TEST_F(EmuViewModelInventory, LevelsComeFromTheStoreOnceThenFromTheCache)
     ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) == 1; }, 30000));
     const QStringList levels = StoreLevelIDs(itemID);
     ASSERT_FALSE(levels.isEmpty());
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), levels);
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("id")), levels);
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
               QStringList(levels.size(), itemID));
-    EXPECT_FALSE(ViewColumn(model.ViewData(), QStringLiteral("location_name")).contains(QString()));
+    EXPECT_FALSE(InventoryColumn(model.ViewData(), QStringLiteral("location_name")).contains(QString()));
     EXPECT_EQ(CachedLevels(itemID), levels.size());
 
     Emulator().ClearRequests();
     model.Refresh({{QStringLiteral("InventoryID"), itemID}});
     EXPECT_EQ(recorder.Count(qel::vmDataShown), 2);
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), levels);
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("id")), levels);
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
 }
 
@@ -86,8 +86,8 @@ TEST_F(EmuViewModelInventory, SwitchingItemsNeverWritesTheEarlierLevels)
     ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) == 2; }, 30000));
 
     EXPECT_EQ(model.InventoryID(), second);
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), StoreLevelIDs(second));
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("id")), StoreLevelIDs(second));
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
               QStringList(model.ViewData()->RecordCount(), second));
     EXPECT_EQ(CachedLevels(first), 0);
     for (const QString &level : StoreLevelIDs(first))
@@ -120,8 +120,8 @@ TEST_F(EmuViewModelInventory, ItemShowsItsCountryAndSendsNoLoadCodes)
                                       QStringLiteral("countryCodeOfOrigin"))
                                 [QStringLiteral("countryCodeOfOrigin")]
                                     .toString();
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("id")), QStringList{itemID});
-    EXPECT_EQ(ViewColumn(model.ViewData(), QStringLiteral("countryCodeOfOrigin")),
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("id")), QStringList{itemID});
+    EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("countryCodeOfOrigin")),
               QStringList{country});
     EXPECT_EQ(CachedRows(QStringLiteral("SELECT id FROM inventory_items WHERE id = ?"), itemID), 1);
     EXPECT_EQ(recorder.Codes, std::vector<TQelMessageID>{qel::vmRefreshed});

@@ -66,7 +66,7 @@ std::vector<TQelMessageID> LoadCodes(const qel::test::TViewModelRecorder &ARecor
     return codes;
 }
 
-QStringList ViewColumn(TQelDataSet *AData, const QString &AField)
+QStringList VariantsColumn(TQelDataSet *AData, const QString &AField)
 {
     QStringList values;
     for (int row = 0; row < AData->RowCount(); ++row)
@@ -164,7 +164,7 @@ TEST_F(EmuViewModelVariants, ProductWithManyVariantsShowsTheFirstHundredAndCache
                                           qel::vmDataShown}));
     EXPECT_EQ(FModel->State(), TModelState::Done);
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 100);
-    EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("id")), StoreVariantIDs(productID));
+    EXPECT_EQ(VariantsColumn(FModel->ViewData(), QStringLiteral("id")), StoreVariantIDs(productID));
     EXPECT_EQ(CachedVariants(productID), 100);
 
     // The cache serves the next refresh without asking the store.
@@ -201,7 +201,7 @@ TEST_F(EmuViewModelVariants, SwitchingProductsDropsTheEarlierReply)
     TMainThread::ProcessQueued();
 
     EXPECT_EQ(FModel->ProductIDs(), QList<TShopifyID>{products[1].ID});
-    EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("id")),
+    EXPECT_EQ(VariantsColumn(FModel->ViewData(), QStringLiteral("id")),
               StoreVariantIDs(products[1].ID));
     // The first load is closed when the second begins; each start has its end.
     EXPECT_EQ(LoadCodes(*FRecorder),
@@ -250,7 +250,7 @@ TEST_F(EmuViewModelVariants, SaveMassSendsOneBulkOperationAndAnnouncesItsStartAn
     ASSERT_EQ(products.size(), 1);
     FModel->Refresh({{QStringLiteral("ProductID"), products[0].ID}});
     ASSERT_TRUE(WaitLoaded());
-    const QStringList ids = ViewColumn(FModel->ViewData(), QStringLiteral("id"));
+    const QStringList ids = VariantsColumn(FModel->ViewData(), QStringLiteral("id"));
     ASSERT_FALSE(ids.isEmpty());
 
     QVariantList selection;
@@ -276,7 +276,7 @@ TEST_F(EmuViewModelVariants, SaveMassSendsOneBulkOperationAndAnnouncesItsStartAn
     EXPECT_EQ(announced, std::vector<bool>{false});
     EXPECT_EQ(FRecorder->Count(qel::vmEditEnded), 1);
     EXPECT_TRUE(selection.isEmpty());
-    EXPECT_EQ(ViewColumn(FModel->ViewData(), QStringLiteral("price")),
+    EXPECT_EQ(VariantsColumn(FModel->ViewData(), QStringLiteral("price")),
               QStringList(ids.size(), QStringLiteral("12.5")));
 
     ASSERT_TRUE(WaitIdle());

@@ -23,7 +23,7 @@ const QString LocationFragment = QStringLiteral(
     "hasUnfulfilledOrders legacyResourceId shipsInventory address { address1 address2 city "
     "country countryCode formatted latitude longitude phone province provinceCode zip } }");
 
-QString Page(const QString &AConnection, const QString &AArguments, const QString &AFragment)
+QString PageQuery(const QString &AConnection, const QString &AArguments, const QString &AFragment)
 {
     return QStringLiteral("{ ") + AConnection + QLatin1Char('(') + AArguments +
            QStringLiteral(") { pageInfo { hasNextPage hasPreviousPage } edges { cursor node { ...") +
@@ -81,12 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FilterCriteriaQuery,
     ::testing::Values(
         TCriteriaCase{"ProductsDefault", [] { return Product([](auto &) {}); }, QString(), true,
-                      Page(QStringLiteral("products"), QStringLiteral("first: 50"),
+                      PageQuery(QStringLiteral("products"), QStringLiteral("first: 50"),
                            QStringLiteral("ProductData")) + CRLF + ProductFragment},
         TCriteriaCase{"ProductsBlankTermsSendNoQuery",
                       [] { return Product([](auto &C) { C.SetSearchTerms(QStringLiteral(" \t ")); }); },
                       QStringLiteral(" \t "), true,
-                      Page(QStringLiteral("products"), QStringLiteral("first: 50"),
+                      PageQuery(QStringLiteral("products"), QStringLiteral("first: 50"),
                            QStringLiteral("ProductData")) + CRLF + ProductFragment},
         TCriteriaCase{"ProductsVendorBeforeStatus",
                       [] {
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                           });
                       },
                       QStringLiteral("vendor:\"Acme\" status:\"ACTIVE\" "), false,
-                      Page(QStringLiteral("products"),
+                      PageQuery(QStringLiteral("products"),
                            QStringLiteral("first: 50, query: \"vendor:\\\"Acme\\\" status:\\\"ACTIVE\\\" \""),
                            QStringLiteral("ProductData")) + CRLF + ProductFragment},
         TCriteriaCase{"ProductsEveryFieldAndCursor",
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("red OR blue vendor:\" Acme \" status:\"DRAFT\" tag:\"sale\" "
                                      "product_type:\"Shoes\" "),
                       false,
-                      Page(QStringLiteral("products"),
+                      PageQuery(QStringLiteral("products"),
                            QStringLiteral("first: 25, after: \"abc=\", query: \"red OR blue "
                                           "vendor:\\\" Acme \\\" status:\\\"DRAFT\\\" "
                                           "tag:\\\"sale\\\" product_type:\\\"Shoes\\\" \""),
@@ -125,51 +125,51 @@ INSTANTIATE_TEST_SUITE_P(
         TCriteriaCase{"ProductsVendorQuoteAndBackslashEscaped",
                       [] { return Product([](auto &C) { C.SetVendor(QStringLiteral("Bob\" OR \\x")); }); },
                       QStringLiteral("vendor:\"Bob\\\" OR \\\\x\" "), false,
-                      Page(QStringLiteral("products"),
+                      PageQuery(QStringLiteral("products"),
                            QStringLiteral("first: 50, query: \"vendor:\\\"Bob\\\\\\\" OR \\\\\\\\x\\\" \""),
                            QStringLiteral("ProductData")) + CRLF + ProductFragment},
         TCriteriaCase{"CollectionsAutomated",
                       [] { return Collections(QString(), QStringLiteral(" Automated")); },
                       QStringLiteral("collection_type:\"smart\" "), false,
-                      Page(QStringLiteral("collections"),
+                      PageQuery(QStringLiteral("collections"),
                            QStringLiteral("first: 50, query: \"collection_type:\\\"smart\\\" \""),
                            QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
         TCriteriaCase{"CollectionsManualWithTerms",
                       [] { return Collections(QStringLiteral("summer"), QStringLiteral("Manual")); },
                       QStringLiteral("summer collection_type:\"custom\" "), false,
-                      Page(QStringLiteral("collections"),
+                      PageQuery(QStringLiteral("collections"),
                            QStringLiteral("first: 50, query: \"summer collection_type:\\\"custom\\\" \""),
                            QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
         TCriteriaCase{"CollectionsOtherTypeAddsNothing",
                       [] { return Collections(QString(), QStringLiteral("smart")); }, QString(), false,
-                      Page(QStringLiteral("collections"), QStringLiteral("first: 50"),
+                      PageQuery(QStringLiteral("collections"), QStringLiteral("first: 50"),
                            QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
         TCriteriaCase{"CollectionsDefault", [] { return Collections(QString(), QString()); },
                       QString(), true,
-                      Page(QStringLiteral("collections"), QStringLiteral("first: 50"),
+                      PageQuery(QStringLiteral("collections"), QStringLiteral("first: 50"),
                            QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
         TCriteriaCase{"LocationsDefaultIncludeInactive",
                       [] { return std::make_unique<TFilterCriteriaLocations>(); }, QString(), false,
-                      Page(QStringLiteral("locations"), QStringLiteral("first: 50, includeInactive: true"),
+                      PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50, includeInactive: true"),
                            QStringLiteral("LocationData")) + CRLF + LocationFragment},
         TCriteriaCase{"LocationsLegacyOnly", [] { return Locations(QString(), false, true); },
                       QString(), false,
-                      Page(QStringLiteral("locations"), QStringLiteral("first: 50, includeLegacy: true"),
+                      PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50, includeLegacy: true"),
                            QStringLiteral("LocationData")) + CRLF + LocationFragment},
         TCriteriaCase{"LocationsNoFlagsUseTheCache", [] { return Locations(QString(), false, false); },
                       QString(), true,
-                      Page(QStringLiteral("locations"), QStringLiteral("first: 50"),
+                      PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50"),
                            QStringLiteral("LocationData")) + CRLF + LocationFragment},
         // Blank terms are not trimmed for the cache rule of locations.
         TCriteriaCase{"LocationsBlankTermsDisableTheCache",
                       [] { return Locations(QStringLiteral(" "), false, false); }, QStringLiteral(" "),
                       false,
-                      Page(QStringLiteral("locations"), QStringLiteral("first: 50"),
+                      PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50"),
                            QStringLiteral("LocationData")) + CRLF + LocationFragment},
         TCriteriaCase{"LocationsTermsAndBothFlags",
                       [] { return Locations(QStringLiteral("Main"), true, true); },
                       QStringLiteral("Main "), false,
-                      Page(QStringLiteral("locations"),
+                      PageQuery(QStringLiteral("locations"),
                            QStringLiteral("first: 50, query: \"Main \", includeInactive: true, "
                                           "includeLegacy: true"),
                            QStringLiteral("LocationData")) + CRLF + LocationFragment}),

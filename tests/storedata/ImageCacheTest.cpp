@@ -26,7 +26,7 @@ void WriteFile(const QString &APath, const QByteArray &AData)
 }
 
 // Every file below AFolder, relative to it, sorted.
-QStringList FilesBelow(const QString &AFolder)
+QStringList CachedFilesBelow(const QString &AFolder)
 {
     QStringList result;
     QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -85,7 +85,7 @@ TEST_F(ImageCacheTest, ExistingFileIsReplacedOnlyWhenOverwriting)
     EXPECT_TRUE(ImageCache().Add(QStringLiteral("a.png"), stream, true));
     EXPECT_EQ(ReadFile(InCache(QStringLiteral("a.png"))), QByteArray("third"));
     // No temporary file is left beside it.
-    EXPECT_EQ(FilesBelow(FDir), QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(CachedFilesBelow(FDir), QStringList{QStringLiteral("a.png")});
 }
 
 TEST_F(ImageCacheTest, LocalFilesAndPicturesAreStored)
@@ -129,8 +129,8 @@ TEST_F(ImageCacheTest, AResultForAFolderTheCacheHasLeftIsDropped)
     const QString other = FRoot.filePath(QStringLiteral("Cache/other/Images"));
     ImageCache().SetCacheDir(other);
     EXPECT_FALSE(ImageCache().AddToFolder(FDir, QStringLiteral("b.png"), QByteArray("b"), true));
-    EXPECT_TRUE(FilesBelow(other).isEmpty());
-    EXPECT_EQ(FilesBelow(FDir), QStringList{QStringLiteral("a.png")});
+    EXPECT_TRUE(CachedFilesBelow(other).isEmpty());
+    EXPECT_EQ(CachedFilesBelow(FDir), QStringList{QStringLiteral("a.png")});
 }
 
 namespace {
@@ -163,7 +163,7 @@ TEST_P(ImageCacheUnsafeName, IsNeverAPathAndNothingIsWritten)
     EXPECT_FALSE(ImageCache().Add(name, QByteArray("evil"), true));
     EXPECT_FALSE(ImageCache().Delete(name));
 
-    EXPECT_EQ(FilesBelow(FRoot.path()), QStringList{QStringLiteral("Cache/demo/victim.png")});
+    EXPECT_EQ(CachedFilesBelow(FRoot.path()), QStringList{QStringLiteral("Cache/demo/victim.png")});
     EXPECT_EQ(ReadFile(FRoot.filePath(QStringLiteral("Cache/demo/victim.png"))),
               QByteArray("keep"));
 }

@@ -88,7 +88,7 @@ protected:
     std::shared_ptr<TDataApp> FApp;
 };
 
-TModelArgs Page(int AIndex, int ACount)
+TModelArgs PageArgs(int AIndex, int ACount)
 {
     return {{QStringLiteral("PageIndex"), AIndex}, {QStringLiteral("RecCount"), ACount}};
 }
@@ -104,13 +104,13 @@ TEST_F(ModelCacheData, PagesByIndexAndCountAndKeepsPagingWhenEitherIsMissing)
         QString Expected;
     };
     const std::vector<Case> cases{
-        {"first page", Page(0, 3), QStringLiteral("p00,p01,p02")},
-        {"third page", Page(2, 3), QStringLiteral("p06,p07,p08")},
+        {"first page", PageArgs(0, 3), QStringLiteral("p00,p01,p02")},
+        {"third page", PageArgs(2, 3), QStringLiteral("p06,p07,p08")},
         {"no paging keeps the last", {}, QStringLiteral("p06,p07,p08")},
         {"index alone keeps the last", {{QStringLiteral("PageIndex"), 0}},
          QStringLiteral("p06,p07,p08")},
-        {"short last page", Page(3, 3), QStringLiteral("p09")},
-        {"past the end", Page(5, 3), QString()},
+        {"short last page", PageArgs(3, 3), QStringLiteral("p09")},
+        {"past the end", PageArgs(5, 3), QString()},
         {"where with paging", {{QStringLiteral("where"), QStringLiteral("id > 'p04'")},
                                {QStringLiteral("PageIndex"), 1},
                                {QStringLiteral("RecCount"), 2}},

@@ -291,7 +291,7 @@ TEST(ShopifyClasses, ImageLoadInfoIsEmptyWithoutIdFileOrAddress)
 }
 
 namespace {
-class TCaptureLog final : public ILoggingService
+class TCaptureTypesLog final : public ILoggingService
 {
 public:
     void Log(const QString &AMessage, TLogLevel) override { FLines.append(AMessage); }
@@ -308,7 +308,7 @@ public:
 TEST(ShopifyClasses, ExceptionLogPrefixesTheClassNameOnce)
 {
     Log::Finalize();
-    auto capture = std::make_shared<TCaptureLog>();
+    auto capture = std::make_shared<TCaptureTypesLog>();
     TQelServices::Add<ILoggingService>(capture);
     const EQelException error(QStringLiteral("boom"));
     const TSomeModel model;
