@@ -151,6 +151,12 @@ function(qel_folder_library name)
   qel_unity(${name})
 endfunction()
 
+# Test code compiles without optimisation: its long test bodies took most of the build's time at
+# -O2, and the code under test keeps its optimised build in the libraries.
+function(qel_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # One GoogleTest executable for the tests of one library. Suites named Emu* need the store
 # emulator, Gui* are widget tests; every other suite is a unit test.
 function(qel_test_executable name)
@@ -164,6 +170,7 @@ function(qel_test_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qel_testsupport)
   qel_precompile_later(${name})
   qel_unity(${name})
+  qel_test_code(${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   # Cases are named, so CTest takes the name alone, without the parameter's value dump.
   set(discover DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
