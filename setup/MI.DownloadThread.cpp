@@ -36,6 +36,12 @@ TDownloadThread &TDownloadThread::SetProgressCallback(TOnProgressEvent ACallback
     return *this;
 }
 
+TDownloadThread &TDownloadThread::SetOnDoneCallback(std::function<void()> ACallback)
+{
+    FOnDoneCallback = std::move(ACallback);
+    return *this;
+}
+
 void TDownloadThread::Kill(bool AIsNeedDeleteFile)
 {
     if (AIsNeedDeleteFile)
@@ -74,6 +80,8 @@ void TDownloadThread::run()
     }
     if (FDeleteFile.load())
         QFile::remove(FFileName);
+    if (FOnDoneCallback)
+        PostToOwner([this] { FOnDoneCallback(); });
 }
 
 bool TDownloadThread::Attempt()

@@ -37,6 +37,8 @@ public:
     TDownloadThread &SetOnErrorCallback(std::function<void()> ACallback);
     TDownloadThread &SetOnResumeCallback(std::function<void()> ACallback);
     TDownloadThread &SetProgressCallback(TOnProgressEvent ACallback);
+    // Called after the last attempt, once the file is removed where that was asked for.
+    TDownloadThread &SetOnDoneCallback(std::function<void()> ACallback);
 
     // Stops the worker: the request in flight is aborted; with AIsNeedDeleteFile the file is
     // removed once the worker has ended.
@@ -62,6 +64,7 @@ private:
     std::function<void()> FOnErrorCallback;
     std::function<void()> FOnResumeCallback;
     TOnProgressEvent FProgressCallback;
+    std::function<void()> FOnDoneCallback;
     std::shared_ptr<qel::HttpCancelToken> FCancel;
     std::atomic<bool> FIsKilled{false};
     std::atomic<bool> FDeleteFile{false};

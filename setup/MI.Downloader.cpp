@@ -49,8 +49,10 @@ void TDownloader::StartDownload()
     FDownloadThread = &worker;
     if (FCancelled)
         worker.Kill(true);
+    // The end comes through the worker's own hand-over rather than QThread::finished, whose
+    // emission from the ending thread the thread checker cannot order before the worker is freed.
     QEventLoop loop;
-    connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker.SetOnDoneCallback([&loop] { loop.quit(); });
     worker.start();
     loop.exec();
     worker.wait();

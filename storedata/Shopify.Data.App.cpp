@@ -66,10 +66,17 @@ TThreadConnections *ThreadConnections()
         // A Qt thread frees its own per-thread data among the thread_local destructors, and
         // removing a connection needs it; so on such a thread the list goes when it finishes,
         // still on the thread and before that tear-down. The reaper stays for other threads.
+        // The call's context object is deleted inside the call, on this thread, and takes the
+        // connection with it, so the thread's owner frees nothing the ending thread still used.
         QThread *thread = QThread::currentThread();
         const QCoreApplication *app = QCoreApplication::instance();
-        if (!app || thread != app->thread())
-            QObject::connect(thread, &QThread::finished, &RemoveThreadConnections);
+        if (!app || thread != app->thread()) {
+            auto *context = new QObject;
+            QObject::connect(thread, &QThread::finished, context, [context] {
+                RemoveThreadConnections();
+                delete context;
+            }, Qt::DirectConnection);
+        }
     }
     return tThreadConnections;
 }

@@ -41,3 +41,28 @@ bool TModelCacheDataProductMedia::RemoveProductMedia(const QStringList &AMediaID
                                    .ToSQL(),
                                params);
 }
+
+bool TModelCacheDataProductMedia::ReplaceProductMedia(const QString &AProductID,
+                                                      const QList<QVariantMap> &ARows)
+{
+    auto connection = DataConnection();
+    if (!connection ||
+        !connection->ExecSQL(QStringLiteral("DELETE FROM images WHERE id_parent = ?"), {AProductID}))
+        return false;
+    bool ok = true;
+    for (const QVariantMap &row : ARows) {
+        QStringList marks;
+        QStringList updates;
+        for (const QString &column : row.keys()) {
+            marks << QStringLiteral("?");
+            if (column != QLatin1String("id"))
+                updates << column + QStringLiteral(" = excluded.") + column;
+        }
+        const QString sql = QStringLiteral("INSERT INTO images (") + row.keys().join(QStringLiteral(", ")) +
+                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                            QStringLiteral(") ON CONFLICT (id) DO UPDATE SET ") +
+                            updates.join(QStringLiteral(", "));
+        ok = connection->ExecSQL(sql, row.values()) && ok;
+    }
+    return ok;
+}

@@ -10,6 +10,10 @@ public:
     void RemoveProductMedia();
     // Deletes the media rows of these IDs from the cache.
     bool RemoveProductMedia(const QStringList &AMediaIDs);
+    // Puts the rows (column to value) in place of every media row of the product. Each row is
+    // written by its key, so the background media fill writing the same rows at the same time
+    // cannot make it fail. False when a statement failed (it is logged).
+    bool ReplaceProductMedia(const QString &AProductID, const QList<QVariantMap> &ARows);
 
 protected:
     QString GetSQLText() const override

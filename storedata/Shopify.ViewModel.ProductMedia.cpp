@@ -229,8 +229,13 @@ void TViewModelProductMedia::DoRefresh(const TModelArgs &Args)
                 ended = true;
                 return;
             }
+            // A failed write is logged; the load still ends with what the cache holds.
             if (ok)
-                owner->PopulateMedia(product.get(), asked);
+                try {
+                    owner->PopulateMedia(product.get(), asked);
+                } catch (const std::exception &E) {
+                    Log::Exception(E, QStringLiteral("TViewModelProductMedia.PopulateMedia"));
+                }
         });
         if (ended)
             return;
@@ -249,42 +254,36 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
 {
     if (!AProduct || AAskedID != FProductID)
         return;
-    TQelDataSet *cache = FCacheData->ViewData();
-    if (!cache->Active())
-        FCacheData->Refresh({{QStringLiteral("ProductID"), FProductID}});
-    if (cache->Active()) {
-        cache->First();
-        while (!cache->IsEmpty())
-            cache->Delete();
-        const auto &media = AProduct->Media();
-        for (qsizetype i = 0; i < media.Count() && i < CMediaCount; ++i) {
-            const auto *edge = media.Edges().Items(i);
-            if (!edge)
-                continue;
-            const TShopifyMedia &medium = edge->Node();
-            cache->Append();
-            SetFieldIfPresent(cache, QStringLiteral("id"), medium.ID());
-            SetFieldIfPresent(cache, QStringLiteral("id_parent"), AAskedID);
-            QString alt = medium.Alt();
-            if (medium.Status() == QLatin1String("FAILED") && !medium.MediaErrors().empty() &&
-                medium.MediaErrors().Items(0))
-                alt = medium.MediaErrors().Items(0)->Message();
-            SetFieldIfPresent(cache, QStringLiteral("alt"), alt);
-            SetFieldIfPresent(cache, QStringLiteral("mediaContentType"), medium.MediaContentType());
-            SetFieldIfPresent(cache, QStringLiteral("url"), medium.URL());
-            SetFieldIfPresent(cache, QStringLiteral("filename"), medium.GetFileName());
-            SetFieldIfPresent(cache, QStringLiteral("status"), medium.Status());
-            if (const TShopifyMediaPreviewImage *preview = medium.Preview())
-                if (const TShopifyImage *image = preview->Image()) {
-                    SetFieldIfPresent(cache, QStringLiteral("preview_url"), image->URL());
-                    SetFieldIfPresent(cache, QStringLiteral("width"), image->Width());
-                    SetFieldIfPresent(cache, QStringLiteral("height"), image->Height());
-                    SetFieldIfPresent(cache, QStringLiteral("transformedSrc"), image->TransformedSrc());
-                }
-            SetFieldIfPresent(cache, QStringLiteral("position"), static_cast<int>(i + 1));
-            cache->Post();
-        }
+    QList<QVariantMap> rows;
+    const auto &media = AProduct->Media();
+    for (qsizetype i = 0; i < media.Count() && i < CMediaCount; ++i) {
+        const auto *edge = media.Edges().Items(i);
+        if (!edge)
+            continue;
+        const TShopifyMedia &medium = edge->Node();
+        QString alt = medium.Alt();
+        if (medium.Status() == QLatin1String("FAILED") && !medium.MediaErrors().empty() &&
+            medium.MediaErrors().Items(0))
+            alt = medium.MediaErrors().Items(0)->Message();
+        QVariantMap row{{QStringLiteral("id"), medium.ID()},
+                        {QStringLiteral("id_parent"), AAskedID},
+                        {QStringLiteral("alt"), alt},
+                        {QStringLiteral("mediaContentType"), medium.MediaContentType()},
+                        {QStringLiteral("url"), medium.URL()},
+                        {QStringLiteral("filename"), medium.GetFileName()},
+                        {QStringLiteral("status"), medium.Status()},
+                        {QStringLiteral("position"), static_cast<int>(i + 1)}};
+        if (const TShopifyMediaPreviewImage *preview = medium.Preview())
+            if (const TShopifyImage *image = preview->Image()) {
+                row.insert(QStringLiteral("preview_url"), image->URL());
+                row.insert(QStringLiteral("width"), image->Width());
+                row.insert(QStringLiteral("height"), image->Height());
+                row.insert(QStringLiteral("transformedSrc"), image->TransformedSrc());
+            }
+        rows << row;
     }
+    FCacheData->ReplaceProductMedia(AAskedID, rows);
+    FCacheData->Refresh({{QStringLiteral("ProductID"), FProductID}});
     CopyCacheToView();
 }
 

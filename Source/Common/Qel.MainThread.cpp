@@ -282,6 +282,9 @@ int TMainThread::PendingCount()
 // - Qt: the thread pool's own lists (Core), the image scaler's and painter's workers (Gui).
 // - Qt's X11 plug-in and libxcb: the X event reader thread, which hands events and replies to
 //   the main thread under libxcb's own lock and condition (waits on the main thread's stack).
+//   libxcb's lock calls stay seen, because libX11 and its extensions share its locks; only
+//   libxcb's own reports are named: its races, its lock order, and its connection lock, which
+//   it destroys at disconnect while the checker, blind to the plug-in's calls, sees it taken.
 // - glib: the wake-up descriptor of Qt's event dispatcher, whose life Qt guards.
 // - OpenSSL: its lock objects, freed after pool threads whose end Qt signals through its own
 //   wait condition, not a thread join.
@@ -291,7 +294,9 @@ extern "C" const char *__tsan_default_suppressions()
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6XcbQpa.so.6\n"
-           "called_from_lib:libxcb.so.1\n"
+           "race:libxcb.so.1\n"
+           "mutex:libxcb.so.1\n"
+           "deadlock:libxcb.so.1\n"
            "called_from_lib:libglib-2.0.so.0\n"
            "called_from_lib:libcrypto.so.3\n"
            "race:tzset_internal\n";

@@ -75,18 +75,24 @@ INSTANTIATE_TEST_SUITE_P(Timeouts, ClassesSleepTest,
 
 TEST(ClassesTest, SleepEndsAtTheNextStepAfterTermination)
 {
+    // Times on one clock: the sleep must last until the termination and end soon after it,
+    // however late the thread got to run.
+    QElapsedTimer LClock;
+    LClock.start();
     std::atomic<int> LResult{-1};
-    std::atomic<qint64> LElapsed{0};
+    std::atomic<qint64> LWokeAt{0};
     TBodyThread LThread([&](TBodyThread &AThread) {
-        LElapsed = ElapsedOf([&] { LResult = AThread.HSleep(5000) ? 1 : 0; });
+        LResult = AThread.HSleep(5000) ? 1 : 0;
+        LWokeAt = LClock.elapsed();
     });
     LThread.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const qint64 LTerminatedAt = LClock.elapsed();
     LThread.Terminate();
     LThread.WaitFor();
     EXPECT_EQ(LResult, 0);
-    EXPECT_GE(LElapsed, 120);
-    EXPECT_LE(LElapsed, 1500);
+    EXPECT_GE(LWokeAt, LTerminatedAt);
+    EXPECT_LE(LWokeAt - LTerminatedAt, 1500);
 }
 
 TEST(ClassesTest, SleepOfNoThreadIsTerminatedAtOnce)

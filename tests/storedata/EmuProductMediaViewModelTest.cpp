@@ -126,6 +126,34 @@ TEST_F(EmuProductMediaVM, RowsCarryThePreviewSizeAndAreServedFromTheCacheNextTim
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
 }
 
+// The background media fill may write the product's rows after the view opened its empty
+// cache rows and before the store's reply comes in: the reply still shows and is stored.
+TEST_F(EmuProductMediaVM, RowsTheBackgroundFillWroteMeanwhileDoNotStopTheLoad)
+{
+    const QString id = ProductWithMedia(2);
+    ASSERT_FALSE(id.isEmpty());
+    const QJsonArray store = StoreMedia(id, 15);
+    TViewModelProductMedia model;
+    TViewModelRecorder recorder(model);
+    model.Refresh({{QStringLiteral("ProductID"), id}});
+    // The reply is written on this thread, so these rows come first.
+    for (const QJsonValue &edge : store)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO images (id, id_parent, alt) VALUES (?, ?, 'old')"),
+                                   {edge[QStringLiteral("node")][QStringLiteral("id")].toString(), id}));
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000));
+
+    TQelDataSet *view = model.ViewData();
+    ASSERT_EQ(view->RecordCount(), store.size());
+    view->First();
+    for (const QJsonValue &edge : store) {
+        EXPECT_EQ(view->FieldByName(QStringLiteral("id"))->AsString(),
+                  edge[QStringLiteral("node")][QStringLiteral("id")].toString());
+        EXPECT_EQ(view->FieldByName(QStringLiteral("status"))->AsString(), QStringLiteral("READY"));
+        view->Next();
+    }
+    EXPECT_EQ(CachedRows(QStringLiteral("id_parent = ? AND status = 'READY'"), {id}), store.size());
+}
+
 TEST_F(EmuProductMediaVM, MediaStillProcessingReloadAtOnceAndAgainAfterTheDelay)
 {
     EXPECT_EQ(TViewModelProductMedia().ReloadDelayMs(), 5000);
