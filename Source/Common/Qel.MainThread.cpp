@@ -304,14 +304,19 @@ extern "C" const char *__tsan_default_suppressions()
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
-// An exception that a handler raises reaches the application's notify through
-// QApplication::notify, which Qt builds without unwinding clean-ups: its local copy of the mouse
-// event and its guarded pointer to the receiver are left behind, a few hundred bytes for each
-// such exception. Nothing of ours is matched by these.
+// Memory Qt leaves behind, of which nothing of ours is matched by these:
+// - An exception that a handler raises reaches the application's notify through
+//   QApplication::notify, which Qt builds without unwinding clean-ups: its local copy of the
+//   mouse event and its guarded pointer to the receiver, a few hundred bytes each time.
+// - On X11: the read buffer of the session bus that Qt's D-Bus thread keeps open until the
+//   process ends, and the fontconfig patterns of Qt's fallback-font engines, still held when
+//   the process ends.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:QMutableEventPoint::detach\n"
            "leak:QSinglePointEvent::QSinglePointEvent\n"
-           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
+           "leak:libdbus-1.so.3\n"
+           "leak:QFontEngineMultiFontConfig::getMatchPatternForFallback\n";
 }
 #endif
