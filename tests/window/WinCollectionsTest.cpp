@@ -92,10 +92,11 @@ protected:
                 ++count;
         return count;
     }
-    QString LastQueryWith(const QString &AText) const
+    // The last query with the text among the requests from index AFrom on ("" when none).
+    QString LastQueryWith(const QString &AText, qsizetype AFrom = 0) const
     {
         const QJsonArray requests = StoreRequests();
-        for (qsizetype i = requests.size() - 1; i >= 0; --i)
+        for (qsizetype i = requests.size() - 1; i >= AFrom; --i)
             if (QueryOf(requests.at(i)).contains(AText))
                 return QueryOf(requests.at(i));
         return QString();
@@ -227,8 +228,9 @@ TEST_F(WinCollectionsTest, LocationsDrawerSendsTheStatusFlags)
     QTest::keyClicks(filter->EditFilter(), QStringLiteral("Depot"));
     const qsizetype sent = StoreRequests().size();
     QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return StoreRequests().size() > sent; }));
-    QString query = LastQueryWith(QStringLiteral("locations("));
+    // Other requests (the background fills) may come first.
+    ASSERT_TRUE(WaitFor([&] { return !LastQueryWith(QStringLiteral("locations("), sent).isEmpty(); }));
+    QString query = LastQueryWith(QStringLiteral("locations("), sent);
     EXPECT_FALSE(query.contains(QStringLiteral("includeInactive")));
     EXPECT_TRUE(query.contains(QStringLiteral("includeLegacy: true")));
     EXPECT_TRUE(query.contains(QStringLiteral("query: \"Depot")) ||
@@ -242,8 +244,8 @@ TEST_F(WinCollectionsTest, LocationsDrawerSendsTheStatusFlags)
     EXPECT_TRUE(filter->ActiveBox()->IsChecked());
     const qsizetype applied = StoreRequests().size();
     QTest::mouseClick(filter->ButtonClear(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return StoreRequests().size() > applied; }));
-    query = LastQueryWith(QStringLiteral("locations("));
+    ASSERT_TRUE(WaitFor([&] { return !LastQueryWith(QStringLiteral("locations("), applied).isEmpty(); }));
+    query = LastQueryWith(QStringLiteral("locations("), applied);
     EXPECT_TRUE(query.contains(QStringLiteral("includeInactive: true")));
     EXPECT_FALSE(query.contains(QStringLiteral("includeLegacy")));
 }
