@@ -170,7 +170,9 @@ bool TStyledAutocompleteEdit::EditKeyPress(QKeyEvent *AEvent)
 
 bool TStyledAutocompleteEdit::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FEdit)
+    // The filter sits on the parent edit. While the edit is being destroyed it is no QLineEdit
+    // any more, so it is compared as a QObject and then left alone.
+    if (AWatched == parent() && qobject_cast<QLineEdit *>(AWatched))
         switch (AEvent->type())
         {
         case QEvent::KeyPress: {

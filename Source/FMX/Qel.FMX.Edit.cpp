@@ -42,7 +42,7 @@ void TCommonDialogEditButton::Place()
 
 bool TCommonDialogEditButton::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FEdit && AEvent->type() == QEvent::Resize)
+    if (AEvent->type() == QEvent::Resize && AWatched == FEdit)
         Place();
     return QToolButton::eventFilter(AWatched, AEvent);
 }
