@@ -216,9 +216,23 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
             return !quantity->LocationFrames().empty() && quantity->LocationFrames().front();
         },
         20000));
-    TFrameInventoryLevelLocation *block = quantity->LocationFrames().front();
+    // The levels are laid out anew when the store's reply follows the cached rows, which frees
+    // the first blocks: the block is taken once the front one has stayed the same for a second.
+    QPointer<TFrameInventoryLevelLocation> block;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            QPointer<TFrameInventoryLevelLocation> front = quantity->LocationFrames().empty()
+                                                               ? nullptr
+                                                               : quantity->LocationFrames().front();
+            if (!front || front != block) {
+                block = front;
+                return false;
+            }
+            Pump(1000);
+            return !quantity->LocationFrames().empty() && quantity->LocationFrames().front() == block;
+        },
+        20000));
     const int available = block->RowAvailable()->Value().toInt();
-    Pump(300);
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.Inventory"), Variants()));
 
     int shownNew = 0;
