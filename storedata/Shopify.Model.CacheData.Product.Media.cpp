@@ -51,14 +51,15 @@ bool TModelCacheDataProductMedia::ReplaceProductMedia(const QString &AProductID,
         return false;
     bool ok = true;
     for (const QVariantMap &row : ARows) {
+        const QStringList columns = row.keys();
         QStringList marks;
         QStringList updates;
-        for (const QString &column : row.keys()) {
+        for (const QString &column : columns) {
             marks << QStringLiteral("?");
             if (column != QLatin1String("id"))
                 updates << column + QStringLiteral(" = excluded.") + column;
         }
-        const QString sql = QStringLiteral("INSERT INTO images (") + row.keys().join(QStringLiteral(", ")) +
+        const QString sql = QStringLiteral("INSERT INTO images (") + columns.join(QStringLiteral(", ")) +
                             QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                             QStringLiteral(") ON CONFLICT (id) DO UPDATE SET ") +
                             updates.join(QStringLiteral(", "));

@@ -131,20 +131,18 @@ bool TMainViewCtrls::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FMainForm && AEvent->type() == QEvent::Resize && FMainForm->isMaximized())
         FitToWorkArea();
-    const bool isPress = AEvent->type() == QEvent::MouseButtonPress;
-    const bool isDoubleClick = AEvent->type() == QEvent::MouseButtonDblClick;
-    if (AWatched == FTitleArea && FMainForm && (isPress || isDoubleClick))
+    if (AWatched == FTitleArea && FMainForm)
     {
-        const auto *mouse = static_cast<QMouseEvent *>(AEvent);
+        // Cast per case: the title area gets other events than the mouse's too.
         switch (AEvent->type())
         {
         case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton && !FMainForm->isMaximized() &&
-                FMainForm->windowHandle())
+            if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton &&
+                !FMainForm->isMaximized() && FMainForm->windowHandle())
                 FMainForm->windowHandle()->startSystemMove();
             break;
         case QEvent::MouseButtonDblClick:
-            if (mouse->button() == Qt::LeftButton)
+            if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton)
             {
                 if (!FMainForm->isMaximized() && FAppResRect.isEmpty())
                     Maximize();
