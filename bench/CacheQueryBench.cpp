@@ -14,8 +14,7 @@
 #include "Shopify.Data.App.h"
 
 // A store database holding 100,000 products, made once for every benchmark of this file.
-namespace
-{
+namespace {
 constexpr int Products = 100000;
 
 const QString Upsert = QStringLiteral(
@@ -43,7 +42,8 @@ void BindProduct(QSqlQuery &AQuery, const QString &AId, int ANumber)
     AQuery.bindValue(QStringLiteral(":status"), QStringLiteral("ACTIVE"));
     AQuery.bindValue(QStringLiteral(":productType"), QStringLiteral("Hats"));
     AQuery.bindValue(QStringLiteral(":vendor"), QStringLiteral("Acme"));
-    AQuery.bindValue(QStringLiteral(":description"), QString(QStringLiteral("A fine product ") + n));
+    AQuery.bindValue(QStringLiteral(":description"),
+                     QString(QStringLiteral("A fine product ") + n));
     AQuery.bindValue(QStringLiteral(":descriptionHtml"),
                      QString(QStringLiteral("<p>A fine product ") + n + QStringLiteral("</p>")));
     AQuery.bindValue(QStringLiteral(":tracksInventory"), 1);
@@ -97,8 +97,7 @@ TStore &Store()
 }
 
 // The median of ARuns timed calls of AWork, in milliseconds.
-template <class TWork>
-double MedianMs(int ARuns, TWork AWork)
+template <class TWork> double MedianMs(int ARuns, TWork AWork)
 {
     std::vector<double> times;
     for (int i = 0; i < ARuns; ++i) {
@@ -273,7 +272,8 @@ void BM_AppendPageOf100ThroughCacheQuery(benchmark::State &AState)
         query.BeginBatch();
         for (int i = 0; i < 100; ++i, ++serial) {
             query.Append();
-            query.FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("new-%1").arg(serial));
+            query.FieldByName(QStringLiteral("id"))
+                ->SetAsString(QStringLiteral("new-%1").arg(serial));
             query.FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("New product"));
             query.FieldByName(QStringLiteral("updatedAt"))
                 ->SetAsString(QStringLiteral("2024-02-03T04:05:06Z"));

@@ -19,8 +19,7 @@
 // SIGTERM to process end: the built program beside a bare Qt window that quits on the same
 // signal through the same handler. Runs offscreen (QT_QPA_PLATFORM is set for the children
 // when the caller has not chosen a platform).
-namespace
-{
+namespace {
 const char CBareWindowSwitch[] = "--bare-window";
 double GBareMs = 0;
 
@@ -32,10 +31,13 @@ int RunBareWindow(int argc, char **argv)
     window.resize(640, 480);
     window.show();
     qel::QuitOnTerminationSignals();
-    QMetaObject::invokeMethod(&app, [] {
-        std::fputs("ready\n", stdout);
-        std::fflush(stdout);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app,
+        [] {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
     return app.exec();
 }
 
@@ -51,8 +53,7 @@ QProcessEnvironment ChildEnvironment(const QString &ARuntime)
 bool WaitUntil(const std::function<bool()> &AReady, int ATimeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
+    while (std::chrono::steady_clock::now() < end) {
         if (AReady())
             return true;
         QThread::msleep(20);
@@ -69,13 +70,13 @@ double TerminateAndTime(QProcess &AProcess)
     ::kill(pid_t(AProcess.processId()), SIGTERM);
     if (!AProcess.waitForFinished(10000))
         return -1;
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void Record(benchmark::State &AState, double AMs)
 {
-    if (AMs < 0)
-    {
+    if (AMs < 0) {
         AState.SkipWithError("the process did not end after SIGTERM");
         return;
     }
@@ -85,14 +86,13 @@ void Record(benchmark::State &AState, double AMs)
 void BM_BareWindowExit(benchmark::State &AState)
 {
     double total = 0;
-    for (auto _ : AState)
-    {
+    for (auto _ : AState) {
         QTemporaryDir runtime;
         QProcess process;
         process.setProcessEnvironment(ChildEnvironment(runtime.path()));
-        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CBareWindowSwitch)});
-        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000))
-        {
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(CBareWindowSwitch)});
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(10000)) {
             AState.SkipWithError("the bare window did not start");
             return;
         }
@@ -109,8 +109,7 @@ BENCHMARK(BM_BareWindowExit)->UseManualTime()->Iterations(8)->Unit(benchmark::kM
 void BM_TilloraExit(benchmark::State &AState)
 {
     double total = 0;
-    for (auto _ : AState)
-    {
+    for (auto _ : AState) {
         QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("Tillora"));
         const QString data = dir.filePath(QStringLiteral("AppData"));
@@ -122,23 +121,24 @@ void BM_TilloraExit(benchmark::State &AState)
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile ini(data + QStringLiteral("/Tillora.ini"));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write("[Web]\nProductUrl=http://127.0.0.1:9\nUpdateServiceUrl=http://127.0.0.1:9/update\n"
-                      "[Analytics]\nHost=127.0.0.1:9\n");
+            ini.write(
+                "[Web]\nProductUrl=http://127.0.0.1:9\nUpdateServiceUrl=http://127.0.0.1:9/update\n"
+                "[Analytics]\nHost=127.0.0.1:9\n");
         ini.close();
         QProcess process;
         process.setProcessEnvironment(ChildEnvironment(dir.filePath(QStringLiteral("run"))));
         process.start(program, {});
         const auto shown = [&] {
-            for (const QString &name : QDir(data + QStringLiteral("/Logs")).entryList({QStringLiteral("*.log")}))
-            {
+            for (const QString &name :
+                 QDir(data + QStringLiteral("/Logs")).entryList({QStringLiteral("*.log")})) {
                 QFile log(data + QStringLiteral("/Logs/") + name);
-                if (log.open(QIODevice::ReadOnly) && log.readAll().contains("\"TMainView\" FormShow complete"))
+                if (log.open(QIODevice::ReadOnly) &&
+                    log.readAll().contains("\"TMainView\" FormShow complete"))
                     return true;
             }
             return false;
         };
-        if (!process.waitForStarted(10000) || !WaitUntil(shown, 30000))
-        {
+        if (!process.waitForStarted(10000) || !WaitUntil(shown, 30000)) {
             process.kill();
             process.waitForFinished();
             AState.SkipWithError("the program did not show its main window");

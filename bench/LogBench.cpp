@@ -24,8 +24,7 @@ static void BM_LoggerFileBatch100(benchmark::State &state)
     QTemporaryDir dir;
     TQelLoggerFile logger(dir.path());
     const QString message = QStringLiteral("cache page stored");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         logger.BeginUpdate();
         for (int i = 0; i < 100; ++i)
             logger.Log(message, Log::LevelDebug);

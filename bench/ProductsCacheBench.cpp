@@ -97,9 +97,8 @@ qint64 PlainRequestsMs(TBench &ABench)
     LTimer.start();
     for (;;) {
         LClient.Response().Clear();
-        LClient.Request().SetRequestBody(
-            CProductsQuery.arg(LAfter.isEmpty() ? QString()
-                                                : QStringLiteral(", after: \"%1\"").arg(LAfter)));
+        LClient.Request().SetRequestBody(CProductsQuery.arg(
+            LAfter.isEmpty() ? QString() : QStringLiteral(", after: \"%1\"").arg(LAfter)));
         LClient.Execute();
         const qel::TJson *LData = LClient.Response().DataJson();
         if (!LData || !LData->contains("products"))
@@ -145,7 +144,8 @@ void BM_ProductsCacheFill(benchmark::State &AState)
         AState.PauseTiming();
         ResetStore(LBench, LProducts);
         LBench.Data->ExecSQL(QStringLiteral("DELETE FROM products"));
-        LBench.Data->ExecSQL(QStringLiteral("DELETE FROM configuration WHERE name LIKE '%.cursor'"));
+        LBench.Data->ExecSQL(
+            QStringLiteral("DELETE FROM configuration WHERE name LIKE '%.cursor'"));
         LBench.Throttle->SetAvailPoints(TThrottleManager::MaxPoints); // its estimate too
         TProductCacheTask LTask;
         AState.ResumeTiming();

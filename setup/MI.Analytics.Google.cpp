@@ -6,7 +6,9 @@
 #include "Qel.Logs.h"
 #include "Qel.Net.Types.h"
 
-TMIHitBuilder::TMIHitBuilder() : FText(QStringLiteral("v=1")) {}
+TMIHitBuilder::TMIHitBuilder() : FText(QStringLiteral("v=1"))
+{
+}
 
 TMIHitBuilder &TMIHitBuilder::Add(const QString &AKey, const QString &AValue)
 {
@@ -18,7 +20,8 @@ TMIHitBuilder &TMIHitBuilder::Add(const QString &AKey, const QString &AValue)
 
 TMIAnalyticsSender::TMIAnalyticsSender(const QString &ACollectUrl, int ARetryDelayMs)
     : FCollectUrl(ACollectUrl), FRetryDelayMs(ARetryDelayMs),
-      FUserAgent(BuildBrowserUserAgent().toUtf8()), FQueue(CQueueDepth, CPushTimeoutMs, CPopTimeoutMs),
+      FUserAgent(BuildBrowserUserAgent().toUtf8()),
+      FQueue(CQueueDepth, CPushTimeoutMs, CPopTimeoutMs),
       FCancel(std::make_shared<qel::HttpCancelToken>())
 {
     SetName(QStringLiteral("TMIAnalyticsSender"));
@@ -48,17 +51,13 @@ bool TMIAnalyticsSender::AddData(const QString &AHit)
 
 void TMIAnalyticsSender::Execute()
 {
-    while (!Terminated() && !FQueue.ShutDown())
-    {
-        try
-        {
+    while (!Terminated() && !FQueue.ShutDown()) {
+        try {
             QString hit;
             if (!FQueue.HPopItem(hit) || FQueue.ShutDown())
                 continue;
             Send(hit);
-        }
-        catch (...)
-        {
+        } catch (...) {
             // A round's failure never ends the sender.
         }
     }
@@ -66,12 +65,10 @@ void TMIAnalyticsSender::Execute()
 
 void TMIAnalyticsSender::Send(const QString &AHit)
 {
-    for (int attempt = 1; attempt <= CAttempts; ++attempt)
-    {
+    for (int attempt = 1; attempt <= CAttempts; ++attempt) {
         if (Terminated())
             return;
-        try
-        {
+        try {
             qel::HttpRequest request;
             request.Method = "POST";
             request.Url = FCollectUrl;
@@ -82,13 +79,9 @@ void TMIAnalyticsSender::Send(const QString &AHit)
             request.Cancel = FCancel;
             if (qel::HttpClient::Execute(request).IsSuccess())
                 return;
-        }
-        catch (const qel::EHttpCancelled &)
-        {
+        } catch (const qel::EHttpCancelled &) {
             return;
-        }
-        catch (...)
-        {
+        } catch (...) {
         }
         if (FRetryDelayMs > 0 && !HSleep(FRetryDelayMs))
             return;

@@ -5,11 +5,10 @@
 
 #include <QString>
 
-#include "Qel.Generics.h"
 #include "Qel.Classes.h"
+#include "Qel.Generics.h"
 
-namespace qel
-{
+namespace qel {
 class HttpCancelToken;
 }
 

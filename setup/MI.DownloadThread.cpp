@@ -72,8 +72,7 @@ void TDownloadThread::SetError(const QString &AText, const QString &AClass)
 
 void TDownloadThread::run()
 {
-    while (!isInterruptionRequested())
-    {
+    while (!isInterruptionRequested()) {
         if (Attempt())
             break;
         QThread::msleep(CAttemptPauseMs);
@@ -88,15 +87,14 @@ bool TDownloadThread::Attempt()
 {
     QFile::remove(FFileName);
     QFile file(FFileName);
-    try
-    {
+    try {
         if (!file.open(QIODevice::WriteOnly))
             throw qel::EHttpError(QStringLiteral("Cannot write the file ") + FFileName);
         qel::HttpRequest request;
         request.Method = "POST";
         request.Url = FUrl;
-        request.Headers.append(qMakePair(QByteArray("Content-Type"),
-                                         QByteArray("application/x-www-form-urlencoded")));
+        request.Headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         request.OutputDevice = &file;
         request.Cancel = FCancel;
         request.OnProgress = [this](qint64 AReaded, qint64 ATotal) { OnReceived(AReaded, ATotal); };
@@ -108,16 +106,11 @@ bool TDownloadThread::Attempt()
         const qint64 size = QFile(FFileName).size();
         Report(size, size, true);
         return true;
-    }
-    catch (const qel::EHttpCancelled &)
-    {
+    } catch (const qel::EHttpCancelled &) {
         return true;
-    }
-    catch (const EQelException &E)
-    {
+    } catch (const EQelException &E) {
         FLastTickCount = 0;
-        if (!IsKilled())
-        {
+        if (!IsKilled()) {
             SetError(E.Message(), E.ClassName());
             if (FOnErrorCallback)
                 PostToOwner([this] { FOnErrorCallback(); });

@@ -10,8 +10,7 @@
 #include <QString>
 #include <QThread>
 
-namespace qel
-{
+namespace qel {
 class HttpCancelToken;
 }
 

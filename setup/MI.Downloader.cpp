@@ -80,8 +80,7 @@ void TDownloader::RetryTick()
     if (FProgressCallback)
         FProgressCallback(-1, -1);
     ++FRetryIndex;
-    if (FRetryIndex > FRetryCount)
-    {
+    if (FRetryIndex > FRetryCount) {
         FRetryTimer.stop();
         if (FDownloadThread)
             FDownloadThread->Kill(false);

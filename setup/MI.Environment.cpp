@@ -3,8 +3,7 @@
 #include "Qel.ProgramSettings.h"
 #include "Qel.SysUtils.h"
 
-namespace
-{
+namespace {
 QString Setting(const QString &AKey)
 {
     return StrTrim(qel::ProgramSettings::Text(AKey));
@@ -32,12 +31,9 @@ QString TMIEnvironment::GoogleAnalyticsTrackID() const
 
 const TMIEnvironmentBase *MIEnvironment()
 {
-    try
-    {
+    try {
         return dynamic_cast<const TMIEnvironmentBase *>(&AppEnvironment());
-    }
-    catch (const std::exception &)
-    {
+    } catch (const std::exception &) {
         return nullptr;
     }
 }

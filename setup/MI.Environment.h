@@ -22,7 +22,8 @@ class TMIEnvironment final : public TMIEnvironmentBase
 {
 public:
     static inline const QString KeyProductUrl = QStringLiteral("Web/ProductUrl");
-    static inline const QString KeyInstallerDownloadUrl = QStringLiteral("Web/InstallerDownloadUrl");
+    static inline const QString KeyInstallerDownloadUrl =
+        QStringLiteral("Web/InstallerDownloadUrl");
     static inline const QString KeyTrackID = QStringLiteral("Analytics/TrackID");
 
     // The same product name as the program it installs, so both share one data root and

@@ -20,7 +20,8 @@ TFrameAgreements::TFrameAgreements(QWidget *AParent) : QFrame(AParent)
     lblLicenseAgreement = AddRow(
         chkAgreeWithLicense, QStringLiteral("chkAgreeWithLicense"),
         QStringLiteral("lblLicenseAgreement"),
-        QStringLiteral("I agree with the terms and conditions of <a href=\"LICENSE\">License Agreement</a>"));
+        QStringLiteral(
+            "I agree with the terms and conditions of <a href=\"LICENSE\">License Agreement</a>"));
     lblPrivacyPolicy = AddRow(
         chkPrivacyPolicy, QStringLiteral("chkPrivacyPolicy"), QStringLiteral("lblPrivacyPolicy"),
         QStringLiteral("I give permission to store and process my personal data "
@@ -49,12 +50,11 @@ TFormatLabel *TFrameAgreements::AddRow(QCheckBox *&ABox, const QString &AName,
 bool TFrameAgreements::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     // A click on a label's text (not its link) toggles its box.
-    if (AEvent->type() == QEvent::MouseButtonRelease)
-    {
+    if (AEvent->type() == QEvent::MouseButtonRelease) {
         auto *label = qobject_cast<TFormatLabel *>(AWatched);
         auto *event = static_cast<QMouseEvent *>(AEvent);
-        if (label && event->button() == Qt::LeftButton && !label->LinkAt(event->position().toPoint()))
-        {
+        if (label && event->button() == Qt::LeftButton &&
+            !label->LinkAt(event->position().toPoint())) {
             QCheckBox *box = label == lblLicenseAgreement ? chkAgreeWithLicense
                              : label == lblPrivacyPolicy  ? chkPrivacyPolicy
                                                           : cbSubscribeToNews;

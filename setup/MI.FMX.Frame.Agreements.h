@@ -29,5 +29,5 @@ protected:
 
 private:
     TFormatLabel *AddRow(QCheckBox *&ABox, const QString &AName, const QString &ALabelName,
-                   const QString &AText);
+                         const QString &AText);
 };

@@ -12,8 +12,7 @@
 #include "Qel.ProgramSettings.h"
 #include "Qel.SysUtils.h"
 
-namespace
-{
+namespace {
 const QString CDefaultHost = QStringLiteral("www.google-analytics.com");
 
 struct TTrackerSlot
@@ -116,12 +115,10 @@ void TMIAnalyticTrackerBase::SendEvent(const QString &AAction, const QString &AE
         .Add(QStringLiteral("el"), AEventLabel);
     if (AValue >= 0)
         hit.Add(QStringLiteral("ev"), QString::number(AValue));
-    if (AAction == QLatin1String("StartApp"))
-    {
+    if (AAction == QLatin1String("StartApp")) {
         hit.Add(QStringLiteral("sc"), QStringLiteral("start"));
         AddDisplaySize(hit);
-    }
-    else if (AAction == QLatin1String("CloseApp"))
+    } else if (AAction == QLatin1String("CloseApp"))
         hit.Add(QStringLiteral("sc"), QStringLiteral("end"));
     else if (AAction == QLatin1String("DeviceInfo"))
         AddDisplaySize(hit);
@@ -222,21 +219,20 @@ void TMIAnalyticTrackerBase::SendScreenInfo()
     Post(hit);
     QString resolution;
     int displays = 0;
-    if (QGuiApplication::instance())
-    {
+    if (QGuiApplication::instance()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             resolution = SizeText(screen->size());
         displays = int(QGuiApplication::screens().size());
     }
     SendEvent(QStringLiteral("DeviceInfo"), QStringLiteral("Screen Resolution"), 1, resolution);
-    SendEvent(QStringLiteral("DeviceInfo"), QStringLiteral("Displays"), 1, QString::number(displays));
+    SendEvent(QStringLiteral("DeviceInfo"), QStringLiteral("Displays"), 1,
+              QString::number(displays));
 }
 
 void TMIGoogleAnalyticTracker::Initialize()
 {
     TMIAnalyticTrackerBase::Initialize();
-    if (const TMIEnvironmentBase *environment = MIEnvironment())
-    {
+    if (const TMIEnvironmentBase *environment = MIEnvironment()) {
         FTrackID = environment->GoogleAnalyticsTrackID();
         FAppID = environment->ProductCode();
         FAppName = environment->ProductName();
@@ -253,8 +249,7 @@ void SetMIAnalyticsTrackerClass(TMIAnalyticTrackerFactory AFactory)
 TMIAnalyticTrackerBase *MIAnalyticsTracker()
 {
     std::lock_guard guard(Slot().Lock);
-    if (!Slot().Tracker && Slot().Factory)
-    {
+    if (!Slot().Tracker && Slot().Factory) {
         Slot().Tracker = Slot().Factory();
         Slot().Tracker->Initialize();
         Slot().Tracker->Create();

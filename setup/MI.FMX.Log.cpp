@@ -6,8 +6,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 
-namespace
-{
+namespace {
 struct TLines
 {
     std::mutex Lock;
@@ -48,14 +47,11 @@ void TKdLoggingService::ClearLines()
 
 void RegisterKdLoggingService()
 {
-    try
-    {
+    try {
         TQelServices::Add<ILoggingService>(std::make_shared<TKdLoggingService>());
         Log::i(QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char(' ') +
                TVersion::OfApp().ToString() + QStringLiteral(" Initialization"));
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         qel::HLog(QStringLiteral("TKdLoggingService"), QStringLiteral("Register"),
                   QString::fromUtf8(E.what()));
     }

@@ -17,8 +17,7 @@
 
 extern char **environ;
 
-namespace mi
-{
+namespace mi {
 bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, int &AExitCode)
 {
     // A plain spawn and wait: the child shares this program's standard streams, and the wait
@@ -72,8 +71,7 @@ QString InstalledProgramPath(const QString &AInnoSetupAppID, const QString &APro
 {
     const QString appPathValue = QStringLiteral("Inno Setup: App Path");
     qel::TRegistry registry(qel::TRegistry::TRootKey::LocalMachine);
-    for (const QString &key : UninstallKeys(AInnoSetupAppID))
-    {
+    for (const QString &key : UninstallKeys(AInnoSetupAppID)) {
         if (!registry.OpenKeyReadOnly(key))
             continue;
         // The first key that opens decides, as the installer writes only one of them.
@@ -103,6 +101,9 @@ bool IsExecutableFile(const QString &AFileName)
         return false;
     const QByteArray head = file.read(5);
     // ELF magic, then the class: 1 for 32-bit, 2 for 64-bit programs.
-    return head.size() == 5 && head.startsWith("\x7f" "ELF") && (head.at(4) == 1 || head.at(4) == 2);
+    return head.size() == 5 &&
+           head.startsWith("\x7f"
+                           "ELF") &&
+           (head.at(4) == 1 || head.at(4) == 2);
 }
 } // namespace mi

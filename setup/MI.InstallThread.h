@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // Running the downloaded installer and starting the installed program.
-namespace mi
-{
+namespace mi {
 // Starts the program with its arguments and waits for its end. False when it could not be
 // started; the exit code goes to AExitCode.
 bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, int &AExitCode);

@@ -9,28 +9,23 @@
 #include "Qel.ProgramSettings.h"
 #include "Qel.Signature.h"
 
-namespace mi
-{
-namespace
-{
+namespace mi {
+namespace {
 const QString CUnableToDownload = QStringLiteral("Unable to download installer.");
 
 // Fetched the same way as the installer; false when no signature came.
 bool DownloadSignature(const QString &AUrl, const QString &AFileName)
 {
-    try
-    {
+    try {
         qel::HttpRequest request;
         request.Method = "POST";
         request.Url = SignatureUrl(AUrl);
-        request.Headers.append(qMakePair(QByteArray("Content-Type"),
-                                         QByteArray("application/x-www-form-urlencoded")));
+        request.Headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         request.OutputFile = AFileName;
         const qel::HttpResponse response = qel::HttpClient::Execute(request);
         return response.IsSuccess() && QFile::exists(AFileName);
-    }
-    catch (const std::exception &)
-    {
+    } catch (const std::exception &) {
         return false;
     }
 }
@@ -58,19 +53,18 @@ void ReadDownloadError(const QString &AFileName, QString &AErrorText)
 
 bool CheckDownloadedInstaller(const QString &AFileName, const QString &AUrl, QString &AErrorText)
 {
-    if (!IsExecutableFile(AFileName))
-    {
+    if (!IsExecutableFile(AFileName)) {
         AErrorText = CUnableToDownload;
         ReadDownloadError(AFileName, AErrorText);
         return false;
     }
     const QString signature = AFileName + QStringLiteral(".sig");
-    const QString publicKey = qel::ProgramSettings::Text(QStringLiteral("Update/SignaturePublicKey"));
+    const QString publicKey =
+        qel::ProgramSettings::Text(QStringLiteral("Update/SignaturePublicKey"));
     const bool trusted = DownloadSignature(AUrl, signature) &&
                          qel::VerifyFileSignature(AFileName, signature, publicKey);
     QFile::remove(signature);
-    if (!trusted)
-    {
+    if (!trusted) {
         AErrorText = CUnableToDownload;
         return false;
     }

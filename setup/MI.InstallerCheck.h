@@ -3,8 +3,7 @@
 #include <QString>
 
 // Checks of a downloaded installer before it may run.
-namespace mi
-{
+namespace mi {
 // The address of the installer's detached signature: ".sig" added to the path, before any query.
 QString SignatureUrl(const QString &AUrl);
 // When the file's first line holds "error|", the error text of that server reply replaces

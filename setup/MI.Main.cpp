@@ -33,11 +33,10 @@
 #include "Qel.SystemInfo.Linux.h"
 #include "uInstallerCobranding.h"
 
-namespace
-{
+namespace {
 constexpr int CClientWidth = 640;
-const QString CAntivirusHint =
-    QStringLiteral("If you are using some antivirus program try to turn it off until download is complete.");
+const QString CAntivirusHint = QStringLiteral(
+    "If you are using some antivirus program try to turn it off until download is complete.");
 
 TfmBaseMainForm::TExitHook &ExitHook()
 {
@@ -56,7 +55,8 @@ int Bottom(const QWidget *AControl)
     return AControl->y() + AControl->height();
 }
 
-QPushButton *Button(const QString &AName, const QString &AText, QWidget *AParent, const QRect &AGeometry)
+QPushButton *Button(const QString &AName, const QString &AText, QWidget *AParent,
+                    const QRect &AGeometry)
 {
     auto *button = new QPushButton(AText, AParent);
     button->setObjectName(AName);
@@ -142,12 +142,14 @@ void TfmBaseMainForm::BuildLayout()
     tsUpdate->setAttribute(Qt::WA_StyledBackground);
     Image2 = Label(QStringLiteral("Image2"), tsUpdate, QRect(0, 0, 150, 135));
     lUpdateMainLabel = Label(QStringLiteral("lUpdateMainLabel"), tsUpdate, QRect(170, 44, 450, 24));
-    lUpdateMainLabel->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
+    lUpdateMainLabel->setStyleSheet(
+        QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
     llOpenReleaseNotes = new TFormatLabel(tsUpdate);
     llOpenReleaseNotes->setObjectName(QStringLiteral("llOpenReleaseNotes"));
     llOpenReleaseNotes->setGeometry(170, 74, 450, 22);
     llOpenReleaseNotes->SetLinkColor(Qt::white);
-    llOpenReleaseNotes->SetText(QStringLiteral("<a href=\"news\">Click here to see what's new</a>"));
+    llOpenReleaseNotes->SetText(
+        QStringLiteral("<a href=\"news\">Click here to see what's new</a>"));
     llOpenReleaseNotes->SetOnLinkClick([](TCustomFormatLabel *, const QString &) {
         QDesktopServices::openUrl(QUrl(TURLManager::BuildURL(QStringLiteral("get_last_news"))));
     });
@@ -199,7 +201,8 @@ void TfmBaseMainForm::BuildLayout()
     connect(btCancelUpdateBottom, &QPushButton::clicked, this, &QWidget::close);
 
     tsProgressMarq = AddBottomPage(QStringLiteral("tsProgressMarq"));
-    lbProgressMarguee = Label(QStringLiteral("lbProgressMarguee"), tsProgressMarq, QRect(40, 20, 560, 22));
+    lbProgressMarguee =
+        Label(QStringLiteral("lbProgressMarguee"), tsProgressMarq, QRect(40, 20, 560, 22));
     FCancelMargButton = Button(QStringLiteral("FCancelMargButton"), QStringLiteral("Cancel"),
                                tsProgressMarq, QRect(270, 52, 100, 32));
     connect(FCancelMargButton, &QPushButton::clicked, this, &TfmBaseMainForm::CancelMargueeClick);
@@ -259,18 +262,14 @@ void TfmBaseMainForm::FormCreate()
     // The company name may be a partner's, from outside: shown as it is.
     FrameAgreements->lSubscribeToNews->SetPlainText(
         QStringLiteral("Send me the latest news and %1 specials").arg(GetCompanyName()));
-    if (FUpdateMode)
-    {
+    if (FUpdateMode) {
         ShowTopPage(tsUpdate);
         ShowBottomPage(tsUpdateBottom);
-    }
-    else
-    {
+    } else {
         ShowBottomPage(tsInput);
         ShowTopPage(tsMain);
     }
-    if (auto *tracker = dynamic_cast<TMIGoogleAnalyticTracker *>(MIAnalyticsTracker()))
-    {
+    if (auto *tracker = dynamic_cast<TMIGoogleAnalyticTracker *>(MIAnalyticsTracker())) {
         tracker->SetClientID(MachineClientID());
         tracker->SetMainWindowSize([this] { return size(); });
     }
@@ -320,7 +319,8 @@ QString TfmBaseMainForm::GetCompanyName() const
 {
     const QString company = AppEnvironment().CompanyName();
     const TInstallerCobranding &cobranding = GetInstallerCobranding();
-    return cobranding.IsExist() ? cobranding.CompanyName() + QStringLiteral(" & ") + company : company;
+    return cobranding.IsExist() ? cobranding.CompanyName() + QStringLiteral(" & ") + company
+                                : company;
 }
 
 void TfmBaseMainForm::ShowTopPage(QWidget *APage)
@@ -350,7 +350,8 @@ void TfmBaseMainForm::ShowBottomPage(QWidget *APage)
 
 void TfmBaseMainForm::UpdateFormHeight()
 {
-    const int top = pcTop->currentWidget() ? GetTopPageHeight(pcTop->currentWidget()) : pcTop->height();
+    const int top =
+        pcTop->currentWidget() ? GetTopPageHeight(pcTop->currentWidget()) : pcTop->height();
     const int bottom = pcBottom->currentWidget() ? GetBottomPageHeight(pcBottom->currentWidget())
                                                  : pnlBottom->height();
     pcTop->setGeometry(0, 0, CClientWidth, top);
@@ -404,10 +405,8 @@ bool TfmBaseMainForm::ConfirmCancel()
 
 void TfmBaseMainForm::closeEvent(QCloseEvent *AEvent)
 {
-    if (FNeedExitConfirmation)
-    {
-        if (!ConfirmYesNo(QStringLiteral("Are you sure you want to exit setup?"), windowTitle()))
-        {
+    if (FNeedExitConfirmation) {
+        if (!ConfirmYesNo(QStringLiteral("Are you sure you want to exit setup?"), windowTitle())) {
             AEvent->ignore();
             return;
         }
@@ -422,8 +421,7 @@ void TfmBaseMainForm::ReturnToForm(const QString &AMessage)
 {
     ShowBottomPage(FUpdateMode ? tsUpdateBottom : tsInput);
     StopPromoRotation();
-    if (!AMessage.isEmpty())
-    {
+    if (!AMessage.isEmpty()) {
         ShowMessageDialog(AMessage, TMessageDialogParams::Create(TMsgDlgType::mtWarning)
                                         .Caption(windowTitle())
                                         .Buttons({TMsgDlgBtn::mbOK})
@@ -451,13 +449,11 @@ void TfmBaseMainForm::StopPromoRotation()
 
 void TfmBaseMainForm::ShowNextPromo()
 {
-    if (!Promotions())
-    {
+    if (!Promotions()) {
         Promotions() = std::make_unique<TPromoInfo>();
         AddPromotions(*Promotions());
     }
-    if (const TPromoInfoItem *item = Promotions()->GetNextPromo())
-    {
+    if (const TPromoInfoItem *item = Promotions()->GetNextPromo()) {
         PromoImage->setPixmap(QPixmap::fromImage(item->ImageGraphic()));
         ShowTopPage(tsPromo);
     }
@@ -466,14 +462,12 @@ void TfmBaseMainForm::ShowNextPromo()
 void TfmBaseMainForm::DownloadClick()
 {
     // Both agreements are needed before anything is downloaded.
-    if (!FrameAgreements->chkAgreeWithLicense->isChecked())
-    {
+    if (!FrameAgreements->chkAgreeWithLicense->isChecked()) {
         ShowBalloonHint(FrameAgreements->chkAgreeWithLicense,
                         QStringLiteral("Please agree with the License Agreement."));
         return;
     }
-    if (!FrameAgreements->chkPrivacyPolicy->isChecked())
-    {
+    if (!FrameAgreements->chkPrivacyPolicy->isChecked()) {
         ShowBalloonHint(FrameAgreements->chkPrivacyPolicy,
                         QStringLiteral("Please give permission to process your personal data."));
         return;
@@ -498,8 +492,7 @@ void TfmBaseMainForm::CancelClick()
 {
     if (!ConfirmCancel())
         return;
-    if (FUpdateMode)
-    {
+    if (FUpdateMode) {
         close();
         return;
     }
@@ -517,14 +510,11 @@ void TfmBaseMainForm::CancelMargueeClick()
 
 void TfmBaseMainForm::DownloadProgress(qint64 ATotalSize, qint64 AReaded, bool ARetryTick)
 {
-    if (ATotalSize > 0 && AReaded > 0)
-    {
+    if (ATotalSize > 0 && AReaded > 0) {
         ShowBottomPage(tsProgress);
         prMain->setMaximum(int(qMin<qint64>(ATotalSize, INT_MAX)));
         prMain->setValue(int(qMin<qint64>(AReaded, INT_MAX)));
-    }
-    else if (ARetryTick && FDownloader)
-    {
+    } else if (ARetryTick && FDownloader) {
         ShowBottomPage(tsProgressMarq);
         SetProgressText(QStringLiteral("Unable to connect. Retrying for %1 seconds...")
                             .arg(FDownloader->GetRetryTimeout() - FDownloader->GetRetryIndex()));
@@ -559,27 +549,25 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
     }
     if (!FCancelPressed && error.trimmed().isEmpty())
         mi::CheckDownloadedInstaller(file, AUrl, error);
-    if (FCancelPressed)
-    {
+    if (FCancelPressed) {
         QFile::remove(file);
         ReturnToForm(QString());
         return;
     }
-    if (!error.trimmed().isEmpty())
-    {
+    if (!error.trimmed().isEmpty()) {
         Track(QStringLiteral("MiniInstaller"), QStringLiteral("User_downloaded_Kd_fail"));
         ReturnToForm(error.trimmed() + QStringLiteral("\r\n") + CAntivirusHint);
         return;
     }
-    Track(QStringLiteral("MiniInstaller"), FUpdateMode ? QStringLiteral("User_updated_Kd_success")
-                                                       : QStringLiteral("User_downloaded_Kd_success"));
+    Track(QStringLiteral("MiniInstaller"), FUpdateMode
+                                               ? QStringLiteral("User_updated_Kd_success")
+                                               : QStringLiteral("User_downloaded_Kd_success"));
     SetProgressText(QStringLiteral("Installing"));
     FCancelPressed = false;
     FCancelMargButton->hide();
     ShowBottomPage(tsProgressMarq);
     QString installError;
-    if (!mi::RunInstaller(file, installError))
-    {
+    if (!mi::RunInstaller(file, installError)) {
         QFile::remove(file);
         ReturnToForm(installError);
         return;
@@ -593,8 +581,7 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
 
 void TfmBaseMainForm::ExitProgram(int AExitCode)
 {
-    if (ExitHook())
-    {
+    if (ExitHook()) {
         ExitHook()(AExitCode);
         return;
     }
@@ -602,7 +589,8 @@ void TfmBaseMainForm::ExitProgram(int AExitCode)
     std::exit(AExitCode);
 }
 
-TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent) : TfmBaseMainForm(AArguments, AParent)
+TfmMain::TfmMain(const QStringList &AArguments, QWidget *AParent)
+    : TfmBaseMainForm(AArguments, AParent)
 {
     FormCreate();
 }
@@ -620,8 +608,7 @@ QString TfmMain::GetProductSite() const
 QString MachineClientID()
 {
     QString serial = TQelSystemInfoLinux().DeviceSerialNumber();
-    if (serial.isEmpty())
-    {
+    if (serial.isEmpty()) {
         QFile machineId(QStringLiteral("/etc/machine-id"));
         if (machineId.open(QIODevice::ReadOnly))
             serial = QString::fromLatin1(machineId.readAll()).trimmed();

@@ -2,11 +2,10 @@
 
 #include <QStringList>
 
-#include "Qel.UITypes.h"
 #include "Qel.FMX.DialogService.h"
+#include "Qel.UITypes.h"
 
-namespace
-{
+namespace {
 TResponseData::TMessageHandler &MessageHandler()
 {
     static TResponseData::TMessageHandler handler;
@@ -41,24 +40,23 @@ void TResponseData::Parse()
 {
     QStringList fields;
     QString rest = FRawData + QLatin1Char('|');
-    while (!rest.trimmed().isEmpty() && fields.size() < CMaxFields)
-    {
+    while (!rest.trimmed().isEmpty() && fields.size() < CMaxFields) {
         const qsizetype bar = rest.indexOf(QLatin1Char('|'));
         fields.append(rest.left(bar));
         rest.remove(0, bar + 1);
     }
-    auto field = [&fields](int AIndex) { return AIndex < fields.size() ? fields.at(AIndex) : QString(); };
+    auto field = [&fields](int AIndex) {
+        return AIndex < fields.size() ? fields.at(AIndex) : QString();
+    };
     FResponseResultStr = field(0).trimmed().toLower();
     FResponseResult = ResultOf(field(0));
     if (IsError())
         FErrorText = field(1);
-    else if (IsSuccess())
-    {
+    else if (IsSuccess()) {
         FValue = field(1);
         FDownloadLink = field(2);
         const QString message = field(3).trimmed();
-        if (!message.isEmpty())
-        {
+        if (!message.isEmpty()) {
             if (MessageHandler())
                 MessageHandler()(message);
             else

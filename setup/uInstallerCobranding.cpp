@@ -9,8 +9,7 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
-namespace
-{
+namespace {
 std::unique_ptr<TInstallerCobranding> &Instance()
 {
     static std::unique_ptr<TInstallerCobranding> instance;
@@ -41,13 +40,12 @@ QByteArray TInstallerCobranding::FindPayload(QIODevice &ADevice)
     std::optional<qint64> end;
     std::optional<qint64> start;
     // Backwards in blocks of 1024 bytes, each block from its last byte to its first.
-    for (qint64 blockStart = size - CBlockSize; blockStart >= 0 && !start; blockStart -= CBlockSize)
-    {
+    for (qint64 blockStart = size - CBlockSize; blockStart >= 0 && !start;
+         blockStart -= CBlockSize) {
         if (!ADevice.seek(blockStart))
             return {};
         const QByteArray block = ADevice.read(CBlockSize);
-        for (qsizetype i = block.size() - 1; i >= 0 && !start; --i)
-        {
+        for (qsizetype i = block.size() - 1; i >= 0 && !start; --i) {
             if (block.at(i) != '@' || !IsMarkerAt(ADevice, blockStart + i))
                 continue;
             if (!end)
@@ -74,10 +72,10 @@ void TInstallerCobranding::LoadFromFile(const QString &AFileName)
     Clear();
     QFile file(AFileName);
     std::unique_ptr<QTemporaryFile> copy;
-    if (!file.open(QIODevice::ReadOnly))
-    {
+    if (!file.open(QIODevice::ReadOnly)) {
         // A file that cannot be opened in place is read from a copy, removed afterwards.
-        copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/cobrandXXXXXX"));
+        copy =
+            std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/cobrandXXXXXX"));
         QFile source(AFileName);
         if (!copy->open() || !source.open(QIODevice::ReadOnly))
             return;
@@ -98,23 +96,18 @@ bool TInstallerCobranding::ParsePayload(const QByteArray &APayload)
     if (!reader.readNextStartElement() || reader.name() != QLatin1String("cobranding"))
         return false;
     bool skipNext = false;
-    while (reader.readNextStartElement())
-    {
+    while (reader.readNextStartElement()) {
         const QString name = reader.name().toString();
-        if (skipNext)
-        {
+        if (skipNext) {
             // The element right after "files" is passed over, as the payload's readers have
             // always done.
             skipNext = false;
             reader.skipCurrentElement();
             continue;
         }
-        if (name == QLatin1String("files"))
-        {
-            while (reader.readNextStartElement())
-            {
-                if (reader.name() != QLatin1String("about_logo"))
-                {
+        if (name == QLatin1String("files")) {
+            while (reader.readNextStartElement()) {
+                if (reader.name() != QLatin1String("about_logo")) {
                     reader.skipCurrentElement();
                     continue;
                 }
@@ -145,8 +138,7 @@ bool TInstallerCobranding::ParsePayload(const QByteArray &APayload)
 
 TInstallerCobranding &GetInstallerCobranding()
 {
-    if (!Instance())
-    {
+    if (!Instance()) {
         Instance() = std::make_unique<TInstallerCobranding>();
         Instance()->LoadFromFile(QCoreApplication::applicationFilePath());
     }

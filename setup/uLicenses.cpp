@@ -13,12 +13,11 @@
 
 #include "Qel.FMX.Controls.h"
 #include "Qel.HttpClient.h"
-#include "Qel.UITypes.h"
 #include "Qel.Logs.h"
 #include "Qel.Redirector.h"
+#include "Qel.UITypes.h"
 
-namespace
-{
+namespace {
 struct TDocument
 {
     const char *Action;
@@ -54,17 +53,14 @@ TCache &Cache()
 // to the built-in text instead of showing an error page.
 QString Fetch(TAgreementKind AKind)
 {
-    try
-    {
+    try {
         qel::HttpRequest request;
         request.Url = TURLManager::BuildURL(QString::fromLatin1(DocumentOf(AKind).Action));
         const qel::HttpResponse response = qel::HttpClient::Execute(request);
         if (response.IsSuccess())
             return response.Text();
         Log::w(QStringLiteral("Agreement page: HTTP %1").arg(response.StatusCode));
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TLicenses.Fetch"));
     }
     return QString();

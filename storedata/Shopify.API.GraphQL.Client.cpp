@@ -15,7 +15,6 @@
 namespace {
 const QString KJsonContentType = QStringLiteral("application/json");
 
-
 bool IsSuccess(int AStatusCode)
 {
     return AStatusCode >= 200 && AStatusCode <= 299;

@@ -343,7 +343,7 @@ void TCacheTask::DoStop()
 }
 
 qel::TCachePageWriter TCacheTask::BeginPage(IDataConnection &AData, const QString &ASQL,
-                                           const QString &AOwnerClass)
+                                            const QString &AOwnerClass)
 {
     return qel::TCachePageWriter(AData, ASQL, AOwnerClass, [this] { return FWaitEvent.IsSet(); });
 }

@@ -81,7 +81,8 @@ bool TCollectionCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     const std::shared_ptr<IDataConnection> LData = DataConnection();
     const QString LLastCursor = LastEdgeCursor(LCollections);
     {
-        qel::TCachePageWriter LPage = BeginPage(*LData, UpsertSQL(), QStringLiteral("TCollectionCacheTask"));
+        qel::TCachePageWriter LPage =
+            BeginPage(*LData, UpsertSQL(), QStringLiteral("TCollectionCacheTask"));
         for (const auto &LEdge : LCollections.Edges()) {
             if (!LEdge)
                 continue;

@@ -260,8 +260,8 @@ bool TCollectionImagesCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     if (!ReadNodes(AData, LCollections))
         return false;
     {
-        qel::TCachePageWriter LPage = BeginPage(*DataConnection(), UpsertSQL(),
-                                                QStringLiteral("TCollectionImagesCacheTask"));
+        qel::TCachePageWriter LPage =
+            BeginPage(*DataConnection(), UpsertSQL(), QStringLiteral("TCollectionImagesCacheTask"));
         for (const auto &LCollection : LCollections.Nodes()) {
             if (!LCollection || LCollection->Image().ID().isEmpty())
                 continue; // deleted in the store meanwhile, or without an image

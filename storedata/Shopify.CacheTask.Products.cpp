@@ -98,7 +98,8 @@ bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)
     const std::shared_ptr<IDataConnection> LData = DataConnection();
     const QString LLastCursor = LastEdgeCursor(LProducts);
     {
-        qel::TCachePageWriter LPage = BeginPage(*LData, UpsertSQL(), QStringLiteral("TProductCacheTask"));
+        qel::TCachePageWriter LPage =
+            BeginPage(*LData, UpsertSQL(), QStringLiteral("TProductCacheTask"));
         for (const auto &LEdge : LProducts.Edges()) {
             if (!LEdge)
                 continue;

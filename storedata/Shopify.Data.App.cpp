@@ -72,10 +72,13 @@ TThreadConnections *ThreadConnections()
         const QCoreApplication *app = QCoreApplication::instance();
         if (!app || thread != app->thread()) {
             auto *context = new QObject;
-            QObject::connect(thread, &QThread::finished, context, [context] {
-                RemoveThreadConnections();
-                delete context;
-            }, Qt::DirectConnection);
+            QObject::connect(
+                thread, &QThread::finished, context,
+                [context] {
+                    RemoveThreadConnections();
+                    delete context;
+                },
+                Qt::DirectConnection);
         }
     }
     return tThreadConnections;
@@ -364,8 +367,7 @@ QSqlDatabase TDataApp::Database()
     if (generation == 0)
         throw EDataConnectionError(QStringLiteral("The store database is not connected"));
     const QString prefix = ConnectionPrefix();
-    const QString name =
-        prefix + QStringLiteral("%1_%2").arg(generation).arg(ThreadSerial());
+    const QString name = prefix + QStringLiteral("%1_%2").arg(generation).arg(ThreadSerial());
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name, false);
 

@@ -78,9 +78,9 @@ private:
     TFileSource FFileSource;
     const quint64 FInstance;
     mutable QMutex FLock;
-    QString FFileName;                  // guarded by FLock
-    int FGeneration = 0;                // guarded by FLock; 0 = never connected
-    QStringList FConnectionNames;       // every connection made, guarded by FLock
+    QString FFileName;            // guarded by FLock
+    int FGeneration = 0;          // guarded by FLock; 0 = never connected
+    QStringList FConnectionNames; // every connection made, guarded by FLock
     TEntityList FConfiguration{QStringLiteral("configuration"), {QStringLiteral("name")}};
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

@@ -173,10 +173,10 @@ QString TModelProductMediaApiData::ProductCreateMediaDocument()
         root->EnterField(QStringLiteral("productCreateMedia"))
             ->AddArgument(QStringLiteral("media"), TGQLParam(QStringLiteral("media")))
             ->AddArgument(QStringLiteral("productId"), TGQLParam(QStringLiteral("productId")));
-    TGraphQLObject *media = field->EnterField(QStringLiteral("media"))
-                                ->AddField({QStringLiteral("alt"),
-                                            QStringLiteral("mediaContentType"),
-                                            QStringLiteral("status")});
+    TGraphQLObject *media =
+        field->EnterField(QStringLiteral("media"))
+            ->AddField({QStringLiteral("alt"), QStringLiteral("mediaContentType"),
+                        QStringLiteral("status")});
     // Media has no id of its own in this API version; each kind has.
     for (const char *kind : {"MediaImage", "Video", "ExternalVideo", "Model3d"})
         media->EnterInlineFragment(QString::fromLatin1(kind))->AddField(QStringLiteral("id"));
@@ -193,7 +193,8 @@ QString TModelProductMediaApiData::ProductDeleteMediaDocument()
         root->EnterField(QStringLiteral("productDeleteMedia"))
             ->AddArgument(QStringLiteral("productId"), TGQLParam(QStringLiteral("productId")))
             ->AddArgument(QStringLiteral("mediaIds"), TGQLParam(QStringLiteral("mediaIds")))
-            ->AddField({QStringLiteral("deletedMediaIds"), QStringLiteral("deletedProductImageIds")});
+            ->AddField(
+                {QStringLiteral("deletedMediaIds"), QStringLiteral("deletedProductImageIds")});
     field->EnterField(QStringLiteral("product"))->AddFragment(QStringLiteral("ProductData"));
     // The payload reads its errors from here.
     field->EnterField(QStringLiteral("mediaUserErrors"))
@@ -212,8 +213,8 @@ QString TModelProductMediaApiData::ProductDeleteMediaDocument()
         ->EnterField(QStringLiteral("transformedSrc"))
         ->AddArgument(QStringLiteral("maxWidth"), 300)
         ->AddArgument(QStringLiteral("maxHeight"), 300);
-    fragment->AddField({QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
-                        QStringLiteral("publishedAt")});
+    fragment->AddField(
+        {QStringLiteral("createdAt"), QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
     return root->ToString();
 }
 
@@ -275,8 +276,8 @@ bool TModelProductMediaApiData::RemoveMedia(const TShopifyID &AProdID,
     qel::TJson vars = qel::TJson::object();
     vars["productId"] = AProdID.toStdString();
     vars["mediaIds"] = std::move(ids);
-    auto item = NewItem(QStringLiteral("productDeleteMedia"), AProdID,
-                        ProductDeleteMediaDocument(), vars);
+    auto item =
+        NewItem(QStringLiteral("productDeleteMedia"), AProdID, ProductDeleteMediaDocument(), vars);
     if (!item)
         return false;
     item->SetOnFinish([this, life = LifeToken()](TShopifyMutation *, TShopifyPayload *APayload) {

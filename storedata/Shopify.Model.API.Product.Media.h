@@ -25,7 +25,8 @@ public:
     // The staged-upload input of one local file.
     static qel::TJson StagedUploadInput(const QString &AFileName);
     // The media input for a staged target; none when the target gives no address.
-    static std::unique_ptr<TShopifyCreateMediaInput> MediaInput(const TShopifyStagedTargets &ATarget);
+    static std::unique_ptr<TShopifyCreateMediaInput>
+    MediaInput(const TShopifyStagedTargets &ATarget);
 
 private:
     // The media inputs of the files that reached their targets.
@@ -53,8 +54,8 @@ class TModelProductMediaApiData : public TModelApiMutation
 public:
     // The sender is the reply of "productCreateMedia"; valid during the call.
     using TMediaAddedEvent = std::function<void(TShopifyProductCreateMediaPayload *ASender)>;
-    using TMutationMediaDeletedEvent = std::function<void(TModelProductMediaApiData *ASender,
-                                                          const QList<TShopifyID> &AMediaIDs)>;
+    using TMutationMediaDeletedEvent =
+        std::function<void(TModelProductMediaApiData *ASender, const QList<TShopifyID> &AMediaIDs)>;
 
     // Each queues one item; the result is the controller's. Events run on the main thread.
     bool AddImages(const TShopifyID &AProdID, const QStringList &AFiles);

@@ -42,9 +42,9 @@ QString TModelProductApiData::ProductDocument(const QString &AMutationName, bool
 {
     auto root = TGraphQLObject::Mutation(AMutationName);
     root->AddVariable(QStringLiteral("input"), QStringLiteral("ProductInput!"));
-    TGraphQLObject *field = root->EnterField(AMutationName)
-                                ->AddArgument(QStringLiteral("input"),
-                                              TGQLParam(QStringLiteral("input")));
+    TGraphQLObject *field =
+        root->EnterField(AMutationName)
+            ->AddArgument(QStringLiteral("input"), TGQLParam(QStringLiteral("input")));
     field->EnterField(QStringLiteral("product"))->AddFragment(QStringLiteral("ProductData"));
     TGraphQLObjectHelper::AddUserErrors(field);
 
@@ -64,8 +64,8 @@ QString TModelProductApiData::ProductDocument(const QString &AMutationName, bool
         if (ASeoDescription)
             seo->AddField(QStringLiteral("description"));
     }
-    fragment->AddField({QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
-                        QStringLiteral("publishedAt")});
+    fragment->AddField(
+        {QStringLiteral("createdAt"), QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
     return root->ToString();
 }
 
@@ -81,10 +81,10 @@ QString TModelProductApiData::ProductDeleteDocument()
 {
     auto root = TGraphQLObject::Mutation(QStringLiteral("productDelete"));
     root->AddVariable(QStringLiteral("input"), QStringLiteral("ProductDeleteInput!"));
-    TGraphQLObject *field = root->EnterField(QStringLiteral("productDelete"))
-                                ->AddArgument(QStringLiteral("input"),
-                                              TGQLParam(QStringLiteral("input")))
-                                ->AddField(QStringLiteral("deletedProductId"));
+    TGraphQLObject *field =
+        root->EnterField(QStringLiteral("productDelete"))
+            ->AddArgument(QStringLiteral("input"), TGQLParam(QStringLiteral("input")))
+            ->AddField(QStringLiteral("deletedProductId"));
     TGraphQLObjectHelper::AddUserErrors(field);
     return root->ToString();
 }
@@ -310,17 +310,17 @@ QVariantList TModelProductApiData::CachedRowParams(const TShopifyProduct &AProdu
 
 bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &ASave)
 {
-    auto item = NewItem(QStringLiteral("productCreate"), ATempID,
-                        ProductDocument(QStringLiteral("productCreate"), ASave.SeoTitle,
-                                        ASave.SeoDescription),
-                        Wrapped("input", ASave.Input));
+    auto item = NewItem(
+        QStringLiteral("productCreate"), ATempID,
+        ProductDocument(QStringLiteral("productCreate"), ASave.SeoTitle, ASave.SeoDescription),
+        Wrapped("input", ASave.Input));
     if (!item)
         return false;
-    item->SetOnFinish([this, life = LifeToken()](TShopifyMutation *ASender,
-                                                 TShopifyPayload *APayload) {
-        if (!life.expired())
-            ProductCreated(ASender->ID(), APayload);
-    });
+    item->SetOnFinish(
+        [this, life = LifeToken()](TShopifyMutation *ASender, TShopifyPayload *APayload) {
+            if (!life.expired())
+                ProductCreated(ASender->ID(), APayload);
+        });
     if (!QueueItem(std::move(item)))
         return false;
     if (TShopifyIDHelper::IsNewID(ATempID))
@@ -330,10 +330,10 @@ bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &A
 
 bool TModelProductApiData::QueueUpdate(const TShopifyID &AID, const TSave &ASave)
 {
-    return QueueItem(NewItem(QStringLiteral("productUpdate"), AID,
-                             ProductDocument(QStringLiteral("productUpdate"), ASave.SeoTitle,
-                                             ASave.SeoDescription),
-                             Wrapped("input", WithID(AID, ASave.Input))));
+    return QueueItem(NewItem(
+        QStringLiteral("productUpdate"), AID,
+        ProductDocument(QStringLiteral("productUpdate"), ASave.SeoTitle, ASave.SeoDescription),
+        Wrapped("input", WithID(AID, ASave.Input))));
 }
 
 void TModelProductApiData::ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload)
@@ -391,17 +391,17 @@ bool TModelProductApiData::DoDelete(const QList<TShopifyID> &AIDs)
         }
         // The reply is read on the pool thread; the event itself belongs to the main thread.
         item->SetAsyncFinish(true);
-        item->SetOnFinish([this, life = LifeToken()](TShopifyMutation *,
-                                                     TShopifyPayload *APayload) {
-            auto *payload = dynamic_cast<TShopifyProductDeletePayload *>(APayload);
-            if (!payload || payload->DeletedProductID().isEmpty())
-                return;
-            const TShopifyID deleted = payload->DeletedProductID();
-            TMainThread::Queue([this, life, deleted] {
-                if (!life.expired() && FOnDeleteProduct)
-                    FOnDeleteProduct(this, deleted);
+        item->SetOnFinish(
+            [this, life = LifeToken()](TShopifyMutation *, TShopifyPayload *APayload) {
+                auto *payload = dynamic_cast<TShopifyProductDeletePayload *>(APayload);
+                if (!payload || payload->DeletedProductID().isEmpty())
+                    return;
+                const TShopifyID deleted = payload->DeletedProductID();
+                TMainThread::Queue([this, life, deleted] {
+                    if (!life.expired() && FOnDeleteProduct)
+                        FOnDeleteProduct(this, deleted);
+                });
             });
-        });
         result = QueueItem(std::move(item));
     }
     return result;

@@ -24,9 +24,8 @@ class TModelProductApiData : public TModelApiMutation
 {
 public:
     // A product created in the store; AOldID is the temporary or empty ID its row had.
-    using TNewProductEvent = std::function<void(TModelProductApiData *ASender,
-                                                const TShopifyID &AOldID,
-                                                TShopifyProduct *AProduct)>;
+    using TNewProductEvent = std::function<void(
+        TModelProductApiData *ASender, const TShopifyID &AOldID, TShopifyProduct *AProduct)>;
     using TDeleteProductEvent =
         std::function<void(TModelProductApiData *ASender, const TShopifyID &ADeID)>;
 
@@ -40,7 +39,8 @@ public:
     // follows what the input carries.
     static QString ProductDocument(const QString &AMutationName, bool ASeoTitle,
                                    bool ASeoDescription);
-    static QString ProductDocument(const QString &AMutationName, const TShopifyProductInput &AInput);
+    static QString ProductDocument(const QString &AMutationName,
+                                   const TShopifyProductInput &AInput);
     static QString ProductDeleteDocument();
 
     // The rows the merchant sees (not owned; the owner outlives this model): a mass edit takes

@@ -22,17 +22,17 @@ bool TModelQueryProducts::DoReadArgs(const TModelArgs &Args)
 QString TModelQueryProducts::GetQueryText()
 {
     auto root = TGraphQLObject::Query(QString());
-    TGraphQLObject *node = root->EnterField(QStringLiteral("products"))
-                               ->AddArgument(QStringLiteral("first"), 50)
-                               ->AddArgument(QStringLiteral("query"), FQueryArg)
-                               ->Add([](TGraphQLObject *AProducts) {
-                                   AProducts->EnterField(QStringLiteral("pageInfo"))
-                                       ->AddField({QStringLiteral("hasNextPage"),
-                                                   QStringLiteral("hasPreviousPage")});
-                               })
-                               ->EnterField(QStringLiteral("edges"))
-                               ->AddField(QStringLiteral("cursor"))
-                               ->EnterField(QStringLiteral("node"));
+    TGraphQLObject *node =
+        root->EnterField(QStringLiteral("products"))
+            ->AddArgument(QStringLiteral("first"), 50)
+            ->AddArgument(QStringLiteral("query"), FQueryArg)
+            ->Add([](TGraphQLObject *AProducts) {
+                AProducts->EnterField(QStringLiteral("pageInfo"))
+                    ->AddField({QStringLiteral("hasNextPage"), QStringLiteral("hasPreviousPage")});
+            })
+            ->EnterField(QStringLiteral("edges"))
+            ->AddField(QStringLiteral("cursor"))
+            ->EnterField(QStringLiteral("node"));
     node->AddField({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("status")});
     if (!FColID.trimmed().isEmpty())
         node->EnterField(QStringLiteral("inCollection"))->AddArgument(QStringLiteral("id"), FColID);

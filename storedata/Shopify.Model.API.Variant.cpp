@@ -8,11 +8,10 @@ QString TModelVariantApiData::VariantUpdateDocument()
 {
     auto root = TGraphQLObject::Mutation(QStringLiteral("productVariantUpdate"));
     root->AddVariable(QStringLiteral("input"), QStringLiteral("ProductVariantInput!"));
-    TGraphQLObject *field = root->EnterField(QStringLiteral("productVariantUpdate"))
-                                ->AddArgument(QStringLiteral("input"),
-                                              TGQLParam(QStringLiteral("input")));
-    field->EnterField(QStringLiteral("productVariant"))
-        ->AddFragment(QStringLiteral("VariantData"));
+    TGraphQLObject *field =
+        root->EnterField(QStringLiteral("productVariantUpdate"))
+            ->AddArgument(QStringLiteral("input"), TGQLParam(QStringLiteral("input")));
+    field->EnterField(QStringLiteral("productVariant"))->AddFragment(QStringLiteral("VariantData"));
     TGraphQLObjectHelper::AddUserErrors(field);
 
     TGraphQLObject *fragment = root->EnterFragmentDefinition(QStringLiteral("VariantData"),
@@ -30,8 +29,8 @@ QString TModelVariantApiData::VariantUpdateDocument()
                     QStringLiteral("provinceCodeOfOrigin"), QStringLiteral("harmonizedSystemCode")})
         ->EnterField(QStringLiteral("unitCost"))
         ->AddField({QStringLiteral("amount"), QStringLiteral("currencyCode")});
-    fragment->AddField({QStringLiteral("position"), QStringLiteral("createdAt"),
-                        QStringLiteral("updatedAt")});
+    fragment->AddField(
+        {QStringLiteral("position"), QStringLiteral("createdAt"), QStringLiteral("updatedAt")});
     return root->ToString();
 }
 
@@ -54,8 +53,8 @@ bool TModelVariantApiData::DoUpdate(TEntityBase *AEntity)
     input.LoadData(*AEntity);
     qel::TJson vars = qel::TJson::object();
     vars["input"] = VariantInputJson(input);
-    const bool result = QueueItem(NewItem(QStringLiteral("productVariantUpdate"), id,
-                                          VariantUpdateDocument(), vars));
+    const bool result = QueueItem(
+        NewItem(QStringLiteral("productVariantUpdate"), id, VariantUpdateDocument(), vars));
 
     TEntityField *country = nullptr;
     if (AEntity->FindModifiedField(QStringLiteral("countryCodeOfOrigin"), country)) {

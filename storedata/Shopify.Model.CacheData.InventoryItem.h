@@ -24,7 +24,6 @@ protected:
     }
     bool DoUpdate(TEntityBase *AEntity) override
     {
-        return AEntity &&
-               UpdateCache(*AEntity, QStringLiteral("inventory_items"), UpdateColumns());
+        return AEntity && UpdateCache(*AEntity, QStringLiteral("inventory_items"), UpdateColumns());
     }
 };

@@ -9,9 +9,9 @@ public:
     static const QStringList &UpdateColumns()
     {
         static const QStringList columns{
-            QStringLiteral("id"),            QStringLiteral("inventory_item_id"),
-            QStringLiteral("location_id"),   QStringLiteral("location_name"),
-            QStringLiteral("available"),     QStringLiteral("incoming")};
+            QStringLiteral("id"),          QStringLiteral("inventory_item_id"),
+            QStringLiteral("location_id"), QStringLiteral("location_name"),
+            QStringLiteral("available"),   QStringLiteral("incoming")};
         return columns;
     }
 

@@ -30,24 +30,23 @@ bool TModelCacheDataProductMedia::RemoveProductMedia(const QStringList &AMediaID
         params << id;
     }
     auto connection = DataConnection();
-    return connection &&
-           connection->ExecSQL(TSQLBuilder::New()
-                                   .Delete()
-                                   .From()
-                                   .Table(QStringLiteral("images"))
-                                   .Where()
-                                   .Field(QStringLiteral("id"))
-                                   .In(marks)
-                                   .ToSQL(),
-                               params);
+    return connection && connection->ExecSQL(TSQLBuilder::New()
+                                                 .Delete()
+                                                 .From()
+                                                 .Table(QStringLiteral("images"))
+                                                 .Where()
+                                                 .Field(QStringLiteral("id"))
+                                                 .In(marks)
+                                                 .ToSQL(),
+                                             params);
 }
 
 bool TModelCacheDataProductMedia::ReplaceProductMedia(const QString &AProductID,
                                                       const QList<QVariantMap> &ARows)
 {
     auto connection = DataConnection();
-    if (!connection ||
-        !connection->ExecSQL(QStringLiteral("DELETE FROM images WHERE id_parent = ?"), {AProductID}))
+    if (!connection || !connection->ExecSQL(
+                           QStringLiteral("DELETE FROM images WHERE id_parent = ?"), {AProductID}))
         return false;
     bool ok = true;
     for (const QVariantMap &row : ARows) {
@@ -59,8 +58,9 @@ bool TModelCacheDataProductMedia::ReplaceProductMedia(const QString &AProductID,
             if (column != QLatin1String("id"))
                 updates << column + QStringLiteral(" = excluded.") + column;
         }
-        const QString sql = QStringLiteral("INSERT INTO images (") + columns.join(QStringLiteral(", ")) +
-                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+        const QString sql = QStringLiteral("INSERT INTO images (") +
+                            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                            marks.join(QStringLiteral(", ")) +
                             QStringLiteral(") ON CONFLICT (id) DO UPDATE SET ") +
                             updates.join(QStringLiteral(", "));
         ok = connection->ExecSQL(sql, row.values()) && ok;

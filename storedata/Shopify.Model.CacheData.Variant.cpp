@@ -1,7 +1,6 @@
 #include "Shopify.Model.CacheData.Variant.h"
 
-namespace
-{
+namespace {
 QString ParentParam(qsizetype AIndex)
 {
     return QStringLiteral("id_parent_%1").arg(AIndex);
@@ -10,27 +9,26 @@ QString ParentParam(qsizetype AIndex)
 
 const QStringList &TModelCacheDataVariants::UpdateColumns()
 {
-    static const QStringList columns{
-        QStringLiteral("id"),
-        QStringLiteral("title"),
-        QStringLiteral("sku"),
-        QStringLiteral("barcode"),
-        QStringLiteral("tracked"),
-        QStringLiteral("inventoryPolicy"),
-        QStringLiteral("inventoryQuantity"),
-        QStringLiteral("price"),
-        QStringLiteral("compareAtPrice"),
-        QStringLiteral("taxable"),
-        QStringLiteral("taxCode"),
-        QStringLiteral("unitCost"),
-        QStringLiteral("requiresShipping"),
-        QStringLiteral("weight"),
-        QStringLiteral("weightUnit"),
-        QStringLiteral("countryCodeOfOrigin"),
-        QStringLiteral("provinceCodeOfOrigin"),
-        QStringLiteral("harmonizedSystemCode"),
-        QStringLiteral("displayName"),
-        QStringLiteral("availableForSale")};
+    static const QStringList columns{QStringLiteral("id"),
+                                     QStringLiteral("title"),
+                                     QStringLiteral("sku"),
+                                     QStringLiteral("barcode"),
+                                     QStringLiteral("tracked"),
+                                     QStringLiteral("inventoryPolicy"),
+                                     QStringLiteral("inventoryQuantity"),
+                                     QStringLiteral("price"),
+                                     QStringLiteral("compareAtPrice"),
+                                     QStringLiteral("taxable"),
+                                     QStringLiteral("taxCode"),
+                                     QStringLiteral("unitCost"),
+                                     QStringLiteral("requiresShipping"),
+                                     QStringLiteral("weight"),
+                                     QStringLiteral("weightUnit"),
+                                     QStringLiteral("countryCodeOfOrigin"),
+                                     QStringLiteral("provinceCodeOfOrigin"),
+                                     QStringLiteral("harmonizedSystemCode"),
+                                     QStringLiteral("displayName"),
+                                     QStringLiteral("availableForSale")};
     return columns;
 }
 

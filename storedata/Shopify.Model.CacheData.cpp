@@ -6,8 +6,7 @@
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Services.h"
 
-namespace
-{
+namespace {
 // Re-enables controls and returns to the remembered row however the copy ends.
 class TCopyGuard final
 {
@@ -182,8 +181,7 @@ bool TModelCacheData::UpdateCache(const TEntityBase &AEntity, const QString &ATa
                                params);
 }
 
-namespace qel
-{
+namespace qel {
 QVariant EntityFieldParam(const TEntityField &AField)
 {
     const QVariant &value = AField.Value();

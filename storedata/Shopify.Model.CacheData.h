@@ -40,8 +40,8 @@ protected:
     // Writes the modified fields of AColumns (but "id") with one UPDATE of ATable for the
     // entity's id, or for every ID of AIDs when given; the values are bound. False when
     // nothing was modified or the statement failed.
-    bool UpdateCache(const TEntityBase &AEntity, const QString &ATable,
-                     const QStringList &AColumns, const QStringList &AIDs = {});
+    bool UpdateCache(const TEntityBase &AEntity, const QString &ATable, const QStringList &AColumns,
+                     const QStringList &AIDs = {});
     // Closes the query, sets the SELECT text and, when the text argument AKey is not blank,
     // binds it to the parameter AParam and opens.
     void RefreshByKey(const TModelArgs &Args, const QString &AKey, const QString &AParam);
@@ -54,8 +54,7 @@ protected:
     std::unique_ptr<TQelCacheQuery> FCachedData;
 };
 
-namespace qel
-{
+namespace qel {
 // A bound value that stores what the field's SQL literal would write.
 QVariant EntityFieldParam(const TEntityField &AField);
 inline bool IsNewID(const QString &AID)

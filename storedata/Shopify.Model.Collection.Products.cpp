@@ -32,8 +32,8 @@ QString TModelCollectionProducts::GetQueryText(const TShopifyID &ACollectionID)
         ->EnterField(QStringLiteral("node"))
         ->AddField({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("status")})
         ->EnterField(QStringLiteral("featuredImage"))
-        ->AddField({QStringLiteral("id"),
-                    QStringLiteral("transformedSrc(maxWidth: 80, maxHeight: 80)")});
+        ->AddField(
+            {QStringLiteral("id"), QStringLiteral("transformedSrc(maxWidth: 80, maxHeight: 80)")});
     return root->ToString();
 }
 

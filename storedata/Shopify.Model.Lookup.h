@@ -62,8 +62,7 @@ void HandOverToMainThread(TLookupHandOver AHandOver, const QString &AMethod,
 // old store's reply is not handed over.
 template <class T>
 ITask RunLookupQuery(TLookupRequests &ARequests, std::shared_ptr<IShopifyConnection> AConnection,
-                     const QString &ADocument, const QString &ANodeName,
-                     TLookupHandOver AHandOver,
+                     const QString &ADocument, const QString &ANodeName, TLookupHandOver AHandOver,
                      std::function<void(std::unique_ptr<T> AReply, bool ALatest)> AOnResult,
                      std::function<void()> AOnFinished = {})
 {

@@ -24,7 +24,8 @@ std::shared_ptr<IDataConnection> TModelBase::GetDataConnection()
 {
     std::shared_ptr<IDataConnection> result;
     if (!PlatformServiceSupports<IDataConnection>(result))
-        Log::w(QStringLiteral("TModelBase.GetDataConnection: Service IDataConnection not found!!!"));
+        Log::w(
+            QStringLiteral("TModelBase.GetDataConnection: Service IDataConnection not found!!!"));
     return result;
 }
 

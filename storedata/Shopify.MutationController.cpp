@@ -458,8 +458,9 @@ void TMutationBulkOperationRunMutation::RunTask()
         // The upload and the bulk request stay on this pool thread: the main thread is never
         // held up by a file transfer, nor needed while it may itself be waiting.
         staged.SetAsyncFinish(true);
-        staged.SetOnFinish(
-            [this](TShopifyMutation *, TShopifyPayload *APayload) { StagedUploadFinished(APayload); });
+        staged.SetOnFinish([this](TShopifyMutation *, TShopifyPayload *APayload) {
+            StagedUploadFinished(APayload);
+        });
         staged.ExecNoTask();
     }
     if (Cancelled())
@@ -679,7 +680,8 @@ void TMutationBulkOperationRunMutation::StagedUploadFinished(TShopifyPayload *AP
     TMutationItem::RunTask();
 }
 
-bool TMutationBulkOperationRunMutation::UploadBulk(const TShopifyStagedUploadsCreatePayload &APayload)
+bool TMutationBulkOperationRunMutation::UploadBulk(
+    const TShopifyStagedUploadsCreatePayload &APayload)
 {
     if (APayload.StagedTargets().empty() || !APayload.StagedTargets().front()) {
         Log::w(QStringLiteral("UploadBulk: Payload.StagedTargets.Count = 0"));
@@ -691,11 +693,11 @@ bool TMutationBulkOperationRunMutation::UploadBulk(const TShopifyStagedUploadsCr
     std::vector<qel::HttpFormPart> form;
     for (const auto &parameter : target.Parameters())
         if (parameter)
-            form.push_back(qel::HttpFormPart::Field(parameter->Name().toUtf8(),
-                                                    parameter->Value().toUtf8()));
+            form.push_back(
+                qel::HttpFormPart::Field(parameter->Name().toUtf8(), parameter->Value().toUtf8()));
     // The storage takes the file only as the last part.
-    form.push_back(qel::HttpFormPart::Bytes("file", FVars, cBulkVarsFileName,
-                                            cBulkVarsMimeType.toUtf8()));
+    form.push_back(
+        qel::HttpFormPart::Bytes("file", FVars, cBulkVarsFileName, cBulkVarsMimeType.toUtf8()));
     try {
         const qel::HttpResponse response = PostForm(target.Url(), std::move(form));
         if (response.StatusCode == 201)
@@ -747,13 +749,12 @@ QString TMutationBulkOperationRunQuery::BulkQueryDocument(const QString &AQuery)
 
 QString TMutationBulkOperationRunQuery::OperationQuery(const TShopifyID &AID)
 {
-    return QStringLiteral("query {  node(id: ") + qel::GraphQLQuoted(AID) +
-           QStringLiteral(") { ") + QStringLiteral("   ... on BulkOperation {") +
-           QStringLiteral("    id ") + QStringLiteral("    status ") +
-           QStringLiteral("    errorCode ") + QStringLiteral("    url ") +
-           QStringLiteral("    partialDataUrl ") + QStringLiteral("    objectCount ") +
-           QStringLiteral("    fileSize ") + QStringLiteral("   } ") + QStringLiteral(" } ") +
-           QStringLiteral("} ");
+    return QStringLiteral("query {  node(id: ") + qel::GraphQLQuoted(AID) + QStringLiteral(") { ") +
+           QStringLiteral("   ... on BulkOperation {") + QStringLiteral("    id ") +
+           QStringLiteral("    status ") + QStringLiteral("    errorCode ") +
+           QStringLiteral("    url ") + QStringLiteral("    partialDataUrl ") +
+           QStringLiteral("    objectCount ") + QStringLiteral("    fileSize ") +
+           QStringLiteral("   } ") + QStringLiteral(" } ") + QStringLiteral("} ");
 }
 
 void TMutationBulkOperationRunQuery::RunTask()
@@ -890,8 +891,8 @@ int TBulkController::DecBulkCount()
 
 TMutationController::TMutationController()
 {
-    TThreadHelper::HCreateLoop(QStringLiteral("TMutationController.ExecProc"),
-                               [this] { ExecProc(); }, &FExecThread);
+    TThreadHelper::HCreateLoop(
+        QStringLiteral("TMutationController.ExecProc"), [this] { ExecProc(); }, &FExecThread);
 }
 
 TMutationController::~TMutationController()

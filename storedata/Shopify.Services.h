@@ -14,8 +14,7 @@ class ITaskManager;
 class IGridThumbsManager;
 class IMutationController;
 
-namespace qel
-{
+namespace qel {
 class TImageList;
 } // namespace qel
 

@@ -152,13 +152,14 @@ void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
         QFile::setPermissions(LBadName, QFile::ReadOwner | QFile::WriteOwner);
         FLoadError =
             TrSettings("The settings file \"%1\" is damaged. It was kept as \"%2\" and the "
-               "program starts without store connections.")
+                       "program starts without store connections.")
                 .arg(QDir::toNativeSeparators(FFileName), QDir::toNativeSeparators(LBadName));
     } else {
         FSaveRefused = true;
-        FLoadError = TrSettings("The settings file \"%1\" is damaged and could not be kept aside. It "
-                        "will not be overwritten; the program starts without store connections.")
-                         .arg(QDir::toNativeSeparators(FFileName));
+        FLoadError =
+            TrSettings("The settings file \"%1\" is damaged and could not be kept aside. It "
+                       "will not be overwritten; the program starts without store connections.")
+                .arg(QDir::toNativeSeparators(FFileName));
     }
     Log::w(FLoadError);
 }

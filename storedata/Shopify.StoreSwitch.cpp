@@ -14,8 +14,7 @@
 
 // ---- qel::TStoreRequest ----
 
-namespace
-{
+namespace {
 std::atomic<quint64> GStoreGeneration{1};
 
 // The requests not yet ended, in start order; main thread only.
@@ -170,8 +169,8 @@ void TStoreSwitcher::ClearBackground() const
         FCacheManager->Clear();
 }
 
-bool TStoreSwitcher::Switch(const std::function<void()> &AActivate,
-                            const TContinueEvent &AContinue, int AStepMs) const
+bool TStoreSwitcher::Switch(const std::function<void()> &AActivate, const TContinueEvent &AContinue,
+                            int AStepMs) const
 {
     if (!WaitForMutations(AContinue, AStepMs))
         return false;

@@ -9,8 +9,7 @@ class ITaskManager;
 class ICacheManager;
 class IMutationController;
 
-namespace qel
-{
+namespace qel {
 // One store-bound request of a view model or a lookup model, from its start to its end, both
 // on the main thread. It carries the store generation it was started under; a store switch
 // advances the generation and cancels every request that has not ended, so no reply of the old

@@ -9,8 +9,7 @@
 #include "Qel.MainThread.h"
 #include "Shopify.API.GraphQL.Client.h"
 
-namespace
-{
+namespace {
 const QString KFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
 
 QString JsonText(const qel::TJson &AObject, const char *AKey)
@@ -231,13 +230,13 @@ void TViewModelChild::SubscribeListMessages()
                     link->Owner->OnCountMessage(value);
             });
         });
-    FRefreshSubscription = manager.SubscribeToMessage(
-        RefreshMessageClass(), [link](const void *, const TMessageBase &) {
-            OnMainThread([link] {
-                if (link->Owner)
-                    link->Owner->OnRefreshMessage();
-            });
-        });
+    FRefreshSubscription = manager.SubscribeToMessage(RefreshMessageClass(),
+                                                      [link](const void *, const TMessageBase &) {
+                                                          OnMainThread([link] {
+                                                              if (link->Owner)
+                                                                  link->Owner->OnRefreshMessage();
+                                                          });
+                                                      });
 }
 
 void TViewModelChild::Detach()
@@ -618,8 +617,7 @@ void TViewModelChild::CancelRefresh()
     FInitCacheTask = initCacheTask;
 }
 
-void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink,
-                                     const TRequest &ARequest)
+void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink, const TRequest &ARequest)
 {
     try {
         std::shared_ptr<IShopifyConnection> connection =
@@ -771,7 +769,8 @@ void TViewModelChild::PopulateNodes(const qel::TJson &AData, const QString &ACon
             }
         bool hasNext = false;
         bool hasPrevious = false;
-        if (auto info = connection->find("pageInfo"); info != connection->end() && info->is_object()) {
+        if (auto info = connection->find("pageInfo");
+            info != connection->end() && info->is_object()) {
             hasNext = JsonBool(*info, "hasNextPage");
             hasPrevious = JsonBool(*info, "hasPreviousPage");
         }

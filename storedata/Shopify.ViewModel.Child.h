@@ -8,8 +8,8 @@
 #include <QList>
 #include <QString>
 
-#include "Qel.Messaging.h"
 #include "Qel.JsonWriter.h"
+#include "Qel.Messaging.h"
 #include "Qel.Task.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Model.API.h"
@@ -209,7 +209,11 @@ protected:
     void PageChanged(TPaginations *ASender);
     // The "after" cursor that resumes the store's list behind page APageIndex when that page's
     // record holds none (it was served from the cache); empty starts from the beginning.
-    virtual QString PageResumeCursor(int APageIndex) { Q_UNUSED(APageIndex) return QString(); }
+    virtual QString PageResumeCursor(int APageIndex)
+    {
+        Q_UNUSED(APageIndex)
+        return QString();
+    }
 
     // The upsert every kind's PopulateData runs: the connection AData[AConnectionName]
     // (edges with cursors, page info) or the node list AData["nodes"]. A node is located by its
@@ -218,8 +222,8 @@ protected:
     // and the next follows. The connection form then stores its page record; with
     // ANextNeedsRows the next flag also needs a row in ADataSet.
     void PopulateNodes(const qel::TJson &AData, const QString &AConnectionName,
-                       TQelDataSet *ADataSet, const TFillRecord &AFill,
-                       const QString &AMethodName, bool ANextNeedsRows = false);
+                       TQelDataSet *ADataSet, const TFillRecord &AFill, const QString &AMethodName,
+                       bool ANextNeedsRows = false);
     // Sets every field of the current row named like a scalar member of ANode.
     static void FillScalarFields(TQelDataSet *ADataSet, const qel::TJson &ANode);
     // Stores a page record under the page whose request is being loaded (the current page
@@ -273,8 +277,7 @@ private:
     std::shared_ptr<qel::TStoreRequest> FStoreRequest;
 };
 
-namespace qel
-{
+namespace qel {
 // A view model's base mutation model: nothing is queued (lists that show without changing).
 class TModelApiMutationNone final : public TModelApiMutation
 {

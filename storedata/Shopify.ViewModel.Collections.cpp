@@ -16,8 +16,7 @@
 #include "Shopify.ViewModel.FilterCriteria.h"
 #include "Shopify.ViewModel.Products.h"
 
-namespace
-{
+namespace {
 const QString CCollections = QStringLiteral("collections");
 
 std::shared_ptr<IGridThumbsManager> ThumbsManager()
@@ -144,8 +143,7 @@ void TViewModelCollections::PopulateData(const qel::TJson &AJson, TQelDataSet *A
         PopulateNodesData(AJson, ADataSet);
 }
 
-void TViewModelCollections::PopulateCollectionsData(const qel::TJson &AJson,
-                                                    TQelDataSet *ADataSet)
+void TViewModelCollections::PopulateCollectionsData(const qel::TJson &AJson, TQelDataSet *ADataSet)
 {
     PopulateNodes(AJson, CCollections, ADataSet, &FillCollection,
                   QStringLiteral("PopulateCollectionsData"));
@@ -153,8 +151,7 @@ void TViewModelCollections::PopulateCollectionsData(const qel::TJson &AJson,
 
 void TViewModelCollections::PopulateNodesData(const qel::TJson &AJson, TQelDataSet *ADataSet)
 {
-    PopulateNodes(AJson, QString(), ADataSet, &FillCollection,
-                  QStringLiteral("PopulateNodesData"));
+    PopulateNodes(AJson, QString(), ADataSet, &FillCollection, QStringLiteral("PopulateNodesData"));
 }
 
 void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJson &ANode)
@@ -178,12 +175,12 @@ void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJs
     }
     // A custom collection has no rule set: its field stays null.
     SetFieldIfPresent(ADataSet, QStringLiteral("ruleSet"),
-             isCustom ? QVariant() : QVariant(collection.RuleSet().AsJson()));
+                      isCustom ? QVariant() : QVariant(collection.RuleSet().AsJson()));
     SetFieldIfPresent(ADataSet, QStringLiteral("sortOrder"), collection.SortOrder());
     SetFieldIfPresent(ADataSet, QStringLiteral("productsCount"), collection.ProductsCount());
     // The API's own text: the next reload knows the row unchanged by it.
     SetFieldIfPresent(ADataSet, QStringLiteral("updatedAt"),
-             TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt())
-                 ? QVariant()
-                 : QVariant(QString(collection.UpdatedAt())));
+                      TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt())
+                          ? QVariant()
+                          : QVariant(QString(collection.UpdatedAt())));
 }

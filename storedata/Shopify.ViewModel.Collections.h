@@ -8,8 +8,7 @@
 
 class IGridThumbsItem;
 
-namespace qel
-{
+namespace qel {
 // Where the collections cache task goes on: after the newest cached collection whose ID ends in
 // a number N, as the Base64 of {"last_id":N,"last_value":N}; empty (from the start) when there
 // is none.

@@ -4,8 +4,7 @@
 
 #include "Qel.GraphQL.h"
 
-namespace qel
-{
+namespace qel {
 bool IsBlankFilterText(const QString &AText)
 {
     for (const QChar ch : AText)
@@ -23,8 +22,7 @@ QString SearchQuotedValue(const QString &AText)
 }
 } // namespace qel
 
-namespace
-{
+namespace {
 using TAddFields = std::function<void(TGraphQLObject *)>;
 using TAddArguments = std::function<void(TGraphQLObject *)>;
 
@@ -44,11 +42,11 @@ QString QuotedPart(const QString &AName, const QString &AValue)
 
 struct TListDocument
 {
-    QString Connection;   // "products"
-    QString NodeQuery;    // the node query's operation name
-    QString Fragment;     // "ProductData"
-    QString TypeName;     // "Product"
-    TAddFields Fields;    // the fragment's selection
+    QString Connection; // "products"
+    QString NodeQuery;  // the node query's operation name
+    QString Fragment;   // "ProductData"
+    QString TypeName;   // "Product"
+    TAddFields Fields;  // the fragment's selection
 };
 
 // One page of the connection, or the nodes of NodeIDs, followed by the fragment definition.
@@ -111,22 +109,20 @@ QString TFilterCriteriaProduct::GetSearchQuery() const
 QString TFilterCriteriaProduct::DoBuildQuery() const
 {
     return BuildListQuery(
-        *this, {QStringLiteral("products"), QStringLiteral("getNodeByIDs"),
-                QStringLiteral("ProductData"), QStringLiteral("Product"), [](TGraphQLObject *F) {
-                    F->AddField({QStringLiteral("id"), QStringLiteral("title"),
-                                 QStringLiteral("status"), QStringLiteral("productType"),
-                                 QStringLiteral("vendor"), QStringLiteral("description"),
-                                 QStringLiteral("descriptionHtml"),
-                                 QStringLiteral("tracksInventory"),
-                                 QStringLiteral("totalInventory"), QStringLiteral("totalVariants"),
-                                 QStringLiteral("hasOnlyDefaultVariant"),
-                                 QStringLiteral("hasOutOfStockVariants"),
-                                 QStringLiteral("isGiftCard"), QStringLiteral("handle"),
-                                 QStringLiteral("tags")});
-                    AddSeo(F);
-                    F->AddField({QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
-                                 QStringLiteral("publishedAt")});
-                }});
+        *this,
+        {QStringLiteral("products"), QStringLiteral("getNodeByIDs"), QStringLiteral("ProductData"),
+         QStringLiteral("Product"), [](TGraphQLObject *F) {
+             F->AddField({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("status"),
+                          QStringLiteral("productType"), QStringLiteral("vendor"),
+                          QStringLiteral("description"), QStringLiteral("descriptionHtml"),
+                          QStringLiteral("tracksInventory"), QStringLiteral("totalInventory"),
+                          QStringLiteral("totalVariants"), QStringLiteral("hasOnlyDefaultVariant"),
+                          QStringLiteral("hasOutOfStockVariants"), QStringLiteral("isGiftCard"),
+                          QStringLiteral("handle"), QStringLiteral("tags")});
+             AddSeo(F);
+             F->AddField({QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
+                          QStringLiteral("publishedAt")});
+         }});
 }
 
 // ---- collections ----

@@ -4,8 +4,7 @@
 
 #include "Shopify.ViewModel.Child.h"
 
-namespace qel
-{
+namespace qel {
 // Blank after trimming blanks and control characters (every character at most U+0020).
 bool IsBlankFilterText(const QString &AText);
 // A value for a double-quoted part of the store's search text: \ and " escaped, so the value

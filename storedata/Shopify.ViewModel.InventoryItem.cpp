@@ -33,30 +33,30 @@ std::unique_ptr<TQelDataSet> TViewModelInventoryItem::CreateViewData()
 {
     using T = TFieldType;
     return qel::MakeViewData({{"id", T::ftWideString, 64},
-                         {"variant_id", T::ftWideString, 64},
-                         {"countryCodeOfOrigin", T::ftWideString},
-                         {"sku", T::ftWideString, 64},
-                         {"title", T::ftWideString, 255},
-                         {"barcode", T::ftWideString},
-                         {"displayName", T::ftWideString, 255},
-                         {"availableForSale", T::ftInteger},
-                         {"inventoryQuantity", T::ftInteger},
-                         {"inventoryPolicy", T::ftWideString, 32},
-                         {"inventory_item_id", T::ftWideString, 64},
-                         {"requiresShipping", T::ftBoolean},
-                         {"tracked", T::ftBoolean},
-                         {"provinceCodeOfOrigin", T::ftWideString},
-                         {"harmonizedSystemCode", T::ftWideString},
-                         {"unitCost", T::ftFloat},
-                         {"price", T::ftFloat},
-                         {"compareAtPrice", T::ftFloat},
-                         {"taxable", T::ftBoolean},
-                         {"taxCode", T::ftWideString},
-                         {"weight", T::ftFloat},
-                         {"weightUnit", T::ftWideString},
-                         {"createdAt", T::ftDateTime},
-                         {"updatedAt", T::ftDateTime},
-                         {"position", T::ftInteger}});
+                              {"variant_id", T::ftWideString, 64},
+                              {"countryCodeOfOrigin", T::ftWideString},
+                              {"sku", T::ftWideString, 64},
+                              {"title", T::ftWideString, 255},
+                              {"barcode", T::ftWideString},
+                              {"displayName", T::ftWideString, 255},
+                              {"availableForSale", T::ftInteger},
+                              {"inventoryQuantity", T::ftInteger},
+                              {"inventoryPolicy", T::ftWideString, 32},
+                              {"inventory_item_id", T::ftWideString, 64},
+                              {"requiresShipping", T::ftBoolean},
+                              {"tracked", T::ftBoolean},
+                              {"provinceCodeOfOrigin", T::ftWideString},
+                              {"harmonizedSystemCode", T::ftWideString},
+                              {"unitCost", T::ftFloat},
+                              {"price", T::ftFloat},
+                              {"compareAtPrice", T::ftFloat},
+                              {"taxable", T::ftBoolean},
+                              {"taxCode", T::ftWideString},
+                              {"weight", T::ftFloat},
+                              {"weightUnit", T::ftWideString},
+                              {"createdAt", T::ftDateTime},
+                              {"updatedAt", T::ftDateTime},
+                              {"position", T::ftInteger}});
 }
 
 bool TViewModelInventoryItem::ApplyChanges(TEntityBase *AEntity)
@@ -90,7 +90,8 @@ void TViewModelInventoryItem::DoRefresh(const TModelArgs &Args)
                     });
 }
 
-void TViewModelInventoryItem::PopulateItem(const TShopifyID &AID, const TShopifyInventoryItem &AItem)
+void TViewModelInventoryItem::PopulateItem(const TShopifyID &AID,
+                                           const TShopifyInventoryItem &AItem)
 {
     if (AID != FID) {
         Log::d(QStringLiteral("TViewModelChild.PopulateData: ") + AID);

@@ -28,11 +28,11 @@ std::unique_ptr<TQelDataSet> TViewModelInventoryLevels::CreateViewData()
 {
     using T = TFieldType;
     return qel::MakeViewData({{"id", T::ftWideString, 128},
-                         {"inventory_item_id", T::ftWideString, 64},
-                         {"location_id", T::ftWideString, 128},
-                         {"location_name", T::ftWideString, 64},
-                         {"available", T::ftInteger},
-                         {"incoming", T::ftInteger}});
+                              {"inventory_item_id", T::ftWideString, 64},
+                              {"location_id", T::ftWideString, 128},
+                              {"location_name", T::ftWideString, 64},
+                              {"available", T::ftInteger},
+                              {"incoming", T::ftInteger}});
 }
 
 bool TViewModelInventoryLevels::ApplyChanges(TEntityBase *AEntity)

@@ -11,8 +11,7 @@
 #include "Shopify.ViewModel.FilterCriteria.h"
 #include "Shopify.ViewModel.Records.h"
 
-namespace
-{
+namespace {
 // The collections' cache group: there is no locations task of its own.
 constexpr TCacheTaskGroup KLocationsCacheGroup = 2;
 

@@ -10,8 +10,7 @@
 #include "Shopify.Model.Entity.h"
 #include "Shopify.StoreSwitch.h"
 
-namespace
-{
+namespace {
 const QString CJoin = QStringLiteral("collectionsToJoin");
 const QString CLeave = QStringLiteral("collectionsToLeave");
 } // namespace
@@ -30,10 +29,9 @@ TViewModelProductCollections::~TViewModelProductCollections()
 QString TViewModelProductCollections::CollectionsQuery()
 {
     // The ID travels as a variable, so no ID text can change the document.
-    return QStringLiteral(
-        "query ProductCollections($id: ID!) { product(id: $id) { id title "
-        "collections(first: 100) { pageInfo { hasNextPage hasPreviousPage } "
-        "edges { cursor node { id handle title } } } } }");
+    return QStringLiteral("query ProductCollections($id: ID!) { product(id: $id) { id title "
+                          "collections(first: 100) { pageInfo { hasNextPage hasPreviousPage } "
+                          "edges { cursor node { id handle title } } } } }");
 }
 
 std::unique_ptr<TEntityBase> TViewModelProductCollections::CreateEntity()
@@ -79,11 +77,11 @@ void TViewModelProductCollections::DoRefresh(const TModelArgs &Args)
     const std::shared_ptr<TViewModelProductCollections *> self = FSelf;
     const TShopifyID asked = FProductID;
     // A store switch ends the load with the list empty.
-    const std::shared_ptr<qel::TStoreRequest> request =
-        qel::TStoreRequest::Start([self, generation] {
-            if (TViewModelProductCollections *owner = *self; owner && owner->FGeneration == generation)
-                owner->DoEndLoad();
-        });
+    const std::shared_ptr<qel::TStoreRequest> request = qel::TStoreRequest::Start([self,
+                                                                                   generation] {
+        if (TViewModelProductCollections *owner = *self; owner && owner->FGeneration == generation)
+            owner->DoEndLoad();
+    });
     TTask::Run([self, asked, generation, request] {
         auto product = std::make_unique<TShopifyProduct>();
         QString error;
@@ -161,8 +159,8 @@ void TViewModelProductCollections::QueueChange(const QString &AFieldName,
     if (TShopifyIDHelper::IsEmpty(ACollectionID))
         return;
     try {
-        auto change = std::make_unique<TEntityProductCollections>(
-            QStringLiteral("product_collections"));
+        auto change =
+            std::make_unique<TEntityProductCollections>(QStringLiteral("product_collections"));
         change->CreateField(QStringLiteral("id"))->SetValue(FProductID);
         change->CreateField(AFieldName)->SetValue(ACollectionID.trimmed());
         if (SelectedIDs())

@@ -61,8 +61,7 @@ void qel::TDelayedCall::Start(int ADelayMs, std::function<void()> AProc)
 
 // ---- TViewModelProductMedia ----
 
-namespace
-{
+namespace {
 const QString CImages = QStringLiteral("images");
 
 } // namespace
@@ -77,11 +76,10 @@ TViewModelProductMedia::TViewModelProductMedia()
         if (TViewModelProductMedia *owner = *self)
             owner->DoMediaAdded(APayload);
     });
-    FApiMutation->SetOnMediaDeleted(
-        [self](TModelProductMediaApiData *, const QList<TShopifyID> &) {
-            if (TViewModelProductMedia *owner = *self)
-                owner->DoMediaDeleted();
-        });
+    FApiMutation->SetOnMediaDeleted([self](TModelProductMediaApiData *, const QList<TShopifyID> &) {
+        if (TViewModelProductMedia *owner = *self)
+            owner->DoMediaDeleted();
+    });
 }
 
 TViewModelProductMedia::~TViewModelProductMedia()
@@ -216,8 +214,8 @@ void TViewModelProductMedia::DoRefresh(const TModelArgs &Args)
         QString error;
         bool ok = false;
         if (auto connection = TModelBase::GetApiConnection())
-            ok = connection->GraphQL(ProductMediaQuery(), QStringLiteral("product"),
-                                     product.get(), ProductMediaVariables(asked), &error);
+            ok = connection->GraphQL(ProductMediaQuery(), QStringLiteral("product"), product.get(),
+                                     ProductMediaVariables(asked), &error);
         if (!ok && !error.isEmpty())
             Log::w(QStringLiteral("TViewModelProductMedia.DoRefresh: ") + error);
         bool ended = false;

@@ -13,8 +13,7 @@ class TModelProductMediaApiData;
 class TShopifyProduct;
 class TShopifyProductCreateMediaPayload;
 
-namespace qel
-{
+namespace qel {
 // A call run on the main thread a while after Start, unless its owner is gone by then: the
 // waits live on pool threads and hold only a token that the owner's destruction expires.
 // Several calls may wait at once. Main thread.

@@ -10,8 +10,8 @@
 #include "Shopify.CacheTask.Products.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
-#include "Shopify.Grid.Thumbs.h"
 #include "Shopify.Grid.Thumbs.Product.h"
+#include "Shopify.Grid.Thumbs.h"
 #include "Shopify.Model.API.Product.h"
 #include "Shopify.Model.CacheData.Product.h"
 #include "Shopify.Model.Collection.Manual.h"
@@ -21,8 +21,7 @@
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 
-namespace
-{
+namespace {
 const QString KProductsTable = QStringLiteral("products");
 const QString KId = QStringLiteral("id");
 const QString KSeoTitleField = QStringLiteral("seo_title");
@@ -124,10 +123,10 @@ void TViewModelProducts::DoCreate()
     TViewModelChild::DoCreate();
     if (TModelProductApiData *mutation = ProductMutation()) {
         // The mutation model is owned by this view model, so it never outlives it.
-        mutation->SetOnNewProduct([this](TModelProductApiData *, const TShopifyID &AOldID,
-                                         TShopifyProduct *AProduct) {
-            OnNewProduct(AOldID, AProduct);
-        });
+        mutation->SetOnNewProduct(
+            [this](TModelProductApiData *, const TShopifyID &AOldID, TShopifyProduct *AProduct) {
+                OnNewProduct(AOldID, AProduct);
+            });
         mutation->SetOnDeleteProduct(
             [this](TModelProductApiData *, const TShopifyID &AID) { OnDeleteProduct(AID); });
         mutation->SetViewData(ViewData());
@@ -167,8 +166,7 @@ QString TViewModelProducts::ResumeCursorOf(const QString &ALegacyID)
 {
     if (!IsAllDigits(ALegacyID))
         return QString();
-    const QString text =
-        QStringLiteral("{\"last_id\":%1,\"last_value\":%1}").arg(ALegacyID);
+    const QString text = QStringLiteral("{\"last_id\":%1,\"last_value\":%1}").arg(ALegacyID);
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
@@ -237,7 +235,8 @@ void TViewModelProducts::CopyProductToRow(const TShopifyProduct &AProduct, const
     ADataSet->FieldByName(QStringLiteral("vendor"))->SetValue(AProduct.Vendor());
     ADataSet->FieldByName(QStringLiteral("description"))->SetValue(AProduct.Description());
     ADataSet->FieldByName(QStringLiteral("descriptionHtml"))->SetValue(AProduct.DescriptionHtml());
-    ADataSet->FieldByName(QStringLiteral("tracksInventory"))->SetValue(AProduct.TracksInventory() ? 1 : 0);
+    ADataSet->FieldByName(QStringLiteral("tracksInventory"))
+        ->SetValue(AProduct.TracksInventory() ? 1 : 0);
     ADataSet->FieldByName(QStringLiteral("totalInventory"))->SetValue(AProduct.TotalInventory());
     ADataSet->FieldByName(QStringLiteral("totalVariants"))->SetValue(AProduct.TotalVariants());
     ADataSet->FieldByName(QStringLiteral("hasOnlyDefaultVariant"))
@@ -251,8 +250,10 @@ void TViewModelProducts::CopyProductToRow(const TShopifyProduct &AProduct, const
         ADataSet->FieldByName(KSeoTitleField)->SetValue(AProduct.Seo().Title());
         ADataSet->FieldByName(KSeoDescriptionField)->SetValue(AProduct.Seo().Description());
     }
-    ADataSet->FieldByName(QStringLiteral("createdAt"))->SetValue(StoreDateTime(AProduct.CreatedAt()));
-    ADataSet->FieldByName(QStringLiteral("updatedAt"))->SetValue(StoreDateTime(AProduct.UpdatedAt()));
+    ADataSet->FieldByName(QStringLiteral("createdAt"))
+        ->SetValue(StoreDateTime(AProduct.CreatedAt()));
+    ADataSet->FieldByName(QStringLiteral("updatedAt"))
+        ->SetValue(StoreDateTime(AProduct.UpdatedAt()));
     if (!TShopifyDateTimeHelper::IsEmpty(AProduct.PublishedAt()))
         ADataSet->FieldByName(QStringLiteral("publishedAt"))
             ->SetValue(StoreDateTime(AProduct.PublishedAt()));
@@ -306,12 +307,11 @@ void TViewModelProducts::PopulateProductsData(const qel::TJson &AJson, TQelDataS
             if (item.is_object() && item.contains("node"))
                 node = &item["node"];
         }
-        UpsertProduct(edge->Node(), node, ADataSet,
-                      QStringLiteral("PopulateProductsData"));
+        UpsertProduct(edge->Node(), node, ADataSet, QStringLiteral("PopulateProductsData"));
     }
     const bool hasNext = FViewApiData.PageInfo().HasNextPage() && !ADataSet->IsEmpty();
-    AddPageRecord(TPaginationPage::Create(hasNext, FViewApiData.PageInfo().HasPreviousPage(),
-                                          lastCursor));
+    AddPageRecord(
+        TPaginationPage::Create(hasNext, FViewApiData.PageInfo().HasPreviousPage(), lastCursor));
 }
 
 void TViewModelProducts::PopulateNodesData(const qel::TJson &AJson, TQelDataSet *ADataSet)

@@ -10,8 +10,7 @@
 #include "Shopify.Model.CacheData.h"
 #include "Shopify.StoreSwitch.h"
 
-namespace qel
-{
+namespace qel {
 // Shared with the pool tasks; Owner is read and cleared on the main thread only.
 struct TViewModelRecords::TLink
 {
@@ -125,15 +124,14 @@ ITask TViewModelRecords::RunStoreRequest(const QString &AQuery, const QString &A
 {
     const std::shared_ptr<TLink> link = FLink;
     const QString className = ClassName();
-    const std::shared_ptr<TStoreRequest> request =
-        TStoreRequest::Start([link, AReply, ACancelled] {
-            if (!link->Owner)
-                return;
-            if (ACancelled)
-                ACancelled();
-            else
-                AReply(false, QString());
-        });
+    const std::shared_ptr<TStoreRequest> request = TStoreRequest::Start([link, AReply, ACancelled] {
+        if (!link->Owner)
+            return;
+        if (ACancelled)
+            ACancelled();
+        else
+            AReply(false, QString());
+    });
     return TTask::Run([link, AQuery, ANodeName, ATarget, AReply, className, request] {
         bool success = false;
         QString error;

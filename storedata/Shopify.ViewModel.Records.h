@@ -13,8 +13,7 @@ class TApiObject;
 class TModelApiMutation;
 class TModelCacheData;
 
-namespace qel
-{
+namespace qel {
 // One field of a view table.
 struct TViewField
 {

@@ -18,8 +18,7 @@
 #include "Shopify.MutationController.h"
 #include "Shopify.Services.h"
 
-namespace
-{
+namespace {
 const QString KProductID = QStringLiteral("ProductID");
 const QString KVariantsFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
 const QString KOnlyRefresh = QStringLiteral("OnlyRefresh");
@@ -33,8 +32,7 @@ QVariant DateValue(const QDateTime &AValue)
 
 QVariant MoneyValue(const TShopifyMoney &AValue)
 {
-    return AValue.trimmed().isEmpty() ? QVariant()
-                                      : QVariant(TShopifyMoneyHelper::ToFloat(AValue));
+    return AValue.trimmed().isEmpty() ? QVariant() : QVariant(TShopifyMoneyHelper::ToFloat(AValue));
 }
 
 QVariant TextValue(const QString &AValue)
@@ -96,7 +94,8 @@ TViewModelVariants::~TViewModelVariants()
     FApiMutation.reset();
     if (FGridThumbs) {
         std::shared_ptr<ICore> core = AppCore();
-        if (std::shared_ptr<IGridThumbsManager> manager = core ? core->GridThumbsManager() : nullptr)
+        if (std::shared_ptr<IGridThumbsManager> manager =
+                core ? core->GridThumbsManager() : nullptr)
             manager->RemoveItem(FGridThumbs);
     }
 }
@@ -128,30 +127,30 @@ std::unique_ptr<TQelDataSet> TViewModelVariants::CreateViewData()
 {
     using T = TFieldType;
     return qel::MakeViewData({{"image", T::ftWideString, 64},
-                         {"id", T::ftWideString, 64},
-                         {"sku", T::ftWideString, 64},
-                         {"title", T::ftWideString, 255},
-                         {"barcode", T::ftWideString, 255},
-                         {"displayName", T::ftWideString, 255},
-                         {"availableForSale", T::ftInteger},
-                         {"inventoryQuantity", T::ftInteger},
-                         {"inventoryPolicy", T::ftWideString, 32},
-                         {"inventory_item_id", T::ftWideString, 64},
-                         {"requiresShipping", T::ftBoolean},
-                         {"tracked", T::ftBoolean},
-                         {"countryCodeOfOrigin", T::ftWideString},
-                         {"provinceCodeOfOrigin", T::ftWideString},
-                         {"harmonizedSystemCode", T::ftWideString},
-                         {"unitCost", T::ftFloat},
-                         {"price", T::ftFloat},
-                         {"compareAtPrice", T::ftFloat},
-                         {"taxable", T::ftBoolean},
-                         {"taxCode", T::ftWideString},
-                         {"weight", T::ftFloat},
-                         {"weightUnit", T::ftWideString},
-                         {"createdAt", T::ftDateTime},
-                         {"updatedAt", T::ftDateTime},
-                         {"position", T::ftInteger}});
+                              {"id", T::ftWideString, 64},
+                              {"sku", T::ftWideString, 64},
+                              {"title", T::ftWideString, 255},
+                              {"barcode", T::ftWideString, 255},
+                              {"displayName", T::ftWideString, 255},
+                              {"availableForSale", T::ftInteger},
+                              {"inventoryQuantity", T::ftInteger},
+                              {"inventoryPolicy", T::ftWideString, 32},
+                              {"inventory_item_id", T::ftWideString, 64},
+                              {"requiresShipping", T::ftBoolean},
+                              {"tracked", T::ftBoolean},
+                              {"countryCodeOfOrigin", T::ftWideString},
+                              {"provinceCodeOfOrigin", T::ftWideString},
+                              {"harmonizedSystemCode", T::ftWideString},
+                              {"unitCost", T::ftFloat},
+                              {"price", T::ftFloat},
+                              {"compareAtPrice", T::ftFloat},
+                              {"taxable", T::ftBoolean},
+                              {"taxCode", T::ftWideString},
+                              {"weight", T::ftFloat},
+                              {"weightUnit", T::ftWideString},
+                              {"createdAt", T::ftDateTime},
+                              {"updatedAt", T::ftDateTime},
+                              {"position", T::ftInteger}});
 }
 
 bool TViewModelVariants::ApplyChanges(TEntityBase *AEntity)
@@ -177,9 +176,8 @@ QString TViewModelVariants::BuildVariantsQuery(const QList<TShopifyID> &AIDs)
 {
     auto query = TGraphQLObject::Query(QStringLiteral("GetVariants"));
     if (AIDs.size() == 1) {
-        SelectVariantNode(
-            query->EnterField(QStringLiteral("product"))->AddArgument(QStringLiteral("id"),
-                                                                      AIDs.first()));
+        SelectVariantNode(query->EnterField(QStringLiteral("product"))
+                              ->AddArgument(QStringLiteral("id"), AIDs.first()));
     } else {
         SelectVariantNode(query->EnterField(QStringLiteral("nodes"))
                               ->AddArgument(QStringLiteral("ids"), QStringList(AIDs))
@@ -290,7 +288,8 @@ void TViewModelVariants::RefreshReplied(int AGeneration, const QList<TShopifyID>
         if (ASuccess) {
             if (const auto *product = dynamic_cast<const TShopifyProduct *>(AReply))
                 LoadProductVariants(*product, true);
-            else if (const auto *nodes = dynamic_cast<const TShopifyNodes<TShopifyProduct> *>(AReply))
+            else if (const auto *nodes =
+                         dynamic_cast<const TShopifyNodes<TShopifyProduct> *>(AReply))
                 LoadNodesVariants(*nodes);
             SetState(TModelState::Done);
         } else {
@@ -395,8 +394,8 @@ void TViewModelVariants::PopulateVarImage(const TShopifyProduct &AProduct)
     std::shared_ptr<IDataConnection> connection = TModelBase::GetDataConnection();
     if (!connection)
         return;
-    static const QString sql =
-        QStringLiteral("INSERT OR IGNORE INTO variant_image ( id, id_parent ) VALUES ( :id, :id_parent )");
+    static const QString sql = QStringLiteral(
+        "INSERT OR IGNORE INTO variant_image ( id, id_parent ) VALUES ( :id, :id_parent )");
     connection->StartTransaction();
     try {
         const auto &edges = AProduct.Variants().Edges();
@@ -468,7 +467,8 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     const std::weak_ptr<void> alive = AliveToken();
     const void *self = this;
     item->SetOnDone([alive, self](TMutationItem *) {
-        TMainThread::Queue([alive, self] { BroadcastMassRefresh(alive.expired() ? nullptr : self, true); });
+        TMainThread::Queue(
+            [alive, self] { BroadcastMassRefresh(alive.expired() ? nullptr : self, true); });
     });
     controller->AddItem(std::move(item));
 

@@ -10,8 +10,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.Services.h"
 
-namespace qel
-{
+namespace qel {
 TShopifyID NewTemporaryID()
 {
     static std::atomic<qint64> last{0};
@@ -25,8 +24,7 @@ TShopifyID NewTemporaryID()
 }
 } // namespace qel
 
-namespace
-{
+namespace {
 const QString KReloadData = QStringLiteral("ReloadData");
 
 // Undoes a TSkipChange increment on every way out.
@@ -311,7 +309,8 @@ void TViewModelChanges::ReopenEdit(const QString &AID, const TEntityBase &ASnaps
             return;
         data->Edit();
         for (int i = 0; i < ASnapshot.Fields().Count(); ++i)
-            if (TEntityField *field = FActiveEntity->GetFieldValue(ASnapshot.Fields().GetKeyByIndex(i)))
+            if (TEntityField *field =
+                    FActiveEntity->GetFieldValue(ASnapshot.Fields().GetKeyByIndex(i)))
                 field->SetFieldValue(ASnapshot.Fields().GetItemByIndex(i)->Value())
                     ->SetIsModified(false);
         FActiveEntity->SetIsModified(false);

@@ -16,20 +16,19 @@
 #include "Shopify.Model.h"
 #include "Shopify.Types.h"
 
-namespace qel
-{
+namespace qel {
 // The listener codes of the view models (sender, code, data).
-inline constexpr TQelMessageID vmRefreshed = 2;        // TMessage<bool>: the "ReloadData" argument
+inline constexpr TQelMessageID vmRefreshed = 2; // TMessage<bool>: the "ReloadData" argument
 inline constexpr TQelMessageID vmCollectionProducts = 3; // the products of a collection loaded
 inline constexpr TQelMessageID vmBeforeRefresh = 4;
 inline constexpr TQelMessageID vmAfterRefresh = 5;
-inline constexpr TQelMessageID vmDataShown = 6;        // lists: TMessage<bool>, went to the store
-inline constexpr TQelMessageID vmEntityApplied = 7;    // written to the cache, queued as mutation
+inline constexpr TQelMessageID vmDataShown = 6;     // lists: TMessage<bool>, went to the store
+inline constexpr TQelMessageID vmEntityApplied = 7; // written to the cache, queued as mutation
 inline constexpr TQelMessageID vmEditing = 8;
 inline constexpr TQelMessageID vmEditEnded = 9;
-inline constexpr TQelMessageID vmBeforeSave = 10;      // TMessabeBeforeSave, may be aborted
-inline constexpr TQelMessageID vmRefreshError = 11;    // TMessageViewModelError
-inline constexpr TQelMessageID vmImageLoaded = 1001;   // TImageLoadInfo
+inline constexpr TQelMessageID vmBeforeSave = 10;    // TMessabeBeforeSave, may be aborted
+inline constexpr TQelMessageID vmRefreshError = 11;  // TMessageViewModelError
+inline constexpr TQelMessageID vmImageLoaded = 1001; // TImageLoadInfo
 inline constexpr TQelMessageID vmProductSearch = 1002;
 
 // A temporary ID for a locally inserted row: "newid_" and the millisecond tick, moved on by
@@ -206,8 +205,8 @@ protected:
         bool FKept = false;
         bool FInserted = false;
         QString FID;
-        QVariantList FValues;           // every field as typed
-        std::vector<bool> FChanged;     // fields whose typed value differs from the stored row
+        QVariantList FValues;       // every field as typed
+        std::vector<bool> FChanged; // fields whose typed value differs from the stored row
         std::vector<std::pair<QString, QVariant>> FSnapshot; // an inserted row's snapshot
     };
 

@@ -10,9 +10,9 @@
 #include <QString>
 #include <QUuid>
 
-#include "Qel.SysUtils.h"
 #include "Qel.Exceptions.h"
 #include "Qel.Rest.JSON.h"
+#include "Qel.SysUtils.h"
 
 // Raised by an operation that a class declares but does not implement.
 QEL_DECLARE_EXCEPTION(EAbstractError, EQelException);
@@ -81,7 +81,6 @@ class IApiConnection : public virtual IInterface
 {
     QEL_INTERFACE(IApiConnection, "{34EF85A5-0AC6-4825-A94A-61A3CC47CB0E}")
 public:
-
     // The address the requests go to.
     virtual QString GetEndpointURL() = 0;
     // Extra HTTP headers of every request.

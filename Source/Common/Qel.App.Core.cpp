@@ -2,4 +2,7 @@
 
 #include "Qel.Environment.h"
 
-QString TQelCore::ApplicationTitle() { return AppEnvironment().ProductName(); }
+QString TQelCore::ApplicationTitle()
+{
+    return AppEnvironment().ProductName();
+}

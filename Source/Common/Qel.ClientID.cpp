@@ -2,10 +2,8 @@
 
 #include <QCryptographicHash>
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 const QString CClientSalt = QStringLiteral("TilloraVantrel");
 
 QString Md5Hex(const QString &AText)

@@ -4,8 +4,7 @@
 
 #include <unistd.h>
 
-namespace qel
-{
+namespace qel {
 QString CloseRequestServerName(qint64 AProcessId)
 {
     // The user id keeps another user's program out of reach.

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace qel
-{
+namespace qel {
 // The close-for-update request between the setup program and a running Tillora: Tillora
 // listens on a per-user local socket named after its process id, the setup program connects
 // and sends "1221" (the window message number the request stands for).

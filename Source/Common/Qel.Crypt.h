@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "Qel.SysUtils.h"
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
-#include "Qel.SysUtils.h"
 
 // Encryption of secret texts (AES in CBC mode, Base64 on one line). Texts become bytes in the
 // Windows-1252 code page and are lengthened with zero bytes to whole blocks, so the files the

@@ -8,8 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace
-{
+namespace {
 const QString RowIdColumn = QStringLiteral("qel_rowid");
 
 struct TToken
@@ -95,7 +94,7 @@ bool IsWord(const TToken &T, const char *AWord)
 
 struct TSelectShape
 {
-    QString Table;           // the one table of a plain SELECT, else empty
+    QString Table;            // the one table of a plain SELECT, else empty
     qsizetype ListStart = -1; // where the select list begins
     bool Distinct = false;
     bool HasLimit = false;
@@ -322,8 +321,7 @@ void TQelCacheQuery::DoOpenData(std::vector<TQelRecord> &ARows)
     QHash<QString, QString> columnName;
     if (!table.isEmpty()) {
         QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA table_info(") + QuoteIdent(table) +
-                       QLatin1Char(')')))
+        if (!info.exec(QStringLiteral("PRAGMA table_info(") + QuoteIdent(table) + QLatin1Char(')')))
             Fail(QStringLiteral("Reading the columns of ") + table + QStringLiteral(" failed"),
                  info.lastError());
         QMap<int, QString> keys;
@@ -337,15 +335,15 @@ void TQelCacheQuery::DoOpenData(std::vector<TQelRecord> &ARows)
         FKeyColumns = keys.values();
     }
     const bool byRowId = !declared.isEmpty() && FKeyColumns.isEmpty();
-    const bool injectRowId = byRowId && shape.ListStart >= 0 && !shape.Distinct &&
-                             !shape.Table.isEmpty();
+    const bool injectRowId =
+        byRowId && shape.ListStart >= 0 && !shape.Distinct && !shape.Table.isEmpty();
 
     QString sql = FSQL.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql = sql.chopped(1).trimmed();
     if (injectRowId)
-        sql.insert(shape.ListStart, QStringLiteral("rowid AS ") + RowIdColumn +
-                                        QStringLiteral(", "));
+        sql.insert(shape.ListStart,
+                   QStringLiteral("rowid AS ") + RowIdColumn + QStringLiteral(", "));
     const bool paged = FRecsSkip > 0 || FRecsMax >= 0;
     const bool stepPaging = paged && shape.HasLimit;
     if (paged && !shape.HasLimit)

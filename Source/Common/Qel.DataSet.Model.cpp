@@ -94,8 +94,7 @@ QVariant TQelDataSetModel::data(const QModelIndex &AIndex, int ARole) const
     }
 }
 
-QVariant TQelDataSetModel::headerData(int ASection, Qt::Orientation AOrientation,
-                                      int ARole) const
+QVariant TQelDataSetModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
 {
     if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole)
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
+namespace {
 bool IsNullValue(const QVariant &V)
 {
     return !V.isValid() || V.isNull();
@@ -127,8 +126,7 @@ bool SameValue(const QVariant &A, const QVariant &B)
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 bool IsStringFieldType(TFieldType AType)
 {
     switch (AType) {
@@ -275,8 +273,8 @@ int TQelField::AsInteger() const
 {
     const qint64 v = AsLargeInt();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw EQelDataSetError(QStringLiteral("Value of field '%1' is out of the integer range")
-                                   .arg(FFieldName));
+        throw EQelDataSetError(
+            QStringLiteral("Value of field '%1' is out of the integer range").arg(FFieldName));
     return static_cast<int>(v);
 }
 
@@ -404,8 +402,7 @@ QStringList TQelDataSet::FieldNames() const
 void TQelDataSet::CheckActive() const
 {
     if (!Active())
-        throw EQelDataSetError(
-            QStringLiteral("Cannot perform this operation on a closed dataset"));
+        throw EQelDataSetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 bool TQelDataSet::IsEditing() const
@@ -647,9 +644,9 @@ void TQelDataSet::SetCurrentValue(TQelField *AField, const QVariant &AValue)
             QStringLiteral("Field '%1' cannot be modified").arg(AField->FieldName()));
     QVariant coerced;
     if (!qel::CoerceFieldValue(AField->DataType(), AValue, coerced))
-        throw EQelDataSetError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                                   .arg(AValue.toString(), TypeText(AField->DataType()),
-                                        AField->FieldName()));
+        throw EQelDataSetError(
+            QStringLiteral("'%1' is not a valid %2 value for field '%3'")
+                .arg(AValue.toString(), TypeText(AField->DataType()), AField->FieldName()));
     QVariant &slot = FRows[FCurrent].Values[AField->Index()];
     if (SameValue(slot, coerced) && slot.typeId() == coerced.typeId())
         return;
@@ -788,8 +785,7 @@ void TQelDataSet::Delete()
         return;
     }
     if (RecordCount() == 0)
-        throw EQelDataSetError(
-            QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw EQelDataSetError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (FReadOnly)
         throw EQelDataSetError(QStringLiteral("Cannot modify a read-only dataset"));
     if (FState == TDataSetState::dsEdit) {

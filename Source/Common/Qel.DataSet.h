@@ -89,8 +89,7 @@ public:
     virtual void DataSetNotify(TQelDataSet *ADataSet, const TDataSetNotification &ANote) = 0;
 };
 
-namespace qel
-{
+namespace qel {
 bool IsStringFieldType(TFieldType AType);
 bool IsIntegerFieldType(TFieldType AType);
 bool IsFloatFieldType(TFieldType AType);
@@ -135,8 +134,7 @@ public:
 
 private:
     friend class TQelDataSet;
-    TQelField(TQelDataSet *ADataSet, const QString &AName, TFieldType AType, int ASize,
-              int AIndex);
+    TQelField(TQelDataSet *ADataSet, const QString &AName, TFieldType AType, int ASize, int AIndex);
 
     TQelDataSet *FDataSet = nullptr;
     QString FFieldName;
@@ -150,8 +148,14 @@ private:
 
 #define QEL_DATASET_EVENT(TType, Name)                                                             \
 public:                                                                                            \
-    const TType &Name() const { return F##Name; }                                                  \
-    void Set##Name(TType AHandler) { F##Name = std::move(AHandler); }                              \
+    const TType &Name() const                                                                      \
+    {                                                                                              \
+        return F##Name;                                                                            \
+    }                                                                                              \
+    void Set##Name(TType AHandler)                                                                 \
+    {                                                                                              \
+        F##Name = std::move(AHandler);                                                             \
+    }                                                                                              \
                                                                                                    \
 private:                                                                                           \
     TType F##Name;
@@ -213,8 +217,7 @@ public:
     int MoveBy(int ADistance);
     // Finds the first row whose fields (names separated by ";") equal the values (one value, or
     // a QVariantList with one value per field) and makes it current.
-    bool Locate(const QString &AKeyFields, const QVariant &AKeyValues,
-                TLocateOptions AOptions = 0);
+    bool Locate(const QString &AKeyFields, const QVariant &AKeyValues, TLocateOptions AOptions = 0);
 
     bool Modified() const { return FModified; }
     void Edit();
@@ -304,8 +307,8 @@ private:
     void Notify(TKind AKind, int ARow = -1);
     void DataChanged(TQelField *AField);
     void Fire(const TDataSetNotifyEvent &AEvent);
-    bool RowMatches(int ARow, const std::vector<TQelField *> &AFields,
-                    const QVariantList &AValues, TLocateOptions AOptions) const;
+    bool RowMatches(int ARow, const std::vector<TQelField *> &AFields, const QVariantList &AValues,
+                    TLocateOptions AOptions) const;
 
     std::vector<std::unique_ptr<TQelField>> FFields;
     QHash<QString, int> FFieldIndex; // lower-cased names

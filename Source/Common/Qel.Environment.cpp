@@ -4,8 +4,7 @@
 
 #include "Qel.SysUtils.h"
 
-namespace
-{
+namespace {
 std::mutex GEnvironmentLock;
 TAppEnvironment::TFactory GFactory;
 std::unique_ptr<TAppEnvironment> GEnvironment;
@@ -21,8 +20,7 @@ void TAppEnvironment::RegisterEnvironmentFactory(TFactory AFactory)
 TAppEnvironment &AppEnvironment()
 {
     std::lock_guard lock(GEnvironmentLock);
-    if (!GEnvironment)
-    {
+    if (!GEnvironment) {
         if (!GFactory)
             throw EQelException(QStringLiteral("No environment class registered"));
         GEnvironment = GFactory();

@@ -32,8 +32,7 @@ public:
 // The one environment object; raises EQelException when no class was registered.
 TAppEnvironment &AppEnvironment();
 
-namespace qel
-{
+namespace qel {
 // The unit's finalisation: frees the environment object (a later AppEnvironment creates a new
 // one from the registered class).
 void FinalizeEnvironment();

@@ -29,5 +29,5 @@ private:
     {                                                                                              \
     public:                                                                                        \
         using EBase::EBase;                                                                        \
-        QString ClassName() const override { return QStringLiteral(#EName); }                     \
+        QString ClassName() const override { return QStringLiteral(#EName); }                      \
     }

@@ -136,8 +136,8 @@ private:
                     const auto LNow = std::chrono::steady_clock::now();
                     if (LNow >= LDeadline)
                         break;
-                    LLeft = int(std::chrono::ceil<std::chrono::milliseconds>(LDeadline - LNow)
-                                    .count());
+                    LLeft =
+                        int(std::chrono::ceil<std::chrono::milliseconds>(LDeadline - LNow).count());
                 }
                 AGuard.unlock();
                 TMainThread::WaitFor(
@@ -210,7 +210,6 @@ public:
                                qel::WaitResultName(LResult));
     }
 };
-
 
 namespace qel {
 // A duplicate key, a missing key, a position out of range.

@@ -281,7 +281,8 @@ HttpResponse HttpTransfer::Run()
         if (FStatus < 200 || FStatus > 299) {
             FSaveFile->cancelWriting();
             FSaveFile.reset();
-            throw EHttpStatusError(FStatus, Describe(FMethod, FUrl) + QStringLiteral(" failed: HTTP ") +
+            throw EHttpStatusError(FStatus, Describe(FMethod, FUrl) +
+                                                QStringLiteral(" failed: HTTP ") +
                                                 QString::number(FStatus) + QLatin1Char(' ') +
                                                 HttpReasonPhrase(FStatus));
         }

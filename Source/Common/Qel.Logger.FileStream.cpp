@@ -1,6 +1,5 @@
 #include "Qel.Logger.FileStream.h"
 
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -35,8 +34,7 @@ void TQelLoggerFile::EndUpdate()
 
 QString TQelLoggerFile::LevelTag(TLogLevel ALevel)
 {
-    switch (ALevel)
-    {
+    switch (ALevel) {
     case 1:
         return QStringLiteral(" [DEBUG]");
     case 2:
@@ -58,16 +56,13 @@ void TQelLoggerFile::Log(const QString &AMessage, TLogLevel ALevel)
     // An entry made while the file is being opened (a Qt warning coming back through Log, a
     // header of DoNewLogFile) never opens the file again inside the open: before the file is
     // open it is dropped, afterwards it is written to the file being opened.
-    if (FOpening && !FLogWriter)
-    {
+    if (FOpening && !FLogWriter) {
         EndUpdate();
         return;
     }
     const QDateTime now = Now();
-    if (!FOpening && (!FLogWriter || FLogCreationDate != now.date()))
-    {
-        if (!OpenLogFile())
-        {
+    if (!FOpening && (!FLogWriter || FLogCreationDate != now.date())) {
+        if (!OpenLogFile()) {
             EndUpdate();
             return;
         }
@@ -153,8 +148,7 @@ bool TQelLoggerFile::OpenLogFile()
     DoDeleteOldLogs();
     FLogWriter.reset();
     auto file = std::make_unique<QFile>(ExtendedLengthPath(path));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-    {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
         FOpening = false;
         return false;
     }
@@ -186,8 +180,7 @@ void TQelLoggerFile::DoDeleteOldLogs()
     const QDateTime now = Now();
     QDirIterator it(ExtendedLengthPath(FLogDir), {QStringLiteral("*.log")}, QDir::Files,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-    {
+    while (it.hasNext()) {
         const QString file = it.next();
         const qint64 wholeDays = it.fileInfo().lastModified().msecsTo(now) / 86400000;
         if (wholeDays > FLogsLifePeriod)

@@ -8,16 +8,14 @@
 #include "Qel.Exceptions.h"
 #include "Qel.Services.h"
 
-namespace
-{
+namespace {
 std::mutex GServiceLock;
 std::shared_ptr<ILoggingService> GService;
 
 std::shared_ptr<ILoggingService> Service()
 {
     std::lock_guard lock(GServiceLock);
-    if (!GService)
-    {
+    if (!GService) {
         std::shared_ptr<ILoggingService> found;
         if (TQelServices::Supports(found))
             GService = found;
@@ -37,15 +35,42 @@ void Dispatch(TLogLevel ALevel, const QString &AFmt, const QVariantList *AArgs)
 }
 } // namespace
 
-void Log::d(const QString &AMsg) { Dispatch(LevelDebug, AMsg, nullptr); }
-void Log::d(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelDebug, AFmt, &AArgs); }
-void Log::i(const QString &AMsg) { Dispatch(LevelInfo, AMsg, nullptr); }
-void Log::i(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelInfo, AFmt, &AArgs); }
-void Log::w(const QString &AMsg) { Dispatch(LevelWarning, AMsg, nullptr); }
-void Log::w(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelWarning, AFmt, &AArgs); }
-void Log::e(const QString &AMsg) { Dispatch(LevelError, AMsg, nullptr); }
-void Log::e(const QString &AFmt, const QVariantList &AArgs) { Dispatch(LevelError, AFmt, &AArgs); }
-void Log::Write(TLogLevel ALevel, const QString &AMsg) { Dispatch(ALevel, AMsg, nullptr); }
+void Log::d(const QString &AMsg)
+{
+    Dispatch(LevelDebug, AMsg, nullptr);
+}
+void Log::d(const QString &AFmt, const QVariantList &AArgs)
+{
+    Dispatch(LevelDebug, AFmt, &AArgs);
+}
+void Log::i(const QString &AMsg)
+{
+    Dispatch(LevelInfo, AMsg, nullptr);
+}
+void Log::i(const QString &AFmt, const QVariantList &AArgs)
+{
+    Dispatch(LevelInfo, AFmt, &AArgs);
+}
+void Log::w(const QString &AMsg)
+{
+    Dispatch(LevelWarning, AMsg, nullptr);
+}
+void Log::w(const QString &AFmt, const QVariantList &AArgs)
+{
+    Dispatch(LevelWarning, AFmt, &AArgs);
+}
+void Log::e(const QString &AMsg)
+{
+    Dispatch(LevelError, AMsg, nullptr);
+}
+void Log::e(const QString &AFmt, const QVariantList &AArgs)
+{
+    Dispatch(LevelError, AFmt, &AArgs);
+}
+void Log::Write(TLogLevel ALevel, const QString &AMsg)
+{
+    Dispatch(ALevel, AMsg, nullptr);
+}
 
 void Log::TimeStamp(const QString &AMsg)
 {
@@ -80,7 +105,8 @@ void Log::Exception(const std::exception &E, const QString &AMethodName)
     const auto *qel = dynamic_cast<const EQelException *>(&E);
     const QString className = qel ? qel->ClassName() : qel::ClassNameOf(E);
     const QString message = qel ? qel->Message() : QString::fromUtf8(E.what());
-    QString entry = QStringLiteral("Exception ") + className + QStringLiteral(" message: ") + message;
+    QString entry =
+        QStringLiteral("Exception ") + className + QStringLiteral(" message: ") + message;
     if (!AMethodName.isEmpty())
         entry += QStringLiteral(" [") + AMethodName + QLatin1Char(']');
     service->Log(entry, LevelException);

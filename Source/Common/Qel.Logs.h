@@ -25,7 +25,8 @@ public:
     static void d(const QString &AFmt, const QVariantList &AArgs);
     // "%s (%s.%s): %s" with tag, ObjToString of the instance, method and message.
     template <class T>
-    static void d(const QString &ATag, const T *AInstance, const QString &AMethod, const QString &AMsg)
+    static void d(const QString &ATag, const T *AInstance, const QString &AMethod,
+                  const QString &AMsg)
     {
         Tagged(ATag, ObjToString(AInstance), AMethod, AMsg);
     }
@@ -64,8 +65,7 @@ private:
                        const QString &AMsg);
 };
 
-namespace qel
-{
+namespace qel {
 // Developer trace: "<class>.<method>: <message>" (or "<class>: <message>") written straight to
 // standard error, never through Qt's message handler, so it never reaches the log file.
 void HLog(const QString &AClassName, const QString &AMethodName, const QString &AMsg);

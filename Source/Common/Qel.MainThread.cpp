@@ -36,8 +36,8 @@ struct TState
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<THandOver> Items;
-    quint64 Generation = 0; // raised by every Wake and every new hand-over
-    bool Posted = false;    // a drain call is waiting in the event loop
+    quint64 Generation = 0;                  // raised by every Wake and every new hand-over
+    bool Posted = false;                     // a drain call is waiting in the event loop
     QObject *Receiver = nullptr;             // of the drain call, in the main thread
     QCoreApplication *ReceiverApp = nullptr; // the application it was made for
 };

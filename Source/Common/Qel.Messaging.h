@@ -10,8 +10,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include <QUuid>
 #include "Qel.SysUtils.h"
+#include <QUuid>
 
 // Base of every broadcast message. A message is delivered to the receivers of its exact class
 // (a receiver of a base class does not hear derived messages):
@@ -168,9 +168,8 @@ public:
     TQelMessageListenerEvent() = default;
 
     template <class T>
-    TQelMessageListenerEvent(T *AObject,
-                             void (T::*AMethod)(void *Sender, TQelMessageID AMsgID,
-                                                TMessageBase *AData))
+    TQelMessageListenerEvent(T *AObject, void (T::*AMethod)(void *Sender, TQelMessageID AMsgID,
+                                                            TMessageBase *AData))
         : FObject(AObject), FClass(&typeid(T))
     {
         using TMethod = decltype(AMethod);
@@ -202,7 +201,6 @@ class IQelMessageListener : public virtual IInterface
 {
     QEL_INTERFACE(IQelMessageListener, "{6F696EE5-66AF-4548-ABE6-AFE891F984C4}")
 public:
-
     virtual void Subscribe(const TQelMessageListenerEvent &AListener) = 0;
     virtual void UnSubscribe(const TQelMessageListenerEvent &AListener) = 0;
     virtual void SendMessage(void *Sender, TQelMessageID AMsgID) = 0;

@@ -15,8 +15,7 @@ void TModelAbstract::Refresh(const TModelArgs &Args)
     DoRefresh(Args);
 }
 
-namespace
-{
+namespace {
 bool AsBool(const QVariant &V, bool &AOut)
 {
     if (V.typeId() != QMetaType::Bool)
@@ -111,8 +110,7 @@ bool TModelParams::ParseArgsValue(const TModelArgs &Args, const QString &AKey, Q
     return Parse(Args, AKey, AValue, AsText);
 }
 
-bool TModelParams::ParseArgsValue(const TModelArgs &Args, const QString &AKey,
-                                  QStringList &AValue)
+bool TModelParams::ParseArgsValue(const TModelArgs &Args, const QString &AKey, QStringList &AValue)
 {
     return Parse(Args, AKey, AValue, AsTextList);
 }

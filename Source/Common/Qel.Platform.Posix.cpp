@@ -6,23 +6,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
-namespace
-{
+namespace {
 QMutex GLockDirLock;
 QString GLockDir;
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TSpawnArgs::TSpawnArgs(const QString &AProgram, const QStringList &AArguments)
     : FTexts{QFile::encodeName(AProgram)}
 {
@@ -66,8 +64,7 @@ QString TNamedMutex::LockDir()
     }
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-    {
+    if (dir.isEmpty()) {
         dir = QDir::tempPath() + QStringLiteral("/qel-") + QString::number(getuid());
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -76,8 +73,7 @@ QString TNamedMutex::LockDir()
     return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
 }
 
-namespace
-{
+namespace {
 int GSignalPipe[2] = {-1, -1};
 std::function<void()> GOnTermination;
 
@@ -95,8 +91,8 @@ void QuitOnTerminationSignals(std::function<void()> AOnSignal)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(GSignalPipe[1], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto *notifier =
+        new QSocketNotifier(GSignalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(GSignalPipe[1], &byte, 1);

@@ -10,8 +10,7 @@
 
 class QLockFile;
 
-namespace qel
-{
+namespace qel {
 // A program and its arguments as the null-ended list of C strings that posix_spawn and exec
 // take; the program's name is in the file-name encoding.
 class TSpawnArgs final

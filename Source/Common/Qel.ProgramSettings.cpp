@@ -4,10 +4,8 @@
 
 #include <QSettings>
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 std::mutex GFileNameLock;
 QString GFileName;
 } // namespace

@@ -3,8 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace qel
-{
+namespace qel {
 // The program settings that are left to the implementer (admin domain, CA file, the maker's
 // addresses, analytics identifiers, cipher texts, ...). They live in "Tillora.ini" under the
 // data root; every reader passes the built-in default, so a missing file or key is harmless.

@@ -7,21 +7,20 @@
 
 #include "Qel.ProgramSettings.h"
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 const QString CValuesFile = QStringLiteral("values.ini");
 const QString CGroup = QStringLiteral("Values");
 } // namespace
 
-TRegistry::TRegistry(TRootKey ARootKey) : FRootKey(ARootKey) {}
+TRegistry::TRegistry(TRootKey ARootKey) : FRootKey(ARootKey)
+{
+}
 
 QString TRegistry::Root()
 {
-    const QString fallback =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/Orbisk/Registry");
+    const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/Orbisk/Registry");
     return ProgramSettings::Text(QStringLiteral("Registry/Root"), fallback).trimmed();
 }
 

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace qel
-{
+namespace qel {
 // The registry stand-in: each key is a folder under the root (the "Registry/Root" setting,
 // by default "Registry" in the user's data location), with its values in "values.ini". Key
 // paths keep the Windows form ("SOFTWARE\WOW6432Node\..."); a path with an empty, "." or ".."

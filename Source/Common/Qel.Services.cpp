@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-void TQelServices::AddService(const QUuid &AServiceGUID, const std::shared_ptr<IInterface> &AService)
+void TQelServices::AddService(const QUuid &AServiceGUID,
+                              const std::shared_ptr<IInterface> &AService)
 {
     std::unique_lock lock(FLock);
     if (FServicesList.count(AServiceGUID))
@@ -11,8 +12,9 @@ void TQelServices::AddService(const QUuid &AServiceGUID, const std::shared_ptr<I
     if (!AService)
         throw EArgumentNilException(QStringLiteral("Argument must not be nil"));
     if (!qel::QueryInterface(AServiceGUID, AService.get()))
-        throw EArgumentException(Format(QStringLiteral("Class %0:s does not support interface %1:s"),
-                                        {qel::ClassNameOf(*AService), qel::GuidToString(AServiceGUID)}));
+        throw EArgumentException(
+            Format(QStringLiteral("Class %0:s does not support interface %1:s"),
+                   {qel::ClassNameOf(*AService), qel::GuidToString(AServiceGUID)}));
     FServicesList.emplace(AServiceGUID, AService);
 }
 
@@ -42,8 +44,7 @@ bool TQelServices::SupportsService(const QUuid &AServiceGUID,
 {
     std::shared_lock lock(FLock);
     const auto it = FServicesList.find(AServiceGUID);
-    if (it == FServicesList.end() || !qel::QueryInterface(AServiceGUID, it->second.get()))
-    {
+    if (it == FServicesList.end() || !qel::QueryInterface(AServiceGUID, it->second.get())) {
         AService.reset();
         return false;
     }
@@ -57,8 +58,7 @@ bool TQelServices::SupportsService(const QUuid &AServiceGUID) const
     return FServicesList.count(AServiceGUID) > 0;
 }
 
-namespace
-{
+namespace {
 std::mutex GGlobalLock;
 std::unique_ptr<TQelServices> GGlobal;
 bool GFinalized = false;
@@ -89,8 +89,7 @@ void TQelServices::Remove(const QUuid &AServiceGUID)
 bool TQelServices::Supports(const QUuid &AServiceGUID, std::shared_ptr<IInterface> &AService)
 {
     TQelServices *services = Global(true);
-    if (!services)
-    {
+    if (!services) {
         AService.reset();
         return false;
     }

@@ -4,8 +4,7 @@
 #include <QMutexLocker>
 #include <QProcess>
 
-namespace
-{
+namespace {
 QMutex GHandlerLock;
 qel::TShellOpenHandler GHandler;
 
@@ -34,4 +33,7 @@ bool ShellOpen(const QString &ATarget)
     return handler ? handler(ATarget) : XdgOpen(ATarget);
 }
 
-bool OpenURL(const QString &AUrl) { return ShellOpen(AUrl); }
+bool OpenURL(const QString &AUrl)
+{
+    return ShellOpen(AUrl);
+}

@@ -7,10 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 struct TKeyFree
 {
     void operator()(EVP_PKEY *AKey) const { EVP_PKEY_free(AKey); }
@@ -48,8 +46,7 @@ bool VerifyFileSignature(const QString &AFile, const QString &ASignatureFile,
     if (!context || signature.isEmpty() ||
         EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
         return false;
-    while (!file.atEnd())
-    {
+    while (!file.atEnd()) {
         const QByteArray chunk = file.read(1 << 20);
         if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
             return false;

@@ -7,29 +7,25 @@
 
 #include "Qel.SysUtils.h"
 
-namespace
-{
+namespace {
 // Qt's locale format letters to the Delphi letters the converter uses.
 QString QtToDelphiFormat(const QString &AQt, QChar ASeparator, QChar AReplacement)
 {
     QString out;
     qsizetype i = 0;
-    while (i < AQt.size())
-    {
+    while (i < AQt.size()) {
         const QChar c = AQt[i];
         qsizetype run = 1;
         while (i + run < AQt.size() && AQt[i + run] == c)
             ++run;
-        if (c == QLatin1Char('\''))
-        {
+        if (c == QLatin1Char('\'')) {
             const qsizetype end = AQt.indexOf(QLatin1Char('\''), i + 1);
             const QString literal = end < 0 ? AQt.mid(i + 1) : AQt.mid(i + 1, end - i - 1);
             out += QLatin1Char('"') + literal + QLatin1Char('"');
             i = end < 0 ? AQt.size() : end + 1;
             continue;
         }
-        switch (c.unicode())
-        {
+        switch (c.unicode()) {
         case 'M':
             out += QString(run, QLatin1Char('m'));
             break;
@@ -63,8 +59,7 @@ QString QtToDelphiFormat(const QString &AQt, QChar ASeparator, QChar AReplacemen
 QChar FirstSeparator(const QString &AFormat, QChar ADefault)
 {
     bool quoted = false;
-    for (const QChar c : AFormat)
-    {
+    for (const QChar c : AFormat) {
         if (c == QLatin1Char('\''))
             quoted = !quoted;
         else if (!quoted && !c.isLetter())
@@ -73,7 +68,10 @@ QChar FirstSeparator(const QString &AFormat, QChar ADefault)
     return ADefault;
 }
 
-int CurrentYear() { return QDate::currentDate().year(); }
+int CurrentYear()
+{
+    return QDate::currentDate().year();
+}
 
 // --- scanning in the manner of the platform's date and time parser
 struct TScanner
@@ -89,8 +87,7 @@ struct TScanner
     bool Char(QChar AChar)
     {
         Blanks();
-        if (Pos < S.size() && S[Pos] == AChar)
-        {
+        if (Pos < S.size() && S[Pos] == AChar) {
             ++Pos;
             return true;
         }
@@ -101,8 +98,7 @@ struct TScanner
         Blanks();
         const qsizetype start = Pos;
         qint64 value = 0;
-        while (Pos < S.size() && S[Pos].unicode() >= '0' && S[Pos].unicode() <= '9')
-        {
+        while (Pos < S.size() && S[Pos].unicode() >= '0' && S[Pos].unicode() <= '9') {
             value = value * 10 + (S[Pos].unicode() - '0');
             if (value > 99999)
                 return false;
@@ -115,8 +111,7 @@ struct TScanner
     bool Text(const QString &AText)
     {
         Blanks();
-        if (!AText.isEmpty() && S.mid(Pos, AText.size()).compare(AText, Qt::CaseInsensitive) == 0)
-        {
+        if (!AText.isEmpty() && S.mid(Pos, AText.size()).compare(AText, Qt::CaseInsensitive) == 0) {
             Pos += AText.size();
             return true;
         }
@@ -139,8 +134,7 @@ enum class TDateOrder
 TDateOrder DateOrder(const QString &AFormat)
 {
     for (const QChar c : AFormat)
-        switch (c.toLower().unicode())
-        {
+        switch (c.toLower().unicode()) {
         case 'd':
             return TDateOrder::DMY;
         case 'm':
@@ -162,12 +156,10 @@ bool ScanDate(TScanner &AScan, const TFormatSettings &ASettings, QDate &ADate)
     const TDateOrder order = DateOrder(ASettings.ShortDateFormat);
     int y = 0, m = 0, d = 0;
     const qsizetype save = AScan.Pos;
-    if (AScan.Char(ASettings.DateSeparator))
-    {
+    if (AScan.Char(ASettings.DateSeparator)) {
         if (!AScan.Number(n3, l3))
             return false;
-        switch (order)
-        {
+        switch (order) {
         case TDateOrder::DMY:
             d = n1, m = n2, y = n3;
             break;
@@ -179,16 +171,13 @@ bool ScanDate(TScanner &AScan, const TFormatSettings &ASettings, QDate &ADate)
             l3 = l1;
             break;
         }
-        if (y <= 99 && l3 <= 2)
-        {
+        if (y <= 99 && l3 <= 2) {
             const int centuryBase = CurrentYear() - ASettings.TwoDigitYearCenturyWindow;
             y += centuryBase / 100 * 100;
             if (ASettings.TwoDigitYearCenturyWindow > 0 && y < centuryBase)
                 y += 100;
         }
-    }
-    else
-    {
+    } else {
         AScan.Pos = save;
         y = CurrentYear();
         if (order == TDateOrder::DMY)
@@ -214,12 +203,10 @@ bool ScanTime(TScanner &AScan, const TFormatSettings &ASettings, QTime &ATime)
     int hour = 0, min = 0, sec = 0, msec = 0, len = 0;
     if (!AScan.Number(hour, len))
         return false;
-    if (AScan.Char(ASettings.TimeSeparator))
-    {
+    if (AScan.Char(ASettings.TimeSeparator)) {
         if (!AScan.Number(min, len))
             return false;
-        if (AScan.Char(ASettings.TimeSeparator))
-        {
+        if (AScan.Char(ASettings.TimeSeparator)) {
             if (!AScan.Number(sec, len))
                 return false;
             if (AScan.Char(ASettings.DecimalSeparator))
@@ -227,15 +214,13 @@ bool ScanTime(TScanner &AScan, const TFormatSettings &ASettings, QTime &ATime)
                     return false;
         }
     }
-    if (baseHour < 0)
-    {
+    if (baseHour < 0) {
         if (AScan.Text(ASettings.TimeAMString) || AScan.Text(QStringLiteral("AM")))
             baseHour = 0;
         else if (AScan.Text(ASettings.TimePMString) || AScan.Text(QStringLiteral("PM")))
             baseHour = 12;
     }
-    if (baseHour >= 0)
-    {
+    if (baseHour >= 0) {
         if (hour == 0 || hour > 12)
             return false;
         if (hour == 12)
@@ -252,8 +237,7 @@ bool ParseDate(const QString &AText, const TFormatSettings &ASettings, QDate &AD
 {
     TScanner scan{AText};
     QDate date;
-    if (ScanDate(scan, ASettings, date) && scan.AtEnd())
-    {
+    if (ScanDate(scan, ASettings, date) && scan.AtEnd()) {
         ADate = date;
         return true;
     }
@@ -264,8 +248,7 @@ bool ParseTime(const QString &AText, const TFormatSettings &ASettings, QTime &AT
 {
     TScanner scan{AText};
     QTime time;
-    if (ScanTime(scan, ASettings, time) && scan.AtEnd())
-    {
+    if (ScanTime(scan, ASettings, time) && scan.AtEnd()) {
         ATime = time;
         return true;
     }
@@ -277,10 +260,8 @@ bool ParseDateTime(const QString &AText, const TFormatSettings &ASettings, QDate
     TScanner scan{AText};
     QDate date;
     QTime time(0, 0);
-    if (ScanDate(scan, ASettings, date))
-    {
-        if (!scan.AtEnd())
-        {
+    if (ScanDate(scan, ASettings, date)) {
+        if (!scan.AtEnd()) {
             QTime t;
             if (!ScanTime(scan, ASettings, t) || !scan.AtEnd())
                 return false;
@@ -290,8 +271,7 @@ bool ParseDateTime(const QString &AText, const TFormatSettings &ASettings, QDate
         return true;
     }
     scan.Pos = 0;
-    if (ScanTime(scan, ASettings, time) && scan.AtEnd())
-    {
+    if (ScanTime(scan, ASettings, time) && scan.AtEnd()) {
         AValue = QDateTime(QDate(1899, 12, 30), time);
         return true;
     }
@@ -306,16 +286,15 @@ bool ReplaceMonthName(const QString &AText, const TFormatSettings &ASettings, QS
     if (!longNames && !format.contains(QStringLiteral("mmm")))
         return false;
     const auto &names = longNames ? ASettings.LongMonthNames : ASettings.ShortMonthNames;
-    for (int i = 0; i < 12; ++i)
-    {
+    for (int i = 0; i < 12; ++i) {
         if (names[i].isEmpty())
             continue;
         const qsizetype pos = AText.indexOf(names[i], 0, Qt::CaseInsensitive);
-        if (pos >= 0)
-        {
+        if (pos >= 0) {
             AOut = AText;
-            AOut.replace(pos, names[i].size(),
-                         QString::number(i + 1).rightJustified(longNames ? 4 : 3, QLatin1Char('0')));
+            AOut.replace(
+                pos, names[i].size(),
+                QString::number(i + 1).rightJustified(longNames ? 4 : 3, QLatin1Char('0')));
             return true;
         }
     }
@@ -332,8 +311,7 @@ bool TryDate(const QString &AText, const TFormatSettings &ASettings, QDate &AVal
 {
     if (ParseDate(AText, ASettings, AValue))
         return true;
-    if (ASettings.DateSeparator == QLatin1Char(' '))
-    {
+    if (ASettings.DateSeparator == QLatin1Char(' ')) {
         TFormatSettings copy = ASettings;
         copy.DateSeparator = QLatin1Char('-');
         if (TryDate(BlanksToDash(AText), copy, AValue))
@@ -349,8 +327,7 @@ bool TryTime(const QString &AText, const TFormatSettings &ASettings, QTime &AVal
 {
     if (ParseTime(AText, ASettings, AValue))
         return true;
-    if (ASettings.TimeSeparator == QLatin1Char(' '))
-    {
+    if (ASettings.TimeSeparator == QLatin1Char(' ')) {
         TFormatSettings copy = ASettings;
         copy.TimeSeparator = QLatin1Char('-');
         return TryTime(BlanksToDash(AText), copy, AValue);
@@ -362,8 +339,8 @@ bool TryDateTime(const QString &AText, const TFormatSettings &ASettings, QDateTi
 {
     if (ParseDateTime(AText, ASettings, AValue))
         return true;
-    if (ASettings.DateSeparator == QLatin1Char(' ') || ASettings.TimeSeparator == QLatin1Char(' '))
-    {
+    if (ASettings.DateSeparator == QLatin1Char(' ') ||
+        ASettings.TimeSeparator == QLatin1Char(' ')) {
         TFormatSettings copy = ASettings;
         if (copy.DateSeparator == QLatin1Char(' '))
             copy.DateSeparator = QLatin1Char('-');
@@ -391,15 +368,12 @@ bool ParseFloat(const QString &AText, QChar ADecimal, double &AValue)
         return false;
     QString plain;
     bool seenDecimal = false;
-    for (const QChar c : text)
-    {
-        if (c == ADecimal && !seenDecimal)
-        {
+    for (const QChar c : text) {
+        if (c == ADecimal && !seenDecimal) {
             plain += QLatin1Char('.');
             seenDecimal = true;
-        }
-        else if ((c.unicode() >= '0' && c.unicode() <= '9') || c == QLatin1Char('+') ||
-                 c == QLatin1Char('-') || c == QLatin1Char('e') || c == QLatin1Char('E'))
+        } else if ((c.unicode() >= '0' && c.unicode() <= '9') || c == QLatin1Char('+') ||
+                   c == QLatin1Char('-') || c == QLatin1Char('e') || c == QLatin1Char('E'))
             plain += c;
         else
             return false;
@@ -420,19 +394,15 @@ bool ParseInt64(const QString &AText, qint64 &AValue)
         ++b;
     text = text.mid(b);
     bool negative = false;
-    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')))
-    {
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
         negative = text[0] == QLatin1Char('-');
         text.remove(0, 1);
     }
     int base = 10;
-    if (text.startsWith(QLatin1Char('$')))
-    {
+    if (text.startsWith(QLatin1Char('$'))) {
         base = 16;
         text.remove(0, 1);
-    }
-    else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
-    {
+    } else if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
         base = 16;
         text.remove(0, 2);
     }
@@ -445,14 +415,11 @@ bool ParseInt64(const QString &AText, qint64 &AValue)
     const quint64 magnitude = text.toULongLong(&ok, base);
     if (!ok)
         return false;
-    if (negative)
-    {
+    if (negative) {
         if (magnitude > quint64(std::numeric_limits<qint64>::max()) + 1)
             return false;
         AValue = qint64(0 - magnitude);
-    }
-    else
-    {
+    } else {
         if (magnitude > quint64(std::numeric_limits<qint64>::max()))
             return false;
         AValue = qint64(magnitude);
@@ -460,7 +427,10 @@ bool ParseInt64(const QString &AText, qint64 &AValue)
     return true;
 }
 
-double RoundCurrency(double AValue) { return std::round(AValue * 10000.0) / 10000.0; }
+double RoundCurrency(double AValue)
+{
+    return std::round(AValue * 10000.0) / 10000.0;
+}
 
 // FormatFloat with one section: literals around "0#.,".
 QString FormatFloatSection(const QString &ASection, double AValue, const TFormatSettings &ASettings)
@@ -468,13 +438,12 @@ QString FormatFloatSection(const QString &ASection, double AValue, const TFormat
     QString prefix, suffix, digits;
     bool inDigits = false, afterDigits = false;
     qsizetype i = 0;
-    while (i < ASection.size())
-    {
+    while (i < ASection.size()) {
         const QChar c = ASection[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-        {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             const qsizetype end = ASection.indexOf(c, i + 1);
-            const QString literal = end < 0 ? ASection.mid(i + 1) : ASection.mid(i + 1, end - i - 1);
+            const QString literal =
+                end < 0 ? ASection.mid(i + 1) : ASection.mid(i + 1, end - i - 1);
             (inDigits || afterDigits ? suffix : prefix) += literal;
             if (inDigits)
                 afterDigits = true, inDigits = false;
@@ -483,13 +452,10 @@ QString FormatFloatSection(const QString &ASection, double AValue, const TFormat
         }
         const bool placeholder = c == QLatin1Char('0') || c == QLatin1Char('#') ||
                                  c == QLatin1Char('.') || c == QLatin1Char(',');
-        if (placeholder && !afterDigits)
-        {
+        if (placeholder && !afterDigits) {
             inDigits = true;
             digits += c;
-        }
-        else
-        {
+        } else {
             if (inDigits)
                 afterDigits = true, inDigits = false;
             (afterDigits ? suffix : prefix) += c;
@@ -502,7 +468,8 @@ QString FormatFloatSection(const QString &ASection, double AValue, const TFormat
     const bool thousands = intPattern.contains(QLatin1Char(','));
     const int minInt = int(intPattern.count(QLatin1Char('0')));
     const int minFrac = int(fracPattern.count(QLatin1Char('0')));
-    const int maxFrac = int(fracPattern.count(QLatin1Char('0')) + fracPattern.count(QLatin1Char('#')));
+    const int maxFrac =
+        int(fracPattern.count(QLatin1Char('0')) + fracPattern.count(QLatin1Char('#')));
 
     QString number = QString::number(std::fabs(AValue), 'f', maxFrac);
     const qsizetype p = number.indexOf(QLatin1Char('.'));
@@ -532,15 +499,16 @@ TFormatSettings TFormatSettings::FromUserLocale()
     TFormatSettings s;
     s.CurrencyString = locale.currencySymbol();
     s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator()[0];
-    s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint()[0];
+    s.DecimalSeparator =
+        locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint()[0];
     const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
     s.DateSeparator = FirstSeparator(shortDate, QLatin1Char('/'));
     s.ShortDateFormat = QtToDelphiFormat(shortDate, s.DateSeparator, QLatin1Char('/'));
     s.LongDateFormat = QtToDelphiFormat(locale.dateFormat(QLocale::LongFormat), QChar(), QChar());
     const QString longTime = locale.timeFormat(QLocale::LongFormat);
     s.TimeSeparator = FirstSeparator(locale.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
-    s.ShortTimeFormat =
-        QtToDelphiFormat(locale.timeFormat(QLocale::ShortFormat), s.TimeSeparator, QLatin1Char(':'));
+    s.ShortTimeFormat = QtToDelphiFormat(locale.timeFormat(QLocale::ShortFormat), s.TimeSeparator,
+                                         QLatin1Char(':'));
     s.LongTimeFormat = QtToDelphiFormat(longTime, s.TimeSeparator, QLatin1Char(':'));
     // The long time form of Qt carries the zone; keep hours, minutes and seconds.
     s.LongTimeFormat.remove(QRegularExpression(QStringLiteral("\\s+$")));
@@ -548,13 +516,11 @@ TFormatSettings TFormatSettings::FromUserLocale()
         s.LongTimeFormat = s.ShortTimeFormat + QStringLiteral(":ss");
     s.TimeAMString = locale.amText();
     s.TimePMString = locale.pmText();
-    for (int i = 0; i < 12; ++i)
-    {
+    for (int i = 0; i < 12; ++i) {
         s.ShortMonthNames[i] = locale.monthName(i + 1, QLocale::ShortFormat);
         s.LongMonthNames[i] = locale.monthName(i + 1, QLocale::LongFormat);
     }
-    for (int i = 0; i < 7; ++i)
-    {
+    for (int i = 0; i < 7; ++i) {
         const int qtDay = i == 0 ? 7 : i; // Qt counts from Monday
         s.ShortDayNames[i] = locale.dayName(qtDay, QLocale::ShortFormat);
         s.LongDayNames[i] = locale.dayName(qtDay, QLocale::LongFormat);
@@ -580,13 +546,11 @@ TFormatSettings TFormatSettings::Invariant()
     s.LongTimeFormat = QStringLiteral("hh:mm:ss");
     s.TimeAMString = QStringLiteral("AM");
     s.TimePMString = QStringLiteral("PM");
-    for (int i = 0; i < 12; ++i)
-    {
+    for (int i = 0; i < 12; ++i) {
         s.ShortMonthNames[i] = c.monthName(i + 1, QLocale::ShortFormat);
         s.LongMonthNames[i] = c.monthName(i + 1, QLocale::LongFormat);
     }
-    for (int i = 0; i < 7; ++i)
-    {
+    for (int i = 0; i < 7; ++i) {
         const int qtDay = i == 0 ? 7 : i;
         s.ShortDayNames[i] = c.dayName(qtDay, QLocale::ShortFormat);
         s.LongDayNames[i] = c.dayName(qtDay, QLocale::LongFormat);
@@ -602,33 +566,32 @@ QString FormatDateTime(const QString &AFormat, const QDateTime &AValue,
     QString out;
     bool lastWasHour = false;
     qsizetype i = 0;
-    auto two = [](int AValue) { return QString::number(AValue).rightJustified(2, QLatin1Char('0')); };
-    while (i < AFormat.size())
-    {
+    auto two = [](int AValue) {
+        return QString::number(AValue).rightJustified(2, QLatin1Char('0'));
+    };
+    while (i < AFormat.size()) {
         const QChar c = AFormat[i];
         const QChar lc = c.toLower();
         qsizetype run = 1;
         while (i + run < AFormat.size() && AFormat[i + run].toLower() == lc)
             ++run;
-        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-        {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             const qsizetype end = AFormat.indexOf(c, i + 1);
             out += end < 0 ? AFormat.mid(i + 1) : AFormat.mid(i + 1, end - i - 1);
             i = end < 0 ? AFormat.size() : end + 1;
             continue;
         }
-        if (AFormat.mid(i, 5).compare(QStringLiteral("am/pm"), Qt::CaseInsensitive) == 0)
-        {
+        if (AFormat.mid(i, 5).compare(QStringLiteral("am/pm"), Qt::CaseInsensitive) == 0) {
             out += time.hour() < 12 ? ASettings.TimeAMString : ASettings.TimePMString;
             i += 5;
             continue;
         }
-        switch (lc.unicode())
-        {
+        switch (lc.unicode()) {
         case 'c':
             out += FormatDateTime(ASettings.ShortDateFormat, AValue, ASettings);
             if (time != QTime(0, 0))
-                out += QLatin1Char(' ') + FormatDateTime(ASettings.LongTimeFormat, AValue, ASettings);
+                out +=
+                    QLatin1Char(' ') + FormatDateTime(ASettings.LongTimeFormat, AValue, ASettings);
             i += 1;
             continue;
         case 'd':
@@ -658,12 +621,12 @@ QString FormatDateTime(const QString &AFormat, const QDateTime &AValue,
                 out += ASettings.LongMonthNames[date.month() - 1];
             break;
         case 'y':
-            out += run <= 2 ? two(date.year() % 100) : QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
+            out += run <= 2 ? two(date.year() % 100)
+                            : QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
             break;
         case 'h': {
             int hour = time.hour();
-            if (AFormat.indexOf(QStringLiteral("am/pm"), i, Qt::CaseInsensitive) >= 0)
-            {
+            if (AFormat.indexOf(QStringLiteral("am/pm"), i, Qt::CaseInsensitive) >= 0) {
                 hour %= 12;
                 if (hour == 0)
                     hour = 12;
@@ -708,8 +671,12 @@ QString FormatDateTime(const QString &AFormat, const QDateTime &AValue,
 }
 
 // ---------------------------------------------------------------------------------------------
-TFormatConverter::TFormatConverter() : FSettings(TFormatSettings::FromUserLocale()) {}
-TFormatConverter::TFormatConverter(const TFormatSettings &ASettings) : FSettings(ASettings) {}
+TFormatConverter::TFormatConverter() : FSettings(TFormatSettings::FromUserLocale())
+{
+}
+TFormatConverter::TFormatConverter(const TFormatSettings &ASettings) : FSettings(ASettings)
+{
+}
 
 QString TFormatConverter::DateToStr(const QDate &AValue) const
 {
@@ -718,7 +685,8 @@ QString TFormatConverter::DateToStr(const QDate &AValue) const
 
 QString TFormatConverter::TimeToStr(const QTime &AValue) const
 {
-    return FormatDateTime(FSettings.LongTimeFormat, QDateTime(QDate(1899, 12, 30), AValue), FSettings);
+    return FormatDateTime(FSettings.LongTimeFormat, QDateTime(QDate(1899, 12, 30), AValue),
+                          FSettings);
 }
 
 QString TFormatConverter::DateTimeToStr(const QDateTime &AValue) const
@@ -850,7 +818,10 @@ QString TFormatConverter::FormatCurr(const QString &AFormat, double AValue) cons
     return value < 0 ? QLatin1Char('-') + text : text;
 }
 
-QString TFormatConverter::IntToStr(qint64 AValue) const { return QString::number(AValue); }
+QString TFormatConverter::IntToStr(qint64 AValue) const
+{
+    return QString::number(AValue);
+}
 
 bool TFormatConverter::TryStrToInt(const QString &AText, int &AValue) const
 {
@@ -896,7 +867,9 @@ qint64 TFormatConverter::StrToInt64Def(const QString &AText, qint64 ADefault) co
 }
 
 // ---------------------------------------------------------------------------------------------
-TInvariantConvertion::TInvariantConvertion() : TFormatConverter(InvariantSettings()) {}
+TInvariantConvertion::TInvariantConvertion() : TFormatConverter(InvariantSettings())
+{
+}
 
 const TFormatSettings &TInvariantConvertion::InvariantSettings()
 {

@@ -12,17 +12,15 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
 
 // ---------------------------------------------------------------------------------------------
 // Interfaces
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 std::mutex GCastersLock;
 std::map<QUuid, TInterfaceCaster> &Casters()
 {
@@ -71,8 +69,7 @@ QString ClassNameOf(const std::type_info &AType)
 
 // ---------------------------------------------------------------------------------------------
 // Format
-namespace
-{
+namespace {
 [[noreturn]] void FormatError(const QString &AFormat)
 {
     throw EConvertError(QStringLiteral("Format '") + AFormat +
@@ -81,14 +78,12 @@ namespace
 
 [[noreturn]] void ArgumentMissing(const QString &AFormat)
 {
-    throw EConvertError(QStringLiteral("No argument for format '") + AFormat +
-                        QStringLiteral("'"));
+    throw EConvertError(QStringLiteral("No argument for format '") + AFormat + QStringLiteral("'"));
 }
 
 bool IsIntegerType(const QVariant &AValue)
 {
-    switch (AValue.typeId())
-    {
+    switch (AValue.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -107,8 +102,7 @@ bool IsIntegerType(const QVariant &AValue)
 
 bool IsUnsignedType(const QVariant &AValue)
 {
-    switch (AValue.typeId())
-    {
+    switch (AValue.typeId()) {
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
@@ -122,8 +116,7 @@ bool IsUnsignedType(const QVariant &AValue)
 
 bool Is64BitType(const QVariant &AValue)
 {
-    switch (AValue.typeId())
-    {
+    switch (AValue.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
@@ -166,8 +159,7 @@ QString ExponentText(double AValue, int APrecision, int AMinExpDigits)
 QString FixedText(double AValue, int ADecimals, bool AThousands)
 {
     QString text = QString::number(std::fabs(AValue), 'f', ADecimals);
-    if (AThousands)
-    {
+    if (AThousands) {
         const qsizetype dot = text.indexOf(QLatin1Char('.'));
         const QString intPart = dot < 0 ? text : text.left(dot);
         const QString rest = dot < 0 ? QString() : text.mid(dot);
@@ -199,16 +191,14 @@ QString HexText(const QVariant &AValue)
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 QString InsertThousandsSeparator(const QString &ADigits, QChar ASeparator)
 {
     if (ASeparator.isNull())
         return ADigits;
     QString out;
     const int n = int(ADigits.size());
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
             out += ASeparator;
         out += ADigits[i];
@@ -227,27 +217,22 @@ QString GeneralFloatText(double AValue, int APrecision, QChar ADecimal, int AMin
         return QStringLiteral("0");
     const int exponent = int(std::floor(std::log10(std::fabs(AValue)))) + 1;
     QString text;
-    if (exponent > APrecision || std::fabs(AValue) < 0.00001)
-    {
+    if (exponent > APrecision || std::fabs(AValue) < 0.00001) {
         text = ExponentText(AValue, APrecision, AMinExpDigits);
         const qsizetype e = text.indexOf(QLatin1Char('E'));
         QString mantissa = text.left(e);
-        if (mantissa.contains(QLatin1Char('.')))
-        {
+        if (mantissa.contains(QLatin1Char('.'))) {
             while (mantissa.endsWith(QLatin1Char('0')))
                 mantissa.chop(1);
             if (mantissa.endsWith(QLatin1Char('.')))
                 mantissa.chop(1);
         }
         text = mantissa + text.mid(e);
-    }
-    else
-    {
+    } else {
         text = QString::number(AValue, 'g', APrecision);
         if (text.contains(QLatin1Char('e')))
             text = QString::number(AValue, 'f', qMax(0, APrecision - exponent));
-        if (text.contains(QLatin1Char('.')))
-        {
+        if (text.contains(QLatin1Char('.'))) {
             while (text.endsWith(QLatin1Char('0')))
                 text.chop(1);
             if (text.endsWith(QLatin1Char('.')))
@@ -274,8 +259,7 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
         return AArgs[argIndex++];
     };
     auto readNumber = [&](int &AValue) -> bool {
-        if (i < n && AFormat[i] == QLatin1Char('*'))
-        {
+        if (i < n && AFormat[i] == QLatin1Char('*')) {
             ++i;
             const QVariant &arg = nextArg();
             if (!IsIntegerType(arg))
@@ -283,11 +267,9 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
             AValue = arg.toInt();
             return true;
         }
-        if (i < n && AFormat[i].isDigit())
-        {
+        if (i < n && AFormat[i].isDigit()) {
             qint64 value = 0;
-            while (i < n && AFormat[i].isDigit())
-            {
+            while (i < n && AFormat[i].isDigit()) {
                 value = value * 10 + AFormat[i].digitValue();
                 if (value > 1000000)
                     FormatError(AFormat);
@@ -299,33 +281,28 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
         return false;
     };
 
-    while (i < n)
-    {
+    while (i < n) {
         const QChar c = AFormat[i];
-        if (c != QLatin1Char('%'))
-        {
+        if (c != QLatin1Char('%')) {
             out += c;
             ++i;
             continue;
         }
         ++i;
-        if (i < n && AFormat[i] == QLatin1Char('%'))
-        {
+        if (i < n && AFormat[i] == QLatin1Char('%')) {
             out += QLatin1Char('%');
             ++i;
             continue;
         }
         int number = 0;
         bool haveNumber = readNumber(number);
-        if (haveNumber && i < n && AFormat[i] == QLatin1Char(':'))
-        {
+        if (haveNumber && i < n && AFormat[i] == QLatin1Char(':')) {
             argIndex = number;
             ++i;
             haveNumber = false;
         }
         bool left = false;
-        if (!haveNumber && i < n && AFormat[i] == QLatin1Char('-'))
-        {
+        if (!haveNumber && i < n && AFormat[i] == QLatin1Char('-')) {
             left = true;
             ++i;
         }
@@ -334,14 +311,12 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
             width = number;
         else if (readNumber(number))
             width = number;
-        if (width < 0)
-        {
+        if (width < 0) {
             left = true;
             width = -width;
         }
         int precision = -1;
-        if (i < n && AFormat[i] == QLatin1Char('.'))
-        {
+        if (i < n && AFormat[i] == QLatin1Char('.')) {
             ++i;
             if (!readNumber(precision))
                 precision = 0;
@@ -352,8 +327,7 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
         ++i;
 
         QString text;
-        switch (type.unicode())
-        {
+        switch (type.unicode()) {
         case 'd':
         case 'u': {
             const QVariant &arg = nextArg();
@@ -398,8 +372,8 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
             const QVariant &arg = nextArg();
             if (!IsFloatType(arg))
                 FormatError(AFormat);
-            text = qel::GeneralFloatText(arg.toDouble(), precision < 0 ? 15 : qBound(1, precision, 18),
-                               QLatin1Char('.'), 3);
+            text = qel::GeneralFloatText(
+                arg.toDouble(), precision < 0 ? 15 : qBound(1, precision, 18), QLatin1Char('.'), 3);
             break;
         }
         case 'm': {
@@ -407,7 +381,8 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
             if (!IsFloatType(arg))
                 FormatError(AFormat);
             const double v = arg.toDouble();
-            const QString amount = FixedText(std::fabs(v), precision < 0 ? 2 : qMin(precision, 18), true);
+            const QString amount =
+                FixedText(std::fabs(v), precision < 0 ? 2 : qMin(precision, 18), true);
             text = (v < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + amount;
             break;
         }
@@ -428,7 +403,7 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
             if (!IsStringType(arg))
                 FormatError(AFormat);
             text = arg.typeId() == QMetaType::QByteArray ? QString::fromUtf8(arg.toByteArray())
-                                                          : arg.toString();
+                                                         : arg.toString();
             if (precision >= 0 && text.size() > precision)
                 text.truncate(precision);
             break;
@@ -445,12 +420,9 @@ QString Format(const QString &AFormat, const QVariantList &AArgs)
 
 QString SafeFormat(const QString &AFormat, const QVariantList &AArgs)
 {
-    try
-    {
+    try {
         return Format(AFormat, AArgs);
-    }
-    catch (const std::exception &)
-    {
+    } catch (const std::exception &) {
         return AFormat;
     }
 }
@@ -485,12 +457,18 @@ QString StrTrimStartChars(const QString &AText, const QString &AChars)
     return AText.mid(b);
 }
 
-bool StrIsEmpty(const QString &AText) { return AText.isEmpty(); }
+bool StrIsEmpty(const QString &AText)
+{
+    return AText.isEmpty();
+}
 QString StrIfEmpty(const QString &AText, const QString &ADefault)
 {
     return AText.isEmpty() ? ADefault : AText;
 }
-bool StrEquals(const QString &A, const QString &B) { return A == B; }
+bool StrEquals(const QString &A, const QString &B)
+{
+    return A == B;
+}
 
 int StrCompare(const QString &A, const QString &B, bool AIgnoreCase)
 {
@@ -513,7 +491,8 @@ bool StrStartsWith(const QString &AText, const QString &APrefix, bool AIgnoreCas
 {
     if (!AIgnoreCase)
         return AText.startsWith(APrefix);
-    return AText.size() >= APrefix.size() && StrCompare(AText.left(APrefix.size()), APrefix, true) == 0;
+    return AText.size() >= APrefix.size() &&
+           StrCompare(AText.left(APrefix.size()), APrefix, true) == 0;
 }
 
 bool StrEndsWith(const QString &AText, const QString &ASuffix, bool AIgnoreCase)
@@ -532,8 +511,14 @@ bool StrInArray(const QString &AText, const QStringList &AArray, bool AIgnoreCas
     return false;
 }
 
-QString StrLower(const QString &AText) { return QLocale().toLower(AText); }
-QString StrUpper(const QString &AText) { return QLocale().toUpper(AText); }
+QString StrLower(const QString &AText)
+{
+    return QLocale().toLower(AText);
+}
+QString StrUpper(const QString &AText)
+{
+    return QLocale().toUpper(AText);
+}
 
 QString StrLowerUnderscore(const QString &AText)
 {
@@ -596,21 +581,21 @@ QStringList StrSplit(const QString &AText, const QString &ASeparators)
 {
     QStringList parts;
     QString current;
-    for (const QChar c : AText)
-    {
-        if (ASeparators.contains(c))
-        {
+    for (const QChar c : AText) {
+        if (ASeparators.contains(c)) {
             parts << current;
             current.clear();
-        }
-        else
+        } else
             current += c;
     }
     parts << current;
     return parts;
 }
 
-QList<QChar> StrToChars(const QString &AText) { return QList<QChar>(AText.begin(), AText.end()); }
+QList<QChar> StrToChars(const QString &AText)
+{
+    return QList<QChar>(AText.begin(), AText.end());
+}
 
 QString ReplaceChar(const QString &AText, QChar AOld, QChar ANew)
 {
@@ -632,8 +617,7 @@ QString StrReplace(const QString &AText, const QString &AOld, const QString &ANe
         return AText;
     const Qt::CaseSensitivity cs =
         (AFlags & int(TReplaceFlag::IgnoreCase)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (AFlags & int(TReplaceFlag::ReplaceAll))
-    {
+    if (AFlags & int(TReplaceFlag::ReplaceAll)) {
         QString s = AText;
         return s.replace(AOld, ANew, cs);
     }
@@ -651,7 +635,10 @@ QString QuoteWith(const QString &AText, QChar AQuote)
     return AQuote + doubled + AQuote;
 }
 
-QString QuotedText(const QString &AText) { return QuoteWith(AText, QLatin1Char('\'')); }
+QString QuotedText(const QString &AText)
+{
+    return QuoteWith(AText, QLatin1Char('\''));
+}
 
 QString RandomLetters(int ALength)
 {
@@ -666,11 +653,10 @@ QString ToIdentifier(const QString &AText)
     if (AText.isEmpty())
         return QStringLiteral("_");
     QString s;
-    for (const QChar c : AText)
-    {
+    for (const QChar c : AText) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                        u == '_';
+        const bool ok =
+            (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
         s += ok ? c : QLatin1Char('_');
     }
     if (s[0].unicode() >= '0' && s[0].unicode() <= '9')
@@ -682,24 +668,19 @@ QString ExpandEnvironmentTokens(const QString &AText)
 {
     QString out;
     qsizetype i = 0;
-    while (i < AText.size())
-    {
-        if (AText[i] == QLatin1Char('%'))
-        {
+    while (i < AText.size()) {
+        if (AText[i] == QLatin1Char('%')) {
             const qsizetype end = AText.indexOf(QLatin1Char('%'), i + 1);
-            if (end > i + 1)
-            {
+            if (end > i + 1) {
                 const QString name = AText.mid(i + 1, end - i - 1);
                 // Variable names are matched without regard to case, as on Windows.
                 QString value;
                 for (const QString &entry : QProcessEnvironment::systemEnvironment().keys())
-                    if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                    {
+                    if (entry.compare(name, Qt::CaseInsensitive) == 0) {
                         value = qEnvironmentVariable(entry.toLocal8Bit().constData());
                         break;
                     }
-                if (!value.isEmpty())
-                {
+                if (!value.isEmpty()) {
                     out += value;
                     i = end + 1;
                     continue;
@@ -708,8 +689,7 @@ QString ExpandEnvironmentTokens(const QString &AText)
                 i = end + 1;
                 continue;
             }
-            if (end == i + 1)
-            {
+            if (end == i + 1) {
                 out += QStringLiteral("%%");
                 i = end + 1;
                 continue;
@@ -724,8 +704,7 @@ QString ExpandEnvironmentTokens(const QString &AText)
 QDateTime IsoTextToDateTime(const QString &AText, bool AReturnUTC)
 {
     QDateTime dt = QDateTime::fromString(StrTrim(AText), Qt::ISODateWithMs);
-    if (!dt.isValid())
-    {
+    if (!dt.isValid()) {
         const QDate date = QDate::fromString(StrTrim(AText), Qt::ISODate);
         if (!date.isValid())
             throw EConvertError(QStringLiteral("'") + AText +
@@ -769,8 +748,7 @@ void DebugOutput(const QString &AText)
 
 // ---------------------------------------------------------------------------------------------
 // Files and paths
-namespace qel
-{
+namespace qel {
 QString AddExtendedLengthPrefix(const QString &APath)
 {
     static const QString prefix = QStringLiteral("\\\\?\\");
@@ -814,8 +792,7 @@ void CopyFileLong(const QString &ASource, const QString &ADest, bool AOverwrite)
 {
     const QString source = ExtendedLengthPath(ASource);
     const QString dest = ExtendedLengthPath(ADest);
-    if (QFileInfo::exists(dest))
-    {
+    if (QFileInfo::exists(dest)) {
         if (!AOverwrite)
             throw EInOutError(QStringLiteral("File exists: ") + ADest);
         if (!QFile::remove(dest))
@@ -852,7 +829,8 @@ bool IsFileFresh(const QString &AFileName, double ADays)
     const QFileInfo info(ExtendedLengthPath(AFileName));
     if (!info.exists())
         return false;
-    const double age = double(info.lastModified().msecsTo(QDateTime::currentDateTime())) / 86400000.0;
+    const double age =
+        double(info.lastModified().msecsTo(QDateTime::currentDateTime())) / 86400000.0;
     return age <= ADays;
 }
 
@@ -880,7 +858,10 @@ QString NormalizeExtension(const QString &AExt)
     return QLatin1Char('.') + ext;
 }
 
-QString ExtensionMask(const QString &AExt) { return QLatin1Char('*') + AExt; }
+QString ExtensionMask(const QString &AExt)
+{
+    return QLatin1Char('*') + AExt;
+}
 
 QString ExpandPath(const QString &APath)
 {
@@ -889,8 +870,7 @@ QString ExpandPath(const QString &APath)
 
 // ---------------------------------------------------------------------------------------------
 // TQelPath
-namespace
-{
+namespace {
 std::mutex GDataRootLock;
 QString GDataRootOverride;
 
@@ -907,8 +887,14 @@ QString TQelPath::AppFileName()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString TQelPath::AppFileNameOnly() { return QFileInfo(AppFileName()).fileName(); }
-QString TQelPath::AppDir() { return WithDelimiter(QFileInfo(AppFileName()).absolutePath()); }
+QString TQelPath::AppFileNameOnly()
+{
+    return QFileInfo(AppFileName()).fileName();
+}
+QString TQelPath::AppDir()
+{
+    return WithDelimiter(QFileInfo(AppFileName()).absolutePath());
+}
 
 QString TQelPath::TempDir()
 {
@@ -964,8 +950,7 @@ TVersion TVersion::Create(const QString &AVersion)
 {
     const QStringList parts = StrSplit(AVersion, QStringLiteral(".,:"));
     int values[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4 && i < parts.size(); ++i)
-    {
+    for (int i = 0; i < 4 && i < parts.size(); ++i) {
         QString digits;
         for (const QChar c : parts[i])
             if (c.unicode() >= '0' && c.unicode() <= '9')
@@ -982,7 +967,10 @@ TVersion TVersion::CreateFromFloat(double AVersion)
     return Create(QString::number(AVersion, 'g', 15));
 }
 
-bool TVersion::IsEmpty() const { return Major == 0 && Minor == 0 && Release == 0 && Build == 0; }
+bool TVersion::IsEmpty() const
+{
+    return Major == 0 && Minor == 0 && Release == 0 && Build == 0;
+}
 
 int TVersion::Compare(const TVersion &A, const TVersion &B)
 {
@@ -1013,4 +1001,7 @@ TVersion TVersion::OfFile(const QString &AFileName)
     return Empty();
 }
 
-TVersion TVersion::OfApp() { return Create(QStringLiteral(QEL_APP_VERSION)); }
+TVersion TVersion::OfApp()
+{
+    return Create(QStringLiteral(QEL_APP_VERSION));
+}

@@ -37,8 +37,7 @@ public:
     virtual ~IInterface() = default;
 };
 
-namespace qel
-{
+namespace qel {
 using TInterfaceCaster = std::function<bool(const IInterface *)>;
 QUuid RegisterInterfaceCaster(const QString &AGuidText, TInterfaceCaster ACaster);
 // True when AObject implements the interface registered under AGuid; false for a GUID whose
@@ -48,7 +47,10 @@ bool QueryInterface(const QUuid &AGuid, const IInterface *AObject);
 QString GuidToString(const QUuid &AGuid);
 // The class name of an object's dynamic type, demangled.
 QString ClassNameOf(const std::type_info &AType);
-template <class T> QString ClassNameOf(const T &AObject) { return ClassNameOf(typeid(AObject)); }
+template <class T> QString ClassNameOf(const T &AObject)
+{
+    return ClassNameOf(typeid(AObject));
+}
 } // namespace qel
 
 // Inside an interface's class body: the static GUID, whose first use also teaches the registry
@@ -57,9 +59,10 @@ template <class T> QString ClassNameOf(const T &AObject) { return ClassNameOf(ty
 public:                                                                                            \
     static const QUuid &IID()                                                                      \
     {                                                                                              \
-        static const QUuid id = qel::RegisterInterfaceCaster(                                      \
-            QStringLiteral(GuidText),                                                              \
-            [](const IInterface *AObject) { return dynamic_cast<const IName *>(AObject); });       \
+        static const QUuid id =                                                                    \
+            qel::RegisterInterfaceCaster(QStringLiteral(GuidText), [](const IInterface *AObject) { \
+                return dynamic_cast<const IName *>(AObject);                                       \
+            });                                                                                    \
         return id;                                                                                 \
     }
 
@@ -159,8 +162,7 @@ QString NormalizeExtension(const QString &AExt);
 QString ExtensionMask(const QString &AExt);
 QString ExpandPath(const QString &APath);
 
-namespace qel
-{
+namespace qel {
 // The long-path rule of Windows: "\\?\" in front of a path of 260 or more characters.
 // ExtendedLengthPath applies it on Windows only; elsewhere paths stay as they are.
 QString AddExtendedLengthPrefix(const QString &APath);
@@ -255,8 +257,8 @@ private:
 struct TFormatSettings
 {
     QString CurrencyString;
-    int CurrencyFormat = 0;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-    int NegCurrFormat = 1;   // 0 "($1)", 1 "-$1", others follow the positive form with "-"
+    int CurrencyFormat = 0; // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int NegCurrFormat = 1;  // 0 "($1)", 1 "-$1", others follow the positive form with "-"
     int CurrencyDecimals = 2;
     QChar ThousandSeparator; // null: none
     QChar DecimalSeparator = QLatin1Char('.');

@@ -24,8 +24,7 @@ QString TQelSystemInfoLinux::ReadFile(const QString &ARelativePath) const
 QString TQelSystemInfoLinux::CpuInfoValue(const QString &AKey) const
 {
     const QStringList lines = ReadFile(QStringLiteral("proc/cpuinfo")).split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-    {
+    for (const QString &line : lines) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon > 0 && line.left(colon).trimmed() == AKey)
             return line.mid(colon + 1).trimmed();
@@ -39,8 +38,7 @@ qint64 TQelSystemInfoLinux::MemInfoBytes(const QString &AKey) const
                                        QRegularExpression::MultilineOption);
     const QString text = ReadFile(QStringLiteral("proc/meminfo"));
     auto it = re.globalMatch(text);
-    while (it.hasNext())
-    {
+    while (it.hasNext()) {
         const auto match = it.next();
         if (match.captured(1) == AKey)
             return match.captured(2).toLongLong() * 1024;
@@ -65,7 +63,8 @@ QString TQelSystemInfoLinux::KernelVersionText(const QString &ARelease)
     if (!match.hasMatch())
         return QString();
     auto number = [&](int AGroup) {
-        return match.captured(AGroup).isEmpty() ? QStringLiteral("0") : QString::number(match.captured(AGroup).toInt());
+        return match.captured(AGroup).isEmpty() ? QStringLiteral("0")
+                                                : QString::number(match.captured(AGroup).toInt());
     };
     return QStringLiteral("Major: ") + number(1) + QStringLiteral(", Minor: ") + number(2) +
            QStringLiteral(", Build: ") + number(3);
@@ -74,8 +73,7 @@ QString TQelSystemInfoLinux::KernelVersionText(const QString &ARelease)
 QString TQelSystemInfoLinux::KernelVersion()
 {
     QString release = ReadFile(QStringLiteral("proc/sys/kernel/osrelease")).trimmed();
-    if (release.isEmpty() && FRootDir == QLatin1String("/"))
-    {
+    if (release.isEmpty() && FRootDir == QLatin1String("/")) {
         utsname name{};
         if (uname(&name) == 0)
             release = QString::fromUtf8(name.release);
@@ -94,7 +92,10 @@ int TQelSystemInfoLinux::CPUHz()
     return khz.isEmpty() ? 0 : int(khz.toLongLong() / 1000);
 }
 
-QString TQelSystemInfoLinux::CPUName() { return CpuInfoValue(QStringLiteral("model name")); }
+QString TQelSystemInfoLinux::CPUName()
+{
+    return CpuInfoValue(QStringLiteral("model name"));
+}
 
 qint64 TQelSystemInfoLinux::TotalMemSize()
 {
@@ -129,7 +130,8 @@ QString TQelSystemInfoLinux::CurrentUser()
     QByteArray buffer(size > 0 ? int(size) : 16384, '\0');
     passwd entry{};
     passwd *result = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), size_t(buffer.size()), &result) != 0 || !result)
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), size_t(buffer.size()), &result) != 0 ||
+        !result)
         return QString();
     return QString::fromLocal8Bit(result->pw_name);
 }

@@ -6,7 +6,10 @@
 
 #include "Qel.SystemInfo.Linux.h"
 
-int TQelSystemInfo::NumberOfCPU() { return QThread::idealThreadCount(); }
+int TQelSystemInfo::NumberOfCPU()
+{
+    return QThread::idealThreadCount();
+}
 
 QDateTime TQelSystemInfo::OSTimeStarted()
 {

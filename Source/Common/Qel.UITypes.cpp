@@ -60,8 +60,7 @@ QString MsgDlgConfirmation = QStringLiteral("Confirmation");
 
 QString MsgDlgTypeCaption(TMsgDlgType AType)
 {
-    switch (AType)
-    {
+    switch (AType) {
     case TMsgDlgType::mtWarning:
         return MsgDlgWarning;
     case TMsgDlgType::mtError:

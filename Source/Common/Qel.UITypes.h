@@ -35,7 +35,10 @@ public:
     void Include(TMsgDlgBtn AButton);
     bool IsEmpty() const { return FBits == 0; }
     quint16 Bits() const { return FBits; }
-    friend bool operator==(const TMsgDlgButtons &A, const TMsgDlgButtons &B) { return A.FBits == B.FBits; }
+    friend bool operator==(const TMsgDlgButtons &A, const TMsgDlgButtons &B)
+    {
+        return A.FBits == B.FBits;
+    }
 
 private:
     quint16 FBits = 0;
@@ -101,10 +104,22 @@ extern QString MsgDlgInformation;
 extern QString MsgDlgConfirmation;
 QString MsgDlgTypeCaption(TMsgDlgType AType);
 
-inline bool IsNormal(TWindowState AState) { return AState == TWindowState::wsNormal; }
-inline bool IsMaximized(TWindowState AState) { return AState == TWindowState::wsMaximized; }
-inline bool IsSignaled(TWaitResult AResult) { return AResult == TWaitResult::wrSignaled; }
-inline bool IsTimeout(TWaitResult AResult) { return AResult == TWaitResult::wrTimeout; }
+inline bool IsNormal(TWindowState AState)
+{
+    return AState == TWindowState::wsNormal;
+}
+inline bool IsMaximized(TWindowState AState)
+{
+    return AState == TWindowState::wsMaximized;
+}
+inline bool IsSignaled(TWaitResult AResult)
+{
+    return AResult == TWaitResult::wrSignaled;
+}
+inline bool IsTimeout(TWaitResult AResult)
+{
+    return AResult == TWaitResult::wrTimeout;
+}
 
 // The splash window of the program.
 class ISplash : public virtual IInterface

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Qel.SysUtils.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
-#include "Qel.SysUtils.h"
 
 // The two contracts of validation: a value validator that judges one value and explains a
 // failure, and a validator component that checks a whole form. Value validators are handed

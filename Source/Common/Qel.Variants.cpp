@@ -106,7 +106,13 @@ TNumber ToNumber(const QVariant &V)
     return number;
 }
 
-enum class TOp { Add, Sub, Mul, Div };
+enum class TOp
+{
+    Add,
+    Sub,
+    Mul,
+    Div
+};
 
 QVariant Arithmetic(const QVariant &A, const QVariant &B, TOp AOp)
 {
@@ -370,7 +376,7 @@ double VarToFloatDef(const QVariant &V, double ADefault)
     if (type == qel::varUString) {
         double value = 0;
         return TInvariantConvertion::Instance().TryStrToFloat(V.toString(), value) ? value
-                                                                                     : ADefault;
+                                                                                   : ADefault;
     }
     return ADefault;
 }

@@ -1,8 +1,12 @@
 #include "Qel.FMX.ActnList.h"
 
-TQelAction::TQelAction(QObject *AParent) : QAction(AParent) {}
+TQelAction::TQelAction(QObject *AParent) : QAction(AParent)
+{
+}
 
-TQelAction::TQelAction(const QString &AText, QObject *AParent) : QAction(AText, AParent) {}
+TQelAction::TQelAction(const QString &AText, QObject *AParent) : QAction(AText, AParent)
+{
+}
 
 void TQelAction::SetImageName(const QString &AValue)
 {

@@ -11,8 +11,7 @@
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.TokenEdit.h"
 
-namespace
-{
+namespace {
 // A control whose value is its data value (Data/SetData) and whose own signal tells the
 // merchant's change, a value set by code being none: the check box (a click or Space; empty for
 // the grayed state) and the token edit (Enter in the inner edit, a remove click).
@@ -20,7 +19,10 @@ template <typename TControl, void (TControl::*AUserSignal)()>
 class TDataControlAdapter final : public TQelControlAdapter
 {
 public:
-    explicit TDataControlAdapter(TControl *AControl) : TQelControlAdapter(AControl), FControl(AControl) {}
+    explicit TDataControlAdapter(TControl *AControl)
+        : TQelControlAdapter(AControl), FControl(AControl)
+    {
+    }
     QVariant Value() const override { return FControl ? FControl->Data() : QVariant(); }
     void SetValue(const QVariant &AValue) override
     {
@@ -58,8 +60,7 @@ public:
         // Two connections under one handle: the typing one lives as long as the box.
         QObject::connect(FBox->lineEdit(), &QLineEdit::textEdited, AContext,
                          [AHandler] { AHandler(); });
-        return QObject::connect(FBox, &QComboBox::activated, AContext,
-                                [AHandler] { AHandler(); });
+        return QObject::connect(FBox, &QComboBox::activated, AContext, [AHandler] { AHandler(); });
     }
     bool Fill(const QStringList &ADisplays, const QVariantList &AValues) override
     {
@@ -126,11 +127,10 @@ public:
     QMetaObject::Connection ConnectUserChange(QObject *AContext,
                                               std::function<void()> AHandler) override
     {
-        return QObject::connect(FMemo, &QPlainTextEdit::textChanged, AContext,
-                                [this, AHandler] {
-                                    if (!FWriting)
-                                        AHandler();
-                                });
+        return QObject::connect(FMemo, &QPlainTextEdit::textChanged, AContext, [this, AHandler] {
+            if (!FWriting)
+                AHandler();
+        });
     }
 
 private:
@@ -139,8 +139,7 @@ private:
 };
 } // namespace
 
-namespace qel
-{
+namespace qel {
 void RegisterBindEditors()
 {
     TControlAdapters::Instance().Register<TQelCheckBox, TCheckBoxAdapter>();

@@ -7,8 +7,8 @@
 #include "Qel.FMX.Bind.Editors.h"
 #include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Controls.h"
-#include "Qel.FMX.Edit.h"
 #include "Qel.FMX.Edit.Style.h"
+#include "Qel.FMX.Edit.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Labels.h"
 #include "Qel.FMX.ListBox.h"
@@ -20,10 +20,8 @@
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 // The registry's entries behind a lock: registration happens at start, but screens may be
 // created from any hand-over.
 struct TEntries

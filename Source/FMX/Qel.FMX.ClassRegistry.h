@@ -8,8 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace qel
-{
+namespace qel {
 // Classes created by name: screens, frames, controls, grid columns and cells. Each unit has a
 // registration function that main() calls in the start-up order (no static initialisers: the
 // linker would drop them from the static libraries). A name that is not registered gives
@@ -47,8 +46,7 @@ template <typename T> void TClassRegistry::Register(const QString &AClassName)
     });
 }
 
-template <typename T>
-T *TClassRegistry::CreateAs(const QString &AClassName, QObject *AParent) const
+template <typename T> T *TClassRegistry::CreateAs(const QString &AClassName, QObject *AParent) const
 {
     QObject *object = Create(AClassName, AParent);
     if (auto *typed = qobject_cast<T *>(object))

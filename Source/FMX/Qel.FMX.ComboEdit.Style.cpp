@@ -25,11 +25,9 @@ void TQelStyledComboEdit::SetData(const QVariant &AValue)
     setEditText(text);
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterComboEditStyleClasses()
 {
-    TClassRegistry::Instance().Register<TQelStyledComboEdit>(
-        QStringLiteral("TQelStyledComboEdit"));
+    TClassRegistry::Instance().Register<TQelStyledComboEdit>(QStringLiteral("TQelStyledComboEdit"));
 }
 } // namespace qel

@@ -20,7 +20,6 @@ public:
     void SetData(const QVariant &AValue);
 };
 
-namespace qel
-{
+namespace qel {
 void RegisterComboEditStyleClasses();
 } // namespace qel

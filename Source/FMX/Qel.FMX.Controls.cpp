@@ -17,8 +17,7 @@
 #include "Qel.FMX.Objects.h"
 #include "Qel.UITypes.h"
 
-namespace
-{
+namespace {
 const char *const AlignProperty = "align";
 const char *const MarginsProperty = "margins";
 const char *const DestroyingProperty = "qelDestroying";
@@ -30,8 +29,7 @@ void Repolish(QWidget *AControl)
     style->unpolish(AControl);
     style->polish(AControl);
     const auto children = AControl->findChildren<QWidget *>();
-    for (QWidget *child : children)
-    {
+    for (QWidget *child : children) {
         child->style()->unpolish(child);
         child->style()->polish(child);
     }
@@ -47,8 +45,7 @@ QMetaProperty FindMetaProperty(const QObject *AObject, const QString &APath)
     const QStringList segments = APath.split(QLatin1Char('.'));
     const QString joined = segments.join(QString());
     for (const QString &candidate : {joined, segments.first()})
-        for (int i = 0; i < meta->propertyCount(); ++i)
-        {
+        for (int i = 0; i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
             if (QString::fromLatin1(property.name()).compare(candidate, Qt::CaseInsensitive) == 0)
                 return property;
@@ -62,7 +59,8 @@ QByteArray OwnDataName(const QString &AName)
 }
 
 // The first of the named parts that exists and passes the test.
-template <typename T> T *FirstPart(const QWidget *AControl, std::initializer_list<const char *> ANames)
+template <typename T>
+T *FirstPart(const QWidget *AControl, std::initializer_list<const char *> ANames)
 {
     for (const char *name : ANames)
         if (auto *part = qobject_cast<T *>(qel::FindStylePart(AControl, QString::fromLatin1(name))))
@@ -71,8 +69,7 @@ template <typename T> T *FirstPart(const QWidget *AControl, std::initializer_lis
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TAlignLayout ControlAlign(const QWidget *AControl)
 {
     if (!AControl)
@@ -130,12 +127,10 @@ QObject *FindStylePart(const QWidget *AControl, const QString &AName)
         return nullptr;
     // Breadth first, so the nearest part wins.
     QList<const QObject *> level{AControl};
-    while (!level.isEmpty())
-    {
+    while (!level.isEmpty()) {
         QList<const QObject *> next;
         for (const QObject *object : std::as_const(level))
-            for (QObject *child : object->children())
-            {
+            for (QObject *child : object->children()) {
                 if (child->objectName() == AName)
                     return child;
                 const auto *widget = qobject_cast<const QWidget *>(child);
@@ -153,8 +148,7 @@ bool SetStyleData(QWidget *AControl, const QString &APath, const QVariant &AValu
     if (!AControl || APath.isEmpty())
         return false;
     const qsizetype dot = APath.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-    {
+    if (dot < 0) {
         AControl->setProperty(OwnDataName(APath), AValue);
         return true;
     }
@@ -162,8 +156,7 @@ bool SetStyleData(QWidget *AControl, const QString &APath, const QVariant &AValu
     if (!part)
         return false;
     const QString propertyPath = APath.mid(dot + 1);
-    if (propertyPath.startsWith(QLatin1String("margins."), Qt::CaseInsensitive))
-    {
+    if (propertyPath.startsWith(QLatin1String("margins."), Qt::CaseInsensitive)) {
         auto *widget = qobject_cast<QWidget *>(part);
         if (!widget)
             return false;
@@ -226,7 +219,9 @@ QList<TDisplay> ScreenDisplays()
 }
 } // namespace qel
 
-TQelStyleBook::TQelStyleBook(QObject *AParent) : QObject(AParent) {}
+TQelStyleBook::TQelStyleBook(QObject *AParent) : QObject(AParent)
+{
+}
 
 TQelStyleBook::~TQelStyleBook()
 {
@@ -294,7 +289,9 @@ void TQelStyleBook::Apply() const
         qApp->setStyleSheet(CurrentStyle());
 }
 
-TQelStyledControl::TQelStyledControl(QWidget *AParent) : QWidget(AParent) {}
+TQelStyledControl::TQelStyledControl(QWidget *AParent) : QWidget(AParent)
+{
+}
 
 TQelStyledControl::~TQelStyledControl()
 {
@@ -326,12 +323,11 @@ void ApplyAutoSize(QWidget *AControl, const QSizeF &ASize)
     const auto differs = [](double ACurrent, double AIdeal) {
         return std::abs(ACurrent - AIdeal) > Tolerance;
     };
-    switch (qel::ControlAlign(AControl))
-    {
+    switch (qel::ControlAlign(AControl)) {
     case TAlignLayout::None:
     case TAlignLayout::Center:
-        if (qFuzzyCompare(float(AControl->width()), float(ASize.width()))
-            && qFuzzyCompare(float(AControl->height()), float(ASize.height())))
+        if (qFuzzyCompare(float(AControl->width()), float(ASize.width())) &&
+            qFuzzyCompare(float(AControl->height()), float(ASize.height())))
             return;
         AControl->resize(qRound(ASize.width()), qRound(ASize.height()));
         break;
@@ -393,19 +389,15 @@ bool TryTurnOffBorder(QWidget *AControl)
 {
     if (!AControl)
         return false;
-    if (QWidget *part = FirstPart<QWidget>(AControl, {"border", "background", "content"}))
-    {
+    if (QWidget *part = FirstPart<QWidget>(AControl, {"border", "background", "content"})) {
         if (auto *shape = qobject_cast<qel::TShape *>(part))
             shape->SetStrokeKind(qel::TShape::None);
         return true;
     }
-    try
-    {
+    try {
         qel::SetStyleData(AControl, QStringLiteral("background.Stroke.Kind"),
                           QVariant::fromValue(qel::TShape::None));
-    }
-    catch (...)
-    {
+    } catch (...) {
         // The style-data fallback is best effort.
     }
     return false;
@@ -413,8 +405,8 @@ bool TryTurnOffBorder(QWidget *AControl)
 
 QColor TrySetBGColor(QWidget *AControl, const QColor &AColor, bool AFill)
 {
-    qel::TShape *shape = AControl ? FirstPart<qel::TShape>(AControl, {"background", "border", "content"})
-                                  : nullptr;
+    qel::TShape *shape =
+        AControl ? FirstPart<qel::TShape>(AControl, {"background", "border", "content"}) : nullptr;
     if (!shape)
         return AColor;
     // The style sheet's colour first, so the old colour is the styled one.
@@ -456,12 +448,10 @@ void StopPropertyAnimations(QObject *AObject, const QString &APropertyName)
         return;
     QList<QPointer<QPropertyAnimation>> stopped;
     const QObjectList children = AObject->children(); // stopping may delete an animation later
-    for (qsizetype i = children.size() - 1; i >= 0; --i)
-    {
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
         auto *animation = qobject_cast<QPropertyAnimation *>(children.at(i));
-        if (!animation
-            || QString::fromLatin1(animation->propertyName()).compare(APropertyName, Qt::CaseInsensitive)
-                   != 0)
+        if (!animation || QString::fromLatin1(animation->propertyName())
+                                  .compare(APropertyName, Qt::CaseInsensitive) != 0)
             continue;
         animation->stop();
         stopped.append(animation);
@@ -491,8 +481,7 @@ void ShowFormKeepActive(QWidget *AForm)
     AForm->show();
 }
 
-namespace
-{
+namespace {
 TFormModalFunction &FormModalFunction()
 {
     static TFormModalFunction function;

@@ -17,15 +17,13 @@
 
 class QDialog;
 
-namespace qel
-{
+namespace qel {
 // A plain notify event: the sender. Carried as a style data value too.
 using TNotifyEvent = std::function<void(QObject *ASender)>;
 } // namespace qel
 Q_DECLARE_METATYPE(qel::TNotifyEvent)
 
-namespace qel
-{
+namespace qel {
 class TShape;
 
 // How a control is placed in its parent, kept as the widget's dynamic property "align".

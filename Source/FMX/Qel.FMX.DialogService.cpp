@@ -11,16 +11,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace
-{
+namespace {
 QMutex GFunctionLock;
 qel::TDialogFunction GFunction;
 QString GPositiveButtonStyle;
 
 QMessageBox::StandardButton StandardButton(TMsgDlgBtn AButton)
 {
-    switch (AButton)
-    {
+    switch (AButton) {
     case TMsgDlgBtn::mbYes:
         return QMessageBox::Yes;
     case TMsgDlgBtn::mbNo:
@@ -51,8 +49,7 @@ QMessageBox::StandardButton StandardButton(TMsgDlgBtn AButton)
 
 QMessageBox::Icon IconOf(TMsgDlgType AType)
 {
-    switch (AType)
-    {
+    switch (AType) {
     case TMsgDlgType::mtWarning:
         return QMessageBox::Warning;
     case TMsgDlgType::mtError:
@@ -72,8 +69,7 @@ TModalResult StandardDialog(const qel::TDialogRequest &ARequest)
     // and the default button answers.
     const QString platform = QGuiApplication::platformName();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
-        platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-    {
+        platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
         std::fprintf(stderr, "%s\n", ARequest.Message.toUtf8().constData());
         return qel::ModalResultOf(ARequest.DefaultButton);
     }
@@ -83,8 +79,7 @@ TModalResult StandardDialog(const qel::TDialogRequest &ARequest)
     std::map<QAbstractButton *, TModalResult> results;
     int timeout = 0;
     QPushButton *timeoutButton = nullptr;
-    for (const TMsgDlgBtnEx &button : ARequest.Buttons)
-    {
+    for (const TMsgDlgBtnEx &button : ARequest.Buttons) {
         QPushButton *b = box.addButton(StandardButton(button.DlgBtn));
         if (!button.Caption.isEmpty())
             b->setText(button.Caption);
@@ -102,8 +97,7 @@ TModalResult StandardDialog(const qel::TDialogRequest &ARequest)
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TDialogFunction SetDialogFunction(TDialogFunction AFunction)
 {
     QMutexLocker lock(&GFunctionLock);
@@ -134,8 +128,7 @@ void ShowMessage(const QString &AMessage)
 
 TModalResult ModalResultOf(TMsgDlgBtn AButton)
 {
-    switch (AButton)
-    {
+    switch (AButton) {
     case TMsgDlgBtn::mbYes:
         return mrYes;
     case TMsgDlgBtn::mbNo:
@@ -165,8 +158,7 @@ TModalResult ModalResultOf(TMsgDlgBtn AButton)
 }
 } // namespace qel
 
-namespace qel
-{
+namespace qel {
 QString PositiveButtonStyle()
 {
     QMutexLocker lock(&GFunctionLock);
@@ -179,8 +171,7 @@ void SetPositiveButtonStyle(const QString &AStyleLookup)
     GPositiveButtonStyle = AStyleLookup;
 }
 
-namespace
-{
+namespace {
 TFileDialogFunction GFileFunction;
 
 QStringList RunStandardFileDialog(const TFileDialogRequest &ARequest)
@@ -194,8 +185,7 @@ QStringList RunStandardFileDialog(const TFileDialogRequest &ARequest)
     else
         dialog.setFileMode(ARequest.MultiSelect ? QFileDialog::ExistingFiles
                                                 : QFileDialog::ExistingFile);
-    if (!ARequest.Filters.isEmpty())
-    {
+    if (!ARequest.Filters.isEmpty()) {
         dialog.setNameFilters(ARequest.Filters);
         const int index = ARequest.FilterIndex - 1;
         if (index >= 0 && index < ARequest.Filters.size())
@@ -230,13 +220,12 @@ QStringList ShowFileDialog(const TFileDialogRequest &ARequest)
 
 bool IsScreenless()
 {
-    return !qobject_cast<QApplication *>(QCoreApplication::instance())
-        || QGuiApplication::screens().isEmpty();
+    return !qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+           QGuiApplication::screens().isEmpty();
 }
 } // namespace qel
 
-namespace
-{
+namespace {
 void ShowOk(const QString &AMessage, TMsgDlgType AType)
 {
     TDialogServiceHelper::MessageDialogSync(AMessage, AType, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);

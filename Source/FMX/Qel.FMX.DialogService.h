@@ -8,8 +8,7 @@
 
 #include "Qel.UITypes.h"
 
-namespace qel
-{
+namespace qel {
 // Every modal message box of the program goes through this one function, so tests (and CI)
 // replace it and never wait on a box.
 struct TDialogRequest;

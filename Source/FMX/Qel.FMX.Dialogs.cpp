@@ -18,8 +18,7 @@
 #include "Qel.FMX.Objects.h"
 #include "Qel.PathIcons.h"
 
-namespace
-{
+namespace {
 constexpr int PanelWidth = 500;
 constexpr int PanelHeight = 313;
 constexpr int PanelPadding = 24;
@@ -44,11 +43,10 @@ QWidget *OwnerWindow(QWidget *AOwner)
         return AOwner->window();
     if (QWidget *active = QApplication::activeWindow())
         return active;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-    {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Tool
-            && !qobject_cast<QDialog *>(widget))
+        if (widget->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Tool &&
+            !qobject_cast<QDialog *>(widget))
             return widget;
     }
     return nullptr;
@@ -65,8 +63,7 @@ TMessageDialogParams ParamsOf(const qel::TDialogRequest &ARequest)
 TModalResult StyledDialog(const qel::TDialogRequest &ARequest)
 {
     // Nobody can press a button without a screen: the default button answers.
-    if (qel::IsScreenless())
-    {
+    if (qel::IsScreenless()) {
         std::fprintf(stderr, "%s\n", ARequest.Message.toUtf8().constData());
         return qel::ModalResultOf(ARequest.DefaultButton);
     }
@@ -133,12 +130,10 @@ TShadedOverlayDialog::TShadedOverlayDialog(QWidget *AParent, const QString &ANam
 
 void TShadedOverlayDialog::PlaceOverOwner()
 {
-    if (FOwner)
-    {
+    if (FOwner) {
         setGeometry(FOwner->geometry());
         FBackdrop = FOwner->isVisible() ? FOwner->grab() : QPixmap();
-    }
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     RectBack->setGeometry(rect());
 }
@@ -252,8 +247,7 @@ void TAppDialogMessage::Setup(const QString &AMessage, const TMessageDialogParam
     ensurePolished();
     const TModalResult defaultResult = qel::ModalResultOf(AParams.FDefaultButton);
     for (QPushButton *button : FItems)
-        if (button->property("modalResult").toInt() == defaultResult)
-        {
+        if (button->property("modalResult").toInt() == defaultResult) {
             button->setDefault(true);
             button->setFocus();
             break;
@@ -269,12 +263,11 @@ void TAppDialogMessage::CreateButtons(const std::vector<TMsgDlgBtnEx> &AButtons)
     FUpdatingFooter = true;
     auto *footerLayout = qobject_cast<QHBoxLayout *>(lFooter->layout());
     const QString positiveStyle = qel::PositiveButtonStyle();
-    for (std::size_t i = 0; i < AButtons.size(); ++i)
-    {
+    for (std::size_t i = 0; i < AButtons.size(); ++i) {
         const TMsgDlgBtnEx &item = AButtons[i];
-        auto *button = new QPushButton(item.Caption.isEmpty() ? qel::StandardButtonCaption(item.DlgBtn)
-                                                              : item.Caption,
-                                       lFooter);
+        auto *button = new QPushButton(
+            item.Caption.isEmpty() ? qel::StandardButtonCaption(item.DlgBtn) : item.Caption,
+            lFooter);
         const TModalResult result = qel::ModalResultOf(item.DlgBtn);
         button->setProperty("modalResult", result);
         button->setAutoDefault(false);
@@ -310,21 +303,20 @@ void TAppDialogMessage::FitSize()
     for (QPushButton *button : FItems)
         needed += button->width() + ButtonMargin;
     int panelWidth = pnlContent->width();
-    if (panelWidth < needed)
-    {
+    if (panelWidth < needed) {
         const QScreen *screen = Owner() ? Owner()->screen() : QGuiApplication::primaryScreen();
         const int screenWidth = screen ? screen->geometry().width() : needed;
         panelWidth = std::min(needed, screenWidth);
     }
     const int clientWidth = panelWidth - 2 * PanelPadding;
-    const int messageWidth = clientWidth - (LayoutIconArea->isVisibleTo(this) ? DialogIconSize + IconGap : 0);
+    const int messageWidth =
+        clientWidth - (LayoutIconArea->isVisibleTo(this) ? DialogIconSize + IconGap : 0);
     txtMessage->ensurePolished();
     const int messageHeight = txtMessage->text().isEmpty()
                                   ? 0
                                   : std::min(txtMessage->heightForWidth(messageWidth), 10000);
     const int captionHeight = lCaption->isVisibleTo(this) ? RowHeight + RowGap : 0;
-    const int panelHeight =
-        messageHeight + RowHeight + captionHeight + 2 * PanelPadding + RowGap;
+    const int panelHeight = messageHeight + RowHeight + captionHeight + 2 * PanelPadding + RowGap;
     pnlContent->resize(panelWidth, panelHeight);
     pnlContent->layout()->activate();
     // A single line of text lines up with the icon's middle.
@@ -351,8 +343,7 @@ bool ConfirmYesNo(const QString &AMessage, const QString &ACaption)
     return IsPositive(ShowMessageDialog(AMessage, qel::ConfirmYesNoParams(ACaption)));
 }
 
-namespace qel
-{
+namespace qel {
 TMessageDialogParams ConfirmYesNoParams(const QString &ACaption)
 {
     return TMessageDialogParams::Create(TMsgDlgType::mtConfirmation)
@@ -363,8 +354,7 @@ TMessageDialogParams ConfirmYesNoParams(const QString &ACaption)
 
 QString StandardButtonCaption(TMsgDlgBtn AButton)
 {
-    switch (AButton)
-    {
+    switch (AButton) {
     case TMsgDlgBtn::mbYes:
         return TrDialog("Yes");
     case TMsgDlgBtn::mbNo:
@@ -395,8 +385,7 @@ QString StandardButtonCaption(TMsgDlgBtn AButton)
 
 QColor MessageKindColor(TMsgDlgType AKind)
 {
-    switch (AKind)
-    {
+    switch (AKind) {
     case TMsgDlgType::mtWarning:
         return QColor(0xE8, 0x9A, 0x0C);
     case TMsgDlgType::mtError:
@@ -412,8 +401,7 @@ QColor MessageKindColor(TMsgDlgType AKind)
 
 QString MessageKindIconStyle(TMsgDlgType AKind)
 {
-    switch (AKind)
-    {
+    switch (AKind) {
     case TMsgDlgType::mtWarning:
         return QStringLiteral("notification.icon.warning");
     case TMsgDlgType::mtError:
@@ -435,19 +423,17 @@ void ApplyMessageKindIcon(TQelStyledControl *AIcon, TMsgDlgType AKind)
     const QString style = MessageKindIconStyle(AKind);
     AIcon->SetStyleLookup(style);
     auto *path = AIcon->findChild<TPath *>(QStringLiteral("ImgPath"), Qt::FindDirectChildrenOnly);
-    if (style.isEmpty())
-    {
+    if (style.isEmpty()) {
         delete path;
         return;
     }
-    if (!path)
-    {
+    if (!path) {
         path = new TPath(AIcon, QStringLiteral("ImgPath"));
         path->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     const char *icon = AKind == TMsgDlgType::mtWarning        ? "PATH_NOTIFY_WARNING"
-                     : AKind == TMsgDlgType::mtError          ? "PATH_NOTIFY_ERROR"
-                     : AKind == TMsgDlgType::mtConfirmation   ? "PATH_NOTIFY_SUCCESS"
+                       : AKind == TMsgDlgType::mtError        ? "PATH_NOTIFY_ERROR"
+                       : AKind == TMsgDlgType::mtConfirmation ? "PATH_NOTIFY_SUCCESS"
                                                               : "PATH_ABOUT";
     path->SetData(TPathIcons::Instance().GetPathData(QString::fromLatin1(icon)));
     path->SetFill(MessageKindColor(AKind));

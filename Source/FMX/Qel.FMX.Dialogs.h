@@ -14,8 +14,7 @@
 
 class QLabel;
 class QPushButton;
-namespace qel
-{
+namespace qel {
 class TRectangle;
 }
 
@@ -116,8 +115,7 @@ TModalResult ShowMessageDialog(const QString &AMessage, const TMessageDialogPara
 // Yes and No with No as the default; true for Yes.
 bool ConfirmYesNo(const QString &AMessage, const QString &ACaption);
 
-namespace qel
-{
+namespace qel {
 // The parameters ConfirmYesNo shows.
 TMessageDialogParams ConfirmYesNoParams(const QString &ACaption);
 // The platform's standard caption of a button kind.

@@ -12,8 +12,7 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 
-namespace
-{
+namespace {
 const char *const PresentationProperty = "qelEditPresentation";
 
 QString Folded(const QString &AText)
@@ -59,8 +58,8 @@ void TStyledAutocompleteEdit::SetModelData(const QString &AName, const QVariant 
 {
     if (AName == QLatin1String("lookup_list"))
         FLookupValues = AValue.toStringList();
-    else if (AName == QLatin1String("on_select_item")
-             && AValue.metaType() == QMetaType::fromType<qel::TNotifyEvent>())
+    else if (AName == QLatin1String("on_select_item") &&
+             AValue.metaType() == QMetaType::fromType<qel::TNotifyEvent>())
         FOnSelectItem = AValue.value<qel::TNotifyEvent>();
 }
 
@@ -83,21 +82,19 @@ void TStyledAutocompleteEdit::ShowMatches(const QString &AText)
     for (const QString &value : std::as_const(FLookupValues))
         if (Folded(value).startsWith(folded))
             matches.append(value);
-    if (matches.isEmpty())
-    {
+    if (matches.isEmpty()) {
         ClosePopup();
         return;
     }
     FList->clear();
-    for (const QString &value : std::as_const(matches))
-    {
+    for (const QString &value : std::as_const(matches)) {
         auto *item = new QListWidgetItem(value, FList);
         item->setSizeHint(QSize(0, ItemHeight));
     }
     const int rows = std::min(FDropDownCount, FList->count());
     const QMargins content = FList->contentsMargins();
-    const int height = FList->frameWidth() * 2 + ItemHeight * rows + content.top()
-                       + content.bottom() + 4;
+    const int height =
+        FList->frameWidth() * 2 + ItemHeight * rows + content.top() + content.bottom() + 4;
     FPopup->resize(FEdit->width(), height);
     if (AText.isEmpty())
         FList->setCurrentRow(-1);
@@ -133,8 +130,7 @@ void TStyledAutocompleteEdit::TakeItem(QListWidgetItem *AItem)
 bool TStyledAutocompleteEdit::EditKeyPress(QKeyEvent *AEvent)
 {
     const bool open = IsPopupOpen();
-    if (AEvent->key() == Qt::Key_Space && AEvent->modifiers() == Qt::ControlModifier)
-    {
+    if (AEvent->key() == Qt::Key_Space && AEvent->modifiers() == Qt::ControlModifier) {
         if (!open)
             ShowMatches(FEdit->text());
         return true;
@@ -143,8 +139,7 @@ bool TStyledAutocompleteEdit::EditKeyPress(QKeyEvent *AEvent)
         return false;
     const int row = FList->currentRow();
     const int last = FList->count() - 1;
-    switch (AEvent->key())
-    {
+    switch (AEvent->key()) {
     case Qt::Key_Escape:
         ClosePopup();
         return true;
@@ -173,12 +168,10 @@ bool TStyledAutocompleteEdit::eventFilter(QObject *AWatched, QEvent *AEvent)
     // The filter sits on the parent edit. While the edit is being destroyed it is no QLineEdit
     // any more, so it is compared as a QObject and then left alone.
     if (AWatched == parent() && qobject_cast<QLineEdit *>(AWatched))
-        switch (AEvent->type())
-        {
+        switch (AEvent->type()) {
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(AEvent);
-            if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier)
-            {
+            if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
                 // The edit takes the key first; a Backspace that empties it closes the list.
                 FBackspacing = true;
                 static_cast<QObject *>(FEdit.data())->event(AEvent);
@@ -207,8 +200,7 @@ bool TStyledAutocompleteEdit::eventFilter(QObject *AWatched, QEvent *AEvent)
     return QObject::eventFilter(AWatched, AEvent);
 }
 
-namespace qel
-{
+namespace qel {
 QObject *SetEditPresentation(QLineEdit *AEdit, const QString &APresentationName)
 {
     if (!AEdit)
@@ -221,10 +213,11 @@ QObject *SetEditPresentation(QLineEdit *AEdit, const QString &APresentationName)
 
 void RegisterEditStyleClasses()
 {
-    TClassRegistry::Instance().Register(AutocompleteEditStyleName(), [](QObject *AParent) -> QObject * {
-        auto *edit = qobject_cast<QLineEdit *>(AParent);
-        return edit ? new TStyledAutocompleteEdit(edit) : nullptr;
-    });
+    TClassRegistry::Instance().Register(
+        AutocompleteEditStyleName(), [](QObject *AParent) -> QObject * {
+            auto *edit = qobject_cast<QLineEdit *>(AParent);
+            return edit ? new TStyledAutocompleteEdit(edit) : nullptr;
+        });
 }
 
 void UnregisterEditStyleClasses()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
-#include <QLineEdit>
 
 #include "Qel.FMX.StdCtrls.h"
 
@@ -58,10 +58,12 @@ private:
     qel::TNotifyEvent FOnSelectItem;
 };
 
-namespace qel
-{
+namespace qel {
 // The presentation name an edit names to get the autocomplete presentation.
-inline QString AutocompleteEditStyleName() { return QStringLiteral("AutocompleteEditStyle"); }
+inline QString AutocompleteEditStyleName()
+{
+    return QStringLiteral("AutocompleteEditStyle");
+}
 // Gives the edit the presentation registered under that name; nothing for an unknown name.
 QObject *SetEditPresentation(QLineEdit *AEdit, const QString &APresentationName);
 // Registers the presentation under its name (start-up) and withdraws it (shut-down).

@@ -15,8 +15,7 @@ TCommonDialogEditButton::TCommonDialogEditButton(QLineEdit *AEdit)
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QToolButton::clicked, this, [this] { Execute(); });
-    if (FEdit)
-    {
+    if (FEdit) {
         FEdit->installEventFilter(this);
         Place();
     }
@@ -53,8 +52,7 @@ TOpenDialogEditButton::TOpenDialogEditButton(QLineEdit *AEdit) : TCommonDialogEd
 
 bool TOpenDialogEditButton::Execute()
 {
-    if (FEdit)
-    {
+    if (FEdit) {
         const QString text = FEdit->text();
         FDialog.FileName = QFileInfo(text).fileName();
         const int slash = text.lastIndexOf(QLatin1Char('/'));
@@ -75,8 +73,7 @@ TSaveDialogEditButton::TSaveDialogEditButton(QLineEdit *AEdit) : TOpenDialogEdit
     FDialog.Save = true;
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterEditClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

@@ -54,7 +54,6 @@ public:
     explicit TSaveDialogEditButton(QLineEdit *AEdit = nullptr);
 };
 
-namespace qel
-{
+namespace qel {
 void RegisterEditClasses();
 } // namespace qel

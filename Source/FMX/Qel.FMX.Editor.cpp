@@ -35,8 +35,7 @@ void TQelEditProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
         adapter->SetValue(AData);
 }
 
-namespace
-{
+namespace {
 // expression := term (("+" | "-") term)*; term := factor (("*" | "/") factor)*;
 // factor := ("+" | "-") factor | number.
 class TArithmeticParser
@@ -50,7 +49,8 @@ public:
             return false;
         SkipSpaces();
         if (FPos != FText.size())
-            return Fail(QStringLiteral("unexpected \"%1\" at %2").arg(FText.at(FPos)).arg(FPos + 1));
+            return Fail(
+                QStringLiteral("unexpected \"%1\" at %2").arg(FText.at(FPos)).arg(FPos + 1));
         return true;
     }
     const QString &Error() const { return FError; }
@@ -72,8 +72,7 @@ private:
     bool Take(QChar AChar)
     {
         SkipSpaces();
-        if (FPos < FText.size() && FText.at(FPos) == AChar)
-        {
+        if (FPos < FText.size() && FText.at(FPos) == AChar) {
             ++FPos;
             return true;
         }
@@ -84,22 +83,17 @@ private:
     {
         if (!Term(AResult))
             return false;
-        for (;;)
-        {
+        for (;;) {
             double right = 0;
-            if (Take(QLatin1Char('+')))
-            {
+            if (Take(QLatin1Char('+'))) {
                 if (!Term(right))
                     return false;
                 AResult += right;
-            }
-            else if (Take(QLatin1Char('-')))
-            {
+            } else if (Take(QLatin1Char('-'))) {
                 if (!Term(right))
                     return false;
                 AResult -= right;
-            }
-            else
+            } else
                 return true;
         }
     }
@@ -108,32 +102,26 @@ private:
     {
         if (!Factor(AResult))
             return false;
-        for (;;)
-        {
+        for (;;) {
             double right = 0;
-            if (Take(QLatin1Char('*')))
-            {
+            if (Take(QLatin1Char('*'))) {
                 if (!Factor(right))
                     return false;
                 AResult *= right;
-            }
-            else if (Take(QLatin1Char('/')))
-            {
+            } else if (Take(QLatin1Char('/'))) {
                 if (!Factor(right))
                     return false;
                 if (right == 0)
                     return Fail(QStringLiteral("division by zero"));
                 AResult /= right;
-            }
-            else
+            } else
                 return true;
         }
     }
 
     bool Factor(double &AResult)
     {
-        if (Take(QLatin1Char('-')))
-        {
+        if (Take(QLatin1Char('-'))) {
             if (!Factor(AResult))
                 return false;
             AResult = -AResult;
@@ -143,13 +131,15 @@ private:
             return Factor(AResult);
         SkipSpaces();
         const qsizetype start = FPos;
-        while (FPos < FText.size() && (FText.at(FPos).isDigit() || FText.at(FPos) == QLatin1Char('.')))
+        while (FPos < FText.size() &&
+               (FText.at(FPos).isDigit() || FText.at(FPos) == QLatin1Char('.')))
             ++FPos;
         if (FPos == start)
             return Fail(QStringLiteral("number expected at %1").arg(FPos + 1));
         bool ok = false;
         AResult = FText.mid(start, FPos - start).toDouble(&ok);
-        return ok ? true : Fail(QStringLiteral("bad number \"%1\"").arg(FText.mid(start, FPos - start)));
+        return ok ? true
+                  : Fail(QStringLiteral("bad number \"%1\"").arg(FText.mid(start, FPos - start)));
     }
 
     QString FText;
@@ -158,16 +148,15 @@ private:
 };
 } // namespace
 
-namespace qel
-{
+namespace qel {
 bool EvaluateArithmetic(const QString &AText, double &AResult, QString *AError)
 {
     TArithmeticParser parser(AText);
     double result = 0;
-    if (!parser.Parse(result) || !std::isfinite(result))
-    {
+    if (!parser.Parse(result) || !std::isfinite(result)) {
         if (AError)
-            *AError = parser.Error().isEmpty() ? QStringLiteral("no finite result") : parser.Error();
+            *AError =
+                parser.Error().isEmpty() ? QStringLiteral("no finite result") : parser.Error();
         return false;
     }
     AResult = result;

@@ -25,8 +25,7 @@ public:
     virtual void SetEditorData(QWidget *AEditor, const QVariant &AData);
 };
 
-namespace qel
-{
+namespace qel {
 // Numbers and + - * / with the usual precedence, "." as the decimal point. False, with a
 // message in AError, when the text is no complete expression (or divides by zero).
 bool EvaluateArithmetic(const QString &AText, double &AResult, QString *AError = nullptr);

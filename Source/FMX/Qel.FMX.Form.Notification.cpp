@@ -17,8 +17,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Notification.h"
 
-namespace
-{
+namespace {
 constexpr int Padding = 4;
 constexpr int NotificationTextLeft = 62;
 constexpr int TextTop = 32;
@@ -31,8 +30,7 @@ constexpr int NotificationIconSize = 32;
 constexpr int DefaultShowTimeout = 10000;
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TArc::TArc(QWidget *AParent, const QString &AName) : QWidget(AParent)
 {
     setObjectName(AName);
@@ -62,15 +60,15 @@ void TArc::paintEvent(QPaintEvent *)
 
 void TArc::mouseReleaseEvent(QMouseEvent *AEvent)
 {
-    if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint())
-        && FOnClick)
+    if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()) &&
+        FOnClick)
         FOnClick();
 }
 } // namespace qel
 
 TFormNotification::TFormNotification(QWidget *AOwner)
-    : QWidget(AOwner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(AOwner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -109,16 +107,13 @@ TFormNotification::TFormNotification(QWidget *AOwner)
 TFormNotification::~TFormNotification()
 {
     FDestroying = true;
-    try
-    {
+    try {
         FStopShowTimer.stop();
         if (FMoveAnimation)
             FMoveAnimation->stop();
         if (FCountDownAnimation)
             FCountDownAnimation->stop();
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         qel::HLog(QStringLiteral("TFormNotification"), QStringLiteral("Destroy"),
                   QString::fromUtf8(E.what()));
     }
@@ -181,9 +176,11 @@ void TFormNotification::LayoutParts()
     FCloseButton->setGeometry((buttonsWidth - CloseSize) / 2, (RingSize - CloseSize) / 2, CloseSize,
                               CloseSize);
     FButtons->raise();
-    FTitleText->setGeometry(NotificationTextLeft, 8, std::max(0, FButtons->x() - NotificationTextLeft - 4), 20);
+    FTitleText->setGeometry(NotificationTextLeft, 8,
+                            std::max(0, FButtons->x() - NotificationTextLeft - 4), 20);
     lText->setGeometry(client.adjusted(NotificationTextLeft, TextTop, -TextRight, -TextBottom));
-    lbText->setGeometry(lText->x(), lText->y(), lText->width(), lbText->heightForWidth(lText->width()));
+    lbText->setGeometry(lText->x(), lText->y(), lText->width(),
+                        lbText->heightForWidth(lText->width()));
     lbText->raise();
 }
 
@@ -293,8 +290,7 @@ void TFormNotification::NewPosition(int ALeft, int ATop, bool AAnimate)
     if (FMoveAnimation)
         FMoveAnimation->stop();
     const QRect target(ALeft, ATop, width(), height());
-    if (!AAnimate)
-    {
+    if (!AAnimate) {
         SystemResize(target);
         return;
     }
@@ -319,8 +315,7 @@ void TFormNotification::showEvent(QShowEvent *AEvent)
 
 void TFormNotification::closeEvent(QCloseEvent *AEvent)
 {
-    if (!FCloseAllowed && !FDestroying && !QCoreApplication::closingDown())
-    {
+    if (!FCloseAllowed && !FDestroying && !QCoreApplication::closingDown()) {
         AEvent->ignore();
         return;
     }
@@ -342,34 +337,29 @@ void TFormNotification::resizeEvent(QResizeEvent *AEvent)
 bool TFormNotification::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     const auto type = AEvent->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
-        && type != QEvent::MouseMove)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseMove)
         return QWidget::eventFilter(AWatched, AEvent);
     auto *mouse = static_cast<QMouseEvent *>(AEvent);
-    if (AWatched == lText || AWatched == lbText)
-    {
+    if (AWatched == lText || AWatched == lbText) {
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             FTextPressed = qobject_cast<QWidget *>(AWatched);
-        else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
-                 && FTextPressed == AWatched)
-        {
+        else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+                 FTextPressed == AWatched) {
             FTextPressed = nullptr;
             if (FOnUserClick)
                 FOnUserClick(this);
         }
         return true;
     }
-    if (AWatched == FHeader || AWatched == FTitleText || AWatched == FIcon)
-    {
+    if (AWatched == FHeader || AWatched == FTitleText || AWatched == FIcon) {
         const QPoint global = mouse->globalPosition().toPoint();
-        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
-        {
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             // The user takes the toast out of the stack and drags it.
             SetIsUserMovedOrResized(true);
             FDragging = true;
             FDragOffset = global - pos();
-        }
-        else if (type == QEvent::MouseMove && FDragging)
+        } else if (type == QEvent::MouseMove && FDragging)
             move(global - FDragOffset);
         else if (type == QEvent::MouseButtonRelease)
             FDragging = false;

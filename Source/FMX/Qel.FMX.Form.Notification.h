@@ -16,8 +16,7 @@ class QPropertyAnimation;
 class QPushButton;
 class TQelNotification;
 class TQelStyledControl;
-namespace qel
-{
+namespace qel {
 class TRectangle;
 
 // A ring drawn from twelve o'clock clockwise over EndAngle degrees (the toast's countdown).

@@ -8,8 +8,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Objects.h"
 
-namespace
-{
+namespace {
 std::shared_ptr<IFMXWindowBorderService> GService;
 
 // The frame the window system draws round the window's client area.
@@ -56,8 +55,8 @@ void TQelWindowBorderWin::ApplyStyle()
     QWidget *link = nullptr;
     if (FindStyleControl(FForm, QStringLiteral("windowborderstyle"), link))
         FStyleLink = link;
-    FGlyph = qobject_cast<qel::TGlyph *>(
-        qel::FindStylePart(FStyleLink ? FStyleLink.data() : FForm.data(), QStringLiteral("glyphstyle")));
+    FGlyph = qobject_cast<qel::TGlyph *>(qel::FindStylePart(
+        FStyleLink ? FStyleLink.data() : FForm.data(), QStringLiteral("glyphstyle")));
     Resized();
 }
 
@@ -80,8 +79,7 @@ QMargins TQelWindowBorderWin::FramePadding(const QMargins &AFrame)
 
 bool TQelWindowBorderWin::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FForm)
-    {
+    if (AWatched == FForm) {
         if (AEvent->type() == QEvent::Resize)
             Resized();
         else if (AEvent->type() == QEvent::StyleChange || AEvent->type() == QEvent::Polish)
@@ -96,8 +94,7 @@ void TQelWindowBorderWin::Resized()
         FStyleLink->setContentsMargins(FramePadding(SystemFrame(FForm)));
 }
 
-namespace qel
-{
+namespace qel {
 void InstallWindowBorderService()
 {
     GService = std::make_shared<TQelFMXWindowBorderService>();

@@ -8,8 +8,7 @@
 #include <QUuid>
 #include <QWidget>
 
-namespace qel
-{
+namespace qel {
 class TGlyph;
 class TImageList;
 } // namespace qel
@@ -71,8 +70,7 @@ private:
     bool FStyleApplied = false;
 };
 
-namespace qel
-{
+namespace qel {
 // Puts the program's window-border service in place (start-up) and takes it away again.
 void InstallWindowBorderService();
 void UninstallWindowBorderService();

@@ -8,8 +8,7 @@
 
 #include "Qel.ProgramSettings.h"
 
-namespace
-{
+namespace {
 // Main-thread state of the font settings and services.
 QString GFamily;
 float GSize = 0;
@@ -64,24 +63,22 @@ std::unique_ptr<QImage> LoadThumbnailBitmap(const QString &AFileName, const QSiz
     reader.setAutoTransform(true);
     const QSize fit = ASize.toSize();
     QSize source = reader.size();
-    if (AUseEmbedded && source.isValid() && fit.isValid() && !fit.isEmpty()
-        && reader.supportsOption(QImageIOHandler::ScaledSize))
-    {
+    if (AUseEmbedded && source.isValid() && fit.isValid() && !fit.isEmpty() &&
+        reader.supportsOption(QImageIOHandler::ScaledSize)) {
         reader.setScaledSize(source.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
     auto image = std::make_unique<QImage>();
     if (!reader.read(image.get()) || image->isNull())
         throw EBitmapLoadingFailed(QStringLiteral("Loading bitmap failed (%1): %2")
                                        .arg(info.fileName(), reader.errorString()));
-    if (fit.isValid() && !fit.isEmpty() && image->size() != image->size().scaled(fit, Qt::KeepAspectRatio))
+    if (fit.isValid() && !fit.isEmpty() &&
+        image->size() != image->size().scaled(fit, Qt::KeepAspectRatio))
         *image = image->scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
-namespace qel
-{
-TPlatformFontService::TPlatformFontService()
-    : FFont(qGuiApp ? QGuiApplication::font() : QFont())
+namespace qel {
+TPlatformFontService::TPlatformFontService() : FFont(qGuiApp ? QGuiApplication::font() : QFont())
 {
     FFamily = FFont.family();
     if (FFont.pixelSize() > 0)

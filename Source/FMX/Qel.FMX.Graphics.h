@@ -49,8 +49,7 @@ QEL_DECLARE_EXCEPTION(EBitmapLoadingFailed, EQelException);
 std::unique_ptr<QImage> LoadThumbnailBitmap(const QString &AFileName, const QSizeF &ASize,
                                             bool AUseEmbedded);
 
-namespace qel
-{
+namespace qel {
 // The framework's own font service: the application font as it was when it was made.
 class TPlatformFontService final : public IFMXSystemFontService
 {

@@ -199,8 +199,7 @@ void TGridHeader::paintSection(QPainter *APainter, const QRect &ARect, int ALogi
     QHeaderView::paintSection(APainter, itemRect, ALogicalIndex);
     FCaptionHidden = -1;
     APainter->restore();
-    if (besideMenu)
-    {
+    if (besideMenu) {
         QStyleOptionHeader option;
         initStyleOption(&option);
         initStyleOptionForIndex(&option, ALogicalIndex);

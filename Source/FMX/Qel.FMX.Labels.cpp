@@ -10,8 +10,7 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.Nullable.h"
 
-namespace
-{
+namespace {
 enum class TTagKind
 {
     Unknown,
@@ -61,8 +60,8 @@ bool IsNameChar(QChar AChar)
 
 bool IsBlank(QChar AChar)
 {
-    return AChar == QLatin1Char(' ') || AChar == QLatin1Char('\t') || AChar == QLatin1Char('\r')
-        || AChar == QLatin1Char('\n');
+    return AChar == QLatin1Char(' ') || AChar == QLatin1Char('\t') || AChar == QLatin1Char('\r') ||
+           AChar == QLatin1Char('\n');
 }
 
 QTextCharFormat StyleFormat(const TStyleSet &AStyles)
@@ -105,8 +104,7 @@ TParsed ParseMarkup(const QString &AText, const QColor &ALinkColor,
     QList<QTextLayout::FormatRange> closed; // in closing order
     TStyleSet current;
     int from = 0;
-    while (true)
-    {
+    while (true) {
         const int lt = int(s.indexOf(QLatin1Char('<'), from));
         if (lt < 0)
             break;
@@ -128,30 +126,26 @@ TParsed ParseMarkup(const QString &AText, const QColor &ALinkColor,
         QString colorText;
         bool hasColor = false;
         bool wellFormed = true;
-        while (!isEnd && i < len && s.at(i) != QLatin1Char('>'))
-        {
+        while (!isEnd && i < len && s.at(i) != QLatin1Char('>')) {
             const int attrStart = i;
             while (i < len && IsNameChar(s.at(i)))
                 ++i;
             const QString attr = s.mid(attrStart, i - attrStart).toLower();
             while (i < len && IsBlank(s.at(i)))
                 ++i;
-            if (attr.isEmpty() || i >= len || s.at(i) != QLatin1Char('='))
-            {
+            if (attr.isEmpty() || i >= len || s.at(i) != QLatin1Char('=')) {
                 wellFormed = false;
                 break;
             }
             ++i;
             while (i < len && IsBlank(s.at(i)))
                 ++i;
-            if (i >= len || s.at(i) != QLatin1Char('"'))
-            {
+            if (i >= len || s.at(i) != QLatin1Char('"')) {
                 wellFormed = false;
                 break;
             }
             const int close = int(s.indexOf(QLatin1Char('"'), i + 1));
-            if (close < 0)
-            {
+            if (close < 0) {
                 wellFormed = false;
                 break;
             }
@@ -169,27 +163,23 @@ TParsed ParseMarkup(const QString &AText, const QColor &ALinkColor,
         s.remove(lt, i - lt + 1);
         from = lt;
 
-        if (!isEnd)
-        {
+        if (!isEnd) {
             TTag tag;
             tag.Kind = kind;
             tag.Position = lt;
-            switch (kind)
-            {
+            switch (kind) {
             case TTagKind::Bold:
             case TTagKind::Italic:
             case TTagKind::Underline:
-                (kind == TTagKind::Bold ? current.Bold
+                (kind == TTagKind::Bold     ? current.Bold
                  : kind == TTagKind::Italic ? current.Italic
                                             : current.Underline) = true;
                 tag.Format = StyleFormat(current);
                 tag.HasFormat = true;
                 break;
-            case TTagKind::Font:
-            {
+            case TTagKind::Font: {
                 QColor color;
-                if (hasColor && ReadColor(colorText, color))
-                {
+                if (hasColor && ReadColor(colorText, color)) {
                     // Only the colour: the styles of the enclosing spans stay.
                     tag.Format.setForeground(color);
                     tag.HasFormat = true;
@@ -197,8 +187,7 @@ TParsed ParseMarkup(const QString &AText, const QColor &ALinkColor,
                 break;
             }
             case TTagKind::Link:
-                if (hasHref)
-                {
+                if (hasHref) {
                     TStyleSet styles = current;
                     styles.Bold = styles.Bold || ALinkStyle.Bold;
                     styles.Italic = styles.Italic || ALinkStyle.Italic;
@@ -326,8 +315,7 @@ qreal TCustomFormatLabel::DoLayout(QTextLayout &ALayout, qreal AWidth) const
     const qreal width = AWidth >= 0 ? AWidth : qreal(1 << 20);
     qreal height = 0;
     ALayout.beginLayout();
-    while (true)
-    {
+    while (true) {
         QTextLine line = ALayout.createLine();
         if (!line.isValid())
             break;
@@ -373,8 +361,8 @@ QSize TCustomFormatLabel::sizeHint() const
         width = std::max(width, layout.lineAt(i).naturalTextWidth());
     const QMargins m = contentsMargins();
     return QSize(int(std::ceil(width)) + m.left() + m.right() + 2 * margin(),
-                 int(std::ceil(std::max(height, qreal(fontMetrics().height())))) + m.top()
-                     + m.bottom() + 2 * margin());
+                 int(std::ceil(std::max(height, qreal(fontMetrics().height())))) + m.top() +
+                     m.bottom() + 2 * margin());
 }
 
 QSize TCustomFormatLabel::minimumSizeHint() const
@@ -396,23 +384,23 @@ int TCustomFormatLabel::heightForWidth(int AWidth) const
     const QMargins m = contentsMargins();
     QTextLayout layout(FLayout.text(), font());
     layout.setFormats(FLayout.formats());
-    const qreal height = DoLayout(layout, std::max(0, AWidth - m.left() - m.right() - 2 * margin()));
-    return int(std::ceil(std::max(height, qreal(fontMetrics().height())))) + m.top() + m.bottom()
-         + 2 * margin();
+    const qreal height =
+        DoLayout(layout, std::max(0, AWidth - m.left() - m.right() - 2 * margin()));
+    return int(std::ceil(std::max(height, qreal(fontMetrics().height())))) + m.top() + m.bottom() +
+           2 * margin();
 }
 
 void TCustomFormatLabel::paintEvent(QPaintEvent *)
 {
     const QRectF rect = TextRect();
-    if (FLayoutWidth != rect.width())
-    {
+    if (FLayoutWidth != rect.width()) {
         DoLayout(FLayout, rect.width());
         FLayoutWidth = rect.width();
     }
     const qreal top = TextTop(FLayout, rect);
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     FLayout.draw(&painter, QPointF(rect.left(), top));
 }
 
@@ -427,8 +415,7 @@ const TCustomFormatLabel::TLink *TCustomFormatLabel::LinkAt(const QPoint &APoint
     const qreal top = TextTop(layout, rect);
     const qreal x = std::max(qreal(0), APoint.x() - rect.left());
     const qreal y = APoint.y() - top;
-    for (int i = 0; i < layout.lineCount(); ++i)
-    {
+    for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         if (y < line.y() || y >= line.y() + line.height())
             continue;
@@ -464,8 +451,7 @@ void TCustomFormatLabel::mousePressEvent(QMouseEvent *AEvent)
 void TCustomFormatLabel::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     const TLink *link = LinkAt(AEvent->position().toPoint());
-    if (link && AEvent->button() == Qt::LeftButton && FOnLinkClick)
-    {
+    if (link && AEvent->button() == Qt::LeftButton && FOnLinkClick) {
         const QString href = link->HRef; // the handler may change the text
         FOnLinkClick(this, href);
     }
@@ -490,8 +476,7 @@ TInfoHint::TInfoHint(QWidget *AParent) : TCustomFormatLabel(AParent)
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterLabelClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

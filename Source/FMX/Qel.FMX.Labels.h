@@ -117,8 +117,7 @@ public:
     explicit TInfoHint(QWidget *AParent = nullptr);
 };
 
-namespace qel
-{
+namespace qel {
 // Registers TCustomFormatLabel, TFormatLabel and TInfoHint for creation by name.
 void RegisterLabelClasses();
 } // namespace qel

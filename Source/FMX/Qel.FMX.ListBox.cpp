@@ -11,8 +11,7 @@
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.Logs.h"
 
-namespace
-{
+namespace {
 QString ExceptionText(const std::exception &E)
 {
     const auto *qelE = dynamic_cast<const EQelException *>(&E);
@@ -39,8 +38,7 @@ QVariant TQelComboBox::Data() const
 
 void TQelComboBox::SetData(const QVariant &AValue)
 {
-    if (!AValue.isValid() || AValue.isNull())
-    {
+    if (!AValue.isValid() || AValue.isNull()) {
         setCurrentIndex(-1);
         return;
     }
@@ -49,24 +47,18 @@ void TQelComboBox::SetData(const QVariant &AValue)
 
 void TQelComboBox::showPopup()
 {
-    try
-    {
+    try {
         QComboBox::showPopup();
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         Log::d(QStringLiteral("TQelComboBox.DropDown: ") + ExceptionText(e));
     }
 }
 
 void TQelComboBox::mousePressEvent(QMouseEvent *AEvent)
 {
-    try
-    {
+    try {
         QComboBox::mousePressEvent(AEvent);
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         Log::d(QStringLiteral("TQelComboBox.MouseDown: ") + ExceptionText(e));
     }
 }
@@ -74,8 +66,7 @@ void TQelComboBox::mousePressEvent(QMouseEvent *AEvent)
 bool TQelComboBox::PassWheelToScrollBox(QWheelEvent *AEvent)
 {
     for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget())
-        if (auto *scrollBox = qobject_cast<QAbstractScrollArea *>(parent))
-        {
+        if (auto *scrollBox = qobject_cast<QAbstractScrollArea *>(parent)) {
             QWidget *viewport = scrollBox->viewport();
             const QPointF position = viewport->mapFromGlobal(AEvent->globalPosition());
             QWheelEvent copy(position, AEvent->globalPosition(), AEvent->pixelDelta(),
@@ -95,8 +86,7 @@ void TQelComboBox::StepSelection(int AStep)
     const int next = std::clamp(previous + AStep, 0, count() - 1);
     if (next == previous)
         return;
-    if (FEditLink)
-    {
+    if (FEditLink) {
         if (FEditLink->ReadOnly())
             return;
         if (!FEditLink->Edit())
@@ -104,8 +94,7 @@ void TQelComboBox::StepSelection(int AStep)
         setCurrentIndex(next);
         FEditLink->Modified();
         FEditLink->UpdateRecord();
-    }
-    else
+    } else
         setCurrentIndex(next);
     emit UserChanged();
     // A step by the wheel is the merchant choosing an item, as a click in the list is: bind
@@ -116,8 +105,7 @@ void TQelComboBox::StepSelection(int AStep)
 
 void TQelComboBox::wheelEvent(QWheelEvent *AEvent)
 {
-    if (!hasFocus())
-    {
+    if (!hasFocus()) {
         if (!PassWheelToScrollBox(AEvent))
             AEvent->ignore();
         return;
@@ -125,8 +113,7 @@ void TQelComboBox::wheelEvent(QWheelEvent *AEvent)
     bool handled = false;
     if (FOnMouseWheel)
         FOnMouseWheel(AEvent, handled);
-    if (!handled)
-    {
+    if (!handled) {
         const int delta = AEvent->angleDelta().y();
         if (delta < 0)
             StepSelection(1);
@@ -148,8 +135,8 @@ int AddComboBoxItem(QComboBox *AComboBox, const QString &AText, const QString &A
     return index;
 }
 
-QListWidgetItem *AddListBoxItem(QListWidget *AListBox, const QString &AText,
-                                const QString &ADetail, const QString &ATag)
+QListWidgetItem *AddListBoxItem(QListWidget *AListBox, const QString &AText, const QString &ADetail,
+                                const QString &ATag)
 {
     if (!AListBox)
         return nullptr;
@@ -159,8 +146,7 @@ QListWidgetItem *AddListBoxItem(QListWidget *AListBox, const QString &AText,
     return item;
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterListBoxClasses()
 {
     TClassRegistry::Instance().Register<TQelComboBox>(QStringLiteral("TQelComboBox"));

@@ -10,8 +10,7 @@ class QListWidget;
 class QListWidgetItem;
 class QWheelEvent;
 
-namespace qel
-{
+namespace qel {
 class IControlEditLink;
 
 // The item data roles of the item-adding routines.
@@ -63,10 +62,9 @@ private:
 int AddComboBoxItem(QComboBox *AComboBox, const QString &AText, const QString &ADetail,
                     const QString &ATag = QString());
 // Adds an item with that text, detail text and tag string; the list box owns it.
-QListWidgetItem *AddListBoxItem(QListWidget *AListBox, const QString &AText,
-                                const QString &ADetail, const QString &ATag = QString());
+QListWidgetItem *AddListBoxItem(QListWidget *AListBox, const QString &AText, const QString &ADetail,
+                                const QString &ATag = QString());
 
-namespace qel
-{
+namespace qel {
 void RegisterListBoxClasses();
 } // namespace qel

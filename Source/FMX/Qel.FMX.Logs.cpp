@@ -10,16 +10,14 @@ void TQelFMXLoggerService::Log(const QString &AFormat, const QVariantList &AArgs
     ::Log::d(AFormat, AArgs);
 }
 
-namespace
-{
+namespace {
 std::atomic<QtMessageHandler> GPreviousHandler{nullptr};
 std::atomic<bool> GHandlerInstalled{false};
 
 void QtMessageToLog(QtMsgType AType, const QMessageLogContext &AContext, const QString &AMessage)
 {
     std::shared_ptr<IFMXLoggingService> service;
-    if (PlatformServiceSupports(service))
-    {
+    if (PlatformServiceSupports(service)) {
         // Already formatted: passed with no arguments so a "%" in it stays as it is.
         service->Log(AMessage, {});
         return;

@@ -20,8 +20,7 @@ public:
     void Log(const QString &AFormat, const QVariantList &AArgs) override;
 };
 
-namespace qel
-{
+namespace qel {
 // Installs the Qt message handler that hands every Qt message to the platform's logging service
 // found in the platform registry (a message without one goes to the handler that was there
 // before). Idempotent.

@@ -53,7 +53,9 @@ void TQelMenuItem::changeEvent(QEvent *AEvent)
         UpdateIcon();
 }
 
-TQelMenuBar::TQelMenuBar(QWidget *AParent) : QWidget(AParent) {}
+TQelMenuBar::TQelMenuBar(QWidget *AParent) : QWidget(AParent)
+{
+}
 
 TQelMenuBar::~TQelMenuBar()
 {
@@ -125,27 +127,23 @@ void TQelMenuBar::Realign()
     FRealigning = true;
     const QMargins offsets = ContentOffsets();
     qreal placed = 0;
-    for (const auto &item : std::as_const(FItems))
-    {
+    for (const auto &item : std::as_const(FItems)) {
         if (!item || item->isHidden() || qel::IsDestroying(item))
             continue;
         const QMarginsF margins = qel::ControlMargins(item);
         const QSize hint = item->sizeHint().isValid() ? item->sizeHint() : item->size();
-        if (FIsVertical)
-        {
+        if (FIsVertical) {
             const qreal x = margins.left() + offsets.left();
             const qreal y = offsets.top() + margins.top() + placed;
-            const qreal w = width() - margins.left() - margins.right() - offsets.left()
-                            - offsets.right();
+            const qreal w =
+                width() - margins.left() - margins.right() - offsets.left() - offsets.right();
             item->setGeometry(qRound(x), qRound(y), qMax(0, qRound(w)), hint.height());
             placed += hint.height() + margins.top() + margins.bottom();
-        }
-        else
-        {
+        } else {
             const qreal x = offsets.left() + margins.left() + placed;
             const qreal y = margins.top() + offsets.top();
-            const qreal h = height() - margins.top() - margins.bottom() - offsets.top()
-                            - offsets.bottom();
+            const qreal h =
+                height() - margins.top() - margins.bottom() - offsets.top() - offsets.bottom();
             item->setGeometry(qRound(x), qRound(y), hint.width(), qMax(0, qRound(h)));
             placed += hint.width() + margins.left() + margins.right();
         }
@@ -155,9 +153,8 @@ void TQelMenuBar::Realign()
 
 bool TQelMenuBar::event(QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::ChildRemoved || AEvent->type() == QEvent::StyleChange
-        || AEvent->type() == QEvent::Polish)
-    {
+    if (AEvent->type() == QEvent::ChildRemoved || AEvent->type() == QEvent::StyleChange ||
+        AEvent->type() == QEvent::Polish) {
         const bool result = QWidget::event(AEvent);
         Realign();
         return result;
@@ -167,8 +164,7 @@ bool TQelMenuBar::event(QEvent *AEvent)
 
 bool TQelMenuBar::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    switch (AEvent->type())
-    {
+    switch (AEvent->type()) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::LayoutRequest:

@@ -22,8 +22,7 @@ TQelNumberBox::TQelNumberBox(QWidget *AParent)
     });
 }
 
-namespace
-{
+namespace {
 // Marks what runs inside as the merchant's action.
 class TUserAction
 {
@@ -52,8 +51,7 @@ void TQelNumberBox::SetVertIncrement(double AValue)
 
 void TQelNumberBox::keyPressEvent(QKeyEvent *AEvent)
 {
-    switch (AEvent->key())
-    {
+    switch (AEvent->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
@@ -61,8 +59,7 @@ void TQelNumberBox::keyPressEvent(QKeyEvent *AEvent)
         // Not a step: the key goes on to the parent (a grid moves its row).
         AEvent->ignore();
         return;
-    default:
-    {
+    default: {
         TUserAction action(FUserAction);
         QDoubleSpinBox::keyPressEvent(AEvent);
     }
@@ -73,8 +70,7 @@ void TQelNumberBox::wheelEvent(QWheelEvent *AEvent)
 {
     const int delta = AEvent->angleDelta().y();
     // A wheel that reaches the box was taken by no event filter before it.
-    if (!FModel->UseMouseWheel || delta == 0)
-    {
+    if (!FModel->UseMouseWheel || delta == 0) {
         AEvent->ignore();
         return;
     }
@@ -83,8 +79,7 @@ void TQelNumberBox::wheelEvent(QWheelEvent *AEvent)
     AEvent->accept();
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterNumberBoxClasses()
 {
     TClassRegistry::Instance().Register<TQelNumberBox>(QStringLiteral("TQelNumberBox"));

@@ -46,7 +46,6 @@ private:
     bool FUserAction = false;
 };
 
-namespace qel
-{
+namespace qel {
 void RegisterNumberBoxClasses();
 } // namespace qel

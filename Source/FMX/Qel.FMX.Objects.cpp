@@ -5,8 +5,7 @@
 
 #include "Qel.PathIcons.h"
 
-namespace qel
-{
+namespace qel {
 TShape::TShape(QWidget *AParent, const QString &AName) : QWidget(AParent)
 {
     setObjectName(AName);
@@ -42,8 +41,7 @@ void TShape::SetStrokeKind(TStrokeKind AValue)
 
 void TShape::SetStyledFill(const QColor &AValue)
 {
-    if (!FFillKept && FFill != AValue)
-    {
+    if (!FFillKept && FFill != AValue) {
         FFill = AValue;
         update();
     }
@@ -51,8 +49,7 @@ void TShape::SetStyledFill(const QColor &AValue)
 
 void TShape::SetStyledStroke(const QColor &AValue)
 {
-    if (!FStrokeKept && FStroke != AValue)
-    {
+    if (!FStrokeKept && FStroke != AValue) {
         FStroke = AValue;
         update();
     }
@@ -60,8 +57,7 @@ void TShape::SetStyledStroke(const QColor &AValue)
 
 void TShape::SetStyledStrokeKind(TStrokeKind AValue)
 {
-    if (!FStrokeKindKept && FStrokeKind != AValue)
-    {
+    if (!FStrokeKindKept && FStrokeKind != AValue) {
         FStrokeKind = AValue;
         update();
     }
@@ -105,7 +101,9 @@ QPen TShape::StrokePen() const
     return pen;
 }
 
-TRectangle::TRectangle(QWidget *AParent, const QString &AName) : TShape(AParent, AName) {}
+TRectangle::TRectangle(QWidget *AParent, const QString &AName) : TShape(AParent, AName)
+{
+}
 
 void TRectangle::SetXRadius(qreal AValue)
 {
@@ -152,7 +150,9 @@ void TPath::paintEvent(QPaintEvent *)
     DrawPathIcon(painter, QRectF(rect()), FData, Fill());
 }
 
-TImageList::TImageList(QObject *AParent) : QObject(AParent) {}
+TImageList::TImageList(QObject *AParent) : QObject(AParent)
+{
+}
 
 int TImageList::Add(const QString &AName, const QIcon &AIcon)
 {

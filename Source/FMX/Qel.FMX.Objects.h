@@ -11,8 +11,7 @@
 // The framework's shape and image objects that styles are built from. A style part is a child
 // widget with the part's object name ("background", "border", "ImgPath", "glyphstyle");
 // colours and kinds are properties the style sheet can set ("qproperty-Fill: #2e7d32;").
-namespace qel
-{
+namespace qel {
 // A shape: a fill and a stroke. The style sheet sets them through the properties each time the
 // shape is polished (also when it moves to another parent); a value the program set itself
 // (SetFill, SetStroke, SetStrokeKind, or style data) stays and the style's is ignored.

@@ -5,8 +5,7 @@
 
 #include "Qel.Exceptions.h"
 
-namespace
-{
+namespace {
 QMutex GHandlerLock;
 qel::TAppExceptionHandler GHandler;
 
@@ -17,8 +16,7 @@ public:
 };
 } // namespace
 
-namespace qel
-{
+namespace qel {
 void SetAppExceptionHandler(TAppExceptionHandler AHandler)
 {
     QMutexLocker lock(&GHandlerLock);
@@ -34,32 +32,26 @@ bool HandleAppException(QObject *ASender, const std::exception &E)
     }
     if (!handler)
         return false;
-    try
-    {
+    try {
         handler(ASender, E);
-    }
-    catch (...)
-    {
+    } catch (...) {
         // The handler itself must not end the loop.
     }
     return true;
 }
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
 
 bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)
 {
-    try
-    {
+    try {
         return QApplication::notify(AReceiver, AEvent);
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         if (!HandleAppException(AReceiver, e))
             throw;
-    }
-    catch (...)
-    {
+    } catch (...) {
         if (!HandleAppException(AReceiver, EUnknownException()))
             throw;
     }

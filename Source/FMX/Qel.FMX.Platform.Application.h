@@ -5,8 +5,7 @@
 
 #include <QApplication>
 
-namespace qel
-{
+namespace qel {
 // The application-wide exception handler: an exception that leaves an event handler is handed
 // to it with the receiving object as sender, and the message loop goes on.
 using TAppExceptionHandler = std::function<void(QObject *ASender, const std::exception &E)>;

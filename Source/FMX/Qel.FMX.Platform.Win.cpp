@@ -2,8 +2,7 @@
 
 #include <QHash>
 
-namespace
-{
+namespace {
 // The current procedure of each hooked window (main thread).
 QHash<const QWidget *, std::shared_ptr<TQelWndProc::TWndProc>> &Procedures()
 {
@@ -46,8 +45,7 @@ TQelWndProc::~TQelWndProc()
     const auto previous = FOrgWndProc;
     *FNewWndProc = [previous](TWndMessage &AMessage) { CallProc(previous, AMessage); };
     auto &procedures = Procedures();
-    if (FHandle && procedures.value(FHandle.data()) == FNewWndProc)
-    {
+    if (FHandle && procedures.value(FHandle.data()) == FNewWndProc) {
         if (previous)
             procedures.insert(FHandle.data(), previous);
         else

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// A window message (not the broadcast TMessage<T>): its number, its two parameters and the result the procedure gives.
+// A window message (not the broadcast TMessage<T>): its number, its two parameters and the result
+// the procedure gives.
 struct TWndMessage
 {
     quint32 Msg = 0;
@@ -34,7 +35,8 @@ public:
 
     // Sends a message to the window's current procedure and returns its result; a window
     // without a hook answers 0.
-    static qintptr Perform(QWidget *AHandle, quint32 AMsg, qintptr AWParam = 0, qintptr ALParam = 0);
+    static qintptr Perform(QWidget *AHandle, quint32 AMsg, qintptr AWParam = 0,
+                           qintptr ALParam = 0);
 
 private:
     QPointer<QWidget> FHandle;

@@ -9,8 +9,7 @@
 
 #include "Qel.Shell.h"
 
-namespace
-{
+namespace {
 std::mutex GServicesLock;
 TQelServices *GCurrentServices = nullptr;
 
@@ -31,8 +30,7 @@ TQelServices *TPlatformServices::Current()
     if (!QCoreApplication::instance())
         return nullptr;
     std::lock_guard lock(GServicesLock);
-    if (!GCurrentServices)
-    {
+    if (!GCurrentServices) {
         GCurrentServices = new TQelServices();
         qAddPostRoutine(FreeCurrent);
     }
@@ -49,13 +47,10 @@ void PlatformServiceAdd(const QUuid &AServiceGUID, const std::shared_ptr<IInterf
 
 void PlatformServiceRemove(const QUuid &AServiceGUID)
 {
-    try
-    {
+    try {
         if (TQelServices *services = TPlatformServices::Current())
             services->RemoveService(AServiceGUID);
-    }
-    catch (...)
-    {
+    } catch (...) {
         // Removal never fails for the caller.
     }
 }
@@ -70,8 +65,7 @@ void PlatformServiceReplace(const QUuid &AServiceGUID, const std::shared_ptr<IIn
 bool PlatformServiceSwap(const QUuid &AServiceGUID, const std::shared_ptr<IInterface> &AInstance,
                          std::shared_ptr<IInterface> &APrevious)
 {
-    if (!qel::QueryInterface(AServiceGUID, AInstance.get()))
-    {
+    if (!qel::QueryInterface(AServiceGUID, AInstance.get())) {
         APrevious.reset();
         return false;
     }
@@ -85,8 +79,7 @@ bool PlatformServiceSwap(const QUuid &AServiceGUID, const std::shared_ptr<IInter
 bool PlatformServiceSupports(const QUuid &AServiceGUID, std::shared_ptr<IInterface> &AService)
 {
     TQelServices *services = TPlatformServices::Current();
-    if (!services)
-    {
+    if (!services) {
         AService.reset();
         return false;
     }

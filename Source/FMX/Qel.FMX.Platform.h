@@ -39,8 +39,7 @@ template <class I> bool PlatformServiceSupports(std::shared_ptr<I> &AService)
     return AService != nullptr;
 }
 
-namespace qel
-{
+namespace qel {
 // Opens documents, folders and addresses through the desktop services (ShellOpen's handler).
 void InstallDesktopShellOpen();
 } // namespace qel

@@ -14,8 +14,7 @@
 #include "Qel.FMX.Objects.h"
 #include "Qel.PathIcons.h"
 
-namespace
-{
+namespace {
 constexpr int PanDistance = 5;
 
 // Runs a style trigger: the property the style sheet selects on, and a repolish so the
@@ -27,8 +26,7 @@ void RunTrigger(QWidget *AControl, const char *AName, bool AValue)
     AControl->setProperty(AName, AValue);
     AControl->style()->unpolish(AControl);
     AControl->style()->polish(AControl);
-    for (QWidget *child : AControl->findChildren<QWidget *>())
-    {
+    for (QWidget *child : AControl->findChildren<QWidget *>()) {
         child->style()->unpolish(child);
         child->style()->polish(child);
     }
@@ -57,7 +55,9 @@ bool ReadBoolean(const QString &AText)
 
 // --- TQelButton -------------------------------------------------------------------------------
 
-TQelButton::TQelButton(QWidget *AParent) : QPushButton(AParent) {}
+TQelButton::TQelButton(QWidget *AParent) : QPushButton(AParent)
+{
+}
 
 TQelButton::~TQelButton()
 {
@@ -82,25 +82,21 @@ void TQelButton::CalcIdealSize(QSizeF &ASize)
 {
     ASize = QSizeF(0, 0);
     const QFontMetricsF metrics(font());
-    if (auto *part = qobject_cast<QWidget *>(qel::FindStylePart(this, QStringLiteral("text"))))
-    {
-        if (auto *autoSize = dynamic_cast<IControlAutoSize *>(part))
-        {
+    if (auto *part = qobject_cast<QWidget *>(qel::FindStylePart(this, QStringLiteral("text")))) {
+        if (auto *autoSize = dynamic_cast<IControlAutoSize *>(part)) {
             QSizeF partSize;
             autoSize->CalcIdealSize(partSize);
             ASize = partSize;
-        }
-        else
+        } else
             ASize = QSizeF(metrics.horizontalAdvance(text()), metrics.height());
         const QMarginsF margins = qel::ControlMargins(part);
         ASize += QSizeF(margins.left() + margins.right(), margins.top() + margins.bottom());
-    }
-    else
-    {
+    } else {
         // Without a text part the style sheet's padding and border play its margins.
-        const QSizeF textSize = metrics.boundingRect(QRectF(0, 0, 10000, 10000),
-                                                     Qt::AlignLeft | Qt::TextWordWrap, text())
-                                    .size();
+        const QSizeF textSize =
+            metrics
+                .boundingRect(QRectF(0, 0, 10000, 10000), Qt::AlignLeft | Qt::TextWordWrap, text())
+                .size();
         QStyleOptionButton option;
         initStyleOption(&option);
         option.icon = QIcon();
@@ -109,12 +105,11 @@ void TQelButton::CalcIdealSize(QSizeF &ASize)
     }
 
     auto *glyph = qobject_cast<QWidget *>(qel::FindStylePart(this, QStringLiteral("glyphstyle")));
-    if (glyph && !glyph->isHidden())
-    {
+    if (glyph && !glyph->isHidden()) {
         using qel::TAlignLayout;
         const TAlignLayout align = qel::ControlAlign(glyph);
-        if (align == TAlignLayout::Left || align == TAlignLayout::MostLeft
-            || align == TAlignLayout::Center || align == TAlignLayout::HorzCenter)
+        if (align == TAlignLayout::Left || align == TAlignLayout::MostLeft ||
+            align == TAlignLayout::Center || align == TAlignLayout::HorzCenter)
             ASize.rwidth() += glyph->width() + ControlHorzMargins(glyph);
     }
     ASize.rwidth() += 8 + ControlHorzMargins(this);
@@ -140,8 +135,7 @@ void TQelButton::ApplyIdealSize()
 bool TQelButton::event(QEvent *AEvent)
 {
     const bool result = QPushButton::event(AEvent);
-    switch (AEvent->type())
-    {
+    switch (AEvent->type()) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
     case QEvent::Polish:
@@ -257,18 +251,15 @@ void TQelCheckBox::SetAllowGrayed(bool AValue)
 
 void TQelCheckBox::ToggleState()
 {
-    if (FAllowGrayed && FIsEmpty)
-    {
+    if (FAllowGrayed && FIsEmpty) {
         FIsEmpty = false;
         UpdateBackgrounds();
-        if (FIsChecked)
-        {
+        if (FIsChecked) {
             // Leaving the empty state is a change even when the box stays checked.
             RunTrigger(this, "IsChecked", true);
             if (FOnChange)
                 FOnChange(this);
-        }
-        else
+        } else
             SetIsChecked(true);
         return;
     }
@@ -284,22 +275,20 @@ QVariant TQelCheckBox::Data() const
 
 void TQelCheckBox::SetData(const QVariant &AValue)
 {
-    if (!AValue.isValid() || AValue.isNull())
-    {
+    if (!AValue.isValid() || AValue.isNull()) {
         if (FAllowGrayed)
             SetIsEmpty(true);
         else
             SetIsChecked(false);
         return;
     }
-    if (AValue.canConvert<qel::TNotifyEvent>() && AValue.metaType() == QMetaType::fromType<qel::TNotifyEvent>())
-    {
+    if (AValue.canConvert<qel::TNotifyEvent>() &&
+        AValue.metaType() == QMetaType::fromType<qel::TNotifyEvent>()) {
         FOnChange = AValue.value<qel::TNotifyEvent>();
         return;
     }
     SetIsEmpty(false);
-    switch (AValue.metaType().id())
-    {
+    switch (AValue.metaType().id()) {
     case QMetaType::Bool:
         SetIsChecked(AValue.toBool());
         break;
@@ -325,10 +314,8 @@ void TQelCheckBox::SetPressed(bool AValue)
 
 void TQelCheckBox::UserToggle()
 {
-    if (FEditLink)
-    {
-        if (!FEditLink->Edit())
-        {
+    if (FEditLink) {
+        if (!FEditLink->Edit()) {
             FEditLink->Reset();
             return;
         }
@@ -342,8 +329,7 @@ void TQelCheckBox::UserToggle()
 
 void TQelCheckBox::mousePressEvent(QMouseEvent *AEvent)
 {
-    if (AEvent->button() != Qt::LeftButton || LinkReadOnly())
-    {
+    if (AEvent->button() != Qt::LeftButton || LinkReadOnly()) {
         QWidget::mousePressEvent(AEvent);
         return;
     }
@@ -356,8 +342,7 @@ void TQelCheckBox::mousePressEvent(QMouseEvent *AEvent)
 
 void TQelCheckBox::mouseMoveEvent(QMouseEvent *AEvent)
 {
-    if (FPressing)
-    {
+    if (FPressing) {
         const bool inside = rect().contains(AEvent->position().toPoint());
         if (inside != FIsPressed)
             SetPressed(inside);
@@ -369,8 +354,7 @@ void TQelCheckBox::mouseMoveEvent(QMouseEvent *AEvent)
 
 void TQelCheckBox::mouseReleaseEvent(QMouseEvent *AEvent)
 {
-    if (!FPressing || AEvent->button() != Qt::LeftButton)
-    {
+    if (!FPressing || AEvent->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(AEvent);
         return;
     }
@@ -384,8 +368,7 @@ void TQelCheckBox::mouseReleaseEvent(QMouseEvent *AEvent)
 
 void TQelCheckBox::keyPressEvent(QKeyEvent *AEvent)
 {
-    if (AEvent->key() == Qt::Key_Space && AEvent->modifiers() == Qt::NoModifier)
-    {
+    if (AEvent->key() == Qt::Key_Space && AEvent->modifiers() == Qt::NoModifier) {
         if (!LinkReadOnly())
             UserToggle();
         AEvent->accept();
@@ -448,8 +431,8 @@ void TCustomLabeledContainer::SetPadding(const QMargins &APadding)
     if (APadding.left() != qRound(FLabelColumnLength))
         FSavedPadding = APadding;
     else
-        FSavedPadding = QMargins(FSavedPadding.left(), APadding.top(), APadding.right(),
-                                 APadding.bottom());
+        FSavedPadding =
+            QMargins(FSavedPadding.left(), APadding.top(), APadding.right(), APadding.bottom());
     ApplyPadding();
 }
 
@@ -495,8 +478,7 @@ QWidget *FirstVisibleTab(const QTabWidget *ATabControl)
     return nullptr;
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterStdCtrlsClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

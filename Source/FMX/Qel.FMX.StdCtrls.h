@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QLabel>
 #include <QMargins>
 #include <QMetaType>
 #include <QPoint>
@@ -10,14 +11,12 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
-#include <QLabel>
 
 #include "Qel.FMX.Controls.h"
 
 class QTabWidget;
 
-namespace qel
-{
+namespace qel {
 // What a control asks of the data link bound to it. Only a change by the merchant goes
 // through Edit and Modified; values set by code do not start an edit. The control does not own
 // the link; the link's owner detaches it (SetEditLink(nullptr)) before it goes.
@@ -35,7 +34,6 @@ public:
     virtual void UpdateRecord() = 0;
 };
 } // namespace qel
-
 
 // A button that can size itself to its caption; it grows to fit and never shrinks. A caption
 // set through SetText re-applies the size (QAbstractButton::setText is not virtual).
@@ -186,8 +184,7 @@ public:
 int CountVisibleTabs(const QTabWidget *ATabControl);
 QWidget *FirstVisibleTab(const QTabWidget *ATabControl);
 
-namespace qel
-{
+namespace qel {
 // Registers the labelled containers, the button, the check box and the splitter.
 void RegisterStdCtrlsClasses();
 } // namespace qel

@@ -13,8 +13,7 @@
 
 #include "Qel.FMX.ClassRegistry.h"
 
-namespace
-{
+namespace {
 constexpr int MinLineHeight = 20;
 
 int HorzMargins(const QWidget *AControl)
@@ -78,14 +77,14 @@ void TTokenEditItem::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
     const QMarginsF m = qel::ControlMargins(FBackground);
-    FBackground->setGeometry(QRectF(QPointF(m.left(), m.top()),
-                                    QSizeF(width() - m.left() - m.right(),
-                                           height() - m.top() - m.bottom()))
-                                 .toRect());
+    FBackground->setGeometry(
+        QRectF(QPointF(m.left(), m.top()),
+               QSizeF(width() - m.left() - m.right(), height() - m.top() - m.bottom()))
+            .toRect());
     const QMargins padding = FBackground->contentsMargins();
     const QMarginsF bm = qel::ControlMargins(FButtons);
-    const int buttonsX = FBackground->width() - padding.right() - qRound(bm.right()) -
-                         FButtons->width();
+    const int buttonsX =
+        FBackground->width() - padding.right() - qRound(bm.right()) - FButtons->width();
     FButtons->move(buttonsX, (FBackground->height() - FButtons->height()) / 2);
     FLabel->setGeometry(padding.left(), 0,
                         std::max(0, buttonsX - qRound(bm.left()) - padding.left()),
@@ -107,8 +106,7 @@ QString TTokenStrings::Get(int AIndex) const
 
 void TTokenStrings::Put(int AIndex, const QString &AValue)
 {
-    if (TTokenEditItem *item = FEdit->ItemByIndex(AIndex))
-    {
+    if (TTokenEditItem *item = FEdit->ItemByIndex(AIndex)) {
         item->SetText(AValue);
         Changed();
     }
@@ -203,8 +201,7 @@ void TTokenStrings::EndUpdate()
 {
     if (FUpdateCount == 0)
         return;
-    if (--FUpdateCount == 0)
-    {
+    if (--FUpdateCount == 0) {
         const bool changed = FTextChanged;
         FTextChanged = false;
         if (!changed)
@@ -220,8 +217,7 @@ void TTokenStrings::Changed()
 
 // --- layout -----------------------------------------------------------------------------------
 
-namespace qel
-{
+namespace qel {
 TTokenLayout LayoutTokens(const std::vector<TTokenBox> &ATokens, int AWidth, int AItemHeight,
                           int AHorizontalGap, int AVerticalGap)
 {
@@ -233,16 +229,13 @@ TTokenLayout LayoutTokens(const std::vector<TTokenBox> &ATokens, int AWidth, int
     result.LineHeight = lineHeight;
     int x = 0;
     int y = 0;
-    for (const TTokenBox &token : ATokens)
-    {
+    for (const TTokenBox &token : ATokens) {
         const int w = std::min(token.Width + token.Margins.left() + token.Margins.right(), AWidth);
-        if (x + w > AWidth && x > 0)
-        {
+        if (x + w > AWidth && x > 0) {
             x = 0;
             y += lineHeight + AHorizontalGap;
         }
-        result.Rects.emplace_back(x + token.Margins.left(), y + token.Margins.top(), w,
-                                  lineHeight);
+        result.Rects.emplace_back(x + token.Margins.left(), y + token.Margins.top(), w, lineHeight);
         x += w + AVerticalGap;
     }
     result.ContentHeight = ATokens.empty() ? 0 : y + lineHeight;
@@ -394,8 +387,7 @@ void TCustomTokenEdit::Clear()
     if (FTokens.empty())
         return;
     BeginUpdate();
-    for (TTokenEditItem *item : FTokens)
-    {
+    for (TTokenEditItem *item : FTokens) {
         item->hide();
         item->deleteLater();
     }
@@ -428,8 +420,7 @@ void TCustomTokenEdit::EndUpdate()
 {
     if (FUpdateCount == 0 || --FUpdateCount > 0)
         return;
-    if (FPendingChange)
-    {
+    if (FPendingChange) {
         FPendingChange = false;
         Realign();
         DoChanged();
@@ -438,8 +429,7 @@ void TCustomTokenEdit::EndUpdate()
 
 void TCustomTokenEdit::ContentChanged()
 {
-    if (IsUpdating())
-    {
+    if (IsUpdating()) {
         FPendingChange = true;
         return;
     }
@@ -449,8 +439,7 @@ void TCustomTokenEdit::ContentChanged()
 
 void TCustomTokenEdit::DoChanged()
 {
-    if (FUserChange)
-    {
+    if (FUserChange) {
         FUserChange = false;
         if (FEditLink && FEditLink->Edit())
             FEditLink->Modified();
@@ -469,12 +458,11 @@ void TCustomTokenEdit::Realign()
     const int width = viewport()->width();
     std::vector<TTokenBox> boxes;
     boxes.reserve(FTokens.size());
-    for (TTokenEditItem *item : FTokens)
-    {
+    for (TTokenEditItem *item : FTokens) {
         const QMarginsF m = qel::ControlMargins(item);
-        boxes.push_back({item->NeededWidth(width),
-                         QMargins(qRound(m.left()), qRound(m.top()), qRound(m.right()),
-                                  qRound(m.bottom()))});
+        boxes.push_back(
+            {item->NeededWidth(width),
+             QMargins(qRound(m.left()), qRound(m.top()), qRound(m.right()), qRound(m.bottom()))});
     }
     const TTokenLayout layout =
         qel::LayoutTokens(boxes, width, FItemHeight, FHorizontalGap, FVerticalGap);
@@ -489,8 +477,7 @@ void TCustomTokenEdit::TokenEntered()
     FEdit->clear();
     if (FReadOnly)
         return;
-    if (title.length() >= FMinTokenLength && IndexOfToken(title) < 0)
-    {
+    if (title.length() >= FMinTokenLength && IndexOfToken(title) < 0) {
         FUserChange = true;
         AddToken(title);
         return;
@@ -531,8 +518,7 @@ bool TCustomTokenEdit::eventFilter(QObject *AWatched, QEvent *AEvent)
     return QScrollArea::eventFilter(AWatched, AEvent);
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterTokenEditClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

@@ -101,8 +101,7 @@ struct TTokenLayout
     int ContentHeight = 0;
 };
 
-namespace qel
-{
+namespace qel {
 // Lines of tokens in a content width AWidth: a line is AItemHeight plus the first token's top
 // and bottom margins high (at least 20); AHorizontalGap between lines, AVerticalGap between
 // tokens on a line; a token is never wider than AWidth.
@@ -218,8 +217,7 @@ public:
     using TCustomTokenEdit::TCustomTokenEdit;
 };
 
-namespace qel
-{
+namespace qel {
 // Registers the token edit and its chip.
 void RegisterTokenEditClasses();
 } // namespace qel

@@ -5,14 +5,14 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QStyle>
-#include <QVBoxLayout>
-#include <QtMath>
 #include <QListView>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QValidator>
+#include <QtMath>
 
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.ComboEdit.Style.h"
@@ -22,8 +22,7 @@
 #include "Qel.FMX.TokenEdit.h"
 #include "Qel.Logs.h"
 
-namespace qel
-{
+namespace qel {
 Nullable<Qt::Alignment> &DefaultEditTextAlign()
 {
     static Nullable<Qt::Alignment> align;
@@ -31,8 +30,7 @@ Nullable<Qt::Alignment> &DefaultEditTextAlign()
 }
 } // namespace qel
 
-namespace
-{
+namespace {
 // Lets only the given characters into an edit.
 class TCharFilter final : public QValidator
 {
@@ -256,8 +254,7 @@ void TVerticalGridRowNumEditProperties::ValidateExpression(QObject *, QString &A
         expression.replace(separator, QStringLiteral("."));
     double result = 0;
     QString error;
-    if (!qel::EvaluateArithmetic(expression, result, &error))
-    {
+    if (!qel::EvaluateArithmetic(expression, result, &error)) {
         qel::HLog(QStringLiteral("EEvaluatorError"), QString(),
                   QStringLiteral("[%1] - %2").arg(AText, error));
         return;
@@ -279,7 +276,8 @@ QWidget *TVerticalGridRowComboBoxProperties::CreateEditor(QWidget *AOwner)
 {
     auto *box = new TQelComboBox(AOwner);
     box->setView(new QListView(box));
-    box->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
+    box->setStyleSheet(
+        QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
     return box;
 }
 
@@ -309,7 +307,8 @@ QWidget *TVerticalGridRowComboEditProperties::CreateEditor(QWidget *AOwner)
 {
     auto *box = new TQelStyledComboEdit(AOwner);
     box->setView(new QListView(box));
-    box->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
+    box->setStyleSheet(
+        QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(FItemHeight));
     return box;
 }
 
@@ -371,8 +370,7 @@ TVerticalGridRowParams TVerticalGridRowParams::SetRequired()
 
 // --- TQelVerticalGridRow ----------------------------------------------------------------------
 
-namespace
-{
+namespace {
 constexpr int DefaultRowHeight = 28;
 constexpr int DividerGrip = 5;
 constexpr int DividerMinStep = 15;
@@ -459,12 +457,10 @@ QVariant TQelVerticalGridRow::Value() const
 
 void TQelVerticalGridRow::CreateRowProperties()
 {
-    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnGetRowProperties())
-    {
+    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnGetRowProperties()) {
         TQelEditProperties *supplied = nullptr;
         grid->OnGetRowProperties()(grid, this, supplied);
-        if (supplied)
-        {
+        if (supplied) {
             // Taken as it is: no editor is made for it.
             FProperties = supplied;
             return;
@@ -509,8 +505,7 @@ void TQelVerticalGridRow::ReInit(const QVariant &AValue)
         CreateRowProperties();
     if (auto *properties = qobject_cast<TVerticalGridRowProperties *>(FProperties.data()))
         properties->SetValue(AValue);
-    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnNeedItemStyleLookup())
-    {
+    if (TCustomVerticalGrid *grid = Grid(); grid && grid->OnNeedItemStyleLookup()) {
         QString style = qel::StyleLookup(this);
         grid->OnNeedItemStyleLookup()(this, style);
         if (!style.trimmed().isEmpty() &&
@@ -552,8 +547,7 @@ void TQelVerticalGridRow::RecalcHeight()
     const TCustomVerticalGrid *grid = Grid();
     const int minHeight = grid ? qCeil(grid->RowMinHeight()) : 0;
     int h = std::max(DefaultRowHeight, minHeight);
-    if (FEditor)
-    {
+    if (FEditor) {
         const QMarginsF m = qel::ControlMargins(FEditor);
         // An editor of fixed height (the memo) keeps it; others take their natural height.
         const bool fixed = FEditor->minimumHeight() == FEditor->maximumHeight();
@@ -566,8 +560,7 @@ void TQelVerticalGridRow::RecalcHeight()
     FDetail->setWordWrap(autoSize);
     if (autoSize)
         h = std::max(h, CalcRowSize());
-    if (h != height())
-    {
+    if (h != height()) {
         setFixedHeight(h);
         if (TCustomVerticalGrid *owner = Grid())
             owner->RealignContent();
@@ -587,13 +580,11 @@ void TQelVerticalGridRow::PlaceTexts(int ANamesWidth)
 {
     const TCustomVerticalGrid *grid = Grid();
     const int width = std::max(0, ANamesWidth - RowTextLeft);
-    if (!FDetail->isVisible())
-    {
+    if (!FDetail->isVisible()) {
         FText->setGeometry(RowTextLeft, 0, width, height());
         return;
     }
-    if (grid && grid->RowAutoHeight())
-    {
+    if (grid && grid->RowAutoHeight()) {
         // Caption and detail as one block in the middle of the row.
         const int captionHeight = qCeil(MeasureTextHeight(FText, width));
         const int detailHeight = qCeil(MeasureTextHeight(FDetail, width));
@@ -604,7 +595,8 @@ void TQelVerticalGridRow::PlaceTexts(int ANamesWidth)
     }
     // One detail line at the bottom, cut to the column; the caption takes the rest.
     const int detailHeight = FDetail->fontMetrics().height();
-    FDetail->setGeometry(RowTextLeft, height() - detailHeight - CellTextBottom, width, detailHeight);
+    FDetail->setGeometry(RowTextLeft, height() - detailHeight - CellTextBottom, width,
+                         detailHeight);
     FText->setGeometry(RowTextLeft, 0, width, height() - detailHeight - CellTextBottom);
 }
 
@@ -616,8 +608,7 @@ void TQelVerticalGridRow::Realign()
     cellName->setGeometry(0, 0, names, height());
     PlaceTexts(names);
     FDivider->setGeometry(names - DividerGrip, 0, 1 + 2 * DividerGrip, height());
-    if (FEditor)
-    {
+    if (FEditor) {
         const QMarginsF m = qel::ControlMargins(FEditor);
         const QRect space(names + 1, 0, std::max(0, width() - names - 1), height());
         FEditor->setGeometry(space.adjusted(qRound(m.left()), qRound(m.top()), -qRound(m.right()),
@@ -643,19 +634,17 @@ bool TQelVerticalGridRow::eventFilter(QObject *AWatched, QEvent *AEvent)
     if (AWatched != FDivider)
         return QWidget::eventFilter(AWatched, AEvent);
     TCustomVerticalGrid *grid = Grid();
-    switch (AEvent->type())
-    {
+    switch (AEvent->type()) {
     case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton)
-        {
+        if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton) {
             FResizing = true;
             return true;
         }
         break;
     case QEvent::MouseMove:
-        if (FResizing && grid)
-        {
-            const QPoint p = FDivider->mapTo(this, static_cast<QMouseEvent *>(AEvent)->position().toPoint());
+        if (FResizing && grid) {
+            const QPoint p =
+                FDivider->mapTo(this, static_cast<QMouseEvent *>(AEvent)->position().toPoint());
             const int wanted = WantedNamesWidth(p.x());
             if (std::abs(wanted - grid->NamesColumnWidth()) > DividerMinStep)
                 grid->SetNamesColumnWidth(wanted);
@@ -663,12 +652,11 @@ bool TQelVerticalGridRow::eventFilter(QObject *AWatched, QEvent *AEvent)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (FResizing)
-        {
+        if (FResizing) {
             FResizing = false;
-            if (grid)
-            {
-                const QPoint p = FDivider->mapTo(this, static_cast<QMouseEvent *>(AEvent)->position().toPoint());
+            if (grid) {
+                const QPoint p =
+                    FDivider->mapTo(this, static_cast<QMouseEvent *>(AEvent)->position().toPoint());
                 grid->SetNamesColumnWidth(WantedNamesWidth(p.x()));
             }
             return true;
@@ -872,8 +860,7 @@ void TCustomVerticalGrid::SetAutoHeigth(bool AValue)
         return;
     FAutoHeigth = AValue;
     setVerticalScrollBarPolicy(AValue ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (!AValue)
-    {
+    if (!AValue) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
@@ -882,8 +869,7 @@ void TCustomVerticalGrid::SetAutoHeigth(bool AValue)
 
 void TCustomVerticalGrid::RealignRows()
 {
-    for (TQelVerticalGridRow *row : Rows())
-    {
+    for (TQelVerticalGridRow *row : Rows()) {
         row->RecalcHeight();
         row->Realign();
     }
@@ -895,8 +881,7 @@ int TCustomVerticalGrid::RowsHeight() const
     int height = 0;
     int visible = 0;
     for (TQelVerticalGridRow *row : Rows())
-        if (!row->isHidden())
-        {
+        if (!row->isHidden()) {
             height += row->height();
             ++visible;
         }
@@ -911,8 +896,7 @@ void TCustomVerticalGrid::RealignContent()
     const int names = qRound(NamesColumnWidth());
     FNamesBackground->setGeometry(0, 0, names, FContent->height());
     FSelection->UpdateNamesWidth();
-    if (FSelectedRow)
-    {
+    if (FSelectedRow) {
         FSelection->setGeometry(0, FSelectedRow->y(), FContent->width(), FSelection->height());
         FSelection->SetHeight(FSelectedRow->height());
     }
@@ -924,14 +908,16 @@ bool TCustomVerticalGrid::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     const bool relayout = AWatched == FContent && (AEvent->type() == QEvent::Resize ||
                                                    AEvent->type() == QEvent::LayoutRequest);
-    if (relayout && !FRealignQueued)
-    {
+    if (relayout && !FRealignQueued) {
         // A burst of resizes and layout requests is laid out once.
         FRealignQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            FRealignQueued = false;
-            RealignContent();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRealignQueued = false;
+                RealignContent();
+            },
+            Qt::QueuedConnection);
     }
     return QScrollArea::eventFilter(AWatched, AEvent);
 }
@@ -1033,8 +1019,7 @@ float MeasureTextHeight(const QLabel *AText, float AWidth)
     return bounds.height();
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterVerticalGridClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

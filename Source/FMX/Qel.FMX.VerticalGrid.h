@@ -16,8 +16,7 @@
 
 class QLineEdit;
 
-namespace qel
-{
+namespace qel {
 // The text alignment every edit row gets; absent in the library, set by the program at
 // start-up.
 Nullable<Qt::Alignment> &DefaultEditTextAlign();
@@ -342,7 +341,10 @@ public:
     const TOnConfigRowControl &OnConfigRowControl() const { return FOnConfigRowControl; }
     void SetOnSetRowControlValue(TOnSetRowControlValue A) { FOnSetRowControlValue = std::move(A); }
     const TOnSetRowControlValue &OnSetRowControlValue() const { return FOnSetRowControlValue; }
-    void SetOnNeedItemStyleLookup(TOnNeedItemStyleLookup A) { FOnNeedItemStyleLookup = std::move(A); }
+    void SetOnNeedItemStyleLookup(TOnNeedItemStyleLookup A)
+    {
+        FOnNeedItemStyleLookup = std::move(A);
+    }
     const TOnNeedItemStyleLookup &OnNeedItemStyleLookup() const { return FOnNeedItemStyleLookup; }
     // Published for views; the grid itself never raises it.
     void SetOnRowControlChanged(TOnSetRowControlValue A) { FOnRowControlChanged = std::move(A); }
@@ -397,8 +399,8 @@ class TCustomKeyVerticalGrid : public TQelVerticalGrid
     Q_OBJECT
 
 public:
-    using TQelVerticalGrid::TQelVerticalGrid;
     using TCustomVerticalGrid::AddRow;
+    using TQelVerticalGrid::TQelVerticalGrid;
 
     // The existing row for a known key, nullptr for a blank one.
     virtual TQelVerticalGridRow *AddRow(const QString &ARowKey,
@@ -428,8 +430,7 @@ public:
 float MeasureTextWidth(const QLabel *AText, float AHeight);
 float MeasureTextHeight(const QLabel *AText, float AWidth);
 
-namespace qel
-{
+namespace qel {
 // Registers the grids and the row.
 void RegisterVerticalGridClasses();
 } // namespace qel

@@ -9,8 +9,7 @@
 #include "Qel.FMX.Form.Notification.h"
 #include "Qel.MainThread.h"
 
-namespace
-{
+namespace {
 // The length times the window's scale, rounded.
 int Scaled(const QWidget *AWindow, int ALength)
 {
@@ -68,10 +67,8 @@ void TQelNotificationCenterInternal::DoShow(TQelNotification &ANotification)
     bool hasStackTop = false;
     int stackTop = 0;
     for (auto it = FActiveAlerts.rbegin(); it != FActiveAlerts.rend(); ++it)
-        if (!(*it)->IsUserMovedOrResized())
-        {
-            if (name.isEmpty() || (*it)->TagString() != name)
-            {
+        if (!(*it)->IsUserMovedOrResized()) {
+            if (name.isEmpty() || (*it)->TagString() != name) {
                 hasStackTop = true;
                 stackTop = (*it)->y();
             }
@@ -81,14 +78,12 @@ void TQelNotificationCenterInternal::DoShow(TQelNotification &ANotification)
     TFormNotification *alert = nullptr;
     if (!name.isEmpty())
         for (const auto &known : FActiveAlerts)
-            if (known->TagString() == name)
-            {
+            if (known->TagString() == name) {
                 alert = known.get();
                 break;
             }
     const bool isNew = alert == nullptr;
-    if (isNew)
-    {
+    if (isNew) {
         auto created = std::make_unique<TFormNotification>();
         created->SetOnClosed([this](TFormNotification *ASender) { OnAlertClosed(ASender); });
         created->SetOnUserClick([this](TFormNotification *ASender) { OnAlertClick(ASender); });
@@ -101,8 +96,7 @@ void TQelNotificationCenterInternal::DoShow(TQelNotification &ANotification)
     if (const auto *internal = dynamic_cast<const TQelNotificationInternal *>(&ANotification))
         alert->StopShowTimer().setInterval(internal->ShowTimeout());
 
-    if (isNew)
-    {
+    if (isNew) {
         const QRect workArea = GetPrimaryDisplay().WorkArea;
         if (!hasStackTop)
             stackTop = WorkAreaBottom(workArea);
@@ -120,8 +114,9 @@ void TQelNotificationCenterInternal::Cancel(const QString &AName)
     std::unique_ptr<TFormNotification> found;
     {
         std::lock_guard lock(FLock);
-        const auto it = std::find_if(FActiveAlerts.begin(), FActiveAlerts.end(),
-                                     [&AName](const auto &alert) { return alert->TagString() == AName; });
+        const auto it =
+            std::find_if(FActiveAlerts.begin(), FActiveAlerts.end(),
+                         [&AName](const auto &alert) { return alert->TagString() == AName; });
         if (it == FActiveAlerts.end())
             return;
         found = std::move(*it);
@@ -157,12 +152,12 @@ void TQelNotificationCenterInternal::Restack()
 {
     const QRect workArea = GetPrimaryDisplay().WorkArea;
     int top = WorkAreaBottom(workArea);
-    for (const auto &alert : FActiveAlerts)
-    {
+    for (const auto &alert : FActiveAlerts) {
         if (alert->IsUserMovedOrResized() || !alert->isVisible())
             continue;
         top -= Scaled(alert.get(), alert->height() - 2);
-        alert->NewPosition(WorkAreaRight(workArea) - Scaled(alert.get(), alert->width()), top, true);
+        alert->NewPosition(WorkAreaRight(workArea) - Scaled(alert.get(), alert->width()), top,
+                           true);
     }
 }
 

@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 #include <QSvgRenderer>
 
-TPathIcons::TPathIcons(const QString &ARoot) : FRoot(ARoot) {}
+TPathIcons::TPathIcons(const QString &ARoot) : FRoot(ARoot)
+{
+}
 
 TPathIcons &TPathIcons::Instance()
 {
@@ -27,8 +29,8 @@ QString TPathIcons::GetPathData(const QString &AName)
         return cached.value();
     // Only a plain resource name is looked up: a name with a separator must not reach
     // another folder.
-    if (key.contains(QLatin1Char('/')) || key.contains(QLatin1Char('\\')) || key == QLatin1String("..")
-        || key == QLatin1String("."))
+    if (key.contains(QLatin1Char('/')) || key.contains(QLatin1Char('\\')) ||
+        key == QLatin1String("..") || key == QLatin1String("."))
         return QString();
     bool found = false;
     const QString text = ReadText(FRoot + QLatin1Char('/') + key, found);
@@ -53,15 +55,12 @@ QString TPathIcons::ReadText(const QString &AFileName, bool &AFound)
     const QByteArray bytes = file.readAll();
     // The file's own encoding mark decides; without one the bytes are Windows-1252.
     QString text;
-    if (const auto bom = QStringConverter::encodingForData(bytes))
-    {
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*bom);
         text = decoder.decode(bytes);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
-    }
-    else
-    {
+    } else {
         QStringDecoder decoder("Windows-1252");
         text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
     }
@@ -72,15 +71,14 @@ QString TPathIcons::ReadText(const QString &AFileName, bool &AFound)
     return lines.join(QLatin1Char('\n'));
 }
 
-namespace qel
-{
+namespace qel {
 QString PathIconSvg(const QString &APathData, const QColor &AColor)
 {
     QString escaped = APathData.toHtmlEscaped();
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><path id=\"icon\" fill=\"")
-           % AColor.name(QColor::HexRgb) % QStringLiteral("\" fill-opacity=\"")
-           % QString::number(AColor.alphaF(), 'g', 4) % QStringLiteral("\" d=\"") % escaped
-           % QStringLiteral("\"/></svg>");
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><path id=\"icon\" fill=\"") %
+           AColor.name(QColor::HexRgb) % QStringLiteral("\" fill-opacity=\"") %
+           QString::number(AColor.alphaF(), 'g', 4) % QStringLiteral("\" d=\"") % escaped %
+           QStringLiteral("\"/></svg>");
 }
 
 bool DrawPathIcon(QPainter &APainter, const QRectF &ARect, const QString &APathData,
@@ -98,8 +96,8 @@ bool DrawPathIcon(QPainter &APainter, const QRectF &ARect, const QString &APathD
     renderer.setViewBox(bounds);
     const qreal scale = qMin(ARect.width() / bounds.width(), ARect.height() / bounds.height());
     const QSizeF size(bounds.width() * scale, bounds.height() * scale);
-    const QRectF target(ARect.center().x() - size.width() / 2, ARect.center().y() - size.height() / 2,
-                        size.width(), size.height());
+    const QRectF target(ARect.center().x() - size.width() / 2,
+                        ARect.center().y() - size.height() / 2, size.width(), size.height());
     renderer.render(&APainter, target);
     return true;
 }

@@ -40,8 +40,7 @@ private:
     QHash<QString, QString> FItems;
 };
 
-namespace qel
-{
+namespace qel {
 // An SVG document that draws the path filled with the colour.
 QString PathIconSvg(const QString &APathData, const QColor &AColor);
 

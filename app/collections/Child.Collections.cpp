@@ -2,15 +2,14 @@
 
 #include <QCoreApplication>
 
+#include "Frame.Filter.Collections.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Grid.h"
-#include "Frame.Filter.Collections.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Grid.Thumbs.Collection.h"
 #include "Shopify.ViewModel.Collections.h"
 
-namespace
-{
+namespace {
 QString TrChildCollections(const char *AText)
 {
     return QCoreApplication::translate("TChildCollections", AText);

@@ -22,8 +22,7 @@
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.h"
 
-namespace
-{
+namespace {
 const char *const DetailsTagProperty = "Tag";
 constexpr int SplitterMinimum = 200;
 constexpr int TabHeight = 33;
@@ -35,14 +34,13 @@ QString TrChildDetailsList(const char *AText)
 }
 } // namespace
 
-TChildDetailsList::TChildDetailsList(QWidget *AOwner, const QString &AGridName)
-    : TChildView(AOwner)
+TChildDetailsList::TChildDetailsList(QWidget *AOwner, const QString &AGridName) : TChildView(AOwner)
 {
     FBtnFilter = AddHeaderButton(QStringLiteral("btnFilter"), TrChildDetailsList("Filter"),
                                  QStringLiteral("toolbutton"), QStringLiteral("path_filter"));
-    FBtnRefresh = AddHeaderButton(QStringLiteral("btnRefresh"), TrChildDetailsList("Refresh"),
-                                  QStringLiteral("toolbutton.notext"),
-                                  QStringLiteral("path_refresh"));
+    FBtnRefresh =
+        AddHeaderButton(QStringLiteral("btnRefresh"), TrChildDetailsList("Refresh"),
+                        QStringLiteral("toolbutton.notext"), QStringLiteral("path_refresh"));
 
     FActionRefresh = new QAction(TrChildDetailsList("Refresh"), this);
     FActionRefresh->setObjectName(QStringLiteral("ActionRefresh"));
@@ -226,8 +224,7 @@ void TChildDetailsList::ToggleFilter()
 {
     if (!FMultiView)
         return;
-    if (FMultiView->IsShowed())
-    {
+    if (FMultiView->IsShowed()) {
         FMultiView->HideMaster();
         return;
     }

@@ -73,8 +73,8 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
-    QPushButton *AddHeaderButton(const QString &AName, const QString &AText,
-                                 const QString &AStyle, const QString &AIcon);
+    QPushButton *AddHeaderButton(const QString &AName, const QString &AText, const QString &AStyle,
+                                 const QString &AIcon);
     void CreateDrawer();
     void AddDetailsTab(const QString &AClassName);
     void BindSourceDataChanged();

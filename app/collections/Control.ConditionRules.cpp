@@ -11,8 +11,7 @@
 #include "Qel.FMX.ListBox.h"
 #include "Qel.PathIcons.h"
 
-namespace
-{
+namespace {
 // Display text and value; two columns share the text "Compare at price".
 const char *const ColumnItems[][2] = {{"Product title", "TITLE"},
                                       {"Product type", "TYPE"},
@@ -167,8 +166,7 @@ void TConditionRules::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
     const int third = (AEvent->size().width() - DeleteWidth - DeleteLeftMargin) / 3;
-    if (third > 0)
-    {
+    if (third > 0) {
         FColumn->setFixedWidth(third);
         FRelation->setFixedWidth(third);
     }

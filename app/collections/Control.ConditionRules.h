@@ -43,7 +43,10 @@ public:
 
     // The shared operations of the styled controls.
     bool TurnOffBorder() { return TryTurnOffBorder(this); }
-    QColor SetBGColor(const QColor &AColor, bool AFill) { return TrySetBGColor(this, AColor, AFill); }
+    QColor SetBGColor(const QColor &AColor, bool AFill)
+    {
+        return TrySetBGColor(this, AColor, AFill);
+    }
     void ApplyIdealSize(const QSizeF &ASize) { ApplyAutoSize(this, ASize); }
     void Capture() { CaptureMouse(this); }
     bool IsCaptured() const { return IsMouseCaptured(this); }

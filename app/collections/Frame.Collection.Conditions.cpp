@@ -1,6 +1,5 @@
 #include "Frame.Collection.Conditions.h"
 
-
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,9 +13,9 @@
 
 #include "Control.ConditionRules.h"
 #include "Qel.Data.Bind.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.Objects.h"
 #include "Shopify.API.Types.h"
@@ -25,8 +24,7 @@
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.CollectionProducts.h"
 
-namespace
-{
+namespace {
 QString TrFrameCollectionConditions(const char *AText)
 {
     return QCoreApplication::translate("TFrameCollectionConditions", AText);
@@ -69,8 +67,7 @@ TFrameCollectionConditions::TFrameCollectionConditions(QWidget *AOwner, QObject 
     // The two sides share the width in halves whatever their contents want; the place of the
     // hidden search keeps its half.
     FSearchPlace = new QWidget(LayoutClient());
-    for (QWidget *side : {FConditions, FSearch, FSearchPlace})
-    {
+    for (QWidget *side : {FConditions, FSearch, FSearchPlace}) {
         side->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(side, 1);
     }
@@ -196,8 +193,7 @@ void TFrameCollectionConditions::AfterCreateView()
                                                    &TFrameBase::OnViewModelMessaging));
     FViewModel->SetParentDataSet(DataSet());
     if (const auto styles = AppCore() ? AppCore()->DataStyles() : nullptr)
-        if (qel::TImageList *images = styles->ImageList())
-        {
+        if (qel::TImageList *images = styles->ImageList()) {
             const auto setImage = [&](QPushButton *AButton, const QString &AName) {
                 const int index = styles->ImageIndex(AName);
                 if (index >= 0)
@@ -263,8 +259,7 @@ void TFrameCollectionConditions::OnViewModelMessaging(void *Sender, TQelMessageI
                                                       TMessageBase *AData)
 {
     TFrameBind::OnViewModelMessaging(Sender, AMsgID, AData);
-    switch (AMsgID)
-    {
+    switch (AMsgID) {
     case qel::vmRefreshed:
         ShowRuleSet();
         break;
@@ -308,8 +303,7 @@ void TFrameCollectionConditions::ShowRuleSet()
     ClearRules();
     const int width = FRulesBox->viewport()->width();
     int top = 0;
-    for (qsizetype i = 0; i < rules->Rules().Count(); ++i)
-    {
+    for (qsizetype i = 0; i < rules->Rules().Count(); ++i) {
         const TShopifyRules *rule = rules->Rules().at(i).get();
         auto *row = new TConditionRules(FRulesContent);
         row->setObjectName(QStringLiteral("Rule%1").arg(i));
@@ -328,8 +322,7 @@ void TFrameCollectionConditions::AddProductItem(QListWidget *AList, const TShopi
                                                 const QString &AStatus)
 {
     TShopifyListBoxItemWithImage::Add(AList, AID, AUrl, ATitle, AStatus);
-    FViewModel->RefreshImage(
-        TImageLoadInfo::Create(AList, AID, TUtils::Url2FileName(AUrl), AUrl));
+    FViewModel->RefreshImage(TImageLoadInfo::Create(AList, AID, TUtils::Url2FileName(AUrl), AUrl));
 }
 
 void TFrameCollectionConditions::FillProducts()
@@ -337,8 +330,7 @@ void TFrameCollectionConditions::FillProducts()
     QWidget *focused = focusWidget();
     FData->setUpdatesEnabled(false);
     FData->clear();
-    if (TQelDataSet *products = FViewModel->ProductsDS(); products && products->Active())
-    {
+    if (TQelDataSet *products = FViewModel->ProductsDS(); products && products->Active()) {
         const int id = products->FieldByName(QStringLiteral("id"))->Index();
         const int title = products->FieldByName(QStringLiteral("title"))->Index();
         const int status = products->FieldByName(QStringLiteral("status"))->Index();
@@ -377,9 +369,9 @@ void TFrameCollectionConditions::ShowThumbnail(const TImageLoadInfo &AInfo)
     if (!list)
         return;
     for (int i = 0; i < list->count(); ++i)
-        if (auto *item = qobject_cast<TShopifyListBoxItemWithImage *>(list->itemWidget(list->item(i)));
-            item && item->ID() == AInfo.FId)
-        {
+        if (auto *item =
+                qobject_cast<TShopifyListBoxItemWithImage *>(list->itemWidget(list->item(i)));
+            item && item->ID() == AInfo.FId) {
             item->SetImageFileName(AInfo.FFileName);
             return;
         }
@@ -387,8 +379,7 @@ void TFrameCollectionConditions::ShowThumbnail(const TImageLoadInfo &AInfo)
 
 bool TFrameCollectionConditions::SearchKey(int AKey)
 {
-    switch (AKey)
-    {
+    switch (AKey) {
     case Qt::Key_Backspace:
         // The edit still takes the key; the old results no longer match its text.
         FSearchProducts->clear();

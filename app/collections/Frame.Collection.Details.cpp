@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 
 #include "Qel.Data.Bind.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.DataSet.h"
+#include "Qel.FMX.Grid.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.ViewModel.CollectionProducts.h"
 
-namespace
-{
+namespace {
 QString TrFrameCollectionDetails(const char *AText)
 {
     return QCoreApplication::translate("TFrameCollectionDetails", AText);
@@ -54,8 +53,7 @@ void TFrameCollectionDetails::LinkRow(const QString &AKey, TQelVerticalGridRow *
                                       TQelDataSet *ADataSet)
 {
     TQelDataSetModel *sortOrders = TViewModelCollectionProducts::SortOrderBindSource();
-    if (AKey != QLatin1String("sortOrder") || !sortOrders || !ADataSet->FindField(AKey))
-    {
+    if (AKey != QLatin1String("sortOrder") || !sortOrders || !ADataSet->FindField(AKey)) {
         TFrameRecordGrid::LinkRow(AKey, ARow, ADataSet);
         return;
     }

@@ -8,8 +8,7 @@ class TFrameCollectionDetails : public TFrameRecordGrid
 {
     Q_OBJECT
 public:
-    explicit TFrameCollectionDetails(QWidget *AOwner = nullptr,
-                                                 QObject *ABindSource = nullptr);
+    explicit TFrameCollectionDetails(QWidget *AOwner = nullptr, QObject *ABindSource = nullptr);
 
 protected:
     void AddRows() override;
@@ -23,8 +22,7 @@ class TFrameCollectionMeta : public TFrameRecordGrid
 {
     Q_OBJECT
 public:
-    explicit TFrameCollectionMeta(QWidget *AOwner = nullptr,
-                                              QObject *ABindSource = nullptr);
+    explicit TFrameCollectionMeta(QWidget *AOwner = nullptr, QObject *ABindSource = nullptr);
 
 protected:
     void AddRows() override;

@@ -10,8 +10,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 
-namespace
-{
+namespace {
 QString TrFrameFilterCollections(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilterCollections", AText);
@@ -20,7 +19,8 @@ QString TrFrameFilterCollections(const char *AText)
 
 TFrameFilterCollections::TFrameFilterCollections(QWidget *AOwner) : TFrameFilter(AOwner)
 {
-    auto *expander = new TFilterExpander(TrFrameFilterCollections("Type"), ContentLayout()->parentWidget());
+    auto *expander =
+        new TFilterExpander(TrFrameFilterCollections("Type"), ContentLayout()->parentWidget());
     expander->setObjectName(QStringLiteral("ExpanderType"));
     qel::SetStyleLookup(expander, QStringLiteral("expander.right"));
     auto *content = new QVBoxLayout(expander->Content());
@@ -74,6 +74,6 @@ void TFrameFilterCollections::CriteriaToControls()
     if (!criteria)
         return;
     EditFilter()->setText(criteria->SearchTerms());
-    FCbType->setCurrentIndex(FCbType->findText(criteria->Type(), Qt::MatchFixedString |
-                                                                     Qt::MatchCaseSensitive));
+    FCbType->setCurrentIndex(
+        FCbType->findText(criteria->Type(), Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "Qel.Data.Bind.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.DataSet.Model.h"
+#include "Qel.FMX.Grid.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.Settings.h"
 

@@ -33,12 +33,12 @@ const QString cDefaultQuery = QStringLiteral("query getProductByIDs($ids: [ID!]!
                                              "}");
 
 const QString cDefaultVariables = QStringLiteral("{\n"
-                                                "  \"ids\": [\n"
-                                                "    \"gid://shopify/Product/7100000000001\",\n"
-                                                "    \"gid://shopify/Product/7100000000002\",\n"
-                                                "    \"gid://shopify/Product/7100000000003\"\n"
-                                                "  ]\n"
-                                                "}");
+                                                 "  \"ids\": [\n"
+                                                 "    \"gid://shopify/Product/7100000000001\",\n"
+                                                 "    \"gid://shopify/Product/7100000000002\",\n"
+                                                 "    \"gid://shopify/Product/7100000000003\"\n"
+                                                 "  ]\n"
+                                                 "}");
 
 QString Divider()
 {

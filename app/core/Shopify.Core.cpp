@@ -12,31 +12,30 @@
 #include "Qel.FMX.Logs.h"
 #include "Qel.FMX.Platform.Application.h"
 #include "Qel.FMX.Platform.h"
-#include "Qel.Logger.FileStream.h"
 #include "Qel.HttpClient.h"
+#include "Qel.Logger.FileStream.h"
 #include "Qel.Logs.h"
+#include "Qel.Notification.Internal.h"
+#include "Qel.Notification.h"
 #include "Qel.Services.h"
 #include "Qel.Task.h"
 #include "Qel.UITypes.h"
-#include "Qel.Notification.h"
-#include "Qel.Notification.Internal.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.Cache.Image.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Classes.h"
-#include "Shopify.Model.h"
-#include "Shopify.Settings.h"
-#include "Shopify.StoreSwitch.h"
 #include "Shopify.Grid.Thumbs.Requests.h"
 #include "Shopify.Grid.Thumbs.h"
+#include "Shopify.MainViewCtrls.h"
+#include "Shopify.Model.h"
 #include "Shopify.MutationController.h"
+#include "Shopify.Settings.h"
+#include "Shopify.StoreSwitch.h"
 #include "Shopify.Tasks.h"
 #include "Shopify.ThrottleManager.h"
-#include "Shopify.MainViewCtrls.h"
 #include "View.Splash.h"
 
-namespace
-{
+namespace {
 TCore::TMainViewFactory GMainViewFactory;
 TCore::TDataAppFactory GDataAppFactory;
 TCore::TStyleModuleFactory GStyleModuleFactory;
@@ -45,8 +44,7 @@ const QString Stars = QString(49, QLatin1Char('*'));
 
 QString KindCaption(TMsgDlgType AKind)
 {
-    switch (AKind)
-    {
+    switch (AKind) {
     case TMsgDlgType::mtWarning:
         return QStringLiteral("Warning");
     case TMsgDlgType::mtError:
@@ -78,16 +76,17 @@ bool TerminateProc()
 void ExceptionLog(const std::exception &E, const QString &AMethodName)
 {
     const QString className = QStringLiteral("TCore");
-    Log::Exception(E, AMethodName.startsWith(className) ? AMethodName
-                                                         : className + QLatin1Char('.') + AMethodName);
+    Log::Exception(E, AMethodName.startsWith(className)
+                          ? AMethodName
+                          : className + QLatin1Char('.') + AMethodName);
 }
 } // namespace
 
 TCore::TCore()
 {
     if (QCoreApplication::instance())
-        FTerminateConnection = QObject::connect(QCoreApplication::instance(),
-                                                &QCoreApplication::aboutToQuit, [] { TerminateProc(); });
+        FTerminateConnection = QObject::connect(
+            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { TerminateProc(); });
 }
 
 TCore::~TCore()
@@ -96,9 +95,18 @@ TCore::~TCore()
     FAppMutex.reset();
 }
 
-void TCore::RegisterMainView(TMainViewFactory AFactory) { GMainViewFactory = std::move(AFactory); }
-void TCore::RegisterDataApp(TDataAppFactory AFactory) { GDataAppFactory = std::move(AFactory); }
-void TCore::RegisterStyleModule(TStyleModuleFactory AFactory) { GStyleModuleFactory = std::move(AFactory); }
+void TCore::RegisterMainView(TMainViewFactory AFactory)
+{
+    GMainViewFactory = std::move(AFactory);
+}
+void TCore::RegisterDataApp(TDataAppFactory AFactory)
+{
+    GDataAppFactory = std::move(AFactory);
+}
+void TCore::RegisterStyleModule(TStyleModuleFactory AFactory)
+{
+    GStyleModuleFactory = std::move(AFactory);
+}
 
 QString TCore::LogDir()
 {
@@ -117,19 +125,14 @@ bool TCore::Start()
 
 int TCore::Run()
 {
-    try
-    {
+    try {
         if (Start())
             return QApplication::exec();
         return 0;
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
             core->ReportFatal(e);
-    }
-    catch (...)
-    {
+    } catch (...) {
         if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
             core->ReportFatal(EQelException(QStringLiteral("Unknown exception")));
     }
@@ -152,10 +155,9 @@ bool TCore::Initialize()
     bool result = TQelCore::Initialize();
 
     FAppMutex = std::make_unique<qel::TNamedMutex>(AppEnvironment().MutexName());
-    if (FAppMutex->AlreadyExists())
-    {
-        qel::ShowMessage(Format(QStringLiteral("An instance of %s is already running"),
-                                {ApplicationTitle()}));
+    if (FAppMutex->AlreadyExists()) {
+        qel::ShowMessage(
+            Format(QStringLiteral("An instance of %s is already running"), {ApplicationTitle()}));
         return false;
     }
 
@@ -178,8 +180,7 @@ bool TCore::Initialize()
 
 void TCore::CreateForms()
 {
-    try
-    {
+    try {
         // The style module comes first: every later form takes its look and images from it.
         if (GStyleModuleFactory)
             FDataStyles = GStyleModuleFactory();
@@ -192,9 +193,7 @@ void TCore::CreateForms()
         if (FMainView)
             FMainView->show();
         OnFormsCreated();
-    }
-    catch (const std::exception &e)
-    {
+    } catch (const std::exception &e) {
         // Without its forms the program cannot go on: say why and end the loop.
         ReportFatal(e);
         QCoreApplication::exit(1);
@@ -214,12 +213,10 @@ void TCore::OnRunApp()
     RegisterOnRunAppServices();
     TAppRunMode mode = TAppRunMode::FirstRun;
     const std::shared_ptr<TAppSettings> settings = AppSettings();
-    if (settings->ItemCount() > 0)
-    {
+    if (settings->ItemCount() > 0) {
         if (settings->ActiveConfig())
             mode = ActivateConfig(true) ? TAppRunMode::Data : TAppRunMode::Settings;
-        else
-        {
+        else {
             // Activation broadcasts the change: the core then activates it without a test.
             settings->Activate(settings->Items(0)->ConfigName());
             mode = TAppRunMode::Settings;
@@ -235,9 +232,8 @@ bool TCore::ActivateConfig(bool ATestConnection)
     bool result = false;
     // Nothing queued for the old store may reach the store under the new credentials, and no
     // old task may write into the new store's folders: the switch waits and clears first.
-    TStoreSwitcher::FromCore().Switch([this, ATestConnection, &result] {
-        result = ActivateConnection(ATestConnection);
-    });
+    TStoreSwitcher::FromCore().Switch(
+        [this, ATestConnection, &result] { result = ActivateConnection(ATestConnection); });
     return result;
 }
 
@@ -246,8 +242,7 @@ bool TCore::ActivateConnection(bool ATestConnection)
     TConfigItem *config = AppSettings()->ActiveConfig();
     if (!config)
         return false;
-    try
-    {
+    try {
         ImageCache().SetCacheDir(TShopifyPath::GetCacheImageDir(config->StoreName()));
         const std::shared_ptr<IShopifyConnection> api = ApiConnection();
         const std::shared_ptr<IDataConnection> data = DataConnection();
@@ -255,15 +250,12 @@ bool TCore::ActivateConnection(bool ATestConnection)
             return false;
         api->SetCredentials(config->Credentials());
         const bool result = !ATestConnection || api->TestConnection();
-        if (result)
-        {
+        if (result) {
             data->Reconnect();
             ModelFactory().RefreshAll();
         }
         return result;
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         // A store name that is no file name, or a database that cannot be opened: the
         // merchant lands on the settings screen instead of a program that ends.
         ExceptionLog(E, QStringLiteral("ActivateConfig"));
@@ -273,7 +265,8 @@ bool TCore::ActivateConnection(bool ATestConnection)
 
 void TCore::OnAppException(QObject *ASender, const std::exception &E)
 {
-    const QString sender = ASender ? QString::fromLatin1(ASender->metaObject()->className()) : QString();
+    const QString sender =
+        ASender ? QString::fromLatin1(ASender->metaObject()->className()) : QString();
     ExceptionLog(E, QStringLiteral("OnAppException ") + sender);
 }
 
@@ -298,8 +291,9 @@ void TCore::RegisterAppServices()
     PlatformServiceAdd<ISplash>(FSplash);
 
     auto centre = std::make_shared<TQelNotificationCenterInternal>();
-    centre->SetOnBeforeShowProc(
-        [](TQelNotification &ANotification, bool &AAllow) { OnBeforeNotification(ANotification, AAllow); });
+    centre->SetOnBeforeShowProc([](TQelNotification &ANotification, bool &AAllow) {
+        OnBeforeNotification(ANotification, AAllow);
+    });
     centre->SetOnClick([centre = centre.get()](const void *, const QString &AName) {
         OnNotificationClick(centre, AName);
     });
@@ -336,8 +330,7 @@ void TCore::WriteStartBanner()
     Log::i(QString());
     Log::i(Stars);
     Log::i(QStringLiteral("STARTING [%s] "), {TQelPath::AppFileName()});
-    if (FSystemInfo)
-    {
+    if (FSystemInfo) {
         Log::i(QStringLiteral("OS: ") + FSystemInfo->KernelVersion());
         Log::i(QStringLiteral("CPU frequency: %d Mhz"), {FSystemInfo->CPUHz()});
         Log::i(QStringLiteral("System memory: %d Mb, Available: %d Mb"),
@@ -361,8 +354,7 @@ void TCore::RegisterOnRunAppServices()
     Log::i(QStringLiteral("TCore.RegisterOnRunAppServices"));
     if (FDataStyles)
         PlatformServiceAdd<IDataStyles>(FDataStyles);
-    if (FDataApp)
-    {
+    if (FDataApp) {
         PlatformServiceAdd<IDataConnection>(FDataApp);
         std::shared_ptr<IDataConnection> data;
         PlatformServiceSupports<IDataConnection>(data);
@@ -370,7 +362,8 @@ void TCore::RegisterOnRunAppServices()
         FDataConnection = data;
     }
     auto api = std::make_shared<TShopifyConnection>();
-    api->SetOnError([](const void *, TGraphQLResponse *, QString &AError) { OnApiConnectionError(AError); });
+    api->SetOnError(
+        [](const void *, TGraphQLResponse *, QString &AError) { OnApiConnectionError(AError); });
     PlatformServiceAdd<IShopifyConnection>(api);
     std::lock_guard LGuard(FServicesLock);
     FApiConnection = api;
@@ -381,13 +374,13 @@ void TCore::OnApiConnectionError(QString &AError)
 {
     if (AError.compare(QLatin1String("Throttled"), Qt::CaseInsensitive) == 0)
         AError = QCoreApplication::translate(
-            "TCore", "Shopify API throttle points limit reached. Please wait 20 seconds to proceed.");
+            "TCore",
+            "Shopify API throttle points limit reached. Please wait 20 seconds to proceed.");
 }
 
 void TCore::OnBeforeNotification(TQelNotification &ANotification, bool &AAllow)
 {
-    if (ANotification.Text().trimmed().isEmpty())
-    {
+    if (ANotification.Text().trimmed().isEmpty()) {
         AAllow = false;
         Log::d(QStringLiteral("Notification: Text is Empty, skip showing"));
         return;
@@ -476,8 +469,7 @@ bool TCore::Finallize()
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
     Release(FDataApp);
-    if (FMainView)
-    {
+    if (FMainView) {
         QWidget *mainView = FMainView;
         FMainView = nullptr;
         delete mainView;
@@ -501,13 +493,22 @@ void TCore::StopPoolWork(int ADrainMs)
                {pool.activeThreadCount()});
 }
 
-std::shared_ptr<IShopifyConnection> TCore::ApiConnection() { return Locked(FApiConnection); }
-std::shared_ptr<IDataConnection> TCore::DataConnection() { return Locked(FDataConnection); }
+std::shared_ptr<IShopifyConnection> TCore::ApiConnection()
+{
+    return Locked(FApiConnection);
+}
+std::shared_ptr<IDataConnection> TCore::DataConnection()
+{
+    return Locked(FDataConnection);
+}
 std::shared_ptr<IQelNotificationCenter> TCore::NotificationCenter()
 {
     return Locked(FNotificationCenter);
 }
-std::shared_ptr<ITaskManager> TCore::TaskManager() { return Locked(FTaskManager); }
+std::shared_ptr<ITaskManager> TCore::TaskManager()
+{
+    return Locked(FTaskManager);
+}
 // Looked up in the platform registry on each call once their interfaces exist.
 std::shared_ptr<IGridThumbsManager> TCore::GridThumbsManager()
 {

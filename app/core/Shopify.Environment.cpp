@@ -22,4 +22,7 @@ QString TShopifyEnvironment::GoogleAnalyticsMeasurementID() const
     return StrTrim(qel::ProgramSettings::Text(KeyMeasurementID));
 }
 
-void RegisterShopifyEnvironment() { TAppEnvironment::RegisterEnvironmentClass<TShopifyEnvironment>(); }
+void RegisterShopifyEnvironment()
+{
+    TAppEnvironment::RegisterEnvironmentClass<TShopifyEnvironment>();
+}

@@ -27,8 +27,7 @@
 #include "Shopify.Settings.h"
 #include "View.Main.h"
 
-namespace
-{
+namespace {
 // The local database of the active store connection; its start-up steps go to the splash.
 std::shared_ptr<IDataConnection> CreateDataApp()
 {
@@ -37,7 +36,8 @@ std::shared_ptr<IDataConnection> CreateDataApp()
             core->SplashMessage(AText);
     });
     dataApp->SetFileSource([] {
-        return TDataApp::DatabaseFileName(TShopifyPath::GetDataDir(false), AppSettings()->StoreName());
+        return TDataApp::DatabaseFileName(TShopifyPath::GetDataDir(false),
+                                          AppSettings()->StoreName());
     });
     return dataApp;
 }

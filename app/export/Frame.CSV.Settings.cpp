@@ -38,11 +38,12 @@ TFrameCSVSettings::TFrameCSVSettings(QWidget *AParent) : QWidget(AParent)
     layout->setSpacing(6);
     FComboEditDelimiter =
         AddCombo(this, QStringLiteral("ComboEditDelimiter"),
-                 TrFrameCSVSettings("Select delimiter character which will be used to separate fields data:"),
+                 TrFrameCSVSettings(
+                     "Select delimiter character which will be used to separate fields data:"),
                  {QStringLiteral(","), QStringLiteral(";"), cTab});
-    FComboEditQuote =
-        AddCombo(this, QStringLiteral("ComboEditQuote"), TrFrameCSVSettings("Quote string values with:"),
-                 {QStringLiteral("\""), QStringLiteral("'")});
+    FComboEditQuote = AddCombo(this, QStringLiteral("ComboEditQuote"),
+                               TrFrameCSVSettings("Quote string values with:"),
+                               {QStringLiteral("\""), QStringLiteral("'")});
 }
 
 QChar TFrameCSVSettings::DelimiterChar() const

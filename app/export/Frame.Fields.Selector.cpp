@@ -32,17 +32,17 @@ TFrameFieldsSelector::TFrameFieldsSelector(QWidget *AParent) : QWidget(AParent)
     toolbar->setObjectName(QStringLiteral("ToolBarFields"));
     auto *bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(0, 0, 0, 0);
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelFields"), TrFrameFieldsSelector("Check"),
-                          QStringLiteral("path_check")),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelFields"),
+                          TrFrameFieldsSelector("Check"), QStringLiteral("path_check")),
             &QToolButton::clicked, this, [this] { CheckSelected(true); });
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelFields"), TrFrameFieldsSelector("Uncheck"),
-                          QStringLiteral("path_uncheck")),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelFields"),
+                          TrFrameFieldsSelector("Uncheck"), QStringLiteral("path_uncheck")),
             &QToolButton::clicked, this, [this] { CheckSelected(false); });
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelAllFields"), TrFrameFieldsSelector("Check All"),
-                          QStringLiteral("path_check_all")),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonSelAllFields"),
+                          TrFrameFieldsSelector("Check All"), QStringLiteral("path_check_all")),
             &QToolButton::clicked, this, [this] { CheckAll(true); });
-    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelAllFields"), TrFrameFieldsSelector("Unckeck All"),
-                          QStringLiteral("path_uncheck_all")),
+    connect(AddToolButton(toolbar, QStringLiteral("ButtonUnSelAllFields"),
+                          TrFrameFieldsSelector("Unckeck All"), QStringLiteral("path_uncheck_all")),
             &QToolButton::clicked, this, [this] { CheckAll(false); });
     bar->addStretch();
     layout->addWidget(toolbar);
@@ -170,5 +170,6 @@ void TFrameFieldsSelector::UpdateFooter()
         if (!IsGroupHeader(item) && item->checkState() == Qt::Checked)
             ++checked;
     }
-    FFooter->setText(TrFrameFieldsSelector("%d selected").replace(QLatin1String("%d"), QString::number(checked)));
+    FFooter->setText(TrFrameFieldsSelector("%d selected")
+                         .replace(QLatin1String("%d"), QString::number(checked)));
 }

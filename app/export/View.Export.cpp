@@ -345,12 +345,13 @@ void TViewExport::CreateTargetPage()
     after->setObjectName(QStringLiteral("GroupAfterExportDo"));
     new QVBoxLayout(after);
     auto *afterGroup = new QButtonGroup(after);
-    FRadioButtonAfterNothing =
-        AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterNothing"), TrViewExport("Nothing"));
+    FRadioButtonAfterNothing = AddRadio(
+        after, afterGroup, QStringLiteral("RadioButtonAfterNothing"), TrViewExport("Nothing"));
     FRadioButtonAfterOpenDir =
         AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenDir"),
                  TrViewExport("Open directory contains result file"));
-    AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenFile"), TrViewExport("Open result file"));
+    AddRadio(after, afterGroup, QStringLiteral("RadioButtonAfterOpenFile"),
+             TrViewExport("Open result file"));
     FRadioButtonAfterOpenDir->setChecked(true);
     layout->addWidget(after);
     layout->addStretch();

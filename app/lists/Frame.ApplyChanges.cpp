@@ -12,8 +12,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.ViewModel.h"
 
-namespace
-{
+namespace {
 constexpr int CollapsedWidth = 2 * 32 + 48;
 
 QString TrFrameApplyChanges(const char *AText)
@@ -90,9 +89,9 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
     });
     FTxtInfo = new QLabel(TrFrameApplyChanges("Discard or Apply changes?"), FPanelBack);
     FTxtInfo->setObjectName(QStringLiteral("txtInfo"));
-    FBtnCancel = NewIconButton(FPanelBack, QStringLiteral("btnCancel"),
-                               QStringLiteral("button.only.icon"), FCancel,
-                               QStringLiteral("PATH_CANCEL"), QColor(0x65, 0x76, 0x7C));
+    FBtnCancel =
+        NewIconButton(FPanelBack, QStringLiteral("btnCancel"), QStringLiteral("button.only.icon"),
+                      FCancel, QStringLiteral("PATH_CANCEL"), QColor(0x65, 0x76, 0x7C));
     FBtnApply = NewIconButton(FPanelBack, QStringLiteral("btnApply"),
                               QStringLiteral("button.green.only.icon"), FApply,
                               QStringLiteral("PATH_APPLY"), Qt::white);
@@ -108,12 +107,9 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
 
 TFrameApplyChanges::~TFrameApplyChanges()
 {
-    try
-    {
+    try {
         SetViewModel(nullptr);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("Destroy"), ClassName());
     }
 }
@@ -130,8 +126,7 @@ void TFrameApplyChanges::SetViewModel(IViewModelChanges *AValue)
     FViewModel = AValue;
     FViewModelAlive.reset();
     FTracksLifetime = false;
-    if (auto *changes = dynamic_cast<TViewModelChanges *>(AValue))
-    {
+    if (auto *changes = dynamic_cast<TViewModelChanges *>(AValue)) {
         FViewModelAlive = changes->AliveToken();
         FTracksLifetime = true;
     }

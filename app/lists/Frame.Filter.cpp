@@ -17,8 +17,7 @@
 #include "Qel.PathIcons.h"
 #include "Shopify.FMX.Classes.h"
 
-namespace
-{
+namespace {
 QString TrFrameFilter(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilter", AText);
@@ -149,8 +148,7 @@ TFrameFilter::TFrameFilter(QWidget *AOwner) : TFrameBase(AOwner)
     connect(FBtnClear, &QPushButton::clicked, this, &TFrameFilter::ClearClick);
     connect(FBtnClose, &QPushButton::clicked, this, &TFrameFilter::CloseClick);
 
-    if (auto *drawer = qobject_cast<TQelMultiView *>(AOwner))
-    {
+    if (auto *drawer = qobject_cast<TQelMultiView *>(AOwner)) {
         FMultiView = drawer;
         QWidget *master = drawer->MasterPanel();
         master->installEventFilter(this);
@@ -189,8 +187,7 @@ void TFrameFilter::ClearControls()
 bool TFrameFilter::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     // The drawer's own destruction hides its panel; the multi-view is no longer one by then.
-    if (FMultiView && !qel::IsDestroying(FMultiView) && AWatched == FMultiView->MasterPanel())
-    {
+    if (FMultiView && !qel::IsDestroying(FMultiView) && AWatched == FMultiView->MasterPanel()) {
         if (AEvent->type() == QEvent::Show)
             DrawerShown();
         else if (AEvent->type() == QEvent::Hide)
@@ -225,13 +222,10 @@ void TFrameFilter::ReportClick(const QPushButton *AButton) const
     const QString name = FilterClickName(AButton);
     if (name.isEmpty())
         return;
-    try
-    {
+    try {
         if (const auto tracker = AnalyticsTracker())
             tracker->SendClick(ClassName(), name);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         // A usage report never stops the filter.
         Log::Exception(E, ClassName() + QStringLiteral(".ReportClick"));
     }

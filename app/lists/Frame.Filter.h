@@ -75,7 +75,7 @@ private:
     void ReportClick(const QPushButton *AButton) const;
 
     bool FIsLoaded = false;
-    TQelMultiView *FMultiView = nullptr; // the owner, when a drawer
+    TQelMultiView *FMultiView = nullptr;               // the owner, when a drawer
     TShopifyFilterCriteria *FFilterCriteria = nullptr; // the list view model's, not owned
     QLabel *FLblTitle = nullptr;
     QPushButton *FBtnClose = nullptr;

@@ -9,8 +9,7 @@
 #include "Qel.PathIcons.h"
 #include "Shopify.ViewModel.Child.h"
 
-namespace
-{
+namespace {
 const QColor PageIconColor(0x7C, 0x8E, 0x99);
 
 QPushButton *NewPageButton(QWidget *AParent, const QString &AName, const QString &AIcon)
@@ -69,8 +68,7 @@ TFramePagination::~TFramePagination()
 
 void TFramePagination::SetViewModel(TShopifyObj *AValue)
 {
-    if (!AValue)
-    {
+    if (!AValue) {
         FViewModel = nullptr;
         return;
     }
@@ -94,13 +92,10 @@ void TFramePagination::DoUpdateView(const TModelArgs &Args)
     FBtnPagePrev->setEnabled(FViewModel->HasPreviousPage());
     FBtnPageNext->setEnabled(FViewModel->HasNextPage());
     FPagesChange.DisableUpdate();
-    try
-    {
+    try {
         RebuildPages();
         FCbPages->setCurrentIndex(FViewModel->PageIndex());
-    }
-    catch (...)
-    {
+    } catch (...) {
         FPagesChange.EnableUpdate();
         throw;
     }

@@ -9,18 +9,17 @@
 #include <QStyledItemDelegate>
 
 #include "Qel.Countries.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.TokenEdit.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Model.Product.Data.h"
 #include "Shopify.Types.h"
 
-namespace
-{
+namespace {
 constexpr int CountryPickerItemHeight = 60;
 
 QString TrShopifyEditProperties(const char *AText)
@@ -43,7 +42,8 @@ public:
         QStyledItemDelegate::paint(APainter, option, AIndex);
         const QRect area = AOption.rect.adjusted(12, 6, -12, -6);
         const QRect top(area.left(), area.top(), area.width(), area.height() / 2);
-        const QRect bottom(area.left(), top.bottom() + 1, area.width(), area.height() - top.height());
+        const QRect bottom(area.left(), top.bottom() + 1, area.width(),
+                           area.height() - top.height());
         APainter->save();
         QFont font = AOption.font;
         font.setBold(true);
@@ -134,10 +134,10 @@ void TComboBoxCountries::ApplySearch(const QString &AText)
     if (!list)
         return;
     const QString text = AText.trimmed();
-    for (int i = 0; i < count(); ++i)
-    {
-        const bool match = text.isEmpty() || itemText(i).contains(text, Qt::CaseInsensitive) ||
-                           itemData(i, qel::ItemDetailRole).toString().contains(text, Qt::CaseInsensitive);
+    for (int i = 0; i < count(); ++i) {
+        const bool match =
+            text.isEmpty() || itemText(i).contains(text, Qt::CaseInsensitive) ||
+            itemData(i, qel::ItemDetailRole).toString().contains(text, Qt::CaseInsensitive);
         list->setRowHidden(i, !match);
     }
 }
@@ -147,8 +147,7 @@ void TComboBoxCountries::showPopup()
     // The popup's frame exists once a view is set; the search box goes above the list.
     QWidget *popup = view()->parentWidget();
     if (!FSearchBox && popup)
-        if (auto *layout = qobject_cast<QBoxLayout *>(popup->layout()))
-        {
+        if (auto *layout = qobject_cast<QBoxLayout *>(popup->layout())) {
             FSearchBox = new QLineEdit(popup);
             FSearchBox->setObjectName(QStringLiteral("SearchBox"));
             FSearchBox->setPlaceholderText(TrShopifyEditProperties("Search"));
@@ -188,8 +187,8 @@ QWidget *TShopifyProductStatusEditProperties::CreateEditor(QWidget *AOwner)
     if (!box)
         return nullptr;
     box->setUpdatesEnabled(false);
-    for (const QString &status : {qel::ProductStatusActive, qel::ProductStatusDraft,
-                                  qel::ProductStatusArchived})
+    for (const QString &status :
+         {qel::ProductStatusActive, qel::ProductStatusDraft, qel::ProductStatusArchived})
         // The store's value as the item's data: a bind link finds and writes "ACTIVE", not
         // the text shown.
         box->addItem(TShopifyProductStatusHelper::DisplayText(status), status);
@@ -314,8 +313,7 @@ void TInventoryPolicyEditProperties::SetEditorData(QWidget *AEditor, const QVari
 void TShopifyProductTagsEditProperties::InitEditor(QWidget *AEditor)
 {
     TVerticalGridRowTokenProperties::InitEditor(AEditor);
-    if (auto *tokens = qobject_cast<TCustomTokenEdit *>(AEditor))
-    {
+    if (auto *tokens = qobject_cast<TCustomTokenEdit *>(AEditor)) {
         tokens->SetTextPrompt(TrShopifyEditProperties("Tags name"));
         tokens->SetMinTokenLength(0);
     }
@@ -329,8 +327,7 @@ void TShopifySortOrderEditProperties::InitEditor(QWidget *AEditor)
     TVerticalGridRowComboBoxProperties::InitEditor(AEditor);
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterEditPropertiesClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();
@@ -342,7 +339,8 @@ void RegisterEditPropertiesClasses()
         QStringLiteral("TShopifyProductVendorEditProperties"));
     registry.Register<TShopifyProductTypeEditProperties>(
         QStringLiteral("TShopifyProductTypeEditProperties"));
-    registry.Register<TShopifyCountryEditProperties>(QStringLiteral("TShopifyCountryEditProperties"));
+    registry.Register<TShopifyCountryEditProperties>(
+        QStringLiteral("TShopifyCountryEditProperties"));
     registry.Register<TIDEditProperties>(QStringLiteral("TIDEditProperties"));
     registry.Register<TInventoryPolicyEditProperties>(
         QStringLiteral("TInventoryPolicyEditProperties"));

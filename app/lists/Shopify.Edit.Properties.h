@@ -177,8 +177,7 @@ public:
     void InitEditor(QWidget *AEditor) override;
 };
 
-namespace qel
-{
+namespace qel {
 // Registers the descriptors and the two controls by class name, the inventory policy as the
 // bind links' value of its check box, and sets the edit rows' text alignment to leading.
 void RegisterEditPropertiesClasses();

@@ -11,8 +11,7 @@
 #include "Qel.FMX.Platform.h"
 #include "Shopify.Grid.Thumbs.h"
 
-namespace
-{
+namespace {
 constexpr qreal DisabledOpacity = 0.6;
 
 QWidget *ColumnGrid(const TQelGridColumn *AColumn)
@@ -42,8 +41,8 @@ IGridThumbsItem *TColumnThumb::GridThumbs()
         return nullptr;
     FGridThumbs = manager->FindItem(grid->objectName());
     // A finished download repaints the grid, unless the source already tells someone else.
-    if (auto *item = dynamic_cast<TGridThumbsItem *>(FGridThumbs.get()); item && !item->OnChange())
-    {
+    if (auto *item = dynamic_cast<TGridThumbsItem *>(FGridThumbs.get());
+        item && !item->OnChange()) {
         QPointer<QWidget> guard(grid);
         item->SetOnChange([guard](const TShopifyID &) {
             if (auto *view = qobject_cast<QAbstractItemView *>(guard.data()))
@@ -55,8 +54,7 @@ IGridThumbsItem *TColumnThumb::GridThumbs()
 
 const QImage *TColumnThumb::Picture(const QVariant &AValue, QImage &AHolder)
 {
-    if (AValue.canConvert<QImage>() && AValue.typeId() == QMetaType::QImage)
-    {
+    if (AValue.canConvert<QImage>() && AValue.typeId() == QMetaType::QImage) {
         AHolder = AValue.value<QImage>();
         return &AHolder;
     }
@@ -117,8 +115,7 @@ void TCellThumb::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
     APainter->restore();
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterGridThumbClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

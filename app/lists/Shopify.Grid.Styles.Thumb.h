@@ -48,8 +48,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override;
 };
 
-namespace qel
-{
+namespace qel {
 // Registers the thumbnail column under the style name "ColumnThumb" and its cell.
 void RegisterGridThumbClasses();
 } // namespace qel

@@ -24,14 +24,14 @@ void TCellStatus::initStyleOption(QStyleOptionViewItem *AOption, const QModelInd
     QStyledItemDelegate::initStyleOption(AOption, AIndex);
     const QString status = AIndex.data(Qt::DisplayRole).toString();
     AOption->displayAlignment = Qt::AlignLeading | Qt::AlignVCenter;
-    AOption->text = TShopifyProductStatusHelper::DisplayText(TShopifyProductStatusHelper::FromText(status));
+    AOption->text =
+        TShopifyProductStatusHelper::DisplayText(TShopifyProductStatusHelper::FromText(status));
     const QColor color = TColumnStatus::StatusColor(status);
     AOption->palette.setColor(QPalette::Text, color);
     AOption->palette.setColor(QPalette::HighlightedText, color);
 }
 
-namespace qel
-{
+namespace qel {
 void RegisterGridStylesClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

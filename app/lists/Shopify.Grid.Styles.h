@@ -29,8 +29,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override;
 };
 
-namespace qel
-{
+namespace qel {
 // Registers the status column under the style name "ColumnStatus" and its cell.
 void RegisterGridStylesClasses();
 } // namespace qel

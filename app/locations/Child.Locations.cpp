@@ -3,15 +3,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 
-#include "Qel.Data.Bind.h"
-#include "Qel.FMX.Grid.h"
 #include "Frame.Filter.Locations.h"
+#include "Qel.Data.Bind.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.Locations.h"
 
-namespace
-{
+namespace {
 QString TrChildLocations(const char *AText)
 {
     return QCoreApplication::translate("TChildLocations", AText);
@@ -21,8 +20,8 @@ QString TrChildLocations(const char *AText)
 TChildLocations::TChildLocations(QWidget *AOwner)
     : TChildDetailsList(AOwner, QStringLiteral("DataG"))
 {
-    FDescription = new QLabel(
-        TrChildLocations("Manage the places you stock inventory, fulfill orders, and sell products"));
+    FDescription = new QLabel(TrChildLocations(
+        "Manage the places you stock inventory, fulfill orders, and sell products"));
     FDescription->setObjectName(QStringLiteral("lbDescription"));
     FDescription->setContentsMargins(0, 0, 0, 8);
     qel::SetStyleLookup(FDescription, QStringLiteral("listboxitemdetaillabel"));

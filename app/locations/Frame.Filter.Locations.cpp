@@ -10,8 +10,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 
-namespace
-{
+namespace {
 QString TrFrameFilterLocations(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilterLocations", AText);
@@ -28,7 +27,8 @@ TQelCheckBox *StatusBox(QWidget *AParent, const QString &AName, const QString &A
 
 TFrameFilterLocations::TFrameFilterLocations(QWidget *AOwner) : TFrameFilter(AOwner)
 {
-    auto *expander = new TFilterExpander(TrFrameFilterLocations("Status"), ContentLayout()->parentWidget());
+    auto *expander =
+        new TFilterExpander(TrFrameFilterLocations("Status"), ContentLayout()->parentWidget());
     expander->setObjectName(QStringLiteral("ExpanderStatus"));
     qel::SetStyleLookup(expander, QStringLiteral("expander.right"));
     auto *content = new QVBoxLayout(expander->Content());

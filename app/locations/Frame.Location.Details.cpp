@@ -4,8 +4,7 @@
 
 #include "Shopify.Edit.Properties.h"
 
-namespace
-{
+namespace {
 template <typename T> TVerticalGridRowParams LocationRow(const char *AContext, const char *ACaption)
 {
     return TVerticalGridRowParams::Create(RowPropertiesClass<T>())
@@ -39,16 +38,19 @@ void TFrameLocationDetails::AddRows()
            LocationRow<Check>(DetailsContext, "Fulfill online orders from this location")
                .SetDetails(QCoreApplication::translate(
                    DetailsContext, "Inventory at this location is available for sale online.")));
-    AddRow(QStringLiteral("addressVerified"), LocationRow<Check>(DetailsContext, "Address verified"));
+    AddRow(QStringLiteral("addressVerified"),
+           LocationRow<Check>(DetailsContext, "Address verified"));
     AddRow(QStringLiteral("activatable"), LocationRow<Check>(DetailsContext, "Activatable"));
     AddRow(QStringLiteral("deactivatable"), LocationRow<Check>(DetailsContext, "Deactivatable"));
     AddRow(QStringLiteral("deletable"), LocationRow<Check>(DetailsContext, "Deletable"));
     AddRow(QStringLiteral("deactivatedAt"), LocationRow<Text>(DetailsContext, "Deactivated at"));
-    AddRow(QStringLiteral("hasActiveInventory"), LocationRow<Check>(DetailsContext, "Has active inventory"));
+    AddRow(QStringLiteral("hasActiveInventory"),
+           LocationRow<Check>(DetailsContext, "Has active inventory"));
     AddRow(QStringLiteral("hasUnfulfilledOrders"),
            LocationRow<Check>(DetailsContext, "Has unfulfilled orders"));
     AddRow(QStringLiteral("shipsInventory"), LocationRow<Check>(DetailsContext, "Ships inventory"));
-    AddRow(QStringLiteral("legacyResourceId"), LocationRow<Text>(DetailsContext, "Legacy resource id"));
+    AddRow(QStringLiteral("legacyResourceId"),
+           LocationRow<Text>(DetailsContext, "Legacy resource id"));
 }
 
 TFrameLocationAddress::TFrameLocationAddress(QWidget *AOwner, QObject *ABindSource)

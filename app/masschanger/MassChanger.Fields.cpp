@@ -6,8 +6,7 @@
 #include "Variants.Classes.h"
 #include "View.MassChanger.h"
 
-namespace
-{
+namespace {
 QString TrMassChangerFields(const char *AText)
 {
     return QCoreApplication::translate("TViewMassChanger", AText);
@@ -53,7 +52,8 @@ void AddProductMassFields(TViewMassChanger &AView)
     AView.AddField(QStringLiteral("seo_title"),
                    FieldRow<TVerticalGridRowEditProperties>("Page title (SEO)"), TextActions());
     AView.AddField(QStringLiteral("seo_description"),
-                   FieldRow<TVerticalGridRowMemoProperties>("Meta description (SEO)"), TextActions());
+                   FieldRow<TVerticalGridRowMemoProperties>("Meta description (SEO)"),
+                   TextActions());
     AView.AddField(QStringLiteral("tags"), FieldRow<TShopifyProductTagsEditProperties>("Tags"),
                    {TClass::Of<TFieldActionAppendTag>(), TClass::Of<TFieldActionRemoveTag>()});
 }
@@ -62,12 +62,13 @@ void AddVariantMassFields(TViewMassChanger &AView)
 {
     AView.AddField(QStringLiteral("sku"), FieldRow<TVerticalGridRowEditProperties>("SKU"),
                    TextActions());
-    AView.AddField(QStringLiteral("barcode"), FieldRow<TVerticalGridRowEditProperties>("Barcode")
-                                                  .SetDetails(TrMassChangerFields("ISBN, UPC, GTIN, etc.")));
-    AView.AddField(QStringLiteral("price"), PriceRowParams(TrMassChangerFields("Price")).SetRequired(),
-                   NumericActions());
-    AView.AddField(QStringLiteral("compareAtPrice"), PriceRowParams(TrMassChangerFields("Compare at price")),
-                   NumericActions());
+    AView.AddField(QStringLiteral("barcode"),
+                   FieldRow<TVerticalGridRowEditProperties>("Barcode").SetDetails(
+                       TrMassChangerFields("ISBN, UPC, GTIN, etc.")));
+    AView.AddField(QStringLiteral("price"),
+                   PriceRowParams(TrMassChangerFields("Price")).SetRequired(), NumericActions());
+    AView.AddField(QStringLiteral("compareAtPrice"),
+                   PriceRowParams(TrMassChangerFields("Compare at price")), NumericActions());
     AView.AddField(QStringLiteral("unitCost"), PriceRowParams(TrMassChangerFields("Cost per item")),
                    NumericActions());
     AView.AddField(QStringLiteral("taxable"),
@@ -76,8 +77,9 @@ void AddVariantMassFields(TViewMassChanger &AView)
                        .SetValue(true));
     AView.AddField(QStringLiteral("requiresShipping"),
                    FieldRow<TVerticalGridRowCheckBoxProperties>("Physical product").SetValue(true));
-    AView.AddField(QStringLiteral("weight"), WeightRowParams(TrMassChangerFields("Weight")), NumericActions());
+    AView.AddField(QStringLiteral("weight"), WeightRowParams(TrMassChangerFields("Weight")),
+                   NumericActions());
     AView.AddField(QStringLiteral("harmonizedSystemCode"),
-                   FieldRow<TVerticalGridRowEditProperties>("HS code")
-                       .SetDetails(TrMassChangerFields("HS (Harmonized System) code")));
+                   FieldRow<TVerticalGridRowEditProperties>("HS code").SetDetails(
+                       TrMassChangerFields("HS (Harmonized System) code")));
 }

@@ -8,9 +8,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,11 +23,11 @@
 
 #include "Form.Modal.h"
 #include "Frame.Progress.h"
-#include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Dialogs.h"
+#include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.ListBox.h"
 #include "Qel.Logs.h"
 #include "Qel.PathIcons.h"
@@ -36,8 +36,7 @@
 #include "Shopify.ViewModel.h"
 #include "Variants.Classes.h"
 
-namespace
-{
+namespace {
 QString TrViewMassChanger(const char *AText)
 {
     return QCoreApplication::translate("TViewMassChanger", AText);
@@ -197,8 +196,7 @@ void TViewMassChanger::CreateActions()
             CloseWith(mrOk);
     });
     FActionCancel = make("aCancel", "Cancel", [this] { CloseWith(mrCancel); });
-    FActionPreviewBack =
-        make("aPreviewBack", "Back", [this] { FTabControl1->setCurrentIndex(0); });
+    FActionPreviewBack = make("aPreviewBack", "Back", [this] { FTabControl1->setCurrentIndex(0); });
 }
 
 void TViewMassChanger::CreateHeader()
@@ -424,7 +422,8 @@ void TViewMassChanger::AddLine()
 
 void TViewMassChanger::ClearAll()
 {
-    if (!ConfirmYesNo(TrViewMassChanger("Do you want to clear all lines?"), TrViewMassChanger("Confirmation")))
+    if (!ConfirmYesNo(TrViewMassChanger("Do you want to clear all lines?"),
+                      TrViewMassChanger("Confirmation")))
         return;
     FListBox1->clear();
     AddLine();
@@ -485,11 +484,11 @@ bool TViewMassChanger::IsEmptyValue(const QVariant &AValue)
 
 void TViewMassChanger::WarnEmpty(const TMassLineConfig &AConfig)
 {
-    ShowMessageDialog(Format(TrViewMassChanger("The \"%s\" field can't be empty."),
-                                  {AConfig.Param.FCaption}),
-                      TMessageDialogParams::Create(TMsgDlgType::mtWarning)
-                          .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
-                          .DefaultButton(TMsgDlgBtn::mbOK));
+    ShowMessageDialog(
+        Format(TrViewMassChanger("The \"%s\" field can't be empty."), {AConfig.Param.FCaption}),
+        TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+            .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
+            .DefaultButton(TMsgDlgBtn::mbOK));
 }
 
 bool TViewMassChanger::CheckLines()
@@ -589,10 +588,10 @@ void TViewMassChanger::BuildGridColumns(bool AShowTitle)
     for (const TMassLineResult &result : FResults) {
         const TMassLineConfig &config = *result.Config;
         const TQelField *source = view->FindField(config.FieldName);
-        const QString style =
-            ColumnStyleOf(source ? source->DataType() : TFieldType::ftString);
-        AddLinkGridColumn(FLinkOLD, column(config.FieldName + KOldSuffix, config.Param.FCaption)
-                                        .SetColumnStyle(style));
+        const QString style = ColumnStyleOf(source ? source->DataType() : TFieldType::ftString);
+        AddLinkGridColumn(
+            FLinkOLD,
+            column(config.FieldName + KOldSuffix, config.Param.FCaption).SetColumnStyle(style));
         AddLinkGridColumn(FLinkNEW,
                           column(config.FieldName, config.Param.FCaption).SetColumnStyle(style));
     }
@@ -718,7 +717,8 @@ bool TViewMassChanger::ApplyActions()
 bool TViewMassChanger::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FListBox1->viewport() && AEvent->type() == QEvent::Resize)
-        QMetaObject::invokeMethod(this, [this] { UpdateLines(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateLines(); }, Qt::QueuedConnection);
     return TViewContent::eventFilter(AWatched, AEvent);
 }
 
@@ -740,8 +740,7 @@ bool TViewMassChanger::RewriteInputSizeError(QString &AMessage)
     return true;
 }
 
-void TViewMassChanger::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
-                                            TMessageBase *AData)
+void TViewMassChanger::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData)
 {
     TViewContent::OnViewModelMessaging(Sender, AMsgID, AData);
     if (AMsgID != qel::vmRefreshError)
@@ -834,7 +833,8 @@ void TItemRuleRow::FillFields()
 bool TItemRuleRow::SelectField(const QString &AFieldName)
 {
     for (int i = 0; i < FSelectField->count(); ++i) {
-        const auto *config = static_cast<TMassLineConfig *>(FSelectField->itemData(i).value<void *>());
+        const auto *config =
+            static_cast<TMassLineConfig *>(FSelectField->itemData(i).value<void *>());
         if (config && config->FieldName == AFieldName) {
             FSelectField->setCurrentIndex(i);
             return true;
@@ -851,8 +851,9 @@ void TItemRuleRow::SelectAction(int AIndex)
 void TItemRuleRow::FieldChosen()
 {
     const int index = FSelectField->currentIndex();
-    FConfig = index < 0 ? nullptr
-                        : static_cast<TMassLineConfig *>(FSelectField->itemData(index).value<void *>());
+    FConfig = index < 0
+                  ? nullptr
+                  : static_cast<TMassLineConfig *>(FSelectField->itemData(index).value<void *>());
     FFieldName = FConfig ? FConfig->FieldName : QString();
     FFilling = true;
     FSelectAction->clear();
@@ -879,8 +880,8 @@ void TItemRuleRow::ActionChosen()
         action->setObjectName(QStringLiteral("FieldAction"));
         action->Init(FConfig->Param.FPropertiesClass);
         const int width = int(action->CalcWidth());
-        const int height = std::max(TItemRuleRow::MinHeight - 2 * KLinePadding,
-                                    int(action->BestHeight()));
+        const int height =
+            std::max(TItemRuleRow::MinHeight - 2 * KLinePadding, int(action->BestHeight()));
         action->setFixedSize(width, height);
         // Right after the action box.
         auto *box = static_cast<QHBoxLayout *>(layout());

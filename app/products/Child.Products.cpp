@@ -20,11 +20,12 @@
 #include "Frame.Bind.h"
 #include "Frame.Filter.Products.h"
 #include "Frame.Pagination.h"
-#include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
+#include "MassChanger.Fields.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Dialogs.h"
+#include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.PathIcons.h"
@@ -36,12 +37,10 @@
 #include "Shopify.Types.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
-#include "MassChanger.Fields.h"
 #include "View.Export.h"
 #include "View.MassChanger.h"
 
-namespace
-{
+namespace {
 QString TrChildProducts(const char *AText)
 {
     return QCoreApplication::translate("TChildProducts", AText);
@@ -130,8 +129,7 @@ TChildProducts::~TChildProducts()
         list->SetSelectedIDs(nullptr);
     TViewModelChanges *variants = VariantsViewModel();
     TViewModelChanges *collections = CollectionsViewModel();
-    if (FMassViewModel)
-    {
+    if (FMassViewModel) {
         if (TFrameBase *frame = Frame(KCollections))
             frame->SetParentViewModel(nullptr);
         FMassViewModel->SetSelectedIDs(nullptr);
@@ -143,8 +141,7 @@ TChildProducts::~TChildProducts()
             FMassViewModel->RemoveChildViewModel(collections);
         FMassViewModel.reset();
     }
-    if (list)
-    {
+    if (list) {
         if (variants)
             list->RemoveChildViewModel(variants);
         if (collections)
@@ -180,8 +177,7 @@ void TChildProducts::CreateActions()
          &TChildProducts::DeleteProductsExecute},
         {"aFilter", "Filter", "Filter", "PATH_FILTER", &TChildProducts::ToggleFilter},
     };
-    for (const TActionDef &def : defs)
-    {
+    for (const TActionDef &def : defs) {
         auto *action = new QAction(TrChildProducts(def.Text), this);
         action->setObjectName(QString::fromLatin1(def.Name));
         if (*def.Hint)
@@ -208,12 +204,14 @@ QWidget *TChildProducts::CreateToolBar(QWidget *AParent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const std::pair<const char *, const char *> buttons[] = {
-        {"btnFilter", "aFilter"},          {"btnMassVariants", "aMassChangerVariants"},
-        {"btnMassChanger", "aMassChanger"}, {"btnExport", "aExport"},
-        {"btnRefresh", "ActionRefresh"},   {"btnAddProduct", "aAddProduct"},
+        {"btnFilter", "aFilter"},
+        {"btnMassVariants", "aMassChangerVariants"},
+        {"btnMassChanger", "aMassChanger"},
+        {"btnExport", "aExport"},
+        {"btnRefresh", "ActionRefresh"},
+        {"btnAddProduct", "aAddProduct"},
         {"btnDeleteProduct", "aDeleteProducts"}};
-    for (const auto &[name, action] : buttons)
-    {
+    for (const auto &[name, action] : buttons) {
         auto *button = new QToolButton(bar);
         button->setObjectName(QString::fromLatin1(name));
         QAction *tool = Action(QString::fromLatin1(action));
@@ -261,13 +259,16 @@ QWidget *TChildProducts::CreateFooter(QWidget *AParent)
 
     FPopupMenuProducts = new QMenu(this);
     FPopupMenuProducts->setObjectName(QStringLiteral("PopupMenuProducts"));
-    QAction *deleteItem = FPopupMenuProducts->addAction(Action(QStringLiteral("aDeleteProducts"))->text());
+    QAction *deleteItem =
+        FPopupMenuProducts->addAction(Action(QStringLiteral("aDeleteProducts"))->text());
     deleteItem->setObjectName(QStringLiteral("miDeleteProducts"));
     connect(deleteItem, &QAction::triggered, Action(QStringLiteral("aDeleteProducts")),
             &QAction::trigger);
-    QAction *massItem = FPopupMenuProducts->addAction(Action(QStringLiteral("aMassChanger"))->text());
+    QAction *massItem =
+        FPopupMenuProducts->addAction(Action(QStringLiteral("aMassChanger"))->text());
     massItem->setObjectName(QStringLiteral("miMassChanger"));
-    connect(massItem, &QAction::triggered, Action(QStringLiteral("aMassChanger")), &QAction::trigger);
+    connect(massItem, &QAction::triggered, Action(QStringLiteral("aMassChanger")),
+            &QAction::trigger);
     connect(FButtonMoreActions, &QToolButton::clicked, this, [this] {
         FPopupMenuProducts->popup(
             FButtonMoreActions->mapToGlobal(FButtonMoreActions->rect().bottomRight()));
@@ -277,8 +278,7 @@ QWidget *TChildProducts::CreateFooter(QWidget *AParent)
 
 void TChildProducts::CreateLayout()
 {
-    if (auto *header = qobject_cast<QHBoxLayout *>(LayoutHeader()->layout()))
-    {
+    if (auto *header = qobject_cast<QHBoxLayout *>(LayoutHeader()->layout())) {
         FToolBar = CreateToolBar(LayoutHeader());
         header->addWidget(FToolBar);
     }
@@ -286,8 +286,7 @@ void TChildProducts::CreateLayout()
     // The base keeps a stretch between the header and the apply bar: the body takes it.
     for (int i = 0; client && i < client->count(); ++i)
         if (QSpacerItem *spacer = client->itemAt(i)->spacerItem();
-            spacer && spacer->expandingDirections() & Qt::Vertical)
-        {
+            spacer && spacer->expandingDirections() & Qt::Vertical) {
             delete client->takeAt(i);
             break;
         }
@@ -337,8 +336,7 @@ void TChildProducts::CreateLayout()
 
     // The changes bar sits under the lists; the grid's keys and row moves go through the view.
     FGrid->SetOnKeyDown([this](TQelGrid *, QKeyEvent *AEvent, bool &AHandled) {
-        switch (AEvent->key())
-        {
+        switch (AEvent->key()) {
         case Qt::Key_Delete:
             AHandled = true;
             Action(QStringLiteral("aDeleteProducts"))->trigger();
@@ -389,8 +387,7 @@ void TChildProducts::PlaceDrawer()
 
 void TChildProducts::ToggleFilter()
 {
-    if (FMultiView->IsShowed())
-    {
+    if (FMultiView->IsShowed()) {
         FMultiView->HideMaster();
         return;
     }
@@ -405,8 +402,7 @@ bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
     if (AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide &&
         !FMultiView->IsShowed())
         FMultiView->hide();
-    if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::MouseButtonPress)
-    {
+    if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::MouseButtonPress) {
         // Pending edits of the row left behind are saved before the grid moves on.
         const QModelIndex target =
             FGrid->indexAt(static_cast<QMouseEvent *>(AEvent)->position().toPoint());
@@ -423,8 +419,7 @@ void TChildProducts::resizeEvent(QResizeEvent *AEvent)
     if (FMultiView->isVisible())
         PlaceDrawer();
     const int limit = width() - FSplVariants->handleWidth() - FLeftSide->minimumSizeHint().width();
-    if (FRightSide->width() > limit && limit > 0)
-    {
+    if (FRightSide->width() > limit && limit > 0) {
         QList<int> sizes = FSplVariants->sizes();
         if (sizes.size() == 2)
             FSplVariants->setSizes({sizes[0] + sizes[1] - limit, limit});
@@ -468,8 +463,8 @@ TFrameBase *TChildProducts::CreateApplyChangesView()
 {
     auto *frame = new TFrameApplyChanges(nullptr);
     frame->setParent(LayoutChanges());
-    auto *place = LayoutChanges()->layout() ? LayoutChanges()->layout()
-                                            : new QVBoxLayout(LayoutChanges());
+    auto *place =
+        LayoutChanges()->layout() ? LayoutChanges()->layout() : new QVBoxLayout(LayoutChanges());
     place->setContentsMargins(0, 0, 0, 0);
     place->addWidget(frame);
     frame->SetViewModel(ProductsViewModel());
@@ -481,8 +476,7 @@ TFrameBase *TChildProducts::CreateApplyChangesView()
 void TChildProducts::CreateVariantsFrame()
 {
     FVariantsFrame = GetFrameViewClass(KVariants).Create(nullptr);
-    if (!FVariantsFrame)
-    {
+    if (!FVariantsFrame) {
         // Nothing to show until the variants frame is registered.
         FRightSide->hide();
         return;
@@ -503,8 +497,7 @@ void TChildProducts::AfterCreateView()
     CreateVariantsFrame();
     for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
         AddDetailsTab(name);
-    if (list)
-    {
+    if (list) {
         if (TViewModelChanges *variants = VariantsViewModel())
             list->AddChildViewModel(variants);
         if (TViewModelChanges *collections = CollectionsViewModel())
@@ -586,8 +579,7 @@ void TChildProducts::RefreshActiveTab()
     TFrameBase *frame = name.isEmpty() ? nullptr : Frame(name);
     if (!frame)
         return;
-    if (!(FrameTag(frame) & CurrentMark))
-    {
+    if (!(FrameTag(frame) & CurrentMark)) {
         frame->UpdateView({{KProductID, id},
                            TModelParamsHelper::ReloadData((FrameTag(frame) & ReloadMark) != 0)});
         SetFrameMark(frame, CurrentMark, true);
@@ -621,13 +613,13 @@ bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
     if (FVariantsFrame)
         frames.push_back(FVariantsFrame);
     bool result = true;
-    for (TFrameBase *frame : frames)
-    {
+    for (TFrameBase *frame : frames) {
         IValidator *validator = FrameValidator(frame);
         if (!validator || validator->Validate())
             continue;
         if (ASwitchTab)
-            if (auto *page = qobject_cast<QWidget *>(frame->property(ProductsTagObjectProperty).value<QObject *>()))
+            if (auto *page = qobject_cast<QWidget *>(
+                    frame->property(ProductsTagObjectProperty).value<QObject *>()))
                 FTcDetails->setCurrentWidget(page);
         result = false;
         if (AStopAtFirst)
@@ -655,7 +647,9 @@ void TChildProducts::SetupView()
     FLinkGridToDataSource = new TLinkGridToDataSource(FGrid, list->ViewData());
     FLinkGridToDataSource->setParent(this);
     FLinkGridToDataSource->setObjectName(QStringLiteral("LinkGridToDataSource"));
-    const auto caption = [](const char *AText) { return QLocale().toUpper(TrChildProducts(AText)); };
+    const auto caption = [](const char *AText) {
+        return QLocale().toUpper(TrChildProducts(AText));
+    };
     const TColumnParams columns[] = {
         TColumnParams::Create(QStringLiteral("id"))
             .SetCaption(QString())
@@ -693,19 +687,15 @@ void TChildProducts::SetupView()
         AddLinkGridColumn(FLinkGridToDataSource, params);
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
-    try
-    {
+    try {
         FLinkGridToDataSource->SetActive(true);
-        for (TQelGridColumn *column : FGrid->Model()->Columns())
-        {
+        for (TQelGridColumn *column : FGrid->Model()->Columns()) {
             QMarginsF margins = column->CellMargins();
             margins.setLeft(8);
             margins.setRight(8);
             column->SetCellMargins(margins);
         }
-    }
-    catch (...)
-    {
+    } catch (...) {
         BindSelectColumn();
         throw;
     }
@@ -738,8 +728,7 @@ void TChildProducts::BindSelectColumn()
 {
     FSelectColumn = nullptr;
     TViewModelProducts *list = ProductsViewModel();
-    for (TQelGridColumn *column : FGrid->Model()->Columns())
-    {
+    for (TQelGridColumn *column : FGrid->Model()->Columns()) {
         auto *select = qobject_cast<TSelectColumn *>(column);
         if (!select)
             continue;
@@ -790,8 +779,7 @@ void TChildProducts::DoEndUpdate()
 void TChildProducts::DoUpdateView(const TModelArgs &Args)
 {
     bool reload = false;
-    if (TModelParamsHelper::ParseArgsReloadData(Args, reload) && reload)
-    {
+    if (TModelParamsHelper::ParseArgsReloadData(Args, reload) && reload) {
         FActiveViewID.clear();
         for (const QString &name : FDetailsTabs->Keys())
             SetFrameMark(FDetailsTabs->Value(name), ReloadMark, true);
@@ -813,23 +801,20 @@ void TChildProducts::DoUpdateView(const TModelArgs &Args)
 void TChildProducts::SelectionChanged(TSelectColumn *AColumn)
 {
     const int count = AColumn ? int(AColumn->Selected().size()) : 0;
-    FLbFooter->setText(TrChildProducts("%d selected").replace(QStringLiteral("%d"), QString::number(count)));
+    FLbFooter->setText(
+        TrChildProducts("%d selected").replace(QStringLiteral("%d"), QString::number(count)));
     FButtonMoreActions->setVisible(count > 0);
     Action(QStringLiteral("aMassChanger"))->setEnabled(count > 0);
     Action(QStringLiteral("aMassChangerVariants"))->setEnabled(count > 0);
     FSkipCheckBoxSel = true;
     const int rows = FGrid->Model()->rowCount();
-    if (count < 1)
-    {
+    if (count < 1) {
         FCheckBoxSel->SetIsEmpty(false);
         FCheckBoxSel->SetIsChecked(false);
-    }
-    else if (count == rows)
-    {
+    } else if (count == rows) {
         FCheckBoxSel->SetIsEmpty(false);
         FCheckBoxSel->SetIsChecked(true);
-    }
-    else
+    } else
         FCheckBoxSel->SetIsEmpty(true);
     FSkipCheckBoxSel = false;
     if (count < 2)
@@ -843,8 +828,7 @@ void TChildProducts::SingleMode()
     TViewModelProducts *list = ProductsViewModel();
     if (!list)
         return;
-    if (FBindSourceDBDetails->DataSet() != list->ViewData())
-    {
+    if (FBindSourceDBDetails->DataSet() != list->ViewData()) {
         FBindSourceDBDetails->SetDataSet(list->ViewData());
         if (FApplyBar)
             FApplyBar->SetViewModel(list);
@@ -858,8 +842,7 @@ void TChildProducts::SingleMode()
 
 void TChildProducts::MassMode()
 {
-    if (!FMassViewModel)
-    {
+    if (!FMassViewModel) {
         FMassViewModel = std::make_unique<TViewModelProducts>();
         FMassViewModel->Create();
         // Its table holds the one mass record: the list's refresh broadcasts must not reload it.
@@ -919,8 +902,7 @@ void TChildProducts::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TM
 
 void TChildProducts::MassViewModelMessaging(void *, TQelMessageID AMsgID, TMessageBase *AData)
 {
-    switch (AMsgID)
-    {
+    switch (AMsgID) {
     case qel::vmEntityApplied:
         if (TViewModelProducts *list = ProductsViewModel())
             list->Refresh();
@@ -928,8 +910,7 @@ void TChildProducts::MassViewModelMessaging(void *, TQelMessageID AMsgID, TMessa
     case qel::vmEditing:
     case qel::vmEditEnded:
         ValidateFrames(false, false);
-        if (FApplyBar)
-        {
+        if (FApplyBar) {
             if (FMassViewModel && FMassViewModel->IsModified())
                 FApplyBar->Show();
             else
@@ -949,8 +930,7 @@ void TChildProducts::MassViewModelMessaging(void *, TQelMessageID AMsgID, TMessa
 
 void TChildProducts::MassChangerRefresh(const TMessageBase &AMessage)
 {
-    if (dynamic_cast<const TMessageMassChangerProductsRefresh *>(&AMessage))
-    {
+    if (dynamic_cast<const TMessageMassChangerProductsRefresh *>(&AMessage)) {
         if (TViewModelProducts *list = ProductsViewModel())
             list->Refresh();
         return;
@@ -967,10 +947,11 @@ void TChildProducts::AddProductExecute()
 {
     if (FSelectColumn)
         FSelectColumn->UnSelectAll();
-    if (QWidget *page = Frame(KDetails)
-                            ? qobject_cast<QWidget *>(
-                                  Frame(KDetails)->property(ProductsTagObjectProperty).value<QObject *>())
-                            : nullptr)
+    if (QWidget *page =
+            Frame(KDetails)
+                ? qobject_cast<QWidget *>(
+                      Frame(KDetails)->property(ProductsTagObjectProperty).value<QObject *>())
+                : nullptr)
         FTcDetails->setCurrentWidget(page);
     if (TViewModelProducts *list = ProductsViewModel())
         list->Insert();
@@ -987,8 +968,7 @@ void TChildProducts::RefreshExecute()
 
 void TChildProducts::DeleteProductsExecute()
 {
-    if (SelectedCount() >= MaxDeleteCount)
-    {
+    if (SelectedCount() >= MaxDeleteCount) {
         ShowMessageDialog(TrChildProducts("You need to select fewer than 10 products for deletion"),
                           TMessageDialogParams::Create(TMsgDlgType::mtWarning)
                               .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
@@ -996,7 +976,7 @@ void TChildProducts::DeleteProductsExecute()
         return;
     }
     if (!ConfirmYesNo(TrChildProducts("Are you sure you want to remove product(s) completely?\r\n"
-                         "This can\u2019t be undone."),
+                                      "This can\u2019t be undone."),
                       TrChildProducts("Confirmation")))
         return;
     if (TViewModelProducts *list = ProductsViewModel())
@@ -1028,8 +1008,7 @@ void TChildProducts::ExportExecute()
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewExport")).Create(nullptr);
     if (!tool)
         return;
-    if (auto *wizard = qobject_cast<TViewExport *>(tool))
-    {
+    if (auto *wizard = qobject_cast<TViewExport *>(tool)) {
         wizard->AddModel(ProductsViewModel());
         wizard->Init();
     }
@@ -1045,8 +1024,7 @@ void TChildProducts::MassChangerExecute()
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewMassChanger")).Create(nullptr);
     if (!tool)
         return;
-    if (auto *mass = qobject_cast<TViewMassChanger *>(tool))
-    {
+    if (auto *mass = qobject_cast<TViewMassChanger *>(tool)) {
         mass->AddModel(ProductsViewModel());
         AddProductMassFields(*mass);
         mass->Init();
@@ -1063,16 +1041,15 @@ void TChildProducts::MassChangerVariantsExecute()
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewMassChanger")).Create(nullptr);
     if (!tool)
         return;
-    if (auto *mass = qobject_cast<TViewMassChanger *>(tool))
-    {
+    if (auto *mass = qobject_cast<TViewMassChanger *>(tool)) {
         // The variants of the ticked products: the list's selection.
         TViewModelProducts *list = ProductsViewModel();
         mass->AddModel(std::make_unique<TViewModelVariants>(),
                        list && list->SelectedIDs() ? *list->SelectedIDs() : QVariantList());
         AddVariantMassFields(*mass);
         mass->Init();
-        mass->SetBottomHint(
-            TrChildProducts("Important limitation: you can update variants of up to 250 products at a time."));
+        mass->SetBottomHint(TrChildProducts(
+            "Important limitation: you can update variants of up to 250 products at a time."));
     }
     ShowToolModal(tool, QIcon(), TrChildProducts("Variants Bulk Editor"));
 }

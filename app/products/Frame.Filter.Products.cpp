@@ -14,8 +14,7 @@
 #include "Shopify.Types.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 
-namespace
-{
+namespace {
 QString TrFrameFilterProducts(const char *AText)
 {
     return QCoreApplication::translate("TFrameFilterProducts", AText);
@@ -72,7 +71,8 @@ TFrameFilterProducts::TFrameFilterProducts(QWidget *AOwner) : TFrameFilter(AOwne
     row->setContentsMargins(0, 0, 0, 0);
     FCbActive = NewStatusBox(status, QStringLiteral("cbActive"), TrFrameFilterProducts("Active"));
     FCbDraft = NewStatusBox(status, QStringLiteral("cbDraft"), TrFrameFilterProducts("Draft"));
-    FCbArchived = NewStatusBox(status, QStringLiteral("cbArchived"), TrFrameFilterProducts("Archived"));
+    FCbArchived =
+        NewStatusBox(status, QStringLiteral("cbArchived"), TrFrameFilterProducts("Archived"));
     row->addWidget(FCbActive);
     row->addWidget(FCbDraft);
     row->addWidget(FCbArchived);
@@ -82,10 +82,12 @@ TFrameFilterProducts::TFrameFilterProducts(QWidget *AOwner) : TFrameFilter(AOwne
 
     QVBoxLayout *layout = ContentLayout();
     AddExpander(layout, QStringLiteral("ExpanderStatus"), TrFrameFilterProducts("Status"), status);
-    AddExpander(layout, QStringLiteral("ExpanderVendor"), TrFrameFilterProducts("Vendor"), FCbVendors);
-    AddExpander(layout, QStringLiteral("ExpanderTag"), TrFrameFilterProducts("Tag"), FCbProductTags);
-    AddExpander(layout, QStringLiteral("ExpanderProductType"), TrFrameFilterProducts("Product type"),
-                FCbProductTypes);
+    AddExpander(layout, QStringLiteral("ExpanderVendor"), TrFrameFilterProducts("Vendor"),
+                FCbVendors);
+    AddExpander(layout, QStringLiteral("ExpanderTag"), TrFrameFilterProducts("Tag"),
+                FCbProductTags);
+    AddExpander(layout, QStringLiteral("ExpanderProductType"),
+                TrFrameFilterProducts("Product type"), FCbProductTypes);
 }
 
 std::unique_ptr<TMessageBase> TFrameFilterProducts::RefreshMessageClass() const
@@ -155,8 +157,7 @@ void TFrameFilterProducts::CriteriaToControls()
     FCbActive->SetIsChecked(false);
     FCbDraft->SetIsChecked(false);
     FCbArchived->SetIsChecked(false);
-    for (const QString &part : criteria->Status().split(QLatin1Char(',')))
-    {
+    for (const QString &part : criteria->Status().split(QLatin1Char(','))) {
         // Without the merchant's locale, as the statuses are stored.
         const QString status = TShopifyProductStatusHelper::FromText(part);
         if (status == qel::ProductStatusActive)

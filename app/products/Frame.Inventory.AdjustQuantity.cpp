@@ -14,8 +14,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.StdCtrls.h"
 
-namespace
-{
+namespace {
 QString TrFrameInventoryAdjustQuantity(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryAdjustQuantity", AText);
@@ -42,8 +41,7 @@ QWidget *LabelledLine(QWidget *AParent, const QString &AName, const QString &ACa
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TWholeNumberBox::TWholeNumberBox(QWidget *AParent) : TQelNumberBox(AParent)
 {
     // Decimals let a fraction be typed at all; valueFromText then cuts it off.
@@ -71,8 +69,7 @@ QString TWholeNumberBox::textFromValue(double AValue) const
 }
 } // namespace qel
 
-TFrameInventoryAdjustQuantity::TFrameInventoryAdjustQuantity(QWidget *AOwner)
-    : TFrameBase(AOwner)
+TFrameInventoryAdjustQuantity::TFrameInventoryAdjustQuantity(QWidget *AOwner) : TFrameBase(AOwner)
 {
     resize(287, 125);
     auto *layout = new QVBoxLayout(LayoutClient());
@@ -82,11 +79,11 @@ TFrameInventoryAdjustQuantity::TFrameInventoryAdjustQuantity(QWidget *AOwner)
     FNumberBoxAdjQty->setObjectName(QStringLiteral("NumberBoxAdjQty"));
     FNumberBoxNewQty = new qel::TWholeNumberBox;
     FNumberBoxNewQty->setObjectName(QStringLiteral("NumberBoxNewQty"));
-    layout->addWidget(LabelledLine(LayoutClient(), QStringLiteral("Layout1"), TrFrameInventoryAdjustQuantity("Adjust by"),
-                                   FNumberBoxAdjQty));
+    layout->addWidget(LabelledLine(LayoutClient(), QStringLiteral("Layout1"),
+                                   TrFrameInventoryAdjustQuantity("Adjust by"), FNumberBoxAdjQty));
     layout->addSpacing(8);
-    layout->addWidget(
-        LabelledLine(LayoutClient(), QStringLiteral("Layout2"), TrFrameInventoryAdjustQuantity("New"), FNumberBoxNewQty));
+    layout->addWidget(LabelledLine(LayoutClient(), QStringLiteral("Layout2"),
+                                   TrFrameInventoryAdjustQuantity("New"), FNumberBoxNewQty));
     layout->addStretch(1);
 
     layout->addWidget(CreateApplyCancelFooter(LayoutClient(), FBtnOk, FBtnCancel));

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Frame.Base.h"
-#include "Qel.UITypes.h"
 #include "Qel.FMX.NumberBox.h"
+#include "Qel.UITypes.h"
 
 class QLabel;
 class TQelButton;
 
-namespace qel
-{
+namespace qel {
 // A number box for whole quantities: a typed fraction is cut off (2.7 keeps 2), never rounded,
 // and the wheel does not change it.
 class TWholeNumberBox : public TQelNumberBox

@@ -17,21 +17,23 @@
 #include "Shopify.ViewModel.InventoryLevels.h"
 #include "Shopify.ViewModel.Locations.h"
 
-namespace
-{
+namespace {
 const QString KActivate = QStringLiteral("inventoryActivate");
 const QString KDeactivate = QStringLiteral("inventoryDeactivate");
-constexpr int LocationIDRole = Qt::UserRole + 2; // the item's tag string
+constexpr int LocationIDRole = Qt::UserRole + 2;   // the item's tag string
 constexpr int InitialStateRole = Qt::UserRole + 3; // the item's tag: 1 checked, 0 not
 
 QString ActivateDocument()
 {
     auto root = TGraphQLObject::Mutation(KActivate);
-    root->AddVariable(QStringLiteral("inventoryItemId"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")))
-        ->AddVariable(QStringLiteral("locationId"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
+    root->AddVariable(QStringLiteral("inventoryItemId"),
+                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")))
+        ->AddVariable(QStringLiteral("locationId"),
+                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
     TGraphQLObject *field =
         root->EnterField(KActivate)
-            ->AddArgument(QStringLiteral("inventoryItemId"), TGQLParam(QStringLiteral("inventoryItemId")))
+            ->AddArgument(QStringLiteral("inventoryItemId"),
+                          TGQLParam(QStringLiteral("inventoryItemId")))
             ->AddArgument(QStringLiteral("locationId"), TGQLParam(QStringLiteral("locationId")));
     field->EnterField(QStringLiteral("inventoryLevel"))
         ->AddField({QStringLiteral("id"), QStringLiteral("available")});
@@ -42,9 +44,11 @@ QString ActivateDocument()
 QString DeactivateDocument()
 {
     auto root = TGraphQLObject::Mutation(KDeactivate);
-    root->AddVariable(QStringLiteral("inventoryLevelId"), TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
-    TGraphQLObject *field = root->EnterField(KDeactivate)->AddArgument(
-        QStringLiteral("inventoryLevelId"), TGQLParam(QStringLiteral("inventoryLevelId")));
+    root->AddVariable(QStringLiteral("inventoryLevelId"),
+                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
+    TGraphQLObject *field = root->EnterField(KDeactivate)
+                                ->AddArgument(QStringLiteral("inventoryLevelId"),
+                                              TGQLParam(QStringLiteral("inventoryLevelId")));
     TGraphQLObjectHelper::AddUserErrors(field);
     return root->ToString();
 }
@@ -62,8 +66,8 @@ TFrameInventoryEditLocations::TFrameInventoryEditLocations(QWidget *AOwner) : TF
 {
     resize(375, 270);
     FModelLocations = ModelFactory().ModelOf<TViewModelLocations>();
-    FModelLocations->Subscribe(
-        TQelMessageListenerEvent(static_cast<TFrameBase *>(this), &TFrameBase::OnViewModelMessaging));
+    FModelLocations->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                        &TFrameBase::OnViewModelMessaging));
 
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(8, 8, 8, 8);
@@ -127,8 +131,7 @@ void TFrameInventoryEditLocations::Fill()
         levelLocations.push_back(
             levels->RowValue(row, levels->FieldByName(QStringLiteral("location_id"))->Index())
                 .toString());
-    for (int row = 0; row < locations->RowCount(); ++row)
-    {
+    for (int row = 0; row < locations->RowCount(); ++row) {
         const auto value = [&](const char *AField) {
             return locations->RowValue(row, locations->FieldByName(QLatin1String(AField))->Index());
         };
@@ -158,8 +161,7 @@ void TFrameInventoryEditLocations::ApplyChanges()
         return;
     const QString itemID = FModelInventoryLevels->InventoryID();
     TQelDataSet *levels = FModelInventoryLevels->ViewData();
-    for (int i = 0; i < FListBox1->count(); ++i)
-    {
+    for (int i = 0; i < FListBox1->count(); ++i) {
         const QListWidgetItem *item = FListBox1->item(i);
         const bool checked = item->checkState() == Qt::Checked;
         if (checked == (item->data(InitialStateRole).toInt() == 1))
@@ -168,8 +170,7 @@ void TFrameInventoryEditLocations::ApplyChanges()
         if (checked)
             Queue(KActivate, itemID, ActivateDocument(),
                   Variables({{"inventoryItemId", itemID}, {"locationId", locationID}}));
-        else if (levels->Active() && levels->Locate(QStringLiteral("location_id"), locationID))
-        {
+        else if (levels->Active() && levels->Locate(QStringLiteral("location_id"), locationID)) {
             const QString levelID = levels->FieldByName(QStringLiteral("id"))->AsString();
             Queue(KDeactivate, QString(), DeactivateDocument(),
                   Variables({{"inventoryLevelId", levelID}}));

@@ -20,8 +20,7 @@
 #include "Shopify.ViewModel.InventoryLevels.h"
 #include "Variants.Classes.h"
 
-namespace
-{
+namespace {
 QString TrFrameInventoryLevelLocation(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryLevelLocation", AText);
@@ -71,8 +70,7 @@ QString TFrameInventoryLevelLocation::ComponentName(const QString &ALocationID)
 {
     QString name;
     name.reserve(ALocationID.size() + 1);
-    for (const QChar c : ALocationID)
-    {
+    for (const QChar c : ALocationID) {
         const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
@@ -105,8 +103,7 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
                            : QString());
     const QString locationID = onRow ? levels->FieldByName(KLocationID)->AsString() : QString();
     SetFrameTagString(this, locationID);
-    if (locationID.isEmpty())
-    {
+    if (locationID.isEmpty()) {
         ViewEndUpdate();
         return;
     }
@@ -115,27 +112,30 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
     const auto readOnlyText = [] {
         return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>());
     };
-    if (ShowIDs())
-    {
+    if (ShowIDs()) {
         FGrid->AddRow(key + QStringLiteral("InventoryLevelID"),
-                      readOnlyText().SetCaption(TrFrameInventoryLevelLocation("Inventory Level ID"))
+                      readOnlyText()
+                          .SetCaption(TrFrameInventoryLevelLocation("Inventory Level ID"))
                           .SetValue(levels->FieldByName(QStringLiteral("id"))->AsString())
                           .SetReadOnly());
         FGrid->AddRow(key + QStringLiteral("LocationID"),
-                      readOnlyText().SetCaption(TrFrameInventoryLevelLocation("Location ID")).SetValue(locationID).SetReadOnly());
+                      readOnlyText()
+                          .SetCaption(TrFrameInventoryLevelLocation("Location ID"))
+                          .SetValue(locationID)
+                          .SetReadOnly());
     }
     const auto wholeNumber = [] {
         return TVerticalGridRowParams::Create(
             RowPropertiesClass<TVerticalGridRowIntEditProperties>());
     };
-    FRowAvailable = FGrid->AddRow(
-        key + QStringLiteral("available"),
-        wholeNumber().SetCaption(TrFrameInventoryLevelLocation("Available"))
-            .SetValue(levels->FieldByName(QStringLiteral("available"))->AsInteger())
-            .SetReadOnly());
+    FRowAvailable =
+        FGrid->AddRow(key + QStringLiteral("available"),
+                      wholeNumber()
+                          .SetCaption(TrFrameInventoryLevelLocation("Available"))
+                          .SetValue(levels->FieldByName(QStringLiteral("available"))->AsInteger())
+                          .SetReadOnly());
     // Read-only, yet its arrow opens the adjust pop-up.
-    if (auto *edit = qobject_cast<QLineEdit *>(FRowAvailable->InlineEditor()))
-    {
+    if (auto *edit = qobject_cast<QLineEdit *>(FRowAvailable->InlineEditor())) {
         auto *editLayout = new QHBoxLayout(edit);
         editLayout->setContentsMargins(0, 0, 0, 0);
         editLayout->addStretch(1);
@@ -148,11 +148,12 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
         edit->setTextMargins(0, 0, 24, 0);
         connect(FAdjustButton, &QToolButton::clicked, this, [this] { OpenAdjust(); });
     }
-    FRowIncoming = FGrid->AddRow(
-        key + QStringLiteral("incoming"),
-        wholeNumber().SetCaption(TrFrameInventoryLevelLocation("Incoming"))
-            .SetValue(levels->FieldByName(QStringLiteral("incoming"))->AsInteger())
-            .SetReadOnly());
+    FRowIncoming =
+        FGrid->AddRow(key + QStringLiteral("incoming"),
+                      wholeNumber()
+                          .SetCaption(TrFrameInventoryLevelLocation("Incoming"))
+                          .SetValue(levels->FieldByName(QStringLiteral("incoming"))->AsInteger())
+                          .SetReadOnly());
     ViewEndUpdate();
     setFixedHeight(BlockHeight());
 }
@@ -161,8 +162,7 @@ void TFrameInventoryLevelLocation::OpenAdjust()
 {
     if (!FRowAvailable)
         return;
-    if (!FAdjustQty)
-    {
+    if (!FAdjustQty) {
         auto *content = new TFrameInventoryAdjustQuantity;
         content->AfterConstruction();
         FAdjustQty = new TFrameInventoryPopup(this, content, QSize(287, 133));

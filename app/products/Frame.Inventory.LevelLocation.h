@@ -6,8 +6,8 @@
 #include "Qel.UITypes.h"
 
 class QLabel;
-#include <QToolButton>
 #include "Frame.Inventory.Popup.h"
+#include <QToolButton>
 class TQelKeyVerticalGrid;
 #include "Qel.FMX.VerticalGrid.h"
 class TViewModelInventoryLevels;

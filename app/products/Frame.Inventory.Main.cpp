@@ -5,16 +5,15 @@
 #include <QVBoxLayout>
 
 #include "Frame.Inventory.Quantity.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.InventoryItem.h"
 #include "Variants.Classes.h"
 
-namespace
-{
+namespace {
 QString TrFrameInventoryMain(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryMain", AText);
@@ -105,22 +104,24 @@ void TFrameInventoryMain::AfterCreateView()
 void TFrameInventoryMain::AddRows()
 {
     if (ShowIDs())
-        LRowInventoryID = FGrid->AddRow(KInventoryItemID, IDRowParams(TrFrameInventoryMain("Inventory ID")));
-    FGrid->AddRow(QStringLiteral("tracked"),
-                  TVerticalGridRowParams::Create(
-                      RowPropertiesClass<TVerticalGridRowCheckBoxProperties>())
-                      .SetCaption(TrFrameInventoryMain("Track quantity"))
-                      .SetValue(true));
-    FGrid->AddRow(QStringLiteral("inventoryPolicy"),
-                  InventoryPolicyRowParams(TrFrameInventoryMain("Out of stock"),
-                                           TrFrameInventoryMain("Continue selling when out of stock")));
+        LRowInventoryID =
+            FGrid->AddRow(KInventoryItemID, IDRowParams(TrFrameInventoryMain("Inventory ID")));
+    FGrid->AddRow(
+        QStringLiteral("tracked"),
+        TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowCheckBoxProperties>())
+            .SetCaption(TrFrameInventoryMain("Track quantity"))
+            .SetValue(true));
+    FGrid->AddRow(
+        QStringLiteral("inventoryPolicy"),
+        InventoryPolicyRowParams(TrFrameInventoryMain("Out of stock"),
+                                 TrFrameInventoryMain("Continue selling when out of stock")));
     // Shown from the variant only: the quantity changes through the location blocks.
-    FGrid->AddRow(QStringLiteral("inventoryQuantity"),
-                  TVerticalGridRowParams::Create(
-                      RowPropertiesClass<TVerticalGridRowIntEditProperties>())
-                      .SetCaption(TrFrameInventoryMain("Quantity"))
-                      .SetValue(0)
-                      .SetReadOnly());
+    FGrid->AddRow(
+        QStringLiteral("inventoryQuantity"),
+        TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowIntEditProperties>())
+            .SetCaption(TrFrameInventoryMain("Quantity"))
+            .SetValue(0)
+            .SetReadOnly());
 }
 
 void TFrameInventoryMain::SetupView()
@@ -134,8 +135,7 @@ void TFrameInventoryMain::LinkRows()
     TQelDataSet *variant = ParentDataSet();
     if (!variant)
         return;
-    for (TQelVerticalGridRow *row : FGrid->Rows())
-    {
+    for (TQelVerticalGridRow *row : FGrid->Rows()) {
         const QString field = row->TagString();
         if (row->InlineEditor() && variant->FindField(field))
             CreateLinkControlToField(FBindingsList, field, row->InlineEditor(), variant);
@@ -152,8 +152,7 @@ void TFrameInventoryMain::DoUpdateView(const TModelArgs &Args)
 void TFrameInventoryMain::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
                                                TMessageBase *AData)
 {
-    switch (AMsgID)
-    {
+    switch (AMsgID) {
     case qel::vmEditing:
     case qel::vmEditEnded:
         if (TViewModel *parent = ParentViewModel())

@@ -9,8 +9,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.StdCtrls.h"
 
-namespace
-{
+namespace {
 const char *const PopupTagObjectProperty = "TagObject";
 } // namespace
 
@@ -22,8 +21,7 @@ TFrameInventoryPopup::TFrameInventoryPopup(QWidget *AOwner, TFrameBase *AContent
     resize(AFormSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (AContent)
-    {
+    if (AContent) {
         AContent->setParent(this);
         AContent->setProperty(PopupTagObjectProperty, QVariant::fromValue<QObject *>(this));
         layout->addWidget(AContent);
@@ -56,8 +54,7 @@ void TFrameInventoryPopup::CloseWith(TModalResult AResult)
 
 TModalResult TFrameInventoryPopup::Popup(QWidget *AAnchor, bool ALeftOfAnchor)
 {
-    if (AAnchor)
-    {
+    if (AAnchor) {
         const QPoint below = AAnchor->mapToGlobal(QPoint(0, AAnchor->height()));
         move(ALeftOfAnchor ? QPoint(below.x() - width(), below.y()) : below);
     }
@@ -87,8 +84,7 @@ QWidget *CreateApplyCancelFooter(QWidget *AParent, TQelButton *&AOk, TQelButton 
     ACancel = new TQelButton(footer);
     ACancel->setObjectName(QStringLiteral("btnCancel"));
     ACancel->SetText(QCoreApplication::translate("TFrameInventoryPopup", "Cancel"));
-    for (TQelButton *button : {AOk, ACancel})
-    {
+    for (TQelButton *button : {AOk, ACancel}) {
         button->setFixedSize(80, 32);
         layout->addWidget(button);
     }

@@ -8,14 +8,13 @@
 #include "Frame.Inventory.LevelLocation.h"
 #include "Frame.Inventory.Popup.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.MainThread.h"
-#include "Qel.FMX.Objects.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.ViewModel.InventoryLevels.h"
 
-namespace
-{
+namespace {
 QString TrFrameInventoryQuantity(const char *AText)
 {
     return QCoreApplication::translate("TFrameInventoryQuantity", AText);
@@ -74,8 +73,7 @@ void TFrameInventoryQuantity::DoUpdateView(const TModelArgs &Args)
 void TFrameInventoryQuantity::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
                                                    TMessageBase *AData)
 {
-    switch (AMsgID)
-    {
+    switch (AMsgID) {
     case qel::vmDataShown:
         RebuildLocations();
         break;
@@ -83,8 +81,7 @@ void TFrameInventoryQuantity::OnViewModelMessaging(void *Sender, TQelMessageID A
     case qel::vmEditEnded:
         if (TViewModel *parent = ParentViewModel())
             parent->ForwardMessage(Sender, AMsgID, AData);
-        if (AMsgID == qel::vmEditEnded)
-        {
+        if (AMsgID == qel::vmEditEnded) {
             // Once more after the listener call has finished.
             QPointer<TFrameInventoryQuantity> self = this;
             TMainThread::Queue([self] {
@@ -103,8 +100,7 @@ void TFrameInventoryQuantity::FreeLocations()
 {
     // A block may be in its own event (the adjust pop-up); it goes after that.
     for (const QPointer<TFrameInventoryLevelLocation> &frame : FLocationFrames)
-        if (frame)
-        {
+        if (frame) {
             frame->hide();
             frame->setParent(nullptr);
             frame->deleteLater();
@@ -116,16 +112,14 @@ void TFrameInventoryQuantity::RebuildLocations()
 {
     FreeLocations();
     TQelDataSet *levels = FViewModel->ViewData();
-    if (!levels->Active())
-    {
+    if (!levels->Active()) {
         UpdateHeight();
         return;
     }
     auto *layout = static_cast<QVBoxLayout *>(LayoutClient()->layout());
     levels->DisableControls();
     levels->First();
-    while (!levels->Eof())
-    {
+    while (!levels->Eof()) {
         const QString locationID = levels->FieldByName(QStringLiteral("location_id"))->AsString();
         if (locationID.isEmpty())
             break;
@@ -155,8 +149,7 @@ void TFrameInventoryQuantity::UpdateHeight()
 
 void TFrameInventoryQuantity::EditLocations()
 {
-    if (!FFrameEditLocations)
-    {
+    if (!FFrameEditLocations) {
         auto *content = new TFrameInventoryEditLocations;
         content->AfterConstruction();
         FFrameEditLocations = new TFrameInventoryPopup(this, content, QSize(287, 165));

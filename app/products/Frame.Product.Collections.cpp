@@ -20,8 +20,7 @@
 #include "Shopify.Model.Collection.Manual.h"
 #include "Shopify.ViewModel.ProductCollections.h"
 
-namespace
-{
+namespace {
 QString TrFrameProductCollections(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductCollections", AText);
@@ -59,12 +58,11 @@ TFrameProductCollections::TFrameProductCollections(QWidget *AOwner)
     edtSearchCollection = new QLineEdit(LayoutClient());
     edtSearchCollection->setObjectName(QStringLiteral("edtSearchCollection"));
     edtSearchCollection->setPlaceholderText(TrFrameProductCollections("Search for collections"));
-    if (auto *presentation = qobject_cast<TStyledAutocompleteEdit *>(qel::SetEditPresentation(
-            edtSearchCollection, qel::AutocompleteEditStyleName())))
-        presentation->SetModelData(QStringLiteral("on_select_item"),
-                                   QVariant::fromValue(qel::TNotifyEvent([this](QObject *) {
-                                       SelectSuggestion();
-                                   })));
+    if (auto *presentation = qobject_cast<TStyledAutocompleteEdit *>(
+            qel::SetEditPresentation(edtSearchCollection, qel::AutocompleteEditStyleName())))
+        presentation->SetModelData(
+            QStringLiteral("on_select_item"),
+            QVariant::fromValue(qel::TNotifyEvent([this](QObject *) { SelectSuggestion(); })));
     pnlClient = new QWidget(LayoutClient());
     pnlClient->setObjectName(QStringLiteral("pnlClient"));
     pnlClient->setAttribute(Qt::WA_StyledBackground);
@@ -120,8 +118,7 @@ void TFrameProductCollections::DoUpdateView(const TModelArgs &Args)
 void TFrameProductCollections::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID,
                                                     TMessageBase *AData)
 {
-    if (AMsgID == qel::vmDataShown)
-    {
+    if (AMsgID == qel::vmDataShown) {
         RebuildList();
         return;
     }
@@ -135,17 +132,14 @@ void TFrameProductCollections::RebuildList()
 {
     const QPointer<QWidget> focused = QApplication::focusWidget();
     lbData->setUpdatesEnabled(false);
-    try
-    {
+    try {
         lbData->clear();
         TQelDataSet *data = FViewModel->ViewData();
         if (data->Active())
             for (data->First(); !data->Eof(); data->Next())
                 AddItem(data->FieldByName(QStringLiteral("id"))->AsString(),
                         data->FieldByName(QStringLiteral("title"))->AsString());
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("RebuildList"));
     }
     lbData->setUpdatesEnabled(true);
@@ -189,13 +183,11 @@ void TFrameProductCollections::SelectSuggestion()
 {
     const QSignalBlocker blocker(edtSearchCollection);
     const QString text = edtSearchCollection->text();
-    if (!text.trimmed().isEmpty())
-    {
+    if (!text.trimmed().isEmpty()) {
         TShopifyID id;
         if (auto *model = ModelFactory().ModelOf<TModelCollectionManual>(false))
             id = model->GetManualColectionID(text);
-        if (!id.isEmpty())
-        {
+        if (!id.isEmpty()) {
             AddItem(id, text);
             FViewModel->AddCollection(id);
         }

@@ -11,8 +11,7 @@
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.h"
 
-namespace
-{
+namespace {
 QString TrFrameProductDetails(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductDetails", AText);
@@ -26,8 +25,9 @@ TFrameProductDetails::TFrameProductDetails(QWidget *AOwner, QObject *ABindSource
     : TFrameBind(AOwner, ABindSource)
 {
     FValidator = new TQelValidator(this);
-    FValidator->SetOnValidate(
-        [this](QObject *, QWidget *AControl, QString &, bool &AHandled) { ValidatorValidate(AControl, AHandled); });
+    FValidator->SetOnValidate([this](QObject *, QWidget *AControl, QString &, bool &AHandled) {
+        ValidatorValidate(AControl, AHandled);
+    });
 
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,15 +64,22 @@ void TFrameProductDetails::CreateRows()
     if (AppSettings()->ShowIDs())
         vgData->AddRow(QStringLiteral("id"), TIDEditProperties::DefaultParams());
     vgData->AddRow(QStringLiteral("status"),
-                   params(RowPropertiesClass<TShopifyProductStatusEditProperties>(), TrFrameProductDetails("Product status")));
-    vgData->AddRow(QStringLiteral("title"),
-                   params(RowPropertiesClass<TVerticalGridRowEditProperties>(), TrFrameProductDetails("Title")).SetRequired());
+                   params(RowPropertiesClass<TShopifyProductStatusEditProperties>(),
+                          TrFrameProductDetails("Product status")));
+    vgData->AddRow(
+        QStringLiteral("title"),
+        params(RowPropertiesClass<TVerticalGridRowEditProperties>(), TrFrameProductDetails("Title"))
+            .SetRequired());
     vgData->AddRow(QStringLiteral("descriptionHtml"),
-                   params(RowPropertiesClass<TVerticalGridRowMemoProperties>(), TrFrameProductDetails("Description")));
+                   params(RowPropertiesClass<TVerticalGridRowMemoProperties>(),
+                          TrFrameProductDetails("Description")));
     vgData->AddRow(QStringLiteral("vendor"),
-                   params(RowPropertiesClass<TShopifyProductVendorEditProperties>(), TrFrameProductDetails("Vendor")).SetRequired());
+                   params(RowPropertiesClass<TShopifyProductVendorEditProperties>(),
+                          TrFrameProductDetails("Vendor"))
+                       .SetRequired());
     vgData->AddRow(QStringLiteral("productType"),
-                   params(RowPropertiesClass<TShopifyProductTypeEditProperties>(), TrFrameProductDetails("Product type")));
+                   params(RowPropertiesClass<TShopifyProductTypeEditProperties>(),
+                          TrFrameProductDetails("Product type")));
     FTitleEditor = vgData->GetRow(QStringLiteral("title"))->InlineEditor();
     FVendorEditor = vgData->GetRow(QStringLiteral("vendor"))->InlineEditor();
 }
@@ -106,18 +113,16 @@ void TFrameProductDetails::ValidatorValidate(QWidget *AControl, bool &AHandled)
     if (field.isEmpty())
         return;
     TViewModelChanges *list = ListViewModel();
-    if (list && list->IsInserting())
-    {
+    if (list && list->IsInserting()) {
         // A product just added starts blank: no marks until the merchant saves.
         AHandled = true;
         if (FTitleEditor)
             FTitleEditor->setFocus();
         return;
     }
-    const bool massEdit =
-        FProductID == MassEditorID || (list && list->SelectedIDs() && !list->SelectedIDs()->isEmpty());
-    if (massEdit && FieldUntouched(field))
-    {
+    const bool massEdit = FProductID == MassEditorID ||
+                          (list && list->SelectedIDs() && !list->SelectedIDs()->isEmpty());
+    if (massEdit && FieldUntouched(field)) {
         // Only the fields the merchant edits must be filled.
         AHandled = true;
         return;
@@ -134,7 +139,8 @@ void TFrameProductDetails::DoUpdateView(const TModelArgs &Args)
     FValidator->SetEnabled(hasProduct);
     ValidateNow();
     // A product just added is shown once the insert is over: its blank title waits for typing.
-    if (FProductID.startsWith(NewIDPrefix) && FieldUntouched(QStringLiteral("title")) && FTitleEditor)
+    if (FProductID.startsWith(NewIDPrefix) && FieldUntouched(QStringLiteral("title")) &&
+        FTitleEditor)
         FTitleEditor->setFocus();
 }
 

@@ -11,8 +11,7 @@ class TQelKeyVerticalGrid;
 class TQelValidator;
 class TViewModelChanges;
 
-namespace qel
-{
+namespace qel {
 class TFrameFieldLinks;
 }
 

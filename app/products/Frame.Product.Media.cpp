@@ -18,12 +18,12 @@
 
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Dialogs.h"
+#include "Qel.FMX.Objects.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Net.h"
-#include "Qel.FMX.Objects.h"
 #include "Qel.Notification.h"
 #include "Qel.PathIcons.h"
 #include "Qel.Shell.h"
@@ -37,8 +37,7 @@
 #include "Shopify.ListBoxItem.Image.h"
 #include "Shopify.ViewModel.ProductMedia.h"
 
-namespace
-{
+namespace {
 QString TrFrameProductMedia(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductMedia", AText);
@@ -135,10 +134,12 @@ void TFrameProductMedia::CreateControls()
     FActionAddFromURL = new QAction(ListImage(16), TrFrameProductMedia("Add from URL"), this);
     FActionDelete = new QAction(PathIcon(QStringLiteral("PATH_DELETE"), QColor(0xc0, 0x39, 0x2b)),
                                 TrFrameProductMedia("Delete selected"), this);
-    FActionDownload = new QAction(PathIcon(QStringLiteral("PATH_DOWNLOAD"), QColor(0x1f, 0x29, 0x33)),
-                                  TrFrameProductMedia("Download"), this);
-    FActionOpenURL = new QAction(PathIcon(QStringLiteral("PATH_OPEN_LINK"), QColor(0x1f, 0x29, 0x33)),
-                                 TrFrameProductMedia("Open URL"), this);
+    FActionDownload =
+        new QAction(PathIcon(QStringLiteral("PATH_DOWNLOAD"), QColor(0x1f, 0x29, 0x33)),
+                    TrFrameProductMedia("Download"), this);
+    FActionOpenURL =
+        new QAction(PathIcon(QStringLiteral("PATH_OPEN_LINK"), QColor(0x1f, 0x29, 0x33)),
+                    TrFrameProductMedia("Open URL"), this);
     connect(FActionAdd, &QAction::triggered, this, [this] { ActionAddExecute(); });
     connect(FActionAddFromURL, &QAction::triggered, this, [this] { ActionAddFromURLExecute(); });
     connect(FActionDelete, &QAction::triggered, this, [this] { ActionDeleteExecute(); });
@@ -205,7 +206,8 @@ QList<TShopifyImageListBoxItem *> TFrameProductMedia::Items() const
 {
     QList<TShopifyImageListBoxItem *> items;
     for (int i = 0; i < lbData->count(); ++i)
-        if (auto *item = qobject_cast<TShopifyImageListBoxItem *>(lbData->itemWidget(lbData->item(i))))
+        if (auto *item =
+                qobject_cast<TShopifyImageListBoxItem *>(lbData->itemWidget(lbData->item(i))))
             items << item;
     return items;
 }
@@ -242,13 +244,11 @@ void TFrameProductMedia::RebuildList()
     const QPointer<QWidget> focused = QApplication::focusWidget();
     lbData->setUpdatesEnabled(false);
     const QSignalBlocker blocker(lbData);
-    try
-    {
+    try {
         lbData->clear();
         TQelDataSet *data = FViewModel->ViewData();
         if (data->Active())
-            for (data->First(); !data->Eof(); data->Next())
-            {
+            for (data->First(); !data->Eof(); data->Next()) {
                 auto field = [data](const char *AName) {
                     return data->FieldByName(QString::fromLatin1(AName))->AsString();
                 };
@@ -266,9 +266,7 @@ void TFrameProductMedia::RebuildList()
             }
         if (lbData->count() > 0)
             lbData->setCurrentRow(0);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("RebuildList"));
     }
     lbData->setUpdatesEnabled(true);
@@ -338,8 +336,7 @@ void TFrameProductMedia::ActionAddFromURLExecute()
     TAppDialogs::InputDialog(
         this, TrFrameProductMedia("Add file from URL"),
         [](TAppDialogs *ADialog, bool &ACanClose, QString &AMessage) {
-            if (ADialog->GetValue(0).trimmed().isEmpty())
-            {
+            if (ADialog->GetValue(0).trimmed().isEmpty()) {
                 ACanClose = false;
                 AMessage = TrFrameProductMedia("URL can't be blank");
             }
@@ -348,7 +345,8 @@ void TFrameProductMedia::ActionAddFromURLExecute()
             if (self && AModalResult == mrOk)
                 self->FViewModel->ProductMediaAddURL({AValues.value(0).trimmed()});
         },
-        {QString()}, {TrFrameProductMedia("Image, YouTube, or Vimeo URL") + QStringLiteral("\r\n")});
+        {QString()},
+        {TrFrameProductMedia("Image, YouTube, or Vimeo URL") + QStringLiteral("\r\n")});
 }
 
 void TFrameProductMedia::ActionDeleteExecute()
@@ -389,15 +387,16 @@ void TFrameProductMedia::ActionDownloadExecute()
         QString error;
         if (DownloadMedia(url, target, error))
             return;
-        TMainThread::Queue([error] { ShowErrorToast(TrFrameProductMedia("Unable to download the file: %1").arg(error)); });
+        TMainThread::Queue([error] {
+            ShowErrorToast(TrFrameProductMedia("Unable to download the file: %1").arg(error));
+        });
     });
 }
 
 bool TFrameProductMedia::DownloadMedia(const QString &AURL, const QString &AFileName,
                                        QString &AError)
 {
-    try
-    {
+    try {
         qel::HttpRequest request;
         request.Url = AURL;
         request.OutputFile = AFileName;
@@ -405,13 +404,10 @@ bool TFrameProductMedia::DownloadMedia(const QString &AURL, const QString &AFile
         if (response.IsSuccess())
             return true;
         AError = QStringLiteral("%1 %2").arg(response.StatusCode).arg(response.StatusText);
-    }
-    catch (const qel::EHttpStatusError &E)
-    {
-        AError = QStringLiteral("%1 %2").arg(E.StatusCode()).arg(qel::HttpReasonPhrase(E.StatusCode()));
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const qel::EHttpStatusError &E) {
+        AError =
+            QStringLiteral("%1 %2").arg(E.StatusCode()).arg(qel::HttpReasonPhrase(E.StatusCode()));
+    } catch (const std::exception &E) {
         AError = QString::fromUtf8(E.what());
     }
     Log::e(QStringLiteral("Media download of %1 failed: %2").arg(qel::HttpSafeUrl(AURL), AError));
@@ -433,8 +429,7 @@ void TFrameProductMedia::ProductDataRefresh()
 bool TFrameProductMedia::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == lbData->viewport())
-        switch (AEvent->type())
-        {
+        switch (AEvent->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
             return DragOver(AEvent);
@@ -449,10 +444,8 @@ bool TFrameProductMedia::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TFrameProductMedia::DragOver(QEvent *AEvent)
 {
     auto *event = static_cast<QDragMoveEvent *>(AEvent);
-    if (!LocalFiles(event->mimeData()).isEmpty())
-    {
-        if (FViewModel->ProductID().isEmpty())
-        {
+    if (!LocalFiles(event->mimeData()).isEmpty()) {
+        if (FViewModel->ProductID().isEmpty()) {
             event->ignore();
             return true;
         }
@@ -460,8 +453,7 @@ bool TFrameProductMedia::DragOver(QEvent *AEvent)
         event->accept();
         return true;
     }
-    if (event->source() == lbData)
-    {
+    if (event->source() == lbData) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
         return true;
@@ -474,8 +466,7 @@ bool TFrameProductMedia::DragDrop(QEvent *AEvent)
 {
     auto *event = static_cast<QDropEvent *>(AEvent);
     const QStringList files = LocalFiles(event->mimeData());
-    if (files.isEmpty() || FViewModel->ProductID().isEmpty())
-    {
+    if (files.isEmpty() || FViewModel->ProductID().isEmpty()) {
         // Reordering is not offered: a dropped item changes nothing.
         event->ignore();
         return true;
@@ -491,8 +482,7 @@ QStringList TFrameProductMedia::OpenDialogFilters()
     // "Png (*.png)|*.png|...|All files|*.*": description and pattern by turns.
     const QStringList parts = TShopifyMedia::SupportedFormatFilter().split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-    {
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString &description = parts.at(i);
         QString pattern = parts.at(i + 1);
         if (pattern == QLatin1String("*.*"))

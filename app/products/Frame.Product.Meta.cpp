@@ -10,16 +10,14 @@
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Edit.Properties.h"
 
-namespace
-{
+namespace {
 QString TrFrameProductMeta(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductMeta", AText);
 }
 } // namespace
 
-namespace qel
-{
+namespace qel {
 TQelDataSet *BindSourceDataSet(const QObject *ABindSource)
 {
     if (auto *model = qobject_cast<const TQelDataSetModel *>(ABindSource))
@@ -43,9 +41,9 @@ void TFrameFieldLinks::Add(const QString &AFieldName, QWidget *AEditor)
     if (!AEditor)
         return;
     FLinks.push_back({AFieldName, AEditor});
-    if (FDataSet)
-    {
-        TLinkControlToField *link = CreateLinkControlToField(FBindings.get(), AFieldName, AEditor, FDataSet);
+    if (FDataSet) {
+        TLinkControlToField *link =
+            CreateLinkControlToField(FBindings.get(), AFieldName, AEditor, FDataSet);
         link->SetActive(FActive);
     }
 }
@@ -94,27 +92,33 @@ TFrameProductMeta::TFrameProductMeta(QWidget *AOwner, QObject *ABindSource)
     vgData->SetNamesColumnWidth(150);
     layout->addWidget(vgData);
 
-    vgData->AddRow(QStringLiteral("seo_title"),
-                   TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
-                       .SetCaption(TrFrameProductMeta("Page title")));
-    vgData->AddRow(QStringLiteral("seo_description"),
-                   TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowMemoProperties>())
-                       .SetCaption(TrFrameProductMeta("Meta description")));
+    vgData->AddRow(
+        QStringLiteral("seo_title"),
+        TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
+            .SetCaption(TrFrameProductMeta("Page title")));
+    vgData->AddRow(
+        QStringLiteral("seo_description"),
+        TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowMemoProperties>())
+            .SetCaption(TrFrameProductMeta("Meta description")));
     // A row caption is plain text: one "&".
-    vgData->AddRow(QStringLiteral("handle"),
-                   TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
-                       .SetCaption(TrFrameProductMeta("URL & handle")));
-    vgData->AddRow(QStringLiteral("tags"),
-                   TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyProductTagsEditProperties>())
-                       .SetCaption(TrFrameProductMeta("Tags")));
-    if (auto *title = qobject_cast<QLineEdit *>(vgData->GetRow(QStringLiteral("seo_title"))->InlineEditor()))
+    vgData->AddRow(
+        QStringLiteral("handle"),
+        TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
+            .SetCaption(TrFrameProductMeta("URL & handle")));
+    vgData->AddRow(
+        QStringLiteral("tags"),
+        TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyProductTagsEditProperties>())
+            .SetCaption(TrFrameProductMeta("Tags")));
+    if (auto *title =
+            qobject_cast<QLineEdit *>(vgData->GetRow(QStringLiteral("seo_title"))->InlineEditor()))
         title->setPlaceholderText(TrFrameProductMeta("Page title"));
     if (QWidget *memo = vgData->GetRow(QStringLiteral("seo_description"))->InlineEditor())
         memo->setFixedHeight(80);
 
     FLinks = new qel::TFrameFieldLinks(this);
     for (const char *field : {"seo_title", "seo_description", "handle", "tags"})
-        FLinks->Add(QString::fromLatin1(field), vgData->GetRow(QString::fromLatin1(field))->InlineEditor());
+        FLinks->Add(QString::fromLatin1(field),
+                    vgData->GetRow(QString::fromLatin1(field))->InlineEditor());
     FLinks->SetBindSource(ABindSource);
 }
 

@@ -10,8 +10,7 @@ class TBindingsList;
 class TQelDataSet;
 class TQelKeyVerticalGrid;
 
-namespace qel
-{
+namespace qel {
 // The data set behind a bind source (a data set model); nullptr for none.
 TQelDataSet *BindSourceDataSet(const QObject *ABindSource);
 

@@ -17,8 +17,7 @@
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Model.Product.Options.h"
 
-namespace
-{
+namespace {
 QString TrFrameProductOptions(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductOptions", AText);
@@ -57,7 +56,8 @@ QLineEdit *NewEditWithLabel(QWidget *AParent, const QString &ACaption)
 TFrameProductOptions::TFrameProductOptions(QWidget *AOwner)
     : TFrameBase(AOwner), FModel(std::make_unique<TModelProductOptions>())
 {
-    const QIcon addIcon = TdmStyles::Instance() ? TdmStyles::Instance()->ImageList()->Icon(16) : QIcon();
+    const QIcon addIcon =
+        TdmStyles::Instance() ? TdmStyles::Instance()->ImageList()->Icon(16) : QIcon();
     // Adding options is not offered: the action shows its buttons and adds nothing.
     FActionAddOption = new QAction(addIcon, TrFrameProductOptions("Add option"), this);
 
@@ -146,8 +146,7 @@ void TFrameProductOptions::Reload()
         lbOptions->clear();
         TQelDataSet *data = FModel->ViewData();
         if (data && data->Active())
-            for (data->First(); !data->Eof(); data->Next())
-            {
+            for (data->First(); !data->Eof(); data->Next()) {
                 TQelListBoxItem *item = TQelListBoxItem::Add(
                     lbOptions, data->FieldByName(QStringLiteral("name"))->AsString());
                 item->SetStyleLookup(QStringLiteral("list.item.menu"));
@@ -173,8 +172,8 @@ void TFrameProductOptions::OptionSelected(int ARow)
     lbValues->clear();
     if (name.isEmpty())
         return;
-    for (const QString &value : FModel->GetValues(name).split(QLatin1Char(','), Qt::SkipEmptyParts))
-    {
+    for (const QString &value :
+         FModel->GetValues(name).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         auto *item = new QListWidgetItem(value, lbValues);
         item->setSizeHint(QSize(0, ValueItemHeight));
     }

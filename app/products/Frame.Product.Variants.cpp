@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "Frame.Bind.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
@@ -14,14 +15,12 @@
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Qel.Notification.h"
-#include "Frame.Bind.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "Variants.Classes.h"
 
-namespace
-{
+namespace {
 QString TrFrameProductVariants(const char *AText)
 {
     return QCoreApplication::translate("TFrameProductVariants", AText);
@@ -143,27 +142,36 @@ void TFrameProductVariants::AddDetailRows()
 {
     using P = TVerticalGridRowParams;
     // Each setter changes its record: every row starts from a fresh one.
-    const auto text = [] { return P::Create(RowPropertiesClass<TVerticalGridRowEditProperties>()); };
+    const auto text = [] {
+        return P::Create(RowPropertiesClass<TVerticalGridRowEditProperties>());
+    };
     const auto check = [] {
         return P::Create(RowPropertiesClass<TVerticalGridRowCheckBoxProperties>());
     };
     TQelKeyVerticalGrid *grid = FVariantDetails;
     if (ShowIDs())
         grid->AddRow(QStringLiteral("id"), IDRowParams(TrFrameProductVariants("ID")));
-    grid->AddRow(QStringLiteral("title"), text().SetCaption(TrFrameProductVariants("Options name")));
+    grid->AddRow(QStringLiteral("title"),
+                 text().SetCaption(TrFrameProductVariants("Options name")));
     grid->AddRow(QStringLiteral("sku"), text().SetCaption(TrFrameProductVariants("SKU")));
     grid->AddRow(QStringLiteral("barcode"),
-                 text().SetCaption(TrFrameProductVariants("Barcode")).SetDetails(TrFrameProductVariants("ISBN, UPC, GTIN, etc.")));
-    TQelVerticalGridRow *price =
-        grid->AddRow(QStringLiteral("price"), PriceRowParams(TrFrameProductVariants("Price")).SetRequired());
+                 text()
+                     .SetCaption(TrFrameProductVariants("Barcode"))
+                     .SetDetails(TrFrameProductVariants("ISBN, UPC, GTIN, etc.")));
+    TQelVerticalGridRow *price = grid->AddRow(
+        QStringLiteral("price"), PriceRowParams(TrFrameProductVariants("Price")).SetRequired());
     if (price && price->InlineEditor())
-        FValidator->AddControl(price->InlineEditor(),
-                               {std::make_shared<TEmptyTextValidator>(TrFrameProductVariants("Price"))}, QString(),
-                               nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"));
-    grid->AddRow(QStringLiteral("compareAtPrice"), PriceRowParams(TrFrameProductVariants("Compare at price")));
-    grid->AddRow(QStringLiteral("unitCost"), PriceRowParams(TrFrameProductVariants("Cost per item")));
+        FValidator->AddControl(
+            price->InlineEditor(),
+            {std::make_shared<TEmptyTextValidator>(TrFrameProductVariants("Price"))}, QString(),
+            nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"));
+    grid->AddRow(QStringLiteral("compareAtPrice"),
+                 PriceRowParams(TrFrameProductVariants("Compare at price")));
+    grid->AddRow(QStringLiteral("unitCost"),
+                 PriceRowParams(TrFrameProductVariants("Cost per item")));
     grid->AddRow(QStringLiteral("taxable"),
-                 check().SetCaption(TrFrameProductVariants("Charge tax on this variant"))
+                 check()
+                     .SetCaption(TrFrameProductVariants("Charge tax on this variant"))
                      .SetDetails(TrFrameProductVariants("Not displayed for customers"))
                      .SetValue(true));
     grid->AddRow(QStringLiteral("requiresShipping"),
@@ -171,8 +179,9 @@ void TFrameProductVariants::AddDetailRows()
     grid->AddRow(QStringLiteral("weight"), WeightRowParams(TrFrameProductVariants("Weight")));
     grid->AddRow(QStringLiteral("countryCodeOfOrigin"),
                  CountryRowParams(TrFrameProductVariants("Country/Region of origin")));
-    grid->AddRow(KHSCode,
-                 text().SetCaption(TrFrameProductVariants("HS code")).SetDetails(TrFrameProductVariants("HS (Harmonized System) code")));
+    grid->AddRow(KHSCode, text()
+                              .SetCaption(TrFrameProductVariants("HS code"))
+                              .SetDetails(TrFrameProductVariants("HS (Harmonized System) code")));
 }
 
 void TFrameProductVariants::CreateInventoryFrame()
@@ -205,8 +214,7 @@ void TFrameProductVariants::SetupView()
 void TFrameProductVariants::SetupGridColumns()
 {
     SetBindingsActive(FBindingsList, false);
-    while (!FLinkGridToDS->Columns().empty())
-    {
+    while (!FLinkGridToDS->Columns().empty()) {
         // The link has no removal of its own: a fresh link replaces it.
         delete FBindingsList;
         FBindingsList = new TBindingsList(this);
@@ -217,8 +225,9 @@ void TFrameProductVariants::SetupGridColumns()
                                          .SetCaption(QString())
                                          .SetColumnStyle(QStringLiteral("ColumnThumb"))
                                          .SetFixedWidth(50));
-    AddLinkGridColumn(FLinkGridToDS,
-                      TColumnParams::Create(QStringLiteral("title")).SetCaption(caption("Variant")).SetWidth(130));
+    AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("title"))
+                                         .SetCaption(caption("Variant"))
+                                         .SetWidth(130));
     // Typed prices follow the user's locale through the number cell.
     AddLinkGridColumn(FLinkGridToDS, TColumnParams::Create(QStringLiteral("price"))
                                          .SetCaption(caption("price"))
@@ -228,14 +237,14 @@ void TFrameProductVariants::SetupGridColumns()
                                          .SetCaption(caption("Quantity"))
                                          .SetWidth(63)
                                          .SetReadOnly(true));
-    AddLinkGridColumn(FLinkGridToDS,
-                      TColumnParams::Create(QStringLiteral("sku")).SetCaption(caption("sku")).SetWidth(90));
+    AddLinkGridColumn(
+        FLinkGridToDS,
+        TColumnParams::Create(QStringLiteral("sku")).SetCaption(caption("sku")).SetWidth(90));
     SetBindingsActive(FBindingsList, true);
     for (const auto &column : FLinkGridToDS->Columns())
         if (TQelGridColumn *gridColumn = column->GridColumn())
             gridColumn->SetCellMargins(QMarginsF(8, 2, 8, 2));
-    if (!TGridAutoWidth::Instance().IsRegistered(FDataG))
-    {
+    if (!TGridAutoWidth::Instance().IsRegistered(FDataG)) {
         TGridAutoWidth::Instance().Add(FDataG, FLinkGridToDS);
         // A resized header sets its link column, within that column's limits.
         FDataG->Model()->SetModelData(
@@ -284,14 +293,15 @@ void TFrameProductVariants::SetupHSCode()
             return;
         edit->setText(text);
         TQelDataSet *data = FViewModel->ViewData();
-        if (data->Active() && !data->IsEmpty())
-        {
+        if (data->Active() && !data->IsEmpty()) {
             if (!data->IsEditing())
                 data->Edit();
             data->FieldByName(KHSCode)->SetValue(text);
         }
         if (const auto center = GetNotificationCenter())
-            center->ShowWarning(TrFrameProductVariants("HS code can't be more than 13 numbers long."), TrFrameProductVariants("Validate"));
+            center->ShowWarning(
+                TrFrameProductVariants("HS code can't be more than 13 numbers long."),
+                TrFrameProductVariants("Validate"));
     });
 }
 

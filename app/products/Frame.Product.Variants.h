@@ -69,8 +69,8 @@ private:
     QString FActiveInventoryID;
     TLinkGridToDataSource *FLinkGridToDS = nullptr;
     TQelDataSetModel *FBindSourceDB = nullptr;
-    TBindingsList *FBindingsList = nullptr;     // the grid link
-    TBindingsList *FDetailBindings = nullptr;   // the detail rows' links
+    TBindingsList *FBindingsList = nullptr;   // the grid link
+    TBindingsList *FDetailBindings = nullptr; // the detail rows' links
     bool FReloadMark = false;
     TQelValidator *FValidator = nullptr;
     bool FSavedValidatorEnabled = false;

@@ -8,8 +8,7 @@
 #include "Frame.Product.Options.h"
 #include "Qel.FMX.ClassRegistry.h"
 
-namespace
-{
+namespace {
 // A record-editor frame: a widget parent is its owner, any other parent its bind source.
 template <class T> void RegisterBindFrameClass(const QString &AName)
 {

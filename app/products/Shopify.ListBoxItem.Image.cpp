@@ -13,8 +13,7 @@
 #include "Shopify.Cache.Image.h"
 #include "Shopify.Classes.h"
 
-namespace
-{
+namespace {
 const QString FailedStatus = QStringLiteral("FAILED");
 
 QString TrShopifyListBoxItemImage(const char *AText)
@@ -46,8 +45,7 @@ QLabel *NewMarker(QWidget *AParent, const QString &AName, const QString &AIcon)
 void ShowCachedPicture(qel::TItemPicture *APicture, const QString &AFileName,
                        QString &AShownFileName)
 {
-    if (!ImageCache().GetExists(AFileName))
-    {
+    if (!ImageCache().GetExists(AFileName)) {
         APicture->SetPicture(qel::ResourcePicture(QStringLiteral("thumb_load_image")));
         AShownFileName.clear();
         return;
@@ -64,8 +62,7 @@ void ShowCachedPicture(qel::TItemPicture *APicture, const QString &AFileName,
 
 // --- TItemPicture ------------------------------------------------------------------------------
 
-namespace qel
-{
+namespace qel {
 TItemPicture::TItemPicture(QWidget *AParent) : QWidget(AParent)
 {
 }
@@ -168,8 +165,8 @@ TShopifyImageListBoxItem::TShopifyImageListBoxItem(QWidget *AParent)
 
     FDeleteButton = new QToolButton(this);
     FDeleteButton->setObjectName(QStringLiteral("button_delete"));
-    FDeleteButton->setIcon(
-        QIcon(QPixmap::fromImage(qel::PathIconImage(QStringLiteral("PATH_DELETE"), 20, QColor(0xc0, 0x39, 0x2b)))));
+    FDeleteButton->setIcon(QIcon(QPixmap::fromImage(
+        qel::PathIconImage(QStringLiteral("PATH_DELETE"), 20, QColor(0xc0, 0x39, 0x2b)))));
     FDeleteButton->setToolTip(TrShopifyListBoxItemImage("Remove"));
     FDeleteButton->setFocusPolicy(Qt::NoFocus);
     connect(FDeleteButton, &QToolButton::clicked, this, [this] {
@@ -229,8 +226,7 @@ void TShopifyImageListBoxItem::ApplyStyle()
 
 void TShopifyImageListBoxItem::LoadPicture()
 {
-    if (Status() == FailedStatus)
-    {
+    if (Status() == FailedStatus) {
         FImage->SetPicture(qel::ResourcePicture(QStringLiteral("thumb_failed")));
         FShownFileName.clear();
         return;

@@ -11,8 +11,7 @@ class QListWidget;
 class QListWidgetItem;
 class QToolButton;
 
-namespace qel
-{
+namespace qel {
 // A picture drawn fitted into the control, keeping its proportions, centred.
 class TItemPicture final : public QWidget
 {

@@ -14,8 +14,7 @@
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.Settings.h"
 
-namespace
-{
+namespace {
 QString TrFrameAuth(const char *AText)
 {
     return QCoreApplication::translate("TFrameAuth", AText);
@@ -38,7 +37,8 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
     pnlClient = qel::CreateSettingsCard(this, 245);
     qel::AddSettingsHeader(
         pnlClient, TrFrameAuth("Connect to Shopify"),
-        TrFrameAuth("Specify your private app credentials to start working with your Shopify store."),
+        TrFrameAuth(
+            "Specify your private app credentials to start working with your Shopify store."),
         &lblHeaderTitle, &lblHeaderDescr);
 
     edtStore = new QLineEdit;
@@ -51,7 +51,8 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
 
     edtApiKey = new QLineEdit;
     edtApiKey->setObjectName(QStringLiteral("edtApiKey"));
-    lApiKey = qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), TrFrameAuth("API Key"), edtApiKey);
+    lApiKey = qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), TrFrameAuth("API Key"),
+                                  edtApiKey);
     lApiKey->setVisible(false);
 
     edtPassword = new QLineEdit;

@@ -68,17 +68,14 @@ bool TFrameBaseSettings::CanConnect(TViewModelSettings &AViewModel, bool AWillSa
         AViewModel.OnControlsToSettings()();
     const TConfigItem *active = AViewModel.ActiveConfig();
     QString refusal;
-    try
-    {
+    try {
         qel::CheckedStoreName(active ? active->StoreName() : QString());
         // The store switch would wait for the queue with the screen frozen.
         if (AWillSave && TStoreSwitcher::FromCore().HasPendingMutations())
             refusal = QCoreApplication::translate(
                 "TFrameBaseSettings",
                 "Changes are still being sent to the store. Try again when they are done.");
-    }
-    catch (const qel::EInvalidStoreName &E)
-    {
+    } catch (const qel::EInvalidStoreName &E) {
         refusal = E.Message();
     }
     if (refusal.isEmpty())
@@ -96,15 +93,13 @@ void TFrameBaseSettings::ConnectAndApply()
     if (!qel::TestAndSaveSettings(*FViewModel, center))
         return;
     for (QWidget *parent = parentWidget(); parent; parent = parent->parentWidget())
-        if (auto *frame = qobject_cast<TFrameBase *>(parent))
-        {
+        if (auto *frame = qobject_cast<TFrameBase *>(parent)) {
             frame->Hide();
             break;
         }
 }
 
-namespace qel
-{
+namespace qel {
 bool TestAndSaveSettings(TViewModelSettings &AViewModel,
                          const std::shared_ptr<IQelNotificationCenter> &ACenter)
 {
@@ -112,12 +107,9 @@ bool TestAndSaveSettings(TViewModelSettings &AViewModel,
         return false;
     QString error;
     bool saved = false;
-    try
-    {
+    try {
         saved = AViewModel.UpdateSettings(&error);
-    }
-    catch (const EAppSettingsError &E)
-    {
+    } catch (const EAppSettingsError &E) {
         error = E.Message();
     }
     // The file stays as it was and the screen stays open.

@@ -20,7 +20,8 @@ class TFrameBaseSettings : public TFrameBase
 public:
     using TChangeEvent = std::function<void()>;
 
-    explicit TFrameBaseSettings(QWidget *AOwner = nullptr, TViewModelSettings *AViewModel = nullptr);
+    explicit TFrameBaseSettings(QWidget *AOwner = nullptr,
+                                TViewModelSettings *AViewModel = nullptr);
 
     // Pages made by class name get their view model before AfterConstruction.
     void SetViewModel(TViewModelSettings *AValue) { FViewModel = AValue; }
@@ -65,8 +66,7 @@ private:
     std::shared_ptr<IQelNotificationCenter> FNotificationCenter;
 };
 
-namespace qel
-{
+namespace qel {
 // Tests the working copy's active connection with the silent-on-success mode, saves and
 // activates it; a failed save shows its reason as an error toast. True when saved.
 bool TestAndSaveSettings(TViewModelSettings &AViewModel,

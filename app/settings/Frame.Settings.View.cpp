@@ -13,8 +13,7 @@
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.Settings.h"
 
-namespace
-{
+namespace {
 QString TrFrameSettingsView(const char *AText)
 {
     return QCoreApplication::translate("TFrameSettingView", AText);
@@ -26,7 +25,8 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
 {
     resize(600, 229);
     pnlClient = qel::CreateSettingsCard(this, 245);
-    qel::AddSettingsHeader(pnlClient, TrFrameSettingsView("View"), TrFrameSettingsView("Setting views and additional options"));
+    qel::AddSettingsHeader(pnlClient, TrFrameSettingsView("View"),
+                           TrFrameSettingsView("Setting views and additional options"));
 
     CheckBoxShowIDs = new TQelCheckBox;
     CheckBoxShowIDs->setObjectName(QStringLiteral("CheckBoxShowIDs"));
@@ -36,7 +36,8 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
 
     auto *edtApiKey = new QLineEdit;
     edtApiKey->setObjectName(QStringLiteral("edtApiKey"));
-    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), TrFrameSettingsView("API Key"), edtApiKey)
+    qel::AddSettingsRow(pnlClient, QStringLiteral("lApiKey"), TrFrameSettingsView("API Key"),
+                        edtApiKey)
         ->setVisible(false);
 
     auto *cardLayout = static_cast<QVBoxLayout *>(pnlClient->layout());

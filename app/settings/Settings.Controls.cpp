@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QColor>
-#include <QIcon>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,8 +16,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.PathIcons.h"
 
-namespace
-{
+namespace {
 constexpr int CardPadding = 24;
 constexpr int HeaderHeight = 45;
 constexpr int HeaderGap = 16;
@@ -56,8 +55,7 @@ private:
 };
 } // namespace
 
-namespace qel
-{
+namespace qel {
 QWidget *CreateSettingsCard(QWidget *APage, int AHeight)
 {
     auto *page = qobject_cast<TFrameBase *>(APage);
@@ -137,8 +135,7 @@ void SetEditSuffix(QLineEdit *AEdit, const QString &ASuffix)
 {
     AEdit->setProperty("suffix.text", ASuffix);
     auto *label = AEdit->findChild<QLabel *>(QStringLiteral("suffix"));
-    if (!label)
-    {
+    if (!label) {
         label = new QLabel(AEdit);
         label->setObjectName(QStringLiteral("suffix"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

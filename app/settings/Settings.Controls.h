@@ -8,8 +8,7 @@ class QLineEdit;
 class QWidget;
 
 // Pieces the settings pages share.
-namespace qel
-{
+namespace qel {
 // The card of a page: a bordered panel filling the page, with AHeight fixed on the page.
 QWidget *CreateSettingsCard(QWidget *APage, int AHeight);
 // The header of a card: title, description and the bottom line; 45 high, 16 below.

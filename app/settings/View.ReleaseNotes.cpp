@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QLabel>
 #include <QMutex>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -34,8 +34,7 @@
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
 
-namespace
-{
+namespace {
 QMutex GUpdaterDirLock;
 QString GUpdaterDir;
 
@@ -141,8 +140,8 @@ TViewReleaseNotes::TViewReleaseNotes(QWidget *AOwner) : TViewContent(AOwner)
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
     qel::SetStyleLookup(btnDownload, QStringLiteral("button.green"));
     btnDownload->setFixedSize(140, 32);
-    btnDownload->setIcon(QIcon(QPixmap::fromImage(
-        qel::PathIconImage(QStringLiteral("PATH_DOWNLOAD"), 16, Qt::white))));
+    btnDownload->setIcon(QIcon(
+        QPixmap::fromImage(qel::PathIconImage(QStringLiteral("PATH_DOWNLOAD"), 16, Qt::white))));
     bottom->addWidget(btnDownload);
     btnCancel = new QPushButton(TrViewReleaseNotes("Cancel"), lBottom);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -226,8 +225,7 @@ bool TViewReleaseNotes::DownloadNewVersion(const QString &AURL)
     const QString updater = UpdaterDir() + qel::ExecutableName(QStringLiteral("updater.exe"));
     if (!QFileInfo::exists(qel::AddExtendedLengthPrefix(updater)))
         return false;
-    try
-    {
+    try {
         const QString version = NewVersionText();
         const QString copy = UpdaterCopyPath();
         if (copy.isEmpty())
@@ -250,12 +248,9 @@ bool TViewReleaseNotes::DownloadNewVersion(const QString &AURL)
         environment.insert(QStringLiteral("QEL_DATA_ROOT"), qel::AppDataRoot());
         process.setProcessEnvironment(environment);
         if (!process.startDetached())
-            throw EInOutError(QStringLiteral("Cannot start the updater: ") +
-                              process.errorString());
+            throw EInOutError(QStringLiteral("Cannot start the updater: ") + process.errorString());
         return true;
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("DownloadNewVersion"));
         return false;
     }
@@ -263,8 +258,8 @@ bool TViewReleaseNotes::DownloadNewVersion(const QString &AURL)
 
 void TViewReleaseNotes::btnDownloadClick()
 {
-    const QString url = TURLManager::DownloadUpdate(
-        TCheckNewVersion::Instance().Request().ProductVersion());
+    const QString url =
+        TURLManager::DownloadUpdate(TCheckNewVersion::Instance().Request().ProductVersion());
     if (!DownloadNewVersion(url))
         OpenURL(url);
 }

@@ -26,8 +26,7 @@
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.Settings.h"
 
-namespace
-{
+namespace {
 constexpr int NormalWidth = 900;
 constexpr int NormalHeight = 600;
 constexpr int FirstRunWidth = 600;
@@ -43,12 +42,9 @@ QString TrViewSettings(const char *AText)
 
 QString ProductName()
 {
-    try
-    {
+    try {
         return AppEnvironment().ProductName();
-    }
-    catch (const EQelException &)
-    {
+    } catch (const EQelException &) {
         return QString();
     }
 }
@@ -79,7 +75,8 @@ TViewSettings::TViewSettings(QWidget *AOwner) : TViewContent(AOwner)
     AddPage(TrViewSettings("Store connection"), QStringLiteral("path_store_connection"),
             QStringLiteral("TFrameAuth"));
     // Without this page nobody could turn on the grids' ID rows.
-    AddPage(TrViewSettings("View settings"), QStringLiteral("path_view"), QStringLiteral("TFrameSettingView"));
+    AddPage(TrViewSettings("View settings"), QStringLiteral("path_view"),
+            QStringLiteral("TFrameSettingView"));
     lbMenu->setCurrentRow(0);
     TListBoxHotTrack::Instance().ApplyHotTrack(lbMenu, QStringLiteral("list.item.menu.hover"),
                                                QStringLiteral("list.item.menu"));
@@ -230,7 +227,8 @@ void TViewSettings::CreateLayout()
     footerRow->setContentsMargins(24, 0, 24, 0);
     footerRow->setSpacing(16);
     auto *footerText = new QLabel(
-        TrViewSettings("Specify API credentials (Shopify private app) and connect to your Shopify store."),
+        TrViewSettings(
+            "Specify API credentials (Shopify private app) and connect to your Shopify store."),
         pnlFooter);
     footerText->setObjectName(QStringLiteral("lblFooter"));
     footerText->setWordWrap(true);
@@ -314,8 +312,7 @@ void TViewSettings::DoShow()
     FViewModel->RestoreSettings();
     RefillConfigNames();
     PagesToControls();
-    if (SettingsMode() == TAppSettingsMode::FirstRun)
-    {
+    if (SettingsMode() == TAppSettingsMode::FirstRun) {
         AddConnection(TrViewSettings("My Store Configuration"));
         if (const QString error = AppSettings()->LoadError(); !error.isEmpty())
             if (const auto center = NotificationCenter())
@@ -353,15 +350,12 @@ void TViewSettings::ApplyLayout()
 void TViewSettings::PlaceViewData()
 {
     const QRect area = pnlClient->rect();
-    if (SettingsMode() == TAppSettingsMode::FirstRun)
-    {
+    if (SettingsMode() == TAppSettingsMode::FirstRun) {
         const QSize size(std::min(FirstRunWidth, area.width()),
                          std::min(FirstRunHeight, area.height()));
-        lViewData->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2),
-                                     size));
-    }
-    else
-    {
+        lViewData->setGeometry(
+            QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    } else {
         const int width = std::min(NormalWidth, area.width() - 2 * ClientPadding);
         const int height = std::min(NormalHeight, area.height() - 2 * ClientPadding);
         lViewData->setGeometry((area.width() - width) / 2, ClientPadding, width, height);
@@ -382,9 +376,8 @@ void TViewSettings::RefillConfigNames()
     FConfigNameChange.DisableUpdate();
     cbConfigName->clear();
     cbConfigName->addItems(names);
-    cbConfigName->setCurrentIndex(FViewModel->ActiveConfig()
-                                      ? int(names.indexOf(FViewModel->ActiveConfigName()))
-                                      : -1);
+    cbConfigName->setCurrentIndex(
+        FViewModel->ActiveConfig() ? int(names.indexOf(FViewModel->ActiveConfigName())) : -1);
     FConfigNameChange.EnableUpdate();
 }
 
@@ -420,12 +413,9 @@ void TViewSettings::cbConfigNameChange()
         return;
     // The edits so far stay with the connection they were made for.
     ControlsToPages();
-    try
-    {
+    try {
         FViewModel->ActivateConfig(cbConfigName->currentText());
-    }
-    catch (...)
-    {
+    } catch (...) {
         PagesToControls();
         UpdateActions();
         throw;
@@ -440,8 +430,7 @@ void TViewSettings::ValidateName(TAppDialogs *ADialog, bool &ACanClose, QString 
         return;
     const QString name = ADialog->GetValue(0);
     ACanClose = !name.trimmed().isEmpty();
-    if (!ACanClose)
-    {
+    if (!ACanClose) {
         AMessage = TrViewSettings("Connection name cannot be empty!");
         return;
     }
@@ -456,8 +445,7 @@ void TViewSettings::AddConnection(const QString &AConfigName)
 {
     FConfigNameChange.DisableUpdate();
     const bool added = FViewModel->AddNewConfig(AConfigName);
-    if (added)
-    {
+    if (added) {
         cbConfigName->addItem(AConfigName);
         cbConfigName->setCurrentIndex(cbConfigName->count() - 1);
     }
@@ -507,8 +495,7 @@ void TViewSettings::aDeleteExecute()
     if (FViewModel->Settings().ItemCount() < 2)
         return;
     FConfigNameChange.DisableUpdate();
-    if (FViewModel->DeleteConfig())
-    {
+    if (FViewModel->DeleteConfig()) {
         RefillConfigNames();
         cbConfigName->setCurrentIndex(0);
         if (cbConfigName->count() > 0)

@@ -15,8 +15,7 @@ TFormBase::TFormBase(QWidget *AOwner) : QWidget(AOwner, Qt::Window)
 
 void TFormBase::keyPressEvent(QKeyEvent *AEvent)
 {
-    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier)
-    {
+    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier) {
         close();
         return;
     }

@@ -36,8 +36,7 @@ TFormModal::TFormModal(QWidget *AOwner) : TFormBase(AOwner)
 
 TFormModal::~TFormModal()
 {
-    if (FContent)
-    {
+    if (FContent) {
         FContent->Hide();
         FContent->setParent(nullptr);
     }

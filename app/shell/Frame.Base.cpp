@@ -9,8 +9,7 @@
 #include "Qel.Notification.h"
 #include "Shopify.ViewModel.h"
 
-namespace
-{
+namespace {
 const char *const TagStringProperty = "TagString";
 
 // Names of the registered frame classes with their meta-objects.
@@ -106,8 +105,7 @@ void TFrameBase::Show()
 {
     if (!isVisible())
         setVisible(true);
-    if (!FVisibleState)
-    {
+    if (!FVisibleState) {
         FVisibleState = true;
         DoShow();
     }
@@ -117,8 +115,7 @@ void TFrameBase::Hide()
 {
     if (isVisible())
         setVisible(false);
-    if (FVisibleState)
-    {
+    if (FVisibleState) {
         FVisibleState = false;
         DoHide();
     }
@@ -171,8 +168,7 @@ std::shared_ptr<IQelNotificationCenter> TFrameBase::GetNotificationCenter() cons
 void TFrameBase::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData)
 {
     Q_UNUSED(Sender)
-    switch (AMsgID)
-    {
+    switch (AMsgID) {
     case qel::vmBeforeRefresh:
         ViewBeginUpdate();
         break;
@@ -214,10 +210,9 @@ TFrameBase *TDictionaryFrames::Extract(const QString &AKey)
         return nullptr;
     TFrameBase *frame = found->second;
     FItems.erase(found);
-    const bool stillKept = std::any_of(FItems.begin(), FItems.end(),
-                                       [frame](const auto &AItem) { return AItem.second == frame; });
-    if (!stillKept)
-    {
+    const bool stillKept = std::any_of(
+        FItems.begin(), FItems.end(), [frame](const auto &AItem) { return AItem.second == frame; });
+    if (!stillKept) {
         disconnect(FWatches[frame]);
         FWatches.erase(frame);
     }
@@ -257,8 +252,7 @@ void TDictionaryFrames::FrameDestroyed(QObject *AObject)
     for (auto item = FItems.begin(); item != FItems.end();)
         item = item->second == AObject ? FItems.erase(item) : std::next(item);
     for (auto watch = FWatches.begin(); watch != FWatches.end(); ++watch)
-        if (watch->first == AObject)
-        {
+        if (watch->first == AObject) {
             FWatches.erase(watch);
             break;
         }

@@ -15,8 +15,7 @@
 #include "Qel.Logs.h"
 #include "Qel.PathIcons.h"
 
-namespace
-{
+namespace {
 const QString SkipFocusData = QStringLiteral("is_skip_focus");
 } // namespace
 
@@ -89,8 +88,8 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     FButtonDownload = new QPushButton(QStringLiteral("Download now"), FTabDownload);
     FButtonDownload->setObjectName(QStringLiteral("btnDownload"));
     FButtonDownload->setFixedHeight(32);
-    FButtonDownload->setIcon(QIcon(QPixmap::fromImage(
-        qel::PathIconImage(QStringLiteral("PATH_DOWNLOAD"), 16, Qt::white))));
+    FButtonDownload->setIcon(QIcon(
+        QPixmap::fromImage(qel::PathIconImage(QStringLiteral("PATH_DOWNLOAD"), 16, Qt::white))));
     qel::SetStyleLookup(FButtonDownload, QStringLiteral("button.green"));
     download->addWidget(header);
     download->addWidget(FButtonDownload);
@@ -150,11 +149,9 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     FNewVersionSubscription = qel::TMessageSubscription::Make<TMessageIsNewVersion>(
         [this](const void *ASender, const TMessageIsNewVersion &) {
             auto *check = static_cast<const TCheckNewVersion *>(ASender);
-            ShowNewVersion(check ? const_cast<TCheckNewVersion *>(check)
-                                       ->Request()
-                                       .Response()
-                                       .NewVersion
-                                 : QString());
+            ShowNewVersion(
+                check ? const_cast<TCheckNewVersion *>(check)->Request().Response().NewVersion
+                      : QString());
         });
 }
 
@@ -223,31 +220,25 @@ void TFrameNavMenu::RunItem(QAction *AAction, bool ASelectAfter)
         return;
     TNavMenuItem *item = ItemOf(AAction);
     const bool select = item && !item->IsSkipFocus();
-    if (select)
-    {
+    if (select) {
         setUpdatesEnabled(false);
         for (TNavMenuItem *other : FButtons)
-            if (other != item)
-            {
+            if (other != item) {
                 other->SetIsSelected(false);
                 qel::SetStyleLookup(other, ItemStyle(false));
             }
         setUpdatesEnabled(true);
     }
     AAction->setData(QVariant::fromValue<QObject *>(item));
-    if (!ASelectAfter)
-    {
+    if (!ASelectAfter) {
         AAction->trigger();
         if (select)
             SelectItem(item);
         return;
     }
-    try
-    {
+    try {
         AAction->trigger();
-    }
-    catch (...)
-    {
+    } catch (...) {
         if (select)
             SelectItem(item);
         throw;
@@ -260,14 +251,11 @@ void TFrameNavMenu::SelectItem(TNavMenuItem *AItem)
 {
     AItem->SetIsSelected(true);
     qel::SetStyleLookup(AItem, ItemStyle(true));
-    try
-    {
+    try {
         if (const auto tracker = AnalyticsTracker())
             tracker->SendEvent(QStringLiteral("ActivateMenuItem"), QStringLiteral("NavMenu"),
                                AItem->text());
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TFrameNavMenu.SelectItem"));
     }
 }
@@ -277,7 +265,8 @@ QString TFrameNavMenu::ItemStyle(bool ASelected) const
     if (ASelected)
         return FIsExpanded ? QStringLiteral("menu.item.active.style")
                            : QStringLiteral("menu.item.small.active.style");
-    return FIsExpanded ? QStringLiteral("menu.item.style") : QStringLiteral("menu.item.small.style");
+    return FIsExpanded ? QStringLiteral("menu.item.style")
+                       : QStringLiteral("menu.item.small.style");
 }
 
 void TFrameNavMenu::ToggleExpander()
@@ -286,8 +275,7 @@ void TFrameNavMenu::ToggleExpander()
     if (QWidget *host = parentWidget() ? parentWidget()->parentWidget() : nullptr)
         host->setFixedWidth(FIsExpanded ? ExpandedWidth : CollapsedWidth);
     UpdateMasterGlyphs();
-    if (auto *panelHost = qobject_cast<QBoxLayout *>(layout()->itemAt(0)->layout()))
-    {
+    if (auto *panelHost = qobject_cast<QBoxLayout *>(layout()->itemAt(0)->layout())) {
         const int side = FIsExpanded ? 20 : 10;
         panelHost->setContentsMargins(side, 0, side, 28);
     }
@@ -298,8 +286,7 @@ void TFrameNavMenu::ToggleExpander()
     if (auto *header = qobject_cast<QBoxLayout *>(FLabelNewVersion->parentWidget()->layout()))
         header->setAlignment(FButtonCloseNewVersion,
                              FIsExpanded ? Qt::AlignRight : Qt::AlignHCenter);
-    for (TNavMenuItem *item : FButtons)
-    {
+    for (TNavMenuItem *item : FButtons) {
         qel::SetStyleLookup(item, ItemStyle(item->IsSelected()));
         item->setToolButtonStyle(FIsExpanded ? Qt::ToolButtonTextBesideIcon
                                              : Qt::ToolButtonIconOnly);
@@ -310,15 +297,14 @@ void TFrameNavMenu::SetMasterButton(QAbstractButton *AControl)
 {
     if (FMasterButton == AControl)
         return;
-    if (FMasterButton)
-    {
+    if (FMasterButton) {
         disconnect(FMasterClick);
         FMasterButton->setVisible(true);
     }
     FMasterButton = AControl;
     if (AControl)
-        FMasterClick = connect(AControl, &QAbstractButton::clicked, this,
-                               &TFrameNavMenu::ToggleExpander);
+        FMasterClick =
+            connect(AControl, &QAbstractButton::clicked, this, &TFrameNavMenu::ToggleExpander);
     UpdateMasterGlyphs();
 }
 
@@ -355,8 +341,7 @@ void TFrameNavMenu::UpdateNoticePanel()
     // The new-version block is the only notice tab the menu raises.
     const int visibleTabs = FDownloadTabShown ? 1 : 0;
     FPanelButtons->setVisible(visibleTabs > 0);
-    if (visibleTabs == 0)
-    {
+    if (visibleTabs == 0) {
         FSlideTimer->stop();
         return;
     }
@@ -373,8 +358,7 @@ void TFrameNavMenu::SetActiveTab(int AIndex)
 {
     if (AIndex < 0 || AIndex >= FTabs->count())
         return;
-    if (FTabs->currentIndex() != AIndex)
-    {
+    if (FTabs->currentIndex() != AIndex) {
         FTabs->setCurrentIndex(AIndex);
         if (FSlideTimer->isActive())
             FSlideTimer->start();
@@ -390,7 +374,7 @@ void TFrameNavMenu::UpdateFooterHeight()
     int height = 0;
     for (QWidget *item : FFooter->Items())
         if (qobject_cast<TNavMenuItem *>(item) && !item->isHidden())
-            height += item->height() + item->contentsMargins().top() +
-                      item->contentsMargins().bottom();
+            height +=
+                item->height() + item->contentsMargins().top() + item->contentsMargins().bottom();
     FFooter->setFixedHeight(height);
 }

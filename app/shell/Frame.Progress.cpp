@@ -7,8 +7,7 @@
 
 #include "Qel.FMX.Controls.h"
 
-TFrameProgress::TFrameProgress(QObject *AOwner)
-    : QWidget(qobject_cast<QWidget *>(AOwner))
+TFrameProgress::TFrameProgress(QObject *AOwner) : QWidget(qobject_cast<QWidget *>(AOwner))
 {
     setObjectName(QStringLiteral("FrameProgress"));
     resize(320, 240);

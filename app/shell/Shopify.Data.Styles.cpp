@@ -7,24 +7,23 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Graphics.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Grid.Style.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.Logs.h"
 
-namespace
-{
+namespace {
 TdmStyles *GInstance = nullptr;
 
 QIcon ImageListIcon(const QString &AName)
 {
     QIcon icon;
-    for (int size : {32, 16})
-    {
+    for (int size : {32, 16}) {
         const QString resource = QStringLiteral(":/imagelist/%1_%2").arg(AName).arg(size);
         QPixmap pixmap(resource);
         if (pixmap.isNull())
-            Log::w(QStringLiteral("TdmStyles: the image ") + resource + QStringLiteral(" is missing"));
+            Log::w(QStringLiteral("TdmStyles: the image ") + resource +
+                   QStringLiteral(" is missing"));
         else
             icon.addPixmap(pixmap);
     }
@@ -60,14 +59,16 @@ TdmStyles *TdmStyles::Instance()
 const QStringList &TdmStyles::ImageNames()
 {
     // The order is an interface: screens keep image indexes ("collactions" spelt so).
-    static const QStringList names{
-        QStringLiteral("back"),      QStringLiteral("back_all"),    QStringLiteral("forward"),
-        QStringLiteral("forward_all"), QStringLiteral("details"),   QStringLiteral("seo"),
-        QStringLiteral("options"),   QStringLiteral("collactions"), QStringLiteral("media"),
-        QStringLiteral("conditions"), QStringLiteral("quantity"),   QStringLiteral("location"),
-        QStringLiteral("address"),   QStringLiteral("about"),       QStringLiteral("edit"),
-        QStringLiteral("delete"),    QStringLiteral("add"),         QStringLiteral("mass_changer"),
-        QStringLiteral("export")};
+    static const QStringList names{QStringLiteral("back"),     QStringLiteral("back_all"),
+                                   QStringLiteral("forward"),  QStringLiteral("forward_all"),
+                                   QStringLiteral("details"),  QStringLiteral("seo"),
+                                   QStringLiteral("options"),  QStringLiteral("collactions"),
+                                   QStringLiteral("media"),    QStringLiteral("conditions"),
+                                   QStringLiteral("quantity"), QStringLiteral("location"),
+                                   QStringLiteral("address"),  QStringLiteral("about"),
+                                   QStringLiteral("edit"),     QStringLiteral("delete"),
+                                   QStringLiteral("add"),      QStringLiteral("mass_changer"),
+                                   QStringLiteral("export")};
     return names;
 }
 

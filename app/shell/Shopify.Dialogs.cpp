@@ -19,8 +19,7 @@
 #include "Qel.SysUtils.h"
 #include "View.Main.h"
 
-namespace
-{
+namespace {
 constexpr int PanelWidth = 500;
 constexpr int PanelPadding = 24;
 constexpr int CaptionHeight = 32;
@@ -74,8 +73,7 @@ QWidget *MainForm()
             return widget;
     if (QWidget *active = QApplication::activeWindow())
         return active;
-    for (QWidget *widget : windows)
-    {
+    for (QWidget *widget : windows) {
         const Qt::WindowType type = widget->windowType();
         if (widget->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Tool &&
             !qobject_cast<QDialog *>(widget))
@@ -147,8 +145,7 @@ TAppDialogs::TAppDialogs(QWidget *AOwner)
     btnCancel = new QPushButton(TrShopifyDialogs("Cancel"), lFooter);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     qel::SetStyleLookup(btnCancel, QStringLiteral("button.cancel"));
-    for (QPushButton *button : {btnOk, btnCancel})
-    {
+    for (QPushButton *button : {btnOk, btnCancel}) {
         // Enter alone answers nothing: OK is Ctrl+Enter, Cancel is Escape.
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -197,8 +194,7 @@ void TAppDialogs::BuildRows(const QStringList &APrompts, const QStringList &AVal
     // The labels beside their edits share the widest one's width, so the edits line up.
     int widest = 0;
     for (QLabel *label : FLabels)
-        if (!label->property("multiLine").toBool())
-        {
+        if (!label->property("multiLine").toBool()) {
             label->ensurePolished();
             widest = std::max(widest, label->sizeHint().width() + LabelGap);
         }
@@ -239,8 +235,7 @@ void TAppDialogs::AddRow(int AIndex, const QString &APrompt, const QStringList &
     edit->setFixedHeight(DialogRowHeight);
     if (AIndex < AValues.size())
         edit->setText(AValues.at(AIndex));
-    if (IsPasswordPrompt(APrompt))
-    {
+    if (IsPasswordPrompt(APrompt)) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     }
@@ -282,19 +277,16 @@ void TAppDialogs::SetValue(int AIndex, const QString &AValue)
 
 void TAppDialogs::done(int AResult)
 {
-    if (AResult == mrOk)
-    {
+    if (AResult == mrOk) {
         bool canClose = true;
         QString message;
         if (FValidatorProc)
             FValidatorProc(this, canClose, message);
-        if (!canClose)
-        {
+        if (!canClose) {
             ShowWarningToast(message);
             return;
         }
-        if (FResultProc)
-        {
+        if (FResultProc) {
             QStringList values;
             for (QLineEdit *edit : FEdits)
                 values.append(edit->text());
@@ -308,11 +300,9 @@ void TAppDialogs::keyPressEvent(QKeyEvent *AEvent)
 {
     // The edits pass Enter on; Ctrl+Enter is the OK button's shortcut.
     const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
-    if (enter && (AEvent->modifiers() & Qt::ControlModifier))
-    {
+    if (enter && (AEvent->modifiers() & Qt::ControlModifier)) {
         done(mrOk);
         return;
     }
     QDialog::keyPressEvent(AEvent);
 }
-

@@ -111,7 +111,8 @@ void TQelListBoxItem::ApplyStyle()
     const QString data = TPathIcons::Instance().GetPathData(FImagePathName);
     path->SetData(data);
     path->setVisible(!data.isEmpty());
-    if (auto *holder = qobject_cast<QWidget *>(qel::FindStylePart(this, QStringLiteral("lImgPath"))))
+    if (auto *holder =
+            qobject_cast<QWidget *>(qel::FindStylePart(this, QStringLiteral("lImgPath"))))
         holder->setVisible(!data.isEmpty());
 }
 
@@ -122,7 +123,8 @@ void TQelListBoxItem::ApplyStyle()
 class THotTrackEvents final : public QObject
 {
 public:
-    THotTrackEvents(QListWidget *AControl, const QString &AHotTrackStyle, const QString &ADefItemStyle)
+    THotTrackEvents(QListWidget *AControl, const QString &AHotTrackStyle,
+                    const QString &ADefItemStyle)
         : FControl(AControl), FViewport(AControl->viewport()), FHotTrackStyle(AHotTrackStyle),
           FDefItemStyle(ADefItemStyle)
     {
@@ -171,8 +173,7 @@ private:
         QListWidgetItem *hot = FControl->itemAt(APosition);
         if (!hot)
             return;
-        for (int i = 0; i < FControl->count(); ++i)
-        {
+        for (int i = 0; i < FControl->count(); ++i) {
             QListWidgetItem *item = FControl->item(i);
             if (item != hot && !item->isSelected())
                 SetItemStyle(item, FDefItemStyle);
@@ -278,8 +279,7 @@ protected:
     {
         if (AEvent->type() != QEvent::Resize)
             return false;
-        if (AWatched == FViewport && FControl)
-        {
+        if (AWatched == FViewport && FControl) {
             if (FControl->viewport()->width() != FSharedWidth)
                 Resized();
             return false;
@@ -302,8 +302,7 @@ private:
             return;
         std::vector<bool> fixed(columns.size(), false);
         double deficit = 0;
-        for (size_t i = 0; i < columns.size(); ++i)
-        {
+        for (size_t i = 0; i < columns.size(); ++i) {
             // In single precision, as the clamp works: a width within the bounds comes back
             // exactly, so only a clamped column counts as fixed.
             const float target =

@@ -91,8 +91,7 @@ void TMainViewCtrls::Restore()
         return;
     FMainForm->showNormal();
     UpdateButtons();
-    if (!FAppResRect.isEmpty())
-    {
+    if (!FAppResRect.isEmpty()) {
         FMainForm->setGeometry(FAppResRect);
         FAppResRect = QRect();
     }
@@ -116,12 +115,12 @@ void TMainViewCtrls::FitToWorkArea()
         return;
     const QRect area = screen->availableGeometry();
     QSize minimum = FMainForm->minimumSize();
-    if (area.width() < minimum.width() || area.height() < minimum.height())
-    {
+    if (area.width() < minimum.width() || area.height() < minimum.height()) {
         minimum = minimum.boundedTo(area.size());
         FMainForm->setMinimumSize(minimum);
     }
-    const QSize size = area.size().expandedTo(FMainForm->minimumSize()).boundedTo(FMainForm->maximumSize());
+    const QSize size =
+        area.size().expandedTo(FMainForm->minimumSize()).boundedTo(FMainForm->maximumSize());
     const QRect target(area.topLeft(), size);
     if (FMainForm->geometry() != target)
         FMainForm->setGeometry(target);
@@ -131,19 +130,16 @@ bool TMainViewCtrls::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FMainForm && AEvent->type() == QEvent::Resize && FMainForm->isMaximized())
         FitToWorkArea();
-    if (AWatched == FTitleArea && FMainForm)
-    {
+    if (AWatched == FTitleArea && FMainForm) {
         // Cast per case: the title area gets other events than the mouse's too.
-        switch (AEvent->type())
-        {
+        switch (AEvent->type()) {
         case QEvent::MouseButtonPress:
             if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton &&
                 !FMainForm->isMaximized() && FMainForm->windowHandle())
                 FMainForm->windowHandle()->startSystemMove();
             break;
         case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton)
-            {
+            if (static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton) {
                 if (!FMainForm->isMaximized() && FAppResRect.isEmpty())
                     Maximize();
                 else

@@ -47,8 +47,8 @@ TChildView::~TChildView()
     delete FApplyChangesView.data();
     delete FPaginationView.data();
     if (FViewModel)
-        FViewModel->UnSubscribe(TQelMessageListenerEvent(
-            static_cast<TFrameBase *>(this), &TFrameBase::OnViewModelMessaging));
+        FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                         &TFrameBase::OnViewModelMessaging));
     FViewModel.reset();
 }
 
@@ -72,8 +72,8 @@ void TChildView::CreateViewModel()
 {
     FViewModel = ViewModelClass();
     if (FViewModel)
-        FViewModel->Subscribe(TQelMessageListenerEvent(
-            static_cast<TFrameBase *>(this), &TFrameBase::OnViewModelMessaging));
+        FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                       &TFrameBase::OnViewModelMessaging));
     const QString title = GetViewTitle();
     if (!title.isEmpty())
         FLabelTitle->setText(title);
@@ -146,8 +146,7 @@ TFrameBase *TChildView::AddFrameTab(QTabWidget *ATabs, const QString &AClassName
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 8, 0, 0);
     TFrameBase *frame = frameClass.Create(page);
-    if (!frame)
-    {
+    if (!frame) {
         delete page;
         return nullptr;
     }

@@ -14,13 +14,10 @@ TViewContent::TViewContent(QWidget *AOwner) : TFrameBase(AOwner)
 void TViewContent::DoShow()
 {
     TFrameBase::DoShow();
-    try
-    {
+    try {
         if (const auto tracker = AnalyticsTracker())
             tracker->SendScreen(ClassName());
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         // A usage report never stops a screen from showing.
         Log::Exception(E, ClassName() + QStringLiteral(".DoShow"));
     }

@@ -15,20 +15,20 @@
 #include <QVBoxLayout>
 
 #include "Frame.NavMenu.h"
+#include "Qel.App.Core.h"
 #include "Qel.CheckNewVersion.h"
 #include "Qel.CloseRequest.h"
-#include "Qel.App.Core.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.Platform.h"
+#include "Qel.Logs.h"
+#include "Qel.MainThread.h"
 #include "Qel.PathIcons.h"
 #include "Qel.Redirector.h"
 #include "Qel.Shell.h"
-#include "Qel.Logs.h"
-#include "Qel.MainThread.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Core.h"
@@ -37,8 +37,7 @@
 #include "Shopify.StoreSwitch.h"
 #include "View.Child.h"
 
-namespace
-{
+namespace {
 struct TActionRow
 {
     const char *Name;
@@ -70,13 +69,10 @@ void SplashText(const QString &AText)
 // Analytics never stops the window: a tracker that cannot be made is logged.
 void SendAnalytics(const std::function<void(TGoogleAnalyticTracker &)> &ASend)
 {
-    try
-    {
+    try {
         if (const auto tracker = AnalyticsTracker())
             ASend(*tracker);
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TMainView.Analytics"));
     }
 }
@@ -107,15 +103,14 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
     CreateActions();
     CreateLayout();
     const QScreen *screen = QGuiApplication::primaryScreen();
-    setMinimumSize(screen ? MinimumSizeFor(screen->geometry().width(),
-                                           screen->availableGeometry().size())
-                          : MinimumSizeFor(0, QSize()));
+    setMinimumSize(
+        screen ? MinimumSizeFor(screen->geometry().width(), screen->availableGeometry().size())
+               : MinimumSizeFor(0, QSize()));
     QPointer<TMainView> self = this;
     auto &manager = TMessageManager::DefaultManager();
     FSubscriptions.push_back(qel::TMessageSubscription::Make<TMessageRunApp>(
         [this](const void *, const TMessageRunApp &AMessage) {
-            switch (AMessage.Value())
-            {
+            switch (AMessage.Value()) {
             case TAppRunMode::FirstRun:
                 ShowSettings(true);
                 break;
@@ -186,8 +181,7 @@ QSize TMainView::MinimumSizeFor(int APrimaryWidth, const QSize &AWorkArea)
 
 void TMainView::CreateActions()
 {
-    for (const TActionRow &row : ActionRows)
-    {
+    for (const TActionRow &row : ActionRows) {
         auto *action = new TQelAction(this);
         action->setObjectName(QString::fromLatin1(row.Name));
         action->setText(QString::fromLatin1(row.Text));
@@ -205,7 +199,8 @@ void TMainView::CreateActions()
             [this] { ShowSettings(false); });
     connect(Action(QStringLiteral("aCheckUpdate")), &QAction::triggered, this,
             [] { TCheckNewVersion::Instance().Run(); });
-    connect(Action(QStringLiteral("aHelpMenu")), &QAction::triggered, this, [this] { ToggleHelpMenu(); });
+    connect(Action(QStringLiteral("aHelpMenu")), &QAction::triggered, this,
+            [this] { ToggleHelpMenu(); });
     connect(Action(QStringLiteral("aHelp")), &QAction::triggered, this,
             [] { OpenURL(TURLManager::BuildURL(QStringLiteral("get_help"))); });
     connect(Action(QStringLiteral("aFAQ")), &QAction::triggered, this,
@@ -253,8 +248,7 @@ void TMainView::CreateLayout()
     qel::SetStyleLookup(FMenuMaster, QStringLiteral("menu.button.master"));
     FMenuMaster->setFixedSize(32, 32);
     for (const auto &[glyph, icon] : {std::pair{"glyph_expand", "PATH_MENU_EXPAND"},
-                                      std::pair{"glyph_collapse", "PATH_MENU_COLLAPSE"}})
-    {
+                                      std::pair{"glyph_collapse", "PATH_MENU_COLLAPSE"}}) {
         auto *path = new qel::TPath(FMenuMaster, QString::fromLatin1(glyph));
         path->SetData(TPathIcons::Instance().GetPathData(QString::fromLatin1(icon)));
         path->SetFill(QColor(0xc9, 0xd2, 0xdc));
@@ -273,8 +267,7 @@ void TMainView::CreateLayout()
     FVersion->setObjectName(QStringLiteral("txtVersion"));
     FVersion->setAlignment(Qt::AlignCenter);
     FVersion->setFixedHeight(24);
-    FVersion->setStyleSheet(
-        QStringLiteral("background-color: #1D2D39; color: #65767C;"));
+    FVersion->setStyleSheet(QStringLiteral("background-color: #1D2D39; color: #65767C;"));
     FVersion->setCursor(Qt::PointingHandCursor);
     FVersion->installEventFilter(this);
     mainMenu->installEventFilter(this);
@@ -304,8 +297,8 @@ void TMainView::CreateLayout()
     if (auto *grip = status->findChild<QSizeGrip *>())
         grip->setObjectName(QStringLiteral("SizeGrip"));
     status->setContentsMargins(12, 0, 0, 0);
-    FLabelThrottle = StatusLabel(QStringLiteral("LabelThrottle"),
-                                 QStringLiteral("Throttle points: "), status);
+    FLabelThrottle =
+        StatusLabel(QStringLiteral("LabelThrottle"), QStringLiteral("Throttle points: "), status);
     FLabelThrottleCounter = StatusLabel(QStringLiteral("LabelThrottleCounter"), QString(), status);
     qel::SetStyleLookup(FLabelThrottleCounter, QStringLiteral("label.Indicator.flex.style"));
     FLabelConfig = StatusLabel(QStringLiteral("LabelConfig"), QString(), status);
@@ -357,8 +350,7 @@ QWidget *TMainView::CreateTitleHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
-    for (const TSystemButton &spec : buttons)
-    {
+    for (const TSystemButton &spec : buttons) {
         auto *button = new QPushButton(header);
         button->setObjectName(QString::fromLatin1(spec.Name));
         button->setToolTip(QString::fromLatin1(spec.Hint));
@@ -437,22 +429,22 @@ void TMainView::StartCloseRequestServer()
     const QString name = qel::CloseRequestServerName(QCoreApplication::applicationPid());
     // A socket file left by a crashed run of the same process id would block the name.
     QLocalServer::removeServer(name);
-    if (!FCloseServer->listen(name))
-    {
-        Log::w(QStringLiteral("Close request server did not start: ") + FCloseServer->errorString());
+    if (!FCloseServer->listen(name)) {
+        Log::w(QStringLiteral("Close request server did not start: ") +
+               FCloseServer->errorString());
         return;
     }
     connect(FCloseServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = FCloseServer->nextPendingConnection())
-        {
+        while (QLocalSocket *socket = FCloseServer->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 const QByteArray request = socket->readAll().trimmed();
                 if (request == QByteArray(qel::CCloseRequestMessage))
                     // Out of the socket's handler: the close may ask a question.
-                    QMetaObject::invokeMethod(this, [this] {
-                        TQelWndProc::Perform(this, TMainFormWndProc::WM_CLOSE_REQUEST);
-                    }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] { TQelWndProc::Perform(this, TMainFormWndProc::WM_CLOSE_REQUEST); },
+                        Qt::QueuedConnection);
             });
         }
     });
@@ -460,8 +452,7 @@ void TMainView::StartCloseRequestServer()
 
 void TMainView::ToggleHelpMenu()
 {
-    if (!FHelpPopup)
-    {
+    if (!FHelpPopup) {
         FHelpPopup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
         FHelpPopup->setObjectName(QStringLiteral("Popup1"));
         FHelpPopup->setAttribute(Qt::WA_StyledBackground);
@@ -469,8 +460,7 @@ void TMainView::ToggleHelpMenu()
         auto *layout = new QVBoxLayout(FHelpPopup);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        for (const char *name : {"aHelp", "aFAQ", "aAbout"})
-        {
+        for (const char *name : {"aHelp", "aFAQ", "aAbout"}) {
             auto *item = new TNavMenuItem(Action(QString::fromLatin1(name)), FHelpPopup);
             item->setObjectName(QStringLiteral("mi_") + QString::fromLatin1(name));
             qel::SetStyleLookup(item, QStringLiteral("menu.item.style"));
@@ -482,23 +472,23 @@ void TMainView::ToggleHelpMenu()
         }
         FHelpPopup->setFixedSize(TFrameNavMenu::ExpandedWidth - 40, HelpItemHeight * 3);
     }
-    if (FHelpPopup->isVisible())
-    {
+    if (FHelpPopup->isVisible()) {
         FHelpPopup->hide();
         return;
     }
     // Beside the menu's Help item, rising from its bottom.
     QWidget *target = FFrameNavMenu->ItemOf(Action(QStringLiteral("aHelpMenu")));
-    const QPoint at = target ? target->mapToGlobal(QPoint(target->width(), target->height() - FHelpPopup->height()))
-                             : mapToGlobal(QPoint(0, 0));
+    const QPoint at =
+        target
+            ? target->mapToGlobal(QPoint(target->width(), target->height() - FHelpPopup->height()))
+            : mapToGlobal(QPoint(0, 0));
     FHelpPopup->move(at);
     FHelpPopup->show();
 }
 
 QString TMainView::CloseRequestServer() const
 {
-    return FCloseServer && FCloseServer->isListening() ? FCloseServer->fullServerName()
-                                                       : QString();
+    return FCloseServer && FCloseServer->isListening() ? FCloseServer->fullServerName() : QString();
 }
 
 void TMainView::showEvent(QShowEvent *AEvent)
@@ -540,24 +530,23 @@ bool TMainView::eventFilter(QObject *AWatched, QEvent *AEvent)
 bool TMainView::CanClose()
 {
     bool pending = false;
-    try
-    {
-        pending = FPendingCheck ? FPendingCheck() : TStoreSwitcher::FromCore().HasPendingMutations();
-    }
-    catch (const std::exception &E)
-    {
+    try {
+        pending =
+            FPendingCheck ? FPendingCheck() : TStoreSwitcher::FromCore().HasPendingMutations();
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TMainView.FormCloseQuery"));
     }
-    return !pending || TDialogServiceHelper::ShowConfirm(
-                           QStringLiteral("Not all task completed. Close app?"));
+    return !pending ||
+           TDialogServiceHelper::ShowConfirm(QStringLiteral("Not all task completed. Close app?"));
 }
 
-TMainFormWndProc::TMainFormWndProc(TMainView *AForm) : TQelWndProc(AForm), FForm(AForm) {}
+TMainFormWndProc::TMainFormWndProc(TMainView *AForm) : TQelWndProc(AForm), FForm(AForm)
+{
+}
 
 void TMainFormWndProc::WndProc(TWndMessage &AMessage)
 {
-    switch (AMessage.Msg)
-    {
+    switch (AMessage.Msg) {
     case WM_QUERYENDSESSION:
         AMessage.Result = FForm->CanClose() ? 1 : 0;
         break;
@@ -578,8 +567,7 @@ void TMainView::CloseUnasked()
 
 void TMainView::closeEvent(QCloseEvent *AEvent)
 {
-    if (!FCloseUnasked && !CanClose())
-    {
+    if (!FCloseUnasked && !CanClose()) {
         AEvent->ignore();
         return;
     }
@@ -594,8 +582,7 @@ void TMainView::closeEvent(QCloseEvent *AEvent)
 
 void TMainView::ShowChildView(const QString &AViewName)
 {
-    if (FActiveView)
-    {
+    if (FActiveView) {
         if (FrameTagString(FActiveView) == AViewName)
             return;
         FActiveView->Hide();
@@ -630,18 +617,15 @@ TFrameBase *TMainView::FindOrCreateChildView(const QString &AViewName)
 
 void TMainView::HideOthers(QWidget *ALayout, TFrameBase *AExcept)
 {
-    for (TFrameBase *frame : ALayout->findChildren<TFrameBase *>(Qt::FindDirectChildrenOnly))
-    {
+    for (TFrameBase *frame : ALayout->findChildren<TFrameBase *>(Qt::FindDirectChildrenOnly)) {
         if (frame == AExcept || frame == FActiveView || !frame->VisibleState())
             continue;
-        if (qobject_cast<TViewContent *>(frame))
-        {
+        if (qobject_cast<TViewContent *>(frame)) {
             // Being pushed aside is not being closed.
             frame->SetOnHide(nullptr);
             frame->Hide();
             frame->SetOnHide([this](QObject *ASender) { OnViewHide(ASender); });
-        }
-        else
+        } else
             frame->Hide();
     }
 }
@@ -662,8 +646,9 @@ void TMainView::ShowSettings(bool AFirstRun)
         FFrameSettings = CreateContentView(QStringLiteral("TViewSettings"));
     if (!FFrameSettings)
         return;
-    FFrameSettings->UpdateView({{QStringLiteral("SettingsMode"),
-                                 AFirstRun ? QStringLiteral("FirstRun") : QStringLiteral("Normal")}});
+    FFrameSettings->UpdateView(
+        {{QStringLiteral("SettingsMode"),
+          AFirstRun ? QStringLiteral("FirstRun") : QStringLiteral("Normal")}});
     ActivateView(FFrameSettings, false);
 }
 
@@ -692,24 +677,19 @@ void TMainView::ActivateView(TFrameBase *AView, bool AShowMainMenu)
 
 void TMainView::OnViewHide(QObject *ASender)
 {
-    try
-    {
-        if (auto *view = qobject_cast<TViewContent *>(ASender))
-        {
+    try {
+        if (auto *view = qobject_cast<TViewContent *>(ASender)) {
             auto *returnTo =
                 qobject_cast<TViewContent *>(view->property(ReturnToProperty).value<QObject *>());
             FMenuLayout->setVisible(!(returnTo && (returnTo->property("Tag").toInt() & 1)));
             FActiveView = returnTo;
-        }
-        else
+        } else
             FMenuLayout->setVisible(true);
         if (!FActiveView)
             FFrameNavMenu->ExecuteItem(Action(QStringLiteral("aProducts")));
         else if (!FActiveView->VisibleState())
             FActiveView->Show();
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TMainView.OnViewHide"));
     }
 }

@@ -1,7 +1,7 @@
 #include "View.Splash.h"
 
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -16,8 +16,7 @@
 #include "Qel.Shell.h"
 #include "Qel.SysUtils.h"
 
-namespace
-{
+namespace {
 constexpr int SplashWidth = 500;
 constexpr int SplashHeight = 300;
 
@@ -33,12 +32,9 @@ QLabel *SmallLabel(QWidget *AParent, const QString &AName)
 // The environment's texts; empty when no environment is registered.
 QString EnvironmentText(QString (TAppEnvironment::*AGetter)() const)
 {
-    try
-    {
+    try {
         return (AppEnvironment().*AGetter)();
-    }
-    catch (const EQelException &)
-    {
+    } catch (const EQelException &) {
         return QString();
     }
 }
@@ -160,15 +156,13 @@ void TViewSplash::changeEvent(QEvent *AEvent)
 
 bool TViewSplash::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == ControlLogo && AEvent->type() == QEvent::MouseButtonPress)
-    {
+    if (AWatched == ControlLogo && AEvent->type() == QEvent::MouseButtonPress) {
         FormMouseDown();
         return true;
     }
     if (AWatched == lblWebUrl && AEvent->type() == QEvent::MouseButtonPress)
         return true;
-    if (AWatched == lblWebUrl && AEvent->type() == QEvent::MouseButtonRelease)
-    {
+    if (AWatched == lblWebUrl && AEvent->type() == QEvent::MouseButtonRelease) {
         lblWebUrlClick();
         return true;
     }

@@ -8,8 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 4)
-    {
+    if (argc != 4) {
         QTextStream(stderr) << "usage: qel_make_icon ICON.svg OUT.png SIZE\n";
         return 2;
     }
@@ -18,9 +17,9 @@ int main(int argc, char **argv)
     bool sizeOk = false;
     const int size = QString::fromLocal8Bit(argv[3]).toInt(&sizeOk);
     QSvgRenderer renderer(svgFile);
-    if (!sizeOk || size <= 0 || !renderer.isValid())
-    {
-        QTextStream(stderr) << "qel_make_icon: cannot draw " << svgFile << " at " << argv[3] << '\n';
+    if (!sizeOk || size <= 0 || !renderer.isValid()) {
+        QTextStream(stderr) << "qel_make_icon: cannot draw " << svgFile << " at " << argv[3]
+                            << '\n';
         return 1;
     }
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -32,8 +31,7 @@ int main(int argc, char **argv)
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), QColor(0x1f, 0x29, 0x33));
     }
-    if (!image.save(outFile, "PNG"))
-    {
+    if (!image.save(outFile, "PNG")) {
         QTextStream(stderr) << "qel_make_icon: cannot write " << outFile << '\n';
         return 1;
     }

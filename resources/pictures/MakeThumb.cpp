@@ -8,16 +8,14 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
-    {
+    if (argc != 3) {
         QTextStream(stderr) << "usage: qel_make_thumb ICON.svg OUT.png\n";
         return 2;
     }
     const QString svgFile = QString::fromLocal8Bit(argv[1]);
     const QString outFile = QString::fromLocal8Bit(argv[2]);
     QSvgRenderer renderer(svgFile);
-    if (!renderer.isValid())
-    {
+    if (!renderer.isValid()) {
         QTextStream(stderr) << "qel_make_thumb: cannot read " << svgFile << '\n';
         return 1;
     }
@@ -44,8 +42,7 @@ int main(int argc, char **argv)
         p.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 6, 6);
         p.drawImage(QPointF((Size - 28) / 2.0, (Size - 28) / 2.0), glyph);
     }
-    if (!image.save(outFile, "PNG"))
-    {
+    if (!image.save(outFile, "PNG")) {
         QTextStream(stderr) << "qel_make_thumb: cannot write " << outFile << '\n';
         return 1;
     }

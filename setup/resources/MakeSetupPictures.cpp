@@ -10,8 +10,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 
-namespace
-{
+namespace {
 struct TBanner
 {
     const char *Name;
@@ -23,12 +22,18 @@ struct TBanner
 };
 
 const TBanner CBanners[] = {
-    {"WELCOME", 135, "Vantrel for Shopify", "Your store's catalogue on your own computer", 0xff1e8e5a, 0xff14532d},
-    {"PROMO_1", 185, "Edit hundreds of products at once", "The mass changer sets, raises and replaces in one go", 0xff1e8e5a, 0xff0f766e},
-    {"PROMO_2", 185, "Works while you are offline", "A local copy of your catalogue, always at hand", 0xff0f766e, 0xff1e3a5f},
-    {"PROMO_3", 185, "Export to CSV in seconds", "Products and variants, your columns, your delimiter", 0xff1e3a5f, 0xff4c1d95},
-    {"PROMO_4", 185, "Media made easy", "Drag pictures in, remove them, download them", 0xff4c1d95, 0xff9d174d},
-    {"PROMO_5", 185, "Inventory at every location", "Adjust quantities where your stock really is", 0xff9d174d, 0xff1e8e5a},
+    {"WELCOME", 135, "Vantrel for Shopify", "Your store's catalogue on your own computer",
+     0xff1e8e5a, 0xff14532d},
+    {"PROMO_1", 185, "Edit hundreds of products at once",
+     "The mass changer sets, raises and replaces in one go", 0xff1e8e5a, 0xff0f766e},
+    {"PROMO_2", 185, "Works while you are offline",
+     "A local copy of your catalogue, always at hand", 0xff0f766e, 0xff1e3a5f},
+    {"PROMO_3", 185, "Export to CSV in seconds",
+     "Products and variants, your columns, your delimiter", 0xff1e3a5f, 0xff4c1d95},
+    {"PROMO_4", 185, "Media made easy", "Drag pictures in, remove them, download them", 0xff4c1d95,
+     0xff9d174d},
+    {"PROMO_5", 185, "Inventory at every location", "Adjust quantities where your stock really is",
+     0xff9d174d, 0xff1e8e5a},
 };
 
 QImage Draw(const TBanner &ABanner, QSvgRenderer &AIcon)
@@ -61,16 +66,16 @@ QImage Draw(const TBanner &ABanner, QSvgRenderer &AIcon)
     QFont title(QStringLiteral("Segoe UI"));
     title.setBold(true);
     // The headline takes one line: the largest size up to 28 pixels that fits.
-    for (int size = 28; size > 12; --size)
-    {
+    for (int size = 28; size > 12; --size) {
         title.setPixelSize(size);
-        if (QFontMetrics(title).horizontalAdvance(QString::fromUtf8(ABanner.Title)) <= textArea.width())
+        if (QFontMetrics(title).horizontalAdvance(QString::fromUtf8(ABanner.Title)) <=
+            textArea.width())
             break;
     }
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRect(textArea.left(), 0, textArea.width(), middle - 2), Qt::AlignLeft | Qt::AlignBottom,
-               QString::fromUtf8(ABanner.Title));
+    p.drawText(QRect(textArea.left(), 0, textArea.width(), middle - 2),
+               Qt::AlignLeft | Qt::AlignBottom, QString::fromUtf8(ABanner.Title));
     QFont line(QStringLiteral("Segoe UI"));
     line.setPixelSize(15);
     p.setFont(line);
@@ -85,21 +90,19 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 3)
-    {
+    if (argc != 3) {
         QTextStream(stderr) << "usage: make_setup_pictures ICON.svg OUTDIR\n";
         return 2;
     }
     QSvgRenderer icon(QString::fromLocal8Bit(argv[1]));
-    if (!icon.isValid())
-    {
+    if (!icon.isValid()) {
         QTextStream(stderr) << "make_setup_pictures: cannot read " << argv[1] << '\n';
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
     for (const TBanner &banner : CBanners)
-        if (!Draw(banner, icon).save(out.filePath(QString::fromLatin1(banner.Name) + QStringLiteral(".png"))))
-        {
+        if (!Draw(banner, icon)
+                 .save(out.filePath(QString::fromLatin1(banner.Name) + QStringLiteral(".png")))) {
             QTextStream(stderr) << "make_setup_pictures: cannot write " << banner.Name << '\n';
             return 1;
         }

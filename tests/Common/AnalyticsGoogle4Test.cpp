@@ -84,7 +84,6 @@ protected:
     {
         return QStringLiteral("https://") + Emulator().AnalyticsHost() + QString::fromLatin1(APath);
     }
-
 };
 
 class EmuGA4SendThread : public EmuGA4SendThreadBase

@@ -7,8 +7,7 @@
 
 #include "Qel.DataSet.CacheQuery.h"
 
-namespace
-{
+namespace {
 // A temporary SQLite file with a keyed table of 120 products and a table without a key. The
 // query writes through one connection; the checks read through a second one.
 class CacheQuery : public ::testing::Test
@@ -20,10 +19,11 @@ protected:
         const QString file = FDir.filePath(QStringLiteral("cache.db"));
         FWriter = Open(QStringLiteral("cq_writer"), file);
         FReader = Open(QStringLiteral("cq_reader"), file);
-        Exec(QStringLiteral("CREATE TABLE [products] ([id] NVARCHAR2 PRIMARY KEY NOT NULL, "
-                            "[handle] NVARCHAR2(255) DEFAULT '', [title] NVARCHAR2(255) DEFAULT '', "
-                            "[qty] INTEGER DEFAULT 0, [tracked] BOOLEAN DEFAULT 0, "
-                            "[price] FLOAT, [updatedAt] DATETIME)"));
+        Exec(
+            QStringLiteral("CREATE TABLE [products] ([id] NVARCHAR2 PRIMARY KEY NOT NULL, "
+                           "[handle] NVARCHAR2(255) DEFAULT '', [title] NVARCHAR2(255) DEFAULT '', "
+                           "[qty] INTEGER DEFAULT 0, [tracked] BOOLEAN DEFAULT 0, "
+                           "[price] FLOAT, [updatedAt] DATETIME)"));
         Exec(QStringLiteral("CREATE TABLE [variant_image] ([id] NVARCHAR2 NOT NULL, "
                             "[id_parent] NVARCHAR2 NOT NULL)"));
         Exec(QStringLiteral("BEGIN"));
@@ -213,7 +213,8 @@ TEST_F(CacheQuery, TableWithoutKeyIsWrittenByRowId)
     OpenQuery(QStringLiteral("SELECT * FROM variant_image WHERE id = 'img'"));
     ASSERT_EQ(FQuery.RecordCount(), 2);
     EXPECT_TRUE(FQuery.KeyFields().isEmpty());
-    EXPECT_EQ(FQuery.FieldNames(), (QStringList{QStringLiteral("id"), QStringLiteral("id_parent")}));
+    EXPECT_EQ(FQuery.FieldNames(),
+              (QStringList{QStringLiteral("id"), QStringLiteral("id_parent")}));
     ASSERT_TRUE(FQuery.Locate(QStringLiteral("id_parent"), QStringLiteral("v2")));
     FQuery.Edit();
     F("id")->SetAsString(QStringLiteral("img2"));
@@ -303,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         TPageCase{"BeyondTheEnd", "SELECT * FROM products", 150, 50, 0, ""},
         TPageCase{"NoPaging", "SELECT * FROM products", 0, -1, 120, "p000"},
         TPageCase{"SkipOnly", "SELECT * FROM products", 115, -1, 5, "p115"},
-        TPageCase{"OwnLimitPagedInMemory",
-                  "SELECT * FROM products ORDER BY id DESC LIMIT 30", 10, 5, 5, "p109"},
+        TPageCase{"OwnLimitPagedInMemory", "SELECT * FROM products ORDER BY id DESC LIMIT 30", 10,
+                  5, 5, "p109"},
         TPageCase{"KeylessTablePaged", "SELECT * FROM variant_image", 1, 1, 1, "img"}),
     [](const ::testing::TestParamInfo<TPageCase> &AInfo) { return AInfo.param.Name; });
 } // namespace

@@ -118,12 +118,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, CryptKeySize, ::testing::ValuesIn(KKeySizes),
 TEST(Crypt, OpenSslDecryptsTheResult)
 {
     const QString plain = QStringLiteral("shpat_0123456789abcdef \u00e9\u20ac");
-    const QByteArray cipher = QByteArray::fromBase64(TCrypt::Encrypt(plain, KCryptKey, KCryptIV).toLatin1());
-    const QByteArray decrypted =
-        RunOpenSsl({QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-cbc"),
-                    QStringLiteral("-nopad"), QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KCryptKey)),
-                    QStringLiteral("-iv"), Hex(qel::CryptBytes(KCryptIV, 16))},
-                   cipher);
+    const QByteArray cipher =
+        QByteArray::fromBase64(TCrypt::Encrypt(plain, KCryptKey, KCryptIV).toLatin1());
+    const QByteArray decrypted = RunOpenSsl(
+        {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-cbc"),
+         QStringLiteral("-nopad"), QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KCryptKey)),
+         QStringLiteral("-iv"), Hex(qel::CryptBytes(KCryptIV, 16))},
+        cipher);
     EXPECT_EQ(decrypted, qel::CryptBytes(plain, 16));
     EXPECT_EQ(decrypted.size(), 32);
 }
@@ -135,8 +136,10 @@ TEST(Crypt, EmptyTextIsOneZeroBlock)
                     QStringLiteral("-K"), Hex(qel::CryptKeyBytes(KCryptKey)), QStringLiteral("-iv"),
                     Hex(qel::CryptBytes(KCryptIV, 16))},
                    QByteArray(16, '\0'));
-    EXPECT_EQ(TCrypt::Encrypt(QString(), KCryptKey, KCryptIV), QString::fromLatin1(cipher.toBase64()));
-    EXPECT_EQ(TCrypt::Decrypt(QString::fromLatin1(cipher.toBase64()), KCryptKey, KCryptIV), QString());
+    EXPECT_EQ(TCrypt::Encrypt(QString(), KCryptKey, KCryptIV),
+              QString::fromLatin1(cipher.toBase64()));
+    EXPECT_EQ(TCrypt::Decrypt(QString::fromLatin1(cipher.toBase64()), KCryptKey, KCryptIV),
+              QString());
 }
 
 TEST(Crypt, OnlyTheFirstSixteenVectorBytesCount)
@@ -151,14 +154,17 @@ TEST(Crypt, ZeroPaddingRules)
 {
     // Inner and leading zero characters survive; trailing ones are the padding and go.
     const QString inner = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(inner, KCryptKey, KCryptIV), KCryptKey, KCryptIV), inner);
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(inner, KCryptKey, KCryptIV), KCryptKey, KCryptIV),
+              inner);
     const QString leading = QString(QChar(0)) + QStringLiteral("b");
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(leading, KCryptKey, KCryptIV), KCryptKey, KCryptIV), leading);
-    EXPECT_EQ(
-        TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("b") + QChar(0), KCryptKey, KCryptIV), KCryptKey, KCryptIV),
-        QStringLiteral("b"));
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(leading, KCryptKey, KCryptIV), KCryptKey, KCryptIV),
+              leading);
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("b") + QChar(0), KCryptKey, KCryptIV),
+                              KCryptKey, KCryptIV),
+              QStringLiteral("b"));
     // Characters outside the code page come back as "?".
-    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("\u0101x"), KCryptKey, KCryptIV), KCryptKey, KCryptIV),
+    EXPECT_EQ(TCrypt::Decrypt(TCrypt::Encrypt(QStringLiteral("\u0101x"), KCryptKey, KCryptIV),
+                              KCryptKey, KCryptIV),
               QStringLiteral("?x"));
 }
 

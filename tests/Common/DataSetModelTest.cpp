@@ -4,8 +4,7 @@
 
 #include "Qel.DataSet.Model.h"
 
-namespace
-{
+namespace {
 // Counts the model's signals and checks that rowCount always agrees with what was announced.
 struct TModelWatch
 {

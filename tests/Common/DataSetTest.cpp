@@ -7,8 +7,7 @@
 
 #include "Qel.DataSet.h"
 
-namespace
-{
+namespace {
 // A table of three products (id, title, qty) that logs its events as short words.
 struct TLoggedTable
 {
@@ -22,7 +21,8 @@ struct TLoggedTable
         Table.AddField(QStringLiteral("qty"), TFieldType::ftInteger);
         Table.Open();
         for (int i = 1; i <= ARows; ++i)
-            Table.AppendRecord({QStringLiteral("p%1").arg(i), QStringLiteral("Title %1").arg(i), i});
+            Table.AppendRecord(
+                {QStringLiteral("p%1").arg(i), QStringLiteral("Title %1").arg(i), i});
         Table.First();
         auto log = [this](const char *AName) {
             return [this, AName](TQelDataSet *) { Log << QString::fromUtf8(AName); };
@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                        t.F("title")->SetAsString(QStringLiteral("New"));
                        t.Table.Post();
                    },
-                   "BeforeEdit AfterEdit Change:title BeforePost Change AfterPost", "browse", 1,
-                   3},
+                   "BeforeEdit AfterEdit Change:title BeforePost Change AfterPost", "browse", 1, 3},
         TEventCase{"EditTwiceIsOneEdit",
                    [](TLoggedTable &t) {
                        t.Table.Edit();
@@ -114,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                        t.F("qty")->SetAsInteger(1);
                    },
                    "BeforeEdit AfterEdit", "edit", 1, 3},
-        TEventCase{"AppendGivesNewRecordAtTheEnd",
-                   [](TLoggedTable &t) { t.Table.Append(); },
+        TEventCase{"AppendGivesNewRecordAtTheEnd", [](TLoggedTable &t) { t.Table.Append(); },
                    "BeforeInsert BeforeScroll OnNewRecord Change:id Change AfterInsert "
                    "AfterScroll",
                    "insert", 4, 3},
@@ -146,16 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                        t.Log.clear();
                        t.Table.Next();
                    },
-                   "BeforePost Change AfterPost BeforeScroll Change AfterScroll", "browse", 2,
-                   3},
+                   "BeforePost Change AfterPost BeforeScroll Change AfterScroll", "browse", 2, 3},
         TEventCase{"ScrollCancelsAnUnmodifiedInsert",
                    [](TLoggedTable &t) {
                        t.Table.Append(); // the id set in OnNewRecord is no modification
                        t.Log.clear();
                        t.Table.First();
                    },
-                   "BeforeCancel Change AfterCancel BeforeScroll Change AfterScroll", "browse",
-                   1, 3},
+                   "BeforeCancel Change AfterCancel BeforeScroll Change AfterScroll", "browse", 1,
+                   3},
         TEventCase{"CancelOfAnAppendReturnsToThePreviousRow",
                    [](TLoggedTable &t) {
                        t.Table.Next();
@@ -220,15 +217,15 @@ TEST(DataSet, WalkFromFirstToEofVisitsEveryRowOnce)
 TEST(DataSet, CloseEmptiesAnInMemoryTableAndLocateFindsByValue)
 {
     TLoggedTable t;
-    EXPECT_TRUE(t.Table.Locate(QStringLiteral("title"), QStringLiteral("title 2"),
-                               loCaseInsensitive));
+    EXPECT_TRUE(
+        t.Table.Locate(QStringLiteral("title"), QStringLiteral("title 2"), loCaseInsensitive));
     EXPECT_EQ(t.Table.RecNo(), 2);
     EXPECT_TRUE(t.Table.Locate(QStringLiteral("id;qty"), QVariantList{QStringLiteral("p3"), 3}));
     EXPECT_EQ(t.Table.RecNo(), 3);
     EXPECT_TRUE(t.Table.Locate(QStringLiteral("title"), QStringLiteral("Tit"), loPartialKey));
     EXPECT_EQ(t.Table.RecNo(), 1);
     EXPECT_FALSE(t.Table.Locate(QStringLiteral("title"), QStringLiteral("title 2")));
-    EXPECT_EQ(t.Table.RecNo(), 1); // a miss keeps the row
+    EXPECT_EQ(t.Table.RecNo(), 1);                                           // a miss keeps the row
     EXPECT_TRUE(t.Table.Locate(QStringLiteral("qty"), QStringLiteral("2"))); // converted
     EXPECT_EQ(t.Table.RecNo(), 2);
 

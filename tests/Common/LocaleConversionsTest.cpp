@@ -59,7 +59,8 @@ const TLocaleCase KLocaleCases[] = {
     {"FloatTextWithPoint", [] { return Number(VarToFloatDef(QStringLiteral("19.99"), -1)); },
      QStringLiteral("19.989999999999998")},
     {"PointIsNoThousandSeparator",
-     [] { return Number(VarToFloatDef(QStringLiteral("1.999"), -1)); }, QStringLiteral("1.9990000000000001")},
+     [] { return Number(VarToFloatDef(QStringLiteral("1.999"), -1)); },
+     QStringLiteral("1.9990000000000001")},
     {"CommaIsNoDecimalPoint", [] { return Number(VarToFloatDef(QStringLiteral("1,5"), -1)); },
      QStringLiteral("-1")},
     {"GroupedTextIsNoNumber", [] { return Number(VarToFloatDef(QStringLiteral("1,999.5"), -1)); },
@@ -79,12 +80,14 @@ const TLocaleCase KLocaleCases[] = {
      QStringLiteral("12345.25")},
     {"TextAgainstNumberCompares",
      [] {
-         return qel::VarSameValue(QStringLiteral("19.99"), QVariant(19.99)) ? QStringLiteral("same")
-                                                                             : QStringLiteral("differs");
+         return qel::VarSameValue(QStringLiteral("19.99"), QVariant(19.99))
+                    ? QStringLiteral("same")
+                    : QStringLiteral("differs");
      },
      QStringLiteral("same")},
     {"BooleanFromFraction", [] { return BoolText(QStringLiteral("0.5")); }, QStringLiteral("true")},
-    {"BooleanFromCommaText", [] { return BoolText(QStringLiteral("0,0")); }, QStringLiteral("fails")},
+    {"BooleanFromCommaText", [] { return BoolText(QStringLiteral("0,0")); },
+     QStringLiteral("fails")},
     {"EventNameLowerCase", [] { return StrLowerUnderscore(QStringLiteral("PRICE LIST Viewed")); },
      QStringLiteral("price_list_viewed")},
     {"ProtocolUpperCase", [] { return qel::AsciiUpper(QStringLiteral("archived")); },

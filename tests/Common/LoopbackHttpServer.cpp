@@ -3,8 +3,8 @@
 
 #include <mutex>
 
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>

@@ -10,8 +10,7 @@
 
 using qel::Texts;
 
-namespace
-{
+namespace {
 // A message that reports its own destruction and carries an abort flag.
 class TTrackedMessage final : public TMessageBase
 {
@@ -35,7 +34,10 @@ public:
             Action(AData);
     }
     void Other(void *, TQelMessageID, TMessageBase *) { *FLog << FName + QStringLiteral("-other"); }
-    TQelMessageListenerEvent Event() { return TQelMessageListenerEvent(this, &TRecorder::OnMessage); }
+    TQelMessageListenerEvent Event()
+    {
+        return TQelMessageListenerEvent(this, &TRecorder::OnMessage);
+    }
     std::function<void(TMessageBase *)> Action;
 
 private:

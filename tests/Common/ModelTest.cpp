@@ -5,8 +5,7 @@
 
 using qel::Texts;
 
-namespace
-{
+namespace {
 struct TArgsCase
 {
     const char *Name;
@@ -53,21 +52,34 @@ const QString page = QStringLiteral("page");
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelParams,
     ::testing::Values(
-        TArgsCase{"InconvertibleSkipped", {{page, QStringLiteral("x")}, {page, 3}}, page, 3,
+        TArgsCase{"InconvertibleSkipped",
+                  {{page, QStringLiteral("x")}, {page, 3}},
+                  page,
+                  3,
                   QMetaType::Int},
-        TArgsCase{"NamesAreCaseSensitive", {{QStringLiteral("Page"), 3}}, page, {},
-                  QMetaType::Int},
+        TArgsCase{"NamesAreCaseSensitive", {{QStringLiteral("Page"), 3}}, page, {}, QMetaType::Int},
         TArgsCase{"FirstFittingPairWins", {{page, 1}, {page, 2}}, page, 1, QMetaType::Int},
         TArgsCase{"TextIsNoNumber", {{page, QStringLiteral("3")}}, page, {}, QMetaType::Int},
-        TArgsCase{"Int64BeyondRangeSkipped", {{page, qint64(1) << 40}}, page, {},
-                  QMetaType::Int},
-        TArgsCase{"BooleanRead", {{QStringLiteral("ReloadData"), true}},
-                  QStringLiteral("ReloadData"), true, QMetaType::Bool},
-        TArgsCase{"NumberIsNoBoolean", {{QStringLiteral("ReloadData"), 1}},
-                  QStringLiteral("ReloadData"), {}, QMetaType::Bool},
-        TArgsCase{"TextRead", {{QStringLiteral("ProductID"), QStringLiteral("gid://p/1")}},
-                  QStringLiteral("ProductID"), QStringLiteral("gid://p/1"), QMetaType::QString},
-        TArgsCase{"NumberIsNoText", {{QStringLiteral("ID"), 5}}, QStringLiteral("ID"), {},
+        TArgsCase{"Int64BeyondRangeSkipped", {{page, qint64(1) << 40}}, page, {}, QMetaType::Int},
+        TArgsCase{"BooleanRead",
+                  {{QStringLiteral("ReloadData"), true}},
+                  QStringLiteral("ReloadData"),
+                  true,
+                  QMetaType::Bool},
+        TArgsCase{"NumberIsNoBoolean",
+                  {{QStringLiteral("ReloadData"), 1}},
+                  QStringLiteral("ReloadData"),
+                  {},
+                  QMetaType::Bool},
+        TArgsCase{"TextRead",
+                  {{QStringLiteral("ProductID"), QStringLiteral("gid://p/1")}},
+                  QStringLiteral("ProductID"),
+                  QStringLiteral("gid://p/1"),
+                  QMetaType::QString},
+        TArgsCase{"NumberIsNoText",
+                  {{QStringLiteral("ID"), 5}},
+                  QStringLiteral("ID"),
+                  {},
                   QMetaType::QString},
         TArgsCase{"EmptyArguments", {}, QStringLiteral("ID"), {}, QMetaType::QString}),
     [](const ::testing::TestParamInfo<TArgsCase> &AInfo) { return AInfo.param.Name; });

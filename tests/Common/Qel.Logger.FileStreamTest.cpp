@@ -10,8 +10,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 
-namespace
-{
+namespace {
 const QDateTime FixedTime(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
 
 QString LogName(const QDate &ADate)
@@ -107,8 +106,10 @@ TEST_F(LoggerFile, NewFileAfterMidnight)
     logger->Log(QStringLiteral("late"), 2);
     FNow = QDateTime(QDate(2024, 3, 6), QTime(0, 0, 0, 1));
     logger->Log(QStringLiteral("early"), 2);
-    EXPECT_EQ(ReadLogFile(FileOf(QDate(2024, 3, 5))), QByteArray("05.03.2024 23:59:59.998 [INFO ] - late\r\n"));
-    EXPECT_EQ(ReadLogFile(FileOf(QDate(2024, 3, 6))), QByteArray("06.03.2024 00:00:00.001 [INFO ] - early\r\n"));
+    EXPECT_EQ(ReadLogFile(FileOf(QDate(2024, 3, 5))),
+              QByteArray("05.03.2024 23:59:59.998 [INFO ] - late\r\n"));
+    EXPECT_EQ(ReadLogFile(FileOf(QDate(2024, 3, 6))),
+              QByteArray("06.03.2024 00:00:00.001 [INFO ] - early\r\n"));
     EXPECT_EQ(logger->LogFileName(), FileOf(QDate(2024, 3, 6)));
 }
 
@@ -204,7 +205,8 @@ TEST_F(LoggerFile, AllThreadsShareOneLock)
     const QList<QByteArray> lines = ReadLogFile(FileOf(FixedTime.date())).split('\n');
     ASSERT_EQ(lines.size(), 121);
     for (int i = 0; i < 120; ++i)
-        ASSERT_TRUE(lines[i].startsWith("05.03.2024 07:08:09.012 [DEBUG] - thread ")) << lines[i].constData();
+        ASSERT_TRUE(lines[i].startsWith("05.03.2024 07:08:09.012 [DEBUG] - thread "))
+            << lines[i].constData();
 }
 
 // A logger that writes a header through Log when it starts a file: the lock is taken again by
@@ -246,12 +248,15 @@ TEST_F(LoggerFile, LogFormsAndKeptService)
     // Removed from the registry at shut-down: entries still reach the file.
     TQelServices::Remove(ILoggingService::IID());
     Log::i(QStringLiteral("after removal"));
-    EXPECT_EQ(ReadLogFile(FileOf(FixedTime.date())),
-              QByteArray("05.03.2024 07:08:09.012 [DEBUG] - 100% done %s\r\n"
-                         "05.03.2024 07:08:09.012 [WARNG] - 3 of five\r\n"
-                         "05.03.2024 07:08:09.012 [EXCEP] - Exception EConvertError message: bad value [TFoo.Bar]\r\n"
-                         "05.03.2024 07:08:09.012 [EXCEP] - Exception std::runtime_error message: plain\r\n"
-                         "05.03.2024 07:08:09.012 [INFO ] - after removal\r\n"));
+    EXPECT_EQ(
+        ReadLogFile(FileOf(FixedTime.date())),
+        QByteArray(
+            "05.03.2024 07:08:09.012 [DEBUG] - 100% done %s\r\n"
+            "05.03.2024 07:08:09.012 [WARNG] - 3 of five\r\n"
+            "05.03.2024 07:08:09.012 [EXCEP] - Exception EConvertError message: bad value "
+            "[TFoo.Bar]\r\n"
+            "05.03.2024 07:08:09.012 [EXCEP] - Exception std::runtime_error message: plain\r\n"
+            "05.03.2024 07:08:09.012 [INFO ] - after removal\r\n"));
 }
 
 TEST(Log, NoServiceNoFormatting)

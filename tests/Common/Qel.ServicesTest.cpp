@@ -29,8 +29,7 @@ class TTestOther final : public ITestOther
 {
 };
 
-namespace
-{
+namespace {
 TEST(Services, RegisterLookUpRemove)
 {
     TQelServices services;
@@ -51,15 +50,16 @@ TEST(Services, RegisterLookUpRemove)
 TEST(Services, SecondRegistrationFailsAndKeepsTheFirst)
 {
     TQelServices services;
-    services.AddService(ITestGreeter::IID(), std::make_shared<TTestGreeter>(QStringLiteral("first")));
-    try
-    {
-        services.AddService(ITestGreeter::IID(), std::make_shared<TTestGreeter>(QStringLiteral("second")));
+    services.AddService(ITestGreeter::IID(),
+                        std::make_shared<TTestGreeter>(QStringLiteral("first")));
+    try {
+        services.AddService(ITestGreeter::IID(),
+                            std::make_shared<TTestGreeter>(QStringLiteral("second")));
         FAIL();
-    }
-    catch (const EListError &e)
-    {
-        EXPECT_EQ(e.Message(), QStringLiteral("Service {11111111-2222-4333-8444-555555555555} already registered"));
+    } catch (const EListError &e) {
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("Service {11111111-2222-4333-8444-555555555555} already registered"));
     }
     std::shared_ptr<ITestGreeter> found;
     ASSERT_TRUE(services.SupportsService(found));
@@ -69,13 +69,10 @@ TEST(Services, SecondRegistrationFailsAndKeepsTheFirst)
 TEST(Services, ObjectWithoutTheInterfaceIsRefused)
 {
     TQelServices services;
-    try
-    {
+    try {
         services.AddService(ITestGreeter::IID(), std::make_shared<TTestOther>());
         FAIL();
-    }
-    catch (const EArgumentException &e)
-    {
+    } catch (const EArgumentException &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Class TTestOther does not support interface "
                                               "{11111111-2222-4333-8444-555555555555}"));
     }

@@ -7,8 +7,7 @@
 
 #include "Qel.SysUtils.h"
 
-namespace
-{
+namespace {
 // --- TVersion
 struct VersionParseCase
 {
@@ -34,14 +33,14 @@ TEST_P(VersionParseTest, ParsesAndPrints)
 INSTANTIATE_TEST_SUITE_P(
     Texts, VersionParseTest,
     ::testing::Values(
-        VersionParseCase{"FourParts", QStringLiteral("2023.7.0.111"), TVersion::Create(2023, 7, 0, 111),
-                         QStringLiteral("2023.7.0.111")},
+        VersionParseCase{"FourParts", QStringLiteral("2023.7.0.111"),
+                         TVersion::Create(2023, 7, 0, 111), QStringLiteral("2023.7.0.111")},
         VersionParseCase{"CommaAndLetters", QStringLiteral("v1,2"), TVersion::Create(1, 2, 0, 0),
                          QStringLiteral("1.2")},
         VersionParseCase{"Colon", QStringLiteral("1:2:3"), TVersion::Create(1, 2, 3, 0),
                          QStringLiteral("1.2.3")},
-        VersionParseCase{"FifthPartIgnored", QStringLiteral("1.2.3.4.5"), TVersion::Create(1, 2, 3, 4),
-                         QStringLiteral("1.2.3.4")},
+        VersionParseCase{"FifthPartIgnored", QStringLiteral("1.2.3.4.5"),
+                         TVersion::Create(1, 2, 3, 4), QStringLiteral("1.2.3.4")},
         VersionParseCase{"ZeroReleaseKeptBeforeBuild", QStringLiteral("1.2.0.5"),
                          TVersion::Create(1, 2, 0, 5), QStringLiteral("1.2.0.5")},
         VersionParseCase{"Unreadable", QStringLiteral("a.b"), TVersion::Create(0, 0, 0, 0),
@@ -82,9 +81,11 @@ TEST(TextHelpers, EdgeCases)
     EXPECT_EQ(QuotedText(QStringLiteral("it's")), QStringLiteral("'it''s'"));
     EXPECT_EQ(ToIdentifier(QStringLiteral("2nd value")), QStringLiteral("_2nd_value"));
     EXPECT_EQ(ToIdentifier(QString()), QStringLiteral("_"));
-    EXPECT_EQ(StrSplit(QStringLiteral("a,,b;c"), QStringLiteral(",;")),
-              (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_EQ(StrJoinNonEmpty(QString(), QStringLiteral(", "), QStringLiteral("b")), QStringLiteral("b"));
+    EXPECT_EQ(
+        StrSplit(QStringLiteral("a,,b;c"), QStringLiteral(",;")),
+        (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(StrJoinNonEmpty(QString(), QStringLiteral(", "), QStringLiteral("b")),
+              QStringLiteral("b"));
     EXPECT_EQ(StrAddLine(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a\r\nb"));
     EXPECT_EQ(StrRemoveBOM(QStringLiteral("\uFEFF\uFEFFx")), QStringLiteral("x"));
     EXPECT_EQ(StrPadLeft(QStringLiteral("12345"), 3, QLatin1Char('0')), QStringLiteral("12345"));
@@ -148,7 +149,8 @@ TEST(Paths, ExtendedLengthPrefixOnlyOnWindows)
     const QString p260 = p259 + QLatin1Char('b');
     EXPECT_EQ(qel::AddExtendedLengthPrefix(p259), p259);
     EXPECT_EQ(qel::AddExtendedLengthPrefix(p260), QStringLiteral("\\\\?\\") + p260);
-    EXPECT_EQ(qel::AddExtendedLengthPrefix(QStringLiteral("\\\\?\\") + p260), QStringLiteral("\\\\?\\") + p260);
+    EXPECT_EQ(qel::AddExtendedLengthPrefix(QStringLiteral("\\\\?\\") + p260),
+              QStringLiteral("\\\\?\\") + p260);
 #ifndef Q_OS_WIN
     EXPECT_EQ(ExtendedLengthPath(p260), p260);
 #endif
@@ -177,7 +179,8 @@ TEST(Paths, FileHelpers)
     EXPECT_EQ(PathJoin(QString(), QStringLiteral("x")), QStringLiteral("x"));
     EXPECT_EQ(PathJoin(QStringLiteral("/a"), QStringLiteral("x")), QStringLiteral("/a/x"));
     EXPECT_EQ(PathJoin(QStringLiteral("/a/"), QStringLiteral("x")), QStringLiteral("/a/x"));
-    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("/a/Tillora.tar.log")), QStringLiteral("Tillora.tar"));
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("/a/Tillora.tar.log")),
+              QStringLiteral("Tillora.tar"));
     EXPECT_EQ(NormalizeExtension(QStringLiteral(" CSV ")), QStringLiteral(".csv"));
     EXPECT_EQ(ExtensionMask(QStringLiteral(".log")), QStringLiteral("*.log"));
 }
@@ -190,13 +193,14 @@ TEST(Paths, DataRootPortableOrPerUser)
     EXPECT_EQ(perUser, user.path() + QStringLiteral("/Orbisk/Vantrel for Shopify/"));
 
     ASSERT_TRUE(QDir(app.path()).mkdir(QStringLiteral("AppData")));
-    EXPECT_EQ(TQelPath::DataRootIn(app.path() + QLatin1Char('/'), user.path(), QStringLiteral("Orbisk"),
-                                   QStringLiteral("Vantrel for Shopify")),
+    EXPECT_EQ(TQelPath::DataRootIn(app.path() + QLatin1Char('/'), user.path(),
+                                   QStringLiteral("Orbisk"), QStringLiteral("Vantrel for Shopify")),
               app.path() + QStringLiteral("/AppData/"));
 
     QTemporaryDir root;
     TQelPath::SetDataRootOverride(root.filePath(QStringLiteral("made")));
-    EXPECT_EQ(TQelPath::DataRoot(QStringLiteral("C"), QStringLiteral("P")), root.filePath(QStringLiteral("made/")));
+    EXPECT_EQ(TQelPath::DataRoot(QStringLiteral("C"), QStringLiteral("P")),
+              root.filePath(QStringLiteral("made/")));
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("made"))).isDir());
     TQelPath::SetDataRootOverride(QString());
 }
@@ -217,22 +221,21 @@ TEST(FormatConverter, DateFallbacks)
 
     const TFormatConverter months(DmySettings(QLatin1Char(' '), QStringLiteral("dd mmmm yyyy")));
     EXPECT_EQ(months.StrToDate(QStringLiteral("15 July 2023")), QDate(2023, 7, 15));
-    EXPECT_EQ(months.StrToDateTime(QStringLiteral("15 july 2023")), QDateTime(QDate(2023, 7, 15), QTime(0, 0)));
+    EXPECT_EQ(months.StrToDateTime(QStringLiteral("15 july 2023")),
+              QDateTime(QDate(2023, 7, 15), QTime(0, 0)));
 
-    const TFormatConverter shortMonths(DmySettings(QLatin1Char('-'), QStringLiteral("dd-mmm-yyyy")));
+    const TFormatConverter shortMonths(
+        DmySettings(QLatin1Char('-'), QStringLiteral("dd-mmm-yyyy")));
     EXPECT_EQ(shortMonths.StrToDate(QStringLiteral("15-Jul-2023")), QDate(2023, 7, 15));
 
     const TFormatConverter dots(DmySettings(QLatin1Char('.'), QStringLiteral("dd/mm/yyyy")));
     EXPECT_EQ(dots.DateToStr(QDate(2023, 7, 5)), QStringLiteral("05.07.2023"));
     QDate date;
     EXPECT_FALSE(dots.TryStrToDate(QStringLiteral("31.02.2023"), date));
-    try
-    {
+    try {
         dots.StrToDate(QStringLiteral("nope"));
         FAIL();
-    }
-    catch (const EFormatConverter &e)
-    {
+    } catch (const EFormatConverter &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("'nope' is not a valid date"));
     }
 }
@@ -251,13 +254,10 @@ TEST(FormatConverter, InvariantNumbersAndTimes)
     EXPECT_EQ(inv.StrToInt(QStringLiteral("$FF")), 255);
     EXPECT_EQ(inv.StrToInt64(QStringLiteral("-9000000000")), -9000000000LL);
     EXPECT_DOUBLE_EQ(inv.StrToCurr(QStringLiteral("1.23456")), 1.2346);
-    try
-    {
+    try {
         inv.StrToInt(QStringLiteral("3000000000"));
         FAIL();
-    }
-    catch (const EFormatConverter &e)
-    {
+    } catch (const EFormatConverter &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("'3000000000' is not a valid integer value"));
     }
 
@@ -267,6 +267,7 @@ TEST(FormatConverter, InvariantNumbersAndTimes)
     const TFormatConverter de(german);
     EXPECT_DOUBLE_EQ(de.StrToFloat(QStringLiteral("1.234,5")), 1234.5);
     EXPECT_EQ(de.FloatToStr(1234.5), QStringLiteral("1234,5"));
-    EXPECT_EQ(de.FormatCurr(QStringLiteral("#,##0.00 \"EUR\""), 1234.5), QStringLiteral("1.234,50 EUR"));
+    EXPECT_EQ(de.FormatCurr(QStringLiteral("#,##0.00 \"EUR\""), 1234.5),
+              QStringLiteral("1.234,50 EUR"));
 }
 } // namespace

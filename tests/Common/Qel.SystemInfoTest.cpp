@@ -7,9 +7,11 @@
 
 #include "Qel.SystemInfo.Linux.h"
 
-namespace
+namespace {
+QString Fixture(const char *AName)
 {
-QString Fixture(const char *AName) { return QStringLiteral(QEL_TEST_DATA_DIR "/Common/") + QLatin1String(AName); }
+    return QStringLiteral(QEL_TEST_DATA_DIR "/Common/") + QLatin1String(AName);
+}
 
 TEST(SystemInfo, ReadsTheFixtureMachine)
 {
@@ -51,9 +53,11 @@ TEST(SystemInfo, EmptyValuesWhenNothingIsReadable)
 
 TEST(SystemInfo, KernelReleaseForms)
 {
-    EXPECT_EQ(TQelSystemInfoLinux::KernelVersionText(QStringLiteral("5.15.90.1-microsoft-standard")),
-              QStringLiteral("Major: 5, Minor: 15, Build: 90"));
-    EXPECT_EQ(TQelSystemInfoLinux::KernelVersionText(QStringLiteral("6.8")), QStringLiteral("Major: 6, Minor: 8, Build: 0"));
+    EXPECT_EQ(
+        TQelSystemInfoLinux::KernelVersionText(QStringLiteral("5.15.90.1-microsoft-standard")),
+        QStringLiteral("Major: 5, Minor: 15, Build: 90"));
+    EXPECT_EQ(TQelSystemInfoLinux::KernelVersionText(QStringLiteral("6.8")),
+              QStringLiteral("Major: 6, Minor: 8, Build: 0"));
     EXPECT_EQ(TQelSystemInfoLinux::KernelVersionText(QStringLiteral("garbage")), QString());
 }
 

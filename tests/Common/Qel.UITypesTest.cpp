@@ -3,15 +3,15 @@
 #include "Qel.Shell.h"
 #include "Qel.UITypes.h"
 
-namespace
-{
+namespace {
 TEST(UITypes, DialogButtons)
 {
     const TMsgDlgBtnEx plain = TMsgDlgBtn::mbYes;
     EXPECT_EQ(plain.DlgBtn, TMsgDlgBtn::mbYes);
     EXPECT_TRUE(plain.Caption.isEmpty());
     EXPECT_EQ(plain.Timeout, 0);
-    const TMsgDlgBtnEx timed = TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbOK, QStringLiteral("Go")).SetTimeout(5);
+    const TMsgDlgBtnEx timed =
+        TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbOK, QStringLiteral("Go")).SetTimeout(5);
     EXPECT_EQ(timed.Caption, QStringLiteral("Go"));
     EXPECT_EQ(timed.Timeout, 5);
 

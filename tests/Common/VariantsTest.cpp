@@ -199,7 +199,13 @@ TEST(VariantTypes, IntegerAndFloatCodes)
 }
 
 namespace {
-enum class TArith { Add, Sub, Mul, Div };
+enum class TArith
+{
+    Add,
+    Sub,
+    Mul,
+    Div
+};
 
 struct TArithCase
 {
@@ -250,8 +256,8 @@ const TArithCase KArithCases[] = {
     {"WordRaises", TArith::Sub, QStringLiteral("abc"), 1, QVariant(), true},
     {"EmptyTextRaises", TArith::Add, QString(QLatin1String("")), 1, QVariant(), true},
     {"InfinityTextRaises", TArith::Mul, QStringLiteral("inf"), 2, QVariant(), true},
-    {"DateTimeRaises", TArith::Add,
-     QVariant(QDateTime(QDate(2023, 7, 15), QTime(10, 0), Qt::UTC)), 1, QVariant(), true},
+    {"DateTimeRaises", TArith::Add, QVariant(QDateTime(QDate(2023, 7, 15), QTime(10, 0), Qt::UTC)),
+     1, QVariant(), true},
     {"BytesRaise", TArith::Add, QByteArray("12"), 1, QVariant(), true},
 };
 

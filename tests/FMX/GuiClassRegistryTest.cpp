@@ -6,13 +6,13 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Menus.h"
 
-namespace
-{
+namespace {
 TEST(GuiClassRegistry, CreatesARegisteredClassWithItsParent)
 {
     qel::RegisterFMXClasses();
     QWidget parent;
-    QObject *object = qel::TClassRegistry::Instance().Create(QStringLiteral("TQelMenuBar"), &parent);
+    QObject *object =
+        qel::TClassRegistry::Instance().Create(QStringLiteral("TQelMenuBar"), &parent);
     ASSERT_NE(qobject_cast<TQelMenuBar *>(object), nullptr);
     EXPECT_EQ(object->parent(), &parent);
 

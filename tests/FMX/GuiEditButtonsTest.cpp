@@ -12,8 +12,7 @@
 #include "Qel.FMX.Edit.h"
 #include "Qel.FMX.NumberBox.h"
 
-namespace
-{
+namespace {
 // A file-dialog function that records the request and answers with Files.
 class GuiOpenDialogEditButton : public ::testing::Test
 {
@@ -61,8 +60,8 @@ TEST_F(GuiOpenDialogEditButton, NameOnlyKeepsTheDefaultFolderAndTakesTheChoice)
 void SendWheel(QWidget *AWidget, int ADelta)
 {
     const QPointF local(AWidget->width() / 2.0, AWidget->height() / 2.0);
-    QWheelEvent event(local, AWidget->mapToGlobal(local), QPoint(), QPoint(0, ADelta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(local, AWidget->mapToGlobal(local), QPoint(), QPoint(0, ADelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(AWidget, &event);
 }
 
@@ -93,8 +92,7 @@ TEST_P(GuiNumberBoxWheel, WheelStepsOnlyWhenAllowed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuiNumberBoxWheel,
-                         ::testing::Values(WheelCase{"On", true, 25},
-                                           WheelCase{"Off", false, 20}),
+                         ::testing::Values(WheelCase{"On", true, 25}, WheelCase{"Off", false, 20}),
                          [](const ::testing::TestParamInfo<WheelCase> &AInfo) {
                              return AInfo.param.Name;
                          });

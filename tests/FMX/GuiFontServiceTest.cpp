@@ -7,8 +7,7 @@
 #include "Qel.FMX.Graphics.h"
 #include "Qel.ProgramSettings.h"
 
-namespace
-{
+namespace {
 class GuiFontService : public ::testing::Test
 {
 protected:

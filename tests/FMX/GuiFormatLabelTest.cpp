@@ -8,8 +8,7 @@
 #include "Qel.FMX.Labels.h"
 #include "Qel.Nullable.h"
 
-namespace
-{
+namespace {
 // The look of one character: the spans over it laid on in order, as the layout draws them.
 QTextCharFormat FormatAt(const TCustomFormatLabel &ALabel, int APosition)
 {
@@ -52,15 +51,11 @@ TEST_P(GuiFormatLabelParse, ShowsTextWithoutTagsAndItsSpans)
     const TParseCase &c = GetParam();
     TFormatLabel label;
     const QString markup = QString::fromUtf8(c.Markup);
-    if (c.Error)
-    {
-        try
-        {
+    if (c.Error) {
+        try {
             label.SetText(markup);
             FAIL() << "no error raised";
-        }
-        catch (const EInvalidOpException &E)
-        {
+        } catch (const EInvalidOpException &E) {
             EXPECT_EQ(E.Message(), QString::fromUtf8(c.Error));
         }
         // The faulty text shows as it was given.
@@ -70,8 +65,7 @@ TEST_P(GuiFormatLabelParse, ShowsTextWithoutTagsAndItsSpans)
     }
     label.SetText(markup);
     EXPECT_EQ(label.DisplayText(), QString::fromUtf8(c.Shown));
-    for (const TCharLook &look : c.Looks)
-    {
+    for (const TCharLook &look : c.Looks) {
         const QTextCharFormat format = FormatAt(label, look.Position);
         SCOPED_TRACE(look.Position);
         EXPECT_EQ(format.fontWeight() == QFont::Bold, look.Bold);
@@ -90,41 +84,67 @@ const QColor LinkBlue(0x10, 0x83, 0xEE);
 INSTANTIATE_TEST_SUITE_P(
     GuiMarkup, GuiFormatLabelParse,
     ::testing::Values(
-        TParseCase{"TwoBoldNumbers", "Found <b>12</b> of <b>40</b>", "Found 12 of 40",
-                   {{0, false, false, false, {}}, {6, true, false, false, {}},
-                    {8, false, false, false, {}}, {12, true, false, false, {}}}},
-        TParseCase{"ItalicInsideBold", "<b>a<i>b</i>c</b>d", "abcd",
-                   {{0, true, false, false, {}}, {1, true, true, false, {}},
-                    {2, true, false, false, {}}, {3, false, false, false, {}}}},
-        TParseCase{"NamesIgnoreCase", "<B>x</B><STRONG>y</strong><Em>z</EM><U>w</u>", "xyzw",
-                   {{0, true, false, false, {}}, {1, true, false, false, {}},
-                    {2, false, true, false, {}}, {3, false, false, true, {}}}},
-        TParseCase{"FontColourMadeOpaque", "<font color=\"#ff0000\">r</font>s", "rs",
+        TParseCase{"TwoBoldNumbers",
+                   "Found <b>12</b> of <b>40</b>",
+                   "Found 12 of 40",
+                   {{0, false, false, false, {}},
+                    {6, true, false, false, {}},
+                    {8, false, false, false, {}},
+                    {12, true, false, false, {}}}},
+        TParseCase{"ItalicInsideBold",
+                   "<b>a<i>b</i>c</b>d",
+                   "abcd",
+                   {{0, true, false, false, {}},
+                    {1, true, true, false, {}},
+                    {2, true, false, false, {}},
+                    {3, false, false, false, {}}}},
+        TParseCase{"NamesIgnoreCase",
+                   "<B>x</B><STRONG>y</strong><Em>z</EM><U>w</u>",
+                   "xyzw",
+                   {{0, true, false, false, {}},
+                    {1, true, false, false, {}},
+                    {2, false, true, false, {}},
+                    {3, false, false, true, {}}}},
+        TParseCase{"FontColourMadeOpaque",
+                   "<font color=\"#ff0000\">r</font>s",
+                   "rs",
                    {{0, false, false, false, Red}, {1, false, false, false, {}}}},
-        TParseCase{"FontColourInsideBoldKeepsBold", "<b><font color = \"#FF0000\">r</font></b>",
-                   "r", {{0, true, false, false, Red}}},
-        TParseCase{"FontColourNotHexLeavesLook", "<font color=\"red\">r</font>", "r",
+        TParseCase{"FontColourInsideBoldKeepsBold",
+                   "<b><font color = \"#FF0000\">r</font></b>",
+                   "r",
+                   {{0, true, false, false, Red}}},
+        TParseCase{"FontColourNotHexLeavesLook",
+                   "<font color=\"red\">r</font>",
+                   "r",
                    {{0, false, false, false, {}}}},
-        TParseCase{"LinkUnderlinedInLinkColour", "go <a href=\"x\">here</a>!", "go here!",
-                   {{2, false, false, false, {}}, {3, false, false, true, LinkBlue},
+        TParseCase{"LinkUnderlinedInLinkColour",
+                   "go <a href=\"x\">here</a>!",
+                   "go here!",
+                   {{2, false, false, false, {}},
+                    {3, false, false, true, LinkBlue},
                     {7, false, false, false, {}}}},
         TParseCase{"LinkWithoutHrefIsPlain", "<a>here</a>", "here", {{0, false, false, false, {}}}},
-        TParseCase{"UnknownTagRemoved", "<span class=\"k\">z</span>", "z",
-                   {{0, false, false, false, {}}}},
+        TParseCase{
+            "UnknownTagRemoved", "<span class=\"k\">z</span>", "z", {{0, false, false, false, {}}}},
         TParseCase{"BlankAfterLessThanStops", "1 < 2 <b>x</b>", "1 < 2 <b>x</b>", {}},
         TParseCase{"EmptyNameStops", "a <> <b>c</b>", "a <> <b>c</b>", {}},
-        TParseCase{"UnquotedValueStops", "<b>x</b> <font color=#ff0000>r</font>",
-                   "x <font color=#ff0000>r</font>", {{0, true, false, false, {}}}},
+        TParseCase{"UnquotedValueStops",
+                   "<b>x</b> <font color=#ff0000>r</font>",
+                   "x <font color=#ff0000>r</font>",
+                   {{0, true, false, false, {}}}},
         TParseCase{"UnclosedTagAtEndStops", "<b>x</b> <i", "x <i", {{0, true, false, false, {}}}},
         TParseCase{"StartWithoutEnd", "<b>x", "", {}, "HTML start tag without end tag"},
         TParseCase{"EndWithoutStart", "x</b>", "", {}, "HTML end tag without start tag"},
         TParseCase{"EndDoesNotMatch", "<b>x</i>", "", {}, "HTML end tag doesn't match start tag"}),
-    [](const ::testing::TestParamInfo<TParseCase> &AInfo) { return std::string(AInfo.param.Name); });
+    [](const ::testing::TestParamInfo<TParseCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
 
 TEST(GuiFormatLabel, LinkRangesCountTagFreeText)
 {
     TFormatLabel label;
-    label.SetText(QStringLiteral("<b>Read</b> the <a href=\"help\">help</a> or <a href=\"faq\"><i>FAQ</i></a>"));
+    label.SetText(QStringLiteral(
+        "<b>Read</b> the <a href=\"help\">help</a> or <a href=\"faq\"><i>FAQ</i></a>"));
     ASSERT_EQ(label.Links().size(), 2u);
     EXPECT_EQ(label.Links()[0].HRef, QStringLiteral("help"));
     EXPECT_EQ(label.Links()[0].StartPos, 9);
@@ -174,7 +194,8 @@ protected:
 TEST_F(GuiFormatLabelMouse, ClickOnLinkRaisesOnLinkClickOnce)
 {
     QStringList clicked;
-    FLabel->SetOnLinkClick([&clicked](TCustomFormatLabel *, const QString &AHRef) { clicked << AHRef; });
+    FLabel->SetOnLinkClick(
+        [&clicked](TCustomFormatLabel *, const QString &AHRef) { clicked << AHRef; });
     QWindow *window = FWindow.windowHandle();
 
     QTest::mouseMove(window, QPoint(2, 2)); // the pointer may already rest on the link

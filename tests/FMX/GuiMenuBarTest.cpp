@@ -6,16 +6,14 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Menus.h"
 
-namespace
-{
+namespace {
 class GuiMenuBar : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         FBar.resize(260, 400);
-        for (const char *text : {"Products", "Collections", "Locations", "Settings"})
-        {
+        for (const char *text : {"Products", "Collections", "Locations", "Settings"}) {
             auto *action = new TQelAction(QString::fromLatin1(text), &FBar);
             action->SetImageName(QStringLiteral("PATH_PRODUCTS"));
             FItems.append(FBar.AddItem(action));
@@ -41,7 +39,8 @@ TEST_F(GuiMenuBar, VerticalStacksVisibleItemsAtFullInnerWidth)
     const int h2 = FItems[2]->sizeHint().height();
     EXPECT_EQ(FItems[0]->geometry(), QRect(10, 6, 236, h0));
     EXPECT_EQ(FItems[2]->geometry(), QRect(14, 6 + h0 + 3, 230, h2));
-    EXPECT_EQ(FItems[3]->geometry(), QRect(10, 6 + h0 + 3 + h2 + 5, 236, FItems[3]->sizeHint().height()));
+    EXPECT_EQ(FItems[3]->geometry(),
+              QRect(10, 6 + h0 + 3 + h2 + 5, 236, FItems[3]->sizeHint().height()));
 
     // Showing the hidden item puts it back in its place.
     FItems[1]->show();

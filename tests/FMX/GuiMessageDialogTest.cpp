@@ -6,8 +6,7 @@
 #include "Qel.FMX.Dialogs.h"
 #include "Qel.FMX.Objects.h"
 
-namespace
-{
+namespace {
 std::vector<TMsgDlgBtn> Kinds(const TMessageDialogParams &AParams)
 {
     std::vector<TMsgDlgBtn> kinds;
@@ -25,8 +24,8 @@ TEST(GuiMessageDialogParams, SetInDeclarationOrderArrayAsGiven)
 
     const auto fromSet = params.Buttons(TMsgDlgButtons{TMsgDlgBtn::mbClose, TMsgDlgBtn::mbCancel,
                                                        TMsgDlgBtn::mbYes, TMsgDlgBtn::mbOK});
-    EXPECT_EQ(Kinds(fromSet), (std::vector{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel,
-                                           TMsgDlgBtn::mbClose}));
+    EXPECT_EQ(Kinds(fromSet), (std::vector{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbOK,
+                                           TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbClose}));
     const auto fromArray = params.Buttons({TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbYes});
     EXPECT_EQ(Kinds(fromArray), (std::vector{TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbYes}));
     // Each operation leaves the original as it was.
@@ -48,7 +47,8 @@ protected:
 
     void TearDown() override { qel::SetPositiveButtonStyle(QString()); }
 
-    std::unique_ptr<TAppDialogMessage> Open(const QString &AMessage, const TMessageDialogParams &AParams)
+    std::unique_ptr<TAppDialogMessage> Open(const QString &AMessage,
+                                            const TMessageDialogParams &AParams)
     {
         auto dialog = std::make_unique<TAppDialogMessage>(&FOwner);
         dialog->Setup(AMessage, AParams);
@@ -62,12 +62,14 @@ protected:
 
 TEST_F(GuiMessageDialog, ConfirmYesNoShowsYesThenNoWithNoAsDefault)
 {
-    auto dialog = Open(QStringLiteral("Delete?"), qel::ConfirmYesNoParams(QStringLiteral("Confirm")));
+    auto dialog =
+        Open(QStringLiteral("Delete?"), qel::ConfirmYesNoParams(QStringLiteral("Confirm")));
     const auto &items = dialog->Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Yes"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("No"));
-    EXPECT_LT(items[0]->mapTo(dialog.get(), QPoint()).x(), items[1]->mapTo(dialog.get(), QPoint()).x());
+    EXPECT_LT(items[0]->mapTo(dialog.get(), QPoint()).x(),
+              items[1]->mapTo(dialog.get(), QPoint()).x());
     EXPECT_TRUE(items[1]->isDefault());
     EXPECT_FALSE(items[0]->isDefault());
     // A borderless overlay the size of its owner, shaded, with the panel in its middle.
@@ -100,7 +102,8 @@ class GuiMessageDialogAnswer : public GuiMessageDialog,
 
 TEST_P(GuiMessageDialogAnswer, ClosesWithTheResult)
 {
-    auto dialog = Open(QStringLiteral("Delete?"), qel::ConfirmYesNoParams(QStringLiteral("Confirm")));
+    auto dialog =
+        Open(QStringLiteral("Delete?"), qel::ConfirmYesNoParams(QStringLiteral("Confirm")));
     GetParam().Act(*dialog);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->ModalResult(), GetParam().Expected);
@@ -109,16 +112,29 @@ TEST_P(GuiMessageDialogAnswer, ClosesWithTheResult)
 INSTANTIATE_TEST_SUITE_P(
     GuiAnswers, GuiMessageDialogAnswer,
     ::testing::Values(
-        TAnswerCase{"YesButton", [](TAppDialogMessage &D) { QTest::mouseClick(D.Items()[0], Qt::LeftButton); }, mrYes},
-        TAnswerCase{"NoButton", [](TAppDialogMessage &D) { QTest::mouseClick(D.Items()[1], Qt::LeftButton); }, mrNo},
-        TAnswerCase{"EnterAnswersNo", [](TAppDialogMessage &D) { QTest::keyClick(&D, Qt::Key_Return); }, mrNo},
-        TAnswerCase{"EnterOnFocusedYes", [](TAppDialogMessage &D) {
+        TAnswerCase{"YesButton",
+                    [](TAppDialogMessage &D) { QTest::mouseClick(D.Items()[0], Qt::LeftButton); },
+                    mrYes},
+        TAnswerCase{"NoButton",
+                    [](TAppDialogMessage &D) { QTest::mouseClick(D.Items()[1], Qt::LeftButton); },
+                    mrNo},
+        TAnswerCase{"EnterAnswersNo",
+                    [](TAppDialogMessage &D) { QTest::keyClick(&D, Qt::Key_Return); }, mrNo},
+        TAnswerCase{"EnterOnFocusedYes",
+                    [](TAppDialogMessage &D) {
                         D.Items()[0]->setFocus();
                         QTest::keyClick(D.Items()[0], Qt::Key_Return);
-                    }, mrNo},
-        TAnswerCase{"EscapeGivesCancel", [](TAppDialogMessage &D) { QTest::keyClick(&D, Qt::Key_Escape); }, mrCancel},
-        TAnswerCase{"CloseButtonGivesCancel", [](TAppDialogMessage &D) { QTest::mouseClick(D.CloseButton(), Qt::LeftButton); }, mrCancel}),
-    [](const ::testing::TestParamInfo<TAnswerCase> &AInfo) { return std::string(AInfo.param.Name); });
+                    },
+                    mrNo},
+        TAnswerCase{"EscapeGivesCancel",
+                    [](TAppDialogMessage &D) { QTest::keyClick(&D, Qt::Key_Escape); }, mrCancel},
+        TAnswerCase{
+            "CloseButtonGivesCancel",
+            [](TAppDialogMessage &D) { QTest::mouseClick(D.CloseButton(), Qt::LeftButton); },
+            mrCancel}),
+    [](const ::testing::TestParamInfo<TAnswerCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
 
 TEST_F(GuiMessageDialog, WithoutCaptionTheRowIsHiddenAndThePanelLower)
 {
@@ -132,9 +148,10 @@ TEST_F(GuiMessageDialog, WithoutCaptionTheRowIsHiddenAndThePanelLower)
 
 TEST_F(GuiMessageDialog, CustomKindHasNoIconAndUnknownDefaultNoDefaultButton)
 {
-    auto dialog = Open(QStringLiteral("Text"), TMessageDialogParams::Create(TMsgDlgType::mtCustom)
-                                                   .Buttons({TMsgDlgBtn::mbOK, TMsgDlgBtn::mbIgnore})
-                                                   .DefaultButton(TMsgDlgBtn::mbHelp));
+    auto dialog =
+        Open(QStringLiteral("Text"), TMessageDialogParams::Create(TMsgDlgType::mtCustom)
+                                         .Buttons({TMsgDlgBtn::mbOK, TMsgDlgBtn::mbIgnore})
+                                         .DefaultButton(TMsgDlgBtn::mbHelp));
     EXPECT_FALSE(dialog->IconArea()->isVisible());
     EXPECT_FALSE(dialog->Icon()->isVisible());
     for (QPushButton *button : dialog->Items())
@@ -147,26 +164,30 @@ TEST_F(GuiMessageDialog, PositiveButtonsGetTheStyleAndLongCaptionsGrow)
 {
     qel::SetPositiveButtonStyle(QStringLiteral("button.green"));
     const QString longCaption = QStringLiteral("Save the changes and connect to the store now");
-    auto dialog = Open(QStringLiteral("Text"),
-                       TMessageDialogParams::Create(TMsgDlgType::mtInformation)
-                           .Buttons({TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbOK, longCaption),
-                                     TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbYesToAll, longCaption),
-                                     TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbCancel, QStringLiteral("X"))}));
+    auto dialog =
+        Open(QStringLiteral("Text"),
+             TMessageDialogParams::Create(TMsgDlgType::mtInformation)
+                 .Buttons({TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbOK, longCaption),
+                           TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbYesToAll, longCaption),
+                           TMsgDlgBtnEx::WithCaption(TMsgDlgBtn::mbCancel, QStringLiteral("X"))}));
     const auto &items = dialog->Items();
     EXPECT_EQ(qel::StyleLookup(items[0]), QStringLiteral("button.green"));
     EXPECT_EQ(qel::StyleLookup(items[1]), QStringLiteral("button.green"));
     EXPECT_TRUE(qel::StyleLookup(items[2]).isEmpty());
-    EXPECT_EQ(items[2]->width(), std::max(items[2]->fontMetrics().horizontalAdvance(items[2]->text()) + 32, 65));
+    EXPECT_EQ(items[2]->width(),
+              std::max(items[2]->fontMetrics().horizontalAdvance(items[2]->text()) + 32, 65));
     EXPECT_EQ(items[0]->width(), items[0]->fontMetrics().horizontalAdvance(longCaption) + 32);
     // The panel widens to hold the buttons: paddings - 16 + each button with its margin.
-    EXPECT_EQ(dialog->Panel()->width(), 48 - 16 + 2 * (items[0]->width() + 16) + items[2]->width() + 16);
+    EXPECT_EQ(dialog->Panel()->width(),
+              48 - 16 + 2 * (items[0]->width() + 16) + items[2]->width() + 16);
 }
 
 TEST_F(GuiMessageDialog, ButtonWithTimeoutPressesItself)
 {
-    auto dialog = Open(QStringLiteral("Text"),
-                       TMessageDialogParams::Create(TMsgDlgType::mtInformation)
-                           .Buttons({TMsgDlgBtn::mbCancel, TMsgDlgBtnEx(TMsgDlgBtn::mbRetry).SetTimeout(1)}));
+    auto dialog =
+        Open(QStringLiteral("Text"),
+             TMessageDialogParams::Create(TMsgDlgType::mtInformation)
+                 .Buttons({TMsgDlgBtn::mbCancel, TMsgDlgBtnEx(TMsgDlgBtn::mbRetry).SetTimeout(1)}));
     EXPECT_TRUE(dialog->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
     EXPECT_EQ(dialog->ModalResult(), mrRetry);

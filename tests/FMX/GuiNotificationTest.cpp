@@ -11,8 +11,7 @@
 #include "Qel.MainThread.h"
 #include "Qel.Notification.Internal.h"
 
-namespace
-{
+namespace {
 class GuiNotification : public ::testing::Test
 {
 protected:
@@ -22,7 +21,8 @@ protected:
         FCenter.SetOnClick([this](const void *, const QString &AName) { FClicks << AName; });
     }
 
-    TFormNotification *Show(const QString &AText, const QString &AName = QString(), int ATimeout = 0)
+    TFormNotification *Show(const QString &AText, const QString &AName = QString(),
+                            int ATimeout = 0)
     {
         auto notification = FCenter.CreateNotification();
         notification->SetTitle(QStringLiteral("Title"));
@@ -52,11 +52,11 @@ protected:
 TEST_F(GuiNotification, ThreeStackUpwardAndRestackAfterTheMiddleCloses)
 {
     TFormNotification *first = Show(QStringLiteral("One"));
-    TFormNotification *second = Show(QStringLiteral("Two, a longer text that wraps over a few lines of the toast"));
+    TFormNotification *second =
+        Show(QStringLiteral("Two, a longer text that wraps over a few lines of the toast"));
     TFormNotification *third = Show(QStringLiteral("Three"));
     ASSERT_EQ(FCenter.ActiveAlerts().size(), 3u);
-    for (TFormNotification *toast : {first, second, third})
-    {
+    for (TFormNotification *toast : {first, second, third}) {
         EXPECT_TRUE(toast->isVisible());
         EXPECT_EQ(toast->x() + toast->width(), Right());
     }
@@ -78,11 +78,13 @@ TEST_F(GuiNotification, SameNameUpdatesTheToastInPlace)
     TFormNotification *job = Show(QStringLiteral("Loading"), QStringLiteral("job"));
     TFormNotification *other = Show(QStringLiteral("Other"));
     const QPoint place = job->pos();
-    TFormNotification *again = Show(QStringLiteral("Loaded, and this text is long enough to need more lines"),
-                                    QStringLiteral("job"));
+    TFormNotification *again =
+        Show(QStringLiteral("Loaded, and this text is long enough to need more lines"),
+             QStringLiteral("job"));
     EXPECT_EQ(again, job);
     EXPECT_EQ(FCenter.ActiveAlerts(), (std::vector<TFormNotification *>{job, other}));
-    EXPECT_EQ(job->Text(), QStringLiteral("Loaded, and this text is long enough to need more lines"));
+    EXPECT_EQ(job->Text(),
+              QStringLiteral("Loaded, and this text is long enough to need more lines"));
     EXPECT_EQ(job->pos(), place);
     // Taller: the text height plus 45.
     EXPECT_EQ(job->height(), job->TextLabel()->heightForWidth(job->TextArea()->width()) + 45);
@@ -137,7 +139,8 @@ TEST_F(GuiNotification, RingClickHoldsTheToastOtherClosesAreRefused)
     TFormNotification *timed = Show(QStringLiteral("Timed"), QString(), 300);
     QPointer<TFormNotification> timedGuard = timed;
     EXPECT_EQ(held->StopShowTimer().interval(), 300);
-    QTest::mouseClick(held->CountDown(), Qt::LeftButton, {}, QPoint(1, held->CountDown()->height() / 2));
+    QTest::mouseClick(held->CountDown(), Qt::LeftButton, {},
+                      QPoint(1, held->CountDown()->height() / 2));
     EXPECT_FALSE(held->StopShowTimer().isActive());
     EXPECT_FALSE(held->CountDown()->isVisible());
 

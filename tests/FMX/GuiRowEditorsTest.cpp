@@ -13,8 +13,7 @@
 #include "Qel.FMX.VerticalGrid.TokenProperties.h"
 #include "Qel.FMX.VerticalGrid.h"
 
-namespace
-{
+namespace {
 // A properties object with its editor made and prepared, as a row does it.
 template <typename TProperties> struct TRowEditor
 {
@@ -74,14 +73,15 @@ TEST_P(GuiNumRow, EnterWorksOutTheSum)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GuiNumRow,
-    ::testing::Values(NumCase{"Product", "en_US", false, "12*3", "36", QVariant(qlonglong(36))},
-                      NumCase{"Incomplete", "en_US", false, "12*", "12*", QVariant(QStringLiteral("12*"))},
-                      NumCase{"Empty", "en_US", false, "", "", QVariant()},
-                      NumCase{"LettersFiltered", "en_US", false, "4a2", "42", QVariant(qlonglong(42))},
-                      NumCase{"CommaLocaleSum", "de_DE", true, "1,5+1", "2,5", QVariant(2.5)},
-                      NumCase{"CommaLocaleFloat", "de_DE", true, "0,25", "0,25", QVariant(0.25)},
-                      NumCase{"DivisionByZeroStays", "en_US", false, "5/0", "5/0",
-                              QVariant(QStringLiteral("5/0"))}),
+    ::testing::Values(
+        NumCase{"Product", "en_US", false, "12*3", "36", QVariant(qlonglong(36))},
+        NumCase{"Incomplete", "en_US", false, "12*", "12*", QVariant(QStringLiteral("12*"))},
+        NumCase{"Empty", "en_US", false, "", "", QVariant()},
+        NumCase{"LettersFiltered", "en_US", false, "4a2", "42", QVariant(qlonglong(42))},
+        NumCase{"CommaLocaleSum", "de_DE", true, "1,5+1", "2,5", QVariant(2.5)},
+        NumCase{"CommaLocaleFloat", "de_DE", true, "0,25", "0,25", QVariant(0.25)},
+        NumCase{"DivisionByZeroStays", "en_US", false, "5/0", "5/0",
+                QVariant(QStringLiteral("5/0"))}),
     [](const ::testing::TestParamInfo<NumCase> &AInfo) { return AInfo.param.Name; });
 
 TEST(GuiNumRow, WithoutAllowCalcNoOperatorsGetIn)
@@ -151,8 +151,7 @@ TEST(GuiRowEditors, EditRowAlignmentOnlyWithTheDefault)
 {
     {
         TRowEditor<TVerticalGridRowEditProperties> row;
-        EXPECT_EQ(qobject_cast<QLineEdit *>(row.Editor)->alignment(),
-                  QLineEdit().alignment());
+        EXPECT_EQ(qobject_cast<QLineEdit *>(row.Editor)->alignment(), QLineEdit().alignment());
     }
     qel::DefaultEditTextAlign() = Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
     TRowEditor<TVerticalGridRowEditProperties> row;

@@ -15,8 +15,7 @@
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
 
-namespace
-{
+namespace {
 // A style part "text" that needs a fixed size.
 class TFixedText : public QWidget, public IControlAutoSize
 {
@@ -56,8 +55,7 @@ TEST_P(GuiButtonAutoSize, GrowsToFitNeverShrinks)
     button.resize(c.StartWidth, 30);
     qel::SetControlMargins(&button, c.ButtonMargins);
     auto *text = new TFixedText(&button, QSizeF(c.Need, 20));
-    if (c.GlyphWidth > 0)
-    {
+    if (c.GlyphWidth > 0) {
         auto *glyph = new QWidget(&button);
         glyph->setObjectName(QStringLiteral("glyphstyle"));
         glyph->resize(c.GlyphWidth, 16);
@@ -79,10 +77,10 @@ TEST_P(GuiButtonAutoSize, GrowsToFitNeverShrinks)
 
 INSTANTIATE_TEST_SUITE_P(
     Gui, GuiButtonAutoSize,
-    ::testing::Values(ButtonCase{"NarrowCaptionKeepsWidth", 140, 200, {}, 0, 200},
-                      ButtonCase{"WideCaptionGrowsByEightAndMargins", 260, 200, {3, 0, 5, 0}, 0,
-                                 260 + 8 + 8},
-                      ButtonCase{"LeftGlyphAddsItsWidthAndMargins", 260, 200, {}, 16, 260 + 16 + 4 + 8}),
+    ::testing::Values(
+        ButtonCase{"NarrowCaptionKeepsWidth", 140, 200, {}, 0, 200},
+        ButtonCase{"WideCaptionGrowsByEightAndMargins", 260, 200, {3, 0, 5, 0}, 0, 260 + 8 + 8},
+        ButtonCase{"LeftGlyphAddsItsWidthAndMargins", 260, 200, {}, 16, 260 + 16 + 4 + 8}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // An edit link that records what the control asked of it.
@@ -149,8 +147,10 @@ TEST_P(GuiCheckBoxStates, ValueActionAndParts)
     else if (c.Action == TUserAction::Space)
         QTest::keyClick(&box, Qt::Key_Space);
     EXPECT_EQ(box.Data(), c.Read);
-    auto *background = qobject_cast<QWidget *>(qel::FindStylePart(&box, QStringLiteral("background")));
-    auto *grayed = qobject_cast<QWidget *>(qel::FindStylePart(&box, QStringLiteral("background_grayed")));
+    auto *background =
+        qobject_cast<QWidget *>(qel::FindStylePart(&box, QStringLiteral("background")));
+    auto *grayed =
+        qobject_cast<QWidget *>(qel::FindStylePart(&box, QStringLiteral("background_grayed")));
     ASSERT_TRUE(background && grayed);
     EXPECT_EQ(!background->isHidden(), c.BackgroundVisible);
     EXPECT_EQ(!grayed->isHidden(), c.GrayedVisible);
@@ -160,17 +160,22 @@ TEST_P(GuiCheckBoxStates, ValueActionAndParts)
 INSTANTIATE_TEST_SUITE_P(
     Gui, GuiCheckBoxStates,
     ::testing::Values(
-        CheckCase{"GrayedEmptyReadsEmpty", true, QVariant(), TUserAction::None, QVariant(), false, true, 1},
+        CheckCase{"GrayedEmptyReadsEmpty", true, QVariant(), TUserAction::None, QVariant(), false,
+                  true, 1},
         // Leaving the empty state fires OnChange although the box was checked already.
-        CheckCase{"GrayedEmptyClickChecks", true, QVariant(), TUserAction::Click, true, true, false, 2},
-        CheckCase{"GrayedEmptySpaceChecks", true, QVariant(), TUserAction::Space, true, true, false, 2},
-        CheckCase{"PlainEmptyUnchecks", false, QVariant(), TUserAction::None, false, true, false, 0},
+        CheckCase{"GrayedEmptyClickChecks", true, QVariant(), TUserAction::Click, true, true, false,
+                  2},
+        CheckCase{"GrayedEmptySpaceChecks", true, QVariant(), TUserAction::Space, true, true, false,
+                  2},
+        CheckCase{"PlainEmptyUnchecks", false, QVariant(), TUserAction::None, false, true, false,
+                  0},
         CheckCase{"TrueThenSpaceUnchecks", false, true, TUserAction::Space, false, true, false, 2},
         CheckCase{"FalseThenClickChecks", false, false, TUserAction::Click, true, true, false, 1},
         CheckCase{"GrayedTrueIsNotEmpty", true, true, TUserAction::None, true, true, false, 1},
-        CheckCase{"StringTrueChecks", false, QStringLiteral("True"), TUserAction::None, true, true, false, 1},
-        CheckCase{"UnreadableStringUnchecks", false, QStringLiteral("maybe"), TUserAction::None, false,
-                  true, false, 0},
+        CheckCase{"StringTrueChecks", false, QStringLiteral("True"), TUserAction::None, true, true,
+                  false, 1},
+        CheckCase{"UnreadableStringUnchecks", false, QStringLiteral("maybe"), TUserAction::None,
+                  false, true, false, 0},
         CheckCase{"OtherValueUnchecks", false, 3.5, TUserAction::None, false, true, false, 0}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
@@ -347,12 +352,10 @@ void RunStep(QLineEdit *AEdit, const QString &AStep)
                                                  {QStringLiteral("<Back>"), Qt::Key_Backspace}};
     if (AStep == QLatin1String("<CtrlSpace>"))
         QTest::keyClick(AEdit, Qt::Key_Space, Qt::ControlModifier);
-    else if (AStep == QLatin1String("<Clear>"))
-    {
+    else if (AStep == QLatin1String("<Clear>")) {
         AEdit->selectAll();
         QTest::keyClick(AEdit, Qt::Key_Delete);
-    }
-    else if (keys.count(AStep))
+    } else if (keys.count(AStep))
         QTest::keyClick(AEdit, keys.at(AStep));
     else
         QTest::keyClicks(AEdit, AStep);
@@ -367,9 +370,9 @@ TEST_P(GuiAutocompleteKeys, ListsAndTakes)
     auto *presentation = qobject_cast<TStyledAutocompleteEdit *>(
         qel::SetEditPresentation(&edit, qel::AutocompleteEditStyleName()));
     ASSERT_NE(presentation, nullptr);
-    presentation->SetModelData(QStringLiteral("lookup_list"),
-                               QStringList{QStringLiteral("Red"), QStringLiteral("Rose"),
-                                           QStringLiteral("Blue")});
+    presentation->SetModelData(
+        QStringLiteral("lookup_list"),
+        QStringList{QStringLiteral("Red"), QStringLiteral("Rose"), QStringLiteral("Blue")});
     int selections = 0;
     presentation->SetModelData(QStringLiteral("on_select_item"),
                                QVariant::fromValue(qel::TNotifyEvent([&](QObject *ASender) {
@@ -380,8 +383,7 @@ TEST_P(GuiAutocompleteKeys, ListsAndTakes)
         RunStep(&edit, QString::fromLatin1(step));
 
     EXPECT_EQ(presentation->IsPopupOpen(), c.Open);
-    if (c.Open)
-    {
+    if (c.Open) {
         QStringList items, expected;
         for (int i = 0; i < presentation->List()->count(); ++i)
             items << presentation->List()->item(i)->text();
@@ -399,23 +401,47 @@ TEST_P(GuiAutocompleteKeys, ListsAndTakes)
 INSTANTIATE_TEST_SUITE_P(
     Gui, GuiAutocompleteKeys,
     ::testing::Values(
-        AutocompleteCase{"TypingListsMatchesFirstSelected", {"r"}, true, {"Red", "Rose"}, 0, "r", 0},
+        AutocompleteCase{
+            "TypingListsMatchesFirstSelected", {"r"}, true, {"Red", "Rose"}, 0, "r", 0},
         AutocompleteCase{"LetterCaseIsIgnored", {"RO"}, true, {"Rose"}, 0, "RO", 0},
         AutocompleteCase{"NoMatchCloses", {"r", "x"}, false, {}, -1, "rx", 0},
-        AutocompleteCase{"ClearingListsAllNoneSelected", {"r", "<Clear>"}, true,
-                         {"Red", "Rose", "Blue"}, -1, "", 0},
-        AutocompleteCase{"UpFromNothingGoesToLast", {"b", "<Clear>", "<Up>"}, true,
-                         {"Red", "Rose", "Blue"}, 2, "", 0},
-        AutocompleteCase{"DownFromNothingGoesToFirst", {"b", "<Clear>", "<Down>"}, true,
-                         {"Red", "Rose", "Blue"}, 0, "", 0},
+        AutocompleteCase{"ClearingListsAllNoneSelected",
+                         {"r", "<Clear>"},
+                         true,
+                         {"Red", "Rose", "Blue"},
+                         -1,
+                         "",
+                         0},
+        AutocompleteCase{"UpFromNothingGoesToLast",
+                         {"b", "<Clear>", "<Up>"},
+                         true,
+                         {"Red", "Rose", "Blue"},
+                         2,
+                         "",
+                         0},
+        AutocompleteCase{"DownFromNothingGoesToFirst",
+                         {"b", "<Clear>", "<Down>"},
+                         true,
+                         {"Red", "Rose", "Blue"},
+                         0,
+                         "",
+                         0},
         AutocompleteCase{"UpStopsAtFirst", {"r", "<Up>"}, true, {"Red", "Rose"}, 0, "r", 0},
-        AutocompleteCase{"DownStopsAtLast", {"r", "<Down>", "<Down>", "<Down>"}, true,
-                         {"Red", "Rose"}, 1, "r", 0},
-        AutocompleteCase{"EnterTakesTheSelection", {"r", "<Down>", "<Enter>"}, false, {}, -1, "Rose", 1},
+        AutocompleteCase{"DownStopsAtLast",
+                         {"r", "<Down>", "<Down>", "<Down>"},
+                         true,
+                         {"Red", "Rose"},
+                         1,
+                         "r",
+                         0},
+        AutocompleteCase{
+            "EnterTakesTheSelection", {"r", "<Down>", "<Enter>"}, false, {}, -1, "Rose", 1},
         AutocompleteCase{"EscCloses", {"r", "<Esc>"}, false, {}, -1, "r", 0},
         AutocompleteCase{"EmptyingBackspaceCloses", {"r", "<Back>"}, false, {}, -1, "", 0},
-        AutocompleteCase{"BackspaceLeavingTextLists", {"ro", "<Back>"}, true, {"Red", "Rose"}, 0, "r", 0},
-        AutocompleteCase{"CtrlSpaceOpens", {"b", "<Esc>", "<CtrlSpace>"}, true, {"Blue"}, 0, "b", 0}),
+        AutocompleteCase{
+            "BackspaceLeavingTextLists", {"ro", "<Back>"}, true, {"Red", "Rose"}, 0, "r", 0},
+        AutocompleteCase{
+            "CtrlSpaceOpens", {"b", "<Esc>", "<CtrlSpace>"}, true, {"Blue"}, 0, "b", 0}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(GuiAutocomplete, ManyMatchesShowEightRows)
@@ -432,17 +458,18 @@ TEST(GuiAutocomplete, ManyMatchesShowEightRows)
     ASSERT_TRUE(presentation.IsPopupOpen());
     EXPECT_EQ(presentation.List()->count(), 20);
     const QMargins margins = presentation.List()->contentsMargins();
-    EXPECT_EQ(presentation.Popup()->height(), presentation.List()->frameWidth() * 2
-                                                  + 8 * TStyledAutocompleteEdit::ItemHeight
-                                                  + margins.top() + margins.bottom() + 4);
+    EXPECT_EQ(presentation.Popup()->height(), presentation.List()->frameWidth() * 2 +
+                                                  8 * TStyledAutocompleteEdit::ItemHeight +
+                                                  margins.top() + margins.bottom() + 4);
     // A double click on the selected item takes it.
     QListWidget *list = presentation.List();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(presentation.Popup()));
     const QRect rect = list->visualItemRect(list->item(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     const QPointF point = rect.center();
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, point, list->viewport()->mapToGlobal(point),
-                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, point,
+                            list->viewport()->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &doubleClick);
     EXPECT_EQ(edit.text(), QStringLiteral("Item 0"));
     EXPECT_FALSE(presentation.IsPopupOpen());
@@ -488,8 +515,7 @@ TEST(GuiStdCtrlsRegistry, SixClassesAreCreatedByName)
     qel::RegisterListBoxClasses();
     const auto &registry = qel::TClassRegistry::Instance();
     for (const char *name : {"TCustomLabeledContainer", "TLabeledContainer", "TQelButton",
-                             "TQelCheckBox", "TQelSplitter", "TQelComboBox"})
-    {
+                             "TQelCheckBox", "TQelSplitter", "TQelComboBox"}) {
         std::unique_ptr<QObject> object(registry.Create(QString::fromLatin1(name)));
         ASSERT_NE(object, nullptr) << name;
         EXPECT_STREQ(object->metaObject()->className(), name);

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QWidget>
 
 #include "Qel.FMX.ActnList.h"
@@ -12,8 +12,7 @@
 
 using qel::TAlignLayout;
 
-namespace
-{
+namespace {
 struct AutoSizeCase
 {
     const char *Name;
@@ -52,27 +51,36 @@ INSTANTIATE_TEST_SUITE_P(
         AutoSizeCase{"NoneTakesBoth", TAlignLayout::None, {140, 44}, {140, 44}, true},
         AutoSizeCase{"CenterTakesBoth", TAlignLayout::Center, {60, 20}, {60, 20}, true},
         AutoSizeCase{"NoneSameSizeUnchanged", TAlignLayout::None, {100, 30}, {100, 30}, false},
-        AutoSizeCase{"NoneWithinSingleToleranceUnchanged", TAlignLayout::None, {100.0001, 30},
-                     {100, 30}, false},
-        AutoSizeCase{"NoneBeyondSingleToleranceResized", TAlignLayout::None, {100.01, 30},
-                     {100, 30}, true},
+        AutoSizeCase{"NoneWithinSingleToleranceUnchanged",
+                     TAlignLayout::None,
+                     {100.0001, 30},
+                     {100, 30},
+                     false},
+        AutoSizeCase{
+            "NoneBeyondSingleToleranceResized", TAlignLayout::None, {100.01, 30}, {100, 30}, true},
         AutoSizeCase{"ClientKeepsSize", TAlignLayout::Client, {140, 44}, {100, 30}, false},
         AutoSizeCase{"FitKeepsSize", TAlignLayout::Fit, {140, 44}, {100, 30}, false},
         AutoSizeCase{"TopTakesHeightOnly", TAlignLayout::Top, {140, 44}, {100, 44}, true},
-        AutoSizeCase{"HorizontalTakesHeightOnly", TAlignLayout::Horizontal, {10, 50}, {100, 50},
-                     true},
-        AutoSizeCase{"TopWithinToleranceUnchanged", TAlignLayout::Top, {140, 30.0005}, {100, 30},
-                     false},
-        AutoSizeCase{"TopJustBeyondToleranceResized", TAlignLayout::Top, {140, 30.002}, {100, 30},
-                     true},
+        AutoSizeCase{
+            "HorizontalTakesHeightOnly", TAlignLayout::Horizontal, {10, 50}, {100, 50}, true},
+        AutoSizeCase{
+            "TopWithinToleranceUnchanged", TAlignLayout::Top, {140, 30.0005}, {100, 30}, false},
+        AutoSizeCase{
+            "TopJustBeyondToleranceResized", TAlignLayout::Top, {140, 30.002}, {100, 30}, true},
         AutoSizeCase{"TopHalfPixelRoundsUp", TAlignLayout::Top, {140, 30.6}, {100, 31}, true},
         AutoSizeCase{"LeftTakesWidthOnly", TAlignLayout::Left, {140, 44}, {140, 30}, true},
         AutoSizeCase{"LeftSameWidthUnchanged", TAlignLayout::Left, {100, 44}, {100, 30}, false},
         AutoSizeCase{"FitRightTakesWidthOnly", TAlignLayout::FitRight, {70, 44}, {70, 30}, true},
-        AutoSizeCase{"VerticalWithinToleranceUnchanged", TAlignLayout::Vertical, {100.0009, 44},
-                     {100, 30}, false},
-        AutoSizeCase{"VerticalJustBeyondToleranceResized", TAlignLayout::Vertical,
-                     {99.998, 44}, {100, 30}, true}),
+        AutoSizeCase{"VerticalWithinToleranceUnchanged",
+                     TAlignLayout::Vertical,
+                     {100.0009, 44},
+                     {100, 30},
+                     false},
+        AutoSizeCase{"VerticalJustBeyondToleranceResized",
+                     TAlignLayout::Vertical,
+                     {99.998, 44},
+                     {100, 30},
+                     true}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // A control with the style parts a test case asks for.
@@ -96,16 +104,13 @@ class GuiStyleParts : public ::testing::TestWithParam<PartsCase>
 protected:
     void SetUp() override
     {
-        for (const auto &[name, kind] : GetParam().Parts)
-        {
+        for (const auto &[name, kind] : GetParam().Parts) {
             const QString partName = QString::fromLatin1(name);
-            if (kind == 'r')
-            {
+            if (kind == 'r') {
                 auto *shape = new qel::TRectangle(&FControl, partName);
                 shape->SetFill(Qt::white);
                 shape->SetStroke(Qt::black);
-            }
-            else if (kind == 'l')
+            } else if (kind == 'l')
                 (new QWidget(&FControl))->setObjectName(partName);
             else
                 (new QObject(&FControl))->setObjectName(partName);
@@ -124,8 +129,7 @@ TEST_P(GuiStyleParts, TryTurnOffBorderTakesFirstControlPart)
 {
     const PartsCase &c = GetParam();
     EXPECT_EQ(TryTurnOffBorder(&FControl), c.BorderFound);
-    for (auto *shape : FControl.findChildren<qel::TShape *>())
-    {
+    for (auto *shape : FControl.findChildren<qel::TShape *>()) {
         const bool off = c.StrokeOff && shape->objectName() == QLatin1String(c.StrokeOff);
         EXPECT_EQ(shape->StrokeKind(), off ? qel::TShape::None : qel::TShape::Solid)
             << shape->objectName().toStdString();
@@ -137,18 +141,14 @@ TEST_P(GuiStyleParts, TrySetBGColorTakesFirstShapePart)
     const PartsCase &c = GetParam();
     const QColor fill = TrySetBGColor(&FControl, Qt::red, true);
     const QColor stroke = TrySetBGColor(&FControl, Qt::green, false);
-    if (!c.Coloured)
-    {
+    if (!c.Coloured) {
         EXPECT_EQ(fill, QColor(Qt::red));
         EXPECT_EQ(stroke, QColor(Qt::green));
-    }
-    else
-    {
+    } else {
         EXPECT_EQ(fill, QColor(Qt::white));
         EXPECT_EQ(stroke, QColor(Qt::black));
     }
-    for (auto *shape : FControl.findChildren<qel::TShape *>())
-    {
+    for (auto *shape : FControl.findChildren<qel::TShape *>()) {
         const bool coloured = c.Coloured && shape->objectName() == QLatin1String(c.Coloured);
         EXPECT_EQ(shape->Fill(), coloured ? QColor(Qt::red) : QColor(Qt::white));
         EXPECT_EQ(shape->Stroke(), coloured ? QColor(Qt::green) : QColor(Qt::black));
@@ -161,12 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
         PartsCase{"NoParts", {}, false, nullptr, nullptr},
         PartsCase{"BackgroundShape", {{"background", 'r'}}, true, "background", "background"},
         PartsCase{"BorderBeforeBackgroundForStroke",
-                  {{"background", 'r'}, {"border", 'r'}}, true, "border", "background"},
+                  {{"background", 'r'}, {"border", 'r'}},
+                  true,
+                  "border",
+                  "background"},
         PartsCase{"BorderLayoutNoShape", {{"border", 'l'}}, true, nullptr, nullptr},
         PartsCase{"BorderLayoutThenBackgroundShape",
-                  {{"border", 'l'}, {"background", 'r'}}, true, nullptr, "background"},
+                  {{"border", 'l'}, {"background", 'r'}},
+                  true,
+                  nullptr,
+                  "background"},
         PartsCase{"ContentShapeOnly", {{"content", 'r'}}, true, "content", "content"},
-        PartsCase{"NonControlPartSkipped", {{"border", 'o'}, {"content", 'r'}}, true, "content",
+        PartsCase{"NonControlPartSkipped",
+                  {{"border", 'o'}, {"content", 'r'}},
+                  true,
+                  "content",
                   "content"},
         PartsCase{"OtherNamesIgnored", {{"frame", 'r'}}, false, nullptr, nullptr}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
@@ -278,8 +287,8 @@ TEST(GuiSceneScale, NonSceneIsOne)
 
 TEST(GuiControlHelpers, PrimaryDisplay)
 {
-    const qel::TDisplay none = GetPrimaryDisplay(
-        {qel::TDisplay{0, false, QRect(0, 0, 800, 600), QRect(0, 0, 800, 560)}});
+    const qel::TDisplay none =
+        GetPrimaryDisplay({qel::TDisplay{0, false, QRect(0, 0, 800, 600), QRect(0, 0, 800, 560)}});
     EXPECT_EQ(none.Index, -1);
     EXPECT_FALSE(none.Primary);
     EXPECT_TRUE(none.Bounds.isEmpty());
@@ -323,8 +332,7 @@ TEST(GuiControlHelpers, StopPropertyAnimationsOfOneProperty)
     auto *opacity1 = new QPropertyAnimation(&control, "windowOpacity", &control);
     auto *opacity2 = new QPropertyAnimation(&control, "WINDOWOPACITY", &control);
     auto *geometry = new QPropertyAnimation(&control, "geometry", &control);
-    for (auto *animation : {opacity1, opacity2})
-    {
+    for (auto *animation : {opacity1, opacity2}) {
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setDuration(100000);
@@ -415,7 +423,8 @@ TEST(GuiStyleBook, ProgramColoursOutliveTheStyleSheet)
     // The old colour is the style's; the new one stays when the part is polished again.
     EXPECT_EQ(TrySetBGColor(&holder, Qt::red, false), QColor(0xd8dee4));
     EXPECT_TRUE(TryTurnOffBorder(&holder));
-    EXPECT_TRUE(qel::SetStyleData(&other, QStringLiteral("background.Fill.Color"), QColor(Qt::blue)));
+    EXPECT_TRUE(
+        qel::SetStyleData(&other, QStringLiteral("background.Fill.Color"), QColor(Qt::blue)));
 
     QWidget window;
     holder.setParent(&window);

@@ -5,14 +5,13 @@
 #include <QToolButton>
 
 #include "Qel.Data.Bind.h"
-#include "Qel.FMX.Grid.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Bind.Editors.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.TokenEdit.h"
 
-namespace
-{
+namespace {
 class GuiTokenEdit : public ::testing::Test
 {
 protected:
@@ -154,32 +153,27 @@ TEST_P(TokenLayout, PlacesTokensInLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenLayout,
-    ::testing::Values(
-        LayoutCase{"Empty", {}, 200, 28, {}, 0},
-        LayoutCase{"ThreeOf80Wrap",
-                   {{80, {}}, {80, {}}, {80, {}}},
-                   200,
-                   28,
-                   {QRect(0, 0, 80, 28), QRect(84, 0, 80, 28), QRect(0, 32, 80, 28)},
-                   60},
-        LayoutCase{"WiderThanContentGetsContentWidth",
-                   {{80, {}}, {500, {}}},
-                   200,
-                   28,
-                   {QRect(0, 0, 80, 28), QRect(0, 32, 200, 28)},
-                   60},
-        LayoutCase{"FirstTokenMarginsAddToTheLine",
-                   {{80, QMargins(2, 3, 2, 3)}, {80, {}}},
-                   200,
-                   28,
-                   {QRect(2, 3, 84, 34), QRect(88, 0, 80, 34)},
-                   34},
-        LayoutCase{"LineHeightFloor",
-                   {{30, {}}},
-                   200,
-                   10,
-                   {QRect(0, 0, 30, 20)},
-                   20}),
+    ::testing::Values(LayoutCase{"Empty", {}, 200, 28, {}, 0},
+                      LayoutCase{"ThreeOf80Wrap",
+                                 {{80, {}}, {80, {}}, {80, {}}},
+                                 200,
+                                 28,
+                                 {QRect(0, 0, 80, 28), QRect(84, 0, 80, 28), QRect(0, 32, 80, 28)},
+                                 60},
+                      LayoutCase{"WiderThanContentGetsContentWidth",
+                                 {{80, {}}, {500, {}}},
+                                 200,
+                                 28,
+                                 {QRect(0, 0, 80, 28), QRect(0, 32, 200, 28)},
+                                 60},
+                      LayoutCase{"FirstTokenMarginsAddToTheLine",
+                                 {{80, QMargins(2, 3, 2, 3)}, {80, {}}},
+                                 200,
+                                 28,
+                                 {QRect(2, 3, 84, 34), QRect(88, 0, 80, 34)},
+                                 34},
+                      LayoutCase{
+                          "LineHeightFloor", {{30, {}}}, 200, 10, {QRect(0, 0, 30, 20)}, 20}),
     [](const ::testing::TestParamInfo<LayoutCase> &AInfo) { return AInfo.param.Name; });
 
 // ---- the bind link ----

@@ -9,8 +9,7 @@
 #include "Qel.FMX.VerticalGrid.TokenProperties.h"
 #include "Qel.FMX.VerticalGrid.h"
 
-namespace
-{
+namespace {
 class GuiKeyVerticalGrid : public ::testing::Test
 {
 protected:
@@ -103,9 +102,9 @@ TEST_P(GuiVerticalGridDivider, DraggingSetsTheNamesColumn)
 {
     const DividerCase &c = GetParam();
     TQelKeyVerticalGrid grid;
-    TQelVerticalGridRow *row = grid.AddRow(
-        QStringLiteral("title"),
-        TVerticalGridRowParams::Default().SetCaption(QStringLiteral("Title")));
+    TQelVerticalGridRow *row =
+        grid.AddRow(QStringLiteral("title"),
+                    TVerticalGridRowParams::Default().SetCaption(QStringLiteral("Title")));
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     row->setFixedWidth(600);
@@ -129,18 +128,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuiVerticalGridDivider,
 TEST(GuiVerticalGrid, ReadOnlyGrid)
 {
     TQelVerticalGrid grid;
-    TQelVerticalGridRow *edit = grid.AddRow(QStringLiteral("Title"), QString(),
-                                            QStringLiteral("Hat"),
-                                            RowPropertiesClass<TVerticalGridRowEditProperties>());
-    TQelVerticalGridRow *tags = grid.AddRow(QStringLiteral("Tags"), QString(),
-                                            QStringLiteral("red,green"),
-                                            RowPropertiesClass<TVerticalGridRowTokenProperties>());
-    TQelVerticalGridRow *flag = grid.AddRow(QStringLiteral("Taxable"), QString(),
-                                            QStringLiteral("true"),
-                                            RowPropertiesClass<TVerticalGridRowCheckBoxProperties>());
+    TQelVerticalGridRow *edit =
+        grid.AddRow(QStringLiteral("Title"), QString(), QStringLiteral("Hat"),
+                    RowPropertiesClass<TVerticalGridRowEditProperties>());
+    TQelVerticalGridRow *tags =
+        grid.AddRow(QStringLiteral("Tags"), QString(), QStringLiteral("red,green"),
+                    RowPropertiesClass<TVerticalGridRowTokenProperties>());
+    TQelVerticalGridRow *flag =
+        grid.AddRow(QStringLiteral("Taxable"), QString(), QStringLiteral("true"),
+                    RowPropertiesClass<TVerticalGridRowCheckBoxProperties>());
     grid.SetReadOnly(true);
-    for (TQelVerticalGridRow *row : {edit, tags, flag})
-    {
+    for (TQelVerticalGridRow *row : {edit, tags, flag}) {
         EXPECT_TRUE(row->AbsoluteReadOnly());
         EXPECT_FALSE(row->Selectable());
         EXPECT_EQ(row->InlineEditor()->focusPolicy(), Qt::NoFocus);
@@ -276,8 +274,7 @@ TEST(GuiVerticalGrid, AutoSizedRowsFitTheirDetailAndCentreTheText)
     auto *caption = row->findChild<QLabel *>(QStringLiteral("text"));
     auto *detail = row->findChild<QLabel *>(QStringLiteral("detail"));
     EXPECT_TRUE(detail->wordWrap());
-    EXPECT_EQ(caption->y(),
-              (row->height() - caption->height() - detail->height() - 2) / 2);
+    EXPECT_EQ(caption->y(), (row->height() - caption->height() - detail->height() - 2) / 2);
     EXPECT_EQ(detail->y(), caption->y() + caption->height());
 }
 
@@ -285,8 +282,7 @@ TEST(GuiVerticalGridRegistry, ClassesAreCreatedByName)
 {
     qel::RegisterVerticalGridClasses();
     for (const char *name : {"TQelVerticalGrid", "TQelKeyVerticalGrid", "TQelVerticalGridRow",
-                             "TVerticalGridSelection"})
-    {
+                             "TVerticalGridSelection"}) {
         std::unique_ptr<QObject> object(
             qel::TClassRegistry::Instance().Create(QString::fromLatin1(name)));
         EXPECT_NE(object, nullptr) << name;

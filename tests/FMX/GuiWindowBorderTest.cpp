@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include "Qel.FMX.FormBorders.Win.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.Platform.Win.h"
 
-namespace
-{
+namespace {
 struct PaddingCase
 {
     const char *Name;
@@ -86,8 +85,7 @@ public:
     int Handled = 0;
     void WndProc(TWndMessage &AMessage) override
     {
-        if (AMessage.Msg == 1221)
-        {
+        if (AMessage.Msg == 1221) {
             ++Handled;
             AMessage.Result = 1;
             return;

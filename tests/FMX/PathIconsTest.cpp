@@ -6,8 +6,7 @@
 
 #include "Qel.PathIcons.h"
 
-namespace
-{
+namespace {
 void WriteFile(const QString &AFileName, const QByteArray &AData)
 {
     QFile file(AFileName);
@@ -58,21 +57,22 @@ TEST(PathIcons, NameCannotLeaveTheFolder)
     EXPECT_EQ(icons.GetPathData(QStringLiteral("../PATH_X")), QString());
 }
 
-const char *const IconSet[] = {
-    "PATH_ABOUT",         "PATH_ADD",          "PATH_APPLY",         "PATH_CANCEL",
-    "PATH_CHECK",         "PATH_CHECK_ALL",    "PATH_CLOSE",         "PATH_COLLECTIONS",
-    "PATH_DELETE",        "PATH_DOWNLOAD",     "PATH_ELLIPSED",      "PATH_EXPORT",
-    "PATH_FILTER",        "PATH_HELP",         "PATH_IMAGE",         "PATH_IMPORT",
-    "PATH_LOCALE",        "PATH_LOCATION",     "PATH_MASS_CHANGER",  "PATH_META",
-    "PATH_NOTIFICATIONS", "PATH_OPEN_LINK",    "PATH_PAGE_NEXT",     "PATH_PAGE_PREV",
-    "PATH_PRICING",       "PATH_PRODUCTS",     "PATH_PRODUCT_INFO",  "PATH_REFRESH",
-    "PATH_SETTINGS",      "PATH_STORE_CONNECTION", "PATH_UNCHECK",   "PATH_UNCHECK_ALL",
-    "PATH_VARIANTS",      "PATH_VIEW"};
+const char *const IconSet[] = {"PATH_ABOUT",        "PATH_ADD",         "PATH_APPLY",
+                               "PATH_CANCEL",       "PATH_CHECK",       "PATH_CHECK_ALL",
+                               "PATH_CLOSE",        "PATH_COLLECTIONS", "PATH_DELETE",
+                               "PATH_DOWNLOAD",     "PATH_ELLIPSED",    "PATH_EXPORT",
+                               "PATH_FILTER",       "PATH_HELP",        "PATH_IMAGE",
+                               "PATH_IMPORT",       "PATH_LOCALE",      "PATH_LOCATION",
+                               "PATH_MASS_CHANGER", "PATH_META",        "PATH_NOTIFICATIONS",
+                               "PATH_OPEN_LINK",    "PATH_PAGE_NEXT",   "PATH_PAGE_PREV",
+                               "PATH_PRICING",      "PATH_PRODUCTS",    "PATH_PRODUCT_INFO",
+                               "PATH_REFRESH",      "PATH_SETTINGS",    "PATH_STORE_CONNECTION",
+                               "PATH_UNCHECK",      "PATH_UNCHECK_ALL", "PATH_VARIANTS",
+                               "PATH_VIEW"};
 
 TEST(PathIcons, EveryIconOfTheProgramDraws)
 {
-    for (const char *name : IconSet)
-    {
+    for (const char *name : IconSet) {
         const QString icon = QString::fromLatin1(name);
         EXPECT_FALSE(TPathIcons::Instance().GetPathData(icon).isEmpty()) << name;
         const QImage image = qel::PathIconImage(icon.toLower(), 24, Qt::black);

@@ -3,8 +3,7 @@
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Platform.Application.h"
 
-namespace
-{
+namespace {
 TEST(DialogService, TheReplacedFunctionAnswers)
 {
     std::vector<qel::TDialogRequest> shown;

@@ -9,8 +9,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Services.h"
 
-namespace
-{
+namespace {
 TEST(FmxLogs, QtMessagesBecomeDebugEntries)
 {
     QTemporaryDir dir;

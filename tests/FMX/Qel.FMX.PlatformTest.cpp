@@ -28,8 +28,7 @@ class TFmxTestUnrelated final : public IFmxTestUnrelated
 {
 };
 
-namespace
-{
+namespace {
 int RegisteredId()
 {
     std::shared_ptr<IFmxTestService> service;
@@ -54,23 +53,27 @@ TEST_F(PlatformServices, ReplaceAddsWhenAbsentAndReplacesWhenPresent)
     EXPECT_EQ(RegisteredId(), 1);
     PlatformServiceReplace(IFmxTestService::IID(), std::make_shared<TFmxTestService>(2));
     EXPECT_EQ(RegisteredId(), 2);
-    EXPECT_THROW(PlatformServiceAdd<IFmxTestService>(std::make_shared<TFmxTestService>(3)), EListError);
+    EXPECT_THROW(PlatformServiceAdd<IFmxTestService>(std::make_shared<TFmxTestService>(3)),
+                 EListError);
     EXPECT_EQ(RegisteredId(), 2);
 }
 
 TEST_F(PlatformServices, SwapHandsBackThePreviousService)
 {
     std::shared_ptr<IInterface> previous = std::make_shared<TFmxTestUnrelated>();
-    EXPECT_TRUE(PlatformServiceSwap(IFmxTestService::IID(), std::make_shared<TFmxTestService>(1), previous));
+    EXPECT_TRUE(PlatformServiceSwap(IFmxTestService::IID(), std::make_shared<TFmxTestService>(1),
+                                    previous));
     EXPECT_EQ(previous, nullptr); // none before
     EXPECT_EQ(RegisteredId(), 1);
 
-    EXPECT_TRUE(PlatformServiceSwap(IFmxTestService::IID(), std::make_shared<TFmxTestService>(2), previous));
+    EXPECT_TRUE(PlatformServiceSwap(IFmxTestService::IID(), std::make_shared<TFmxTestService>(2),
+                                    previous));
     ASSERT_NE(previous, nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<IFmxTestService>(previous)->Id(), 1);
     EXPECT_EQ(RegisteredId(), 2);
 
-    EXPECT_FALSE(PlatformServiceSwap(IFmxTestService::IID(), std::make_shared<TFmxTestUnrelated>(), previous));
+    EXPECT_FALSE(PlatformServiceSwap(IFmxTestService::IID(), std::make_shared<TFmxTestUnrelated>(),
+                                     previous));
     EXPECT_EQ(previous, nullptr);
     EXPECT_EQ(RegisteredId(), 2);
 }

@@ -8,8 +8,7 @@
 
 #include "Qel.FMX.Graphics.h"
 
-namespace
-{
+namespace {
 TEST(Thumbnail, MissingFileGivesNoPicture)
 {
     QTemporaryDir dir;
@@ -102,8 +101,7 @@ TEST(Thumbnail, LoadsOnAWorkerThread)
 
 TEST(Thumbnail, PlaceholderPicturesAreResources)
 {
-    for (const char *name : {"thumb_load_image", "thumb_no_image"})
-    {
+    for (const char *name : {"thumb_load_image", "thumb_no_image"}) {
         const QImage picture = qel::ResourcePicture(QString::fromLatin1(name));
         ASSERT_FALSE(picture.isNull()) << name;
         EXPECT_EQ(picture.size(), QSize(48, 48)) << name;

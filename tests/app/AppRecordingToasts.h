@@ -9,8 +9,7 @@
 #include "Qel.FMX.Platform.h"
 #include "Qel.Notification.h"
 
-namespace apptest
-{
+namespace apptest {
 struct TToast
 {
     TMsgDlgType Kind;
@@ -38,8 +37,7 @@ public:
     {
         Toasts.push_back({AKind, AText});
     }
-    void ShowError(const QString &AText, const QString &, const QString &,
-                   const QString &) override
+    void ShowError(const QString &AText, const QString &, const QString &, const QString &) override
     {
         Toasts.push_back({TMsgDlgType::mtError, AText});
     }

@@ -19,8 +19,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 // The collections frame over the emulator's store, its parent view model recorded.
 class EmuFrameProductCollections : public EmuMutationTest
 {
@@ -49,29 +48,34 @@ protected:
     // A product in at least one custom collection, shown, and a custom collection it is not in.
     QString OpenProductInCollection(QString &AOther)
     {
-        const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
-            "{ products(first: 30) { edges { node { id collections(first: 10) { edges { node { id } } } } } } "
-            "collections(first: 50, query: \"collection_type:custom\") { edges { node { id } } } }"));
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("{ products(first: 30) { edges { node { id collections(first: 10) { "
+                           "edges { node { id } } } } } } "
+                           "collections(first: 50, query: \"collection_type:custom\") { edges { "
+                           "node { id } } } }"));
         const QJsonObject data = reply[QStringLiteral("data")].toObject();
         QStringList custom;
-        for (const QJsonValue &edge : data[QStringLiteral("collections")][QStringLiteral("edges")].toArray())
+        for (const QJsonValue &edge :
+             data[QStringLiteral("collections")][QStringLiteral("edges")].toArray())
             custom << edge[QStringLiteral("node")][QStringLiteral("id")].toString();
-        for (const QJsonValue &edge : data[QStringLiteral("products")][QStringLiteral("edges")].toArray())
-        {
+        for (const QJsonValue &edge :
+             data[QStringLiteral("products")][QStringLiteral("edges")].toArray()) {
             QStringList member;
-            for (const QJsonValue &c :
-                 edge[QStringLiteral("node")][QStringLiteral("collections")][QStringLiteral("edges")].toArray())
+            for (const QJsonValue &c : edge[QStringLiteral("node")][QStringLiteral("collections")]
+                                           [QStringLiteral("edges")]
+                                               .toArray())
                 member << c[QStringLiteral("node")][QStringLiteral("id")].toString();
             if (member.isEmpty())
                 continue;
             for (const QString &id : custom)
-                if (!member.contains(id))
-                {
+                if (!member.contains(id)) {
                     AOther = id;
-                    const QString product = edge[QStringLiteral("node")][QStringLiteral("id")].toString();
+                    const QString product =
+                        edge[QStringLiteral("node")][QStringLiteral("id")].toString();
                     TViewModelRecorder recorder(*FFrame->GetViewModel());
                     FFrame->UpdateView({{QStringLiteral("ProductID"), product}});
-                    if (!TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000))
+                    if (!TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; },
+                                              30000))
                         return QString();
                     return product;
                 }
@@ -107,7 +111,8 @@ protected:
     std::unique_ptr<TFrameProductCollections> FFrame;
 };
 
-TEST_F(EmuFrameProductCollections, AChosenSuggestionJoinsARemovedItemLeavesAndBothReachTheStoreInOrder)
+TEST_F(EmuFrameProductCollections,
+       AChosenSuggestionJoinsARemovedItemLeavesAndBothReachTheStoreInOrder)
 {
     QString other;
     const QString product = OpenProductInCollection(other);
@@ -131,7 +136,8 @@ TEST_F(EmuFrameProductCollections, AChosenSuggestionJoinsARemovedItemLeavesAndBo
     EXPECT_EQ(parent.Senders.back(), FFrame->GetViewModel());
 
     QWidget *first = FFrame->ListData()->itemWidget(FFrame->ListData()->item(0));
-    QTest::mouseClick(first->findChild<QToolButton *>(QStringLiteral("button_delete")), Qt::LeftButton);
+    QTest::mouseClick(first->findChild<QToolButton *>(QStringLiteral("button_delete")),
+                      Qt::LeftButton);
     EXPECT_EQ(ListIDs(), before.mid(1) + QStringList{other});
     EXPECT_EQ(parent.Count(qel::vmEditing), 2);
 
@@ -140,9 +146,17 @@ TEST_F(EmuFrameProductCollections, AChosenSuggestionJoinsARemovedItemLeavesAndBo
     ASSERT_TRUE(WaitIdle());
     const QList<TRecordedCall> updates = CallsOf(QStringLiteral("productUpdate"));
     ASSERT_EQ(updates.size(), 2);
-    EXPECT_EQ(updates[0].Variables.value(QStringLiteral("input")).toObject().value(QStringLiteral("collectionsToJoin")).toArray(),
+    EXPECT_EQ(updates[0]
+                  .Variables.value(QStringLiteral("input"))
+                  .toObject()
+                  .value(QStringLiteral("collectionsToJoin"))
+                  .toArray(),
               QJsonArray{other});
-    EXPECT_EQ(updates[1].Variables.value(QStringLiteral("input")).toObject().value(QStringLiteral("collectionsToLeave")).toArray(),
+    EXPECT_EQ(updates[1]
+                  .Variables.value(QStringLiteral("input"))
+                  .toObject()
+                  .value(QStringLiteral("collectionsToLeave"))
+                  .toArray(),
               QJsonArray{before.first()});
 }
 
@@ -185,5 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Titles, EmuFrameProductCollectionsChoice,
                          ::testing::Values(ChoiceCase{"KnownTitle", "", true},
                                            ChoiceCase{"UnknownTitle", "No such collection", false},
                                            ChoiceCase{"OnlyBlanks", "   ", false}),
-                         [](const ::testing::TestParamInfo<ChoiceCase> &AInfo) { return AInfo.param.Name; });
+                         [](const ::testing::TestParamInfo<ChoiceCase> &AInfo) {
+                             return AInfo.param.Name;
+                         });
 } // namespace

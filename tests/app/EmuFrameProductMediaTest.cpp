@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include <QAction>
-#include <QLabel>
-#include <QPushButton>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -27,8 +27,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 // Keeps the texts of the toasts it is asked to show.
 class TToastRecorder final : public TQelNotificationCenterBase
 {
@@ -100,10 +99,13 @@ protected:
     bool Open(const QString &AID, bool AReload = false)
     {
         FShown = false;
-        FFrame->ViewModel()->Subscribe(TQelMessageListenerEvent(this, &EmuFrameProductMedia::Heard));
-        FFrame->UpdateView({{QStringLiteral("ProductID"), AID}, TModelParamsHelper::ReloadData(AReload)});
+        FFrame->ViewModel()->Subscribe(
+            TQelMessageListenerEvent(this, &EmuFrameProductMedia::Heard));
+        FFrame->UpdateView(
+            {{QStringLiteral("ProductID"), AID}, TModelParamsHelper::ReloadData(AReload)});
         const bool shown = TMainThread::WaitFor([this] { return FShown; }, 30000);
-        FFrame->ViewModel()->UnSubscribe(TQelMessageListenerEvent(this, &EmuFrameProductMedia::Heard));
+        FFrame->ViewModel()->UnSubscribe(
+            TQelMessageListenerEvent(this, &EmuFrameProductMedia::Heard));
         return shown;
     }
     void Heard(void *, TQelMessageID AMsgID, TMessageBase *)
@@ -122,8 +124,7 @@ protected:
     QStringList PngFiles(int ACount)
     {
         QStringList files;
-        for (int i = 0; i < ACount; ++i)
-        {
+        for (int i = 0; i < ACount; ++i) {
             QFile file(FFilesDir.filePath(QStringLiteral("drop%1.png").arg(i)));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'x'));
@@ -163,11 +164,11 @@ TEST_F(EmuFrameProductMedia, ListsTheMediaWithTheirPreviewsAndServesThemFromTheC
     TQelDataSet *data = FFrame->ViewModel()->ViewData();
     ASSERT_EQ(items.size(), data->RecordCount());
     data->First();
-    for (TShopifyImageListBoxItem *item : items)
-    {
+    for (TShopifyImageListBoxItem *item : items) {
         EXPECT_EQ(item->ID(), data->FieldByName(QStringLiteral("id"))->AsString());
-        EXPECT_EQ(item->PreviewFileName(),
-                  TUtils::Url2FileName(data->FieldByName(QStringLiteral("preview_url"))->AsString()));
+        EXPECT_EQ(
+            item->PreviewFileName(),
+            TUtils::Url2FileName(data->FieldByName(QStringLiteral("preview_url"))->AsString()));
         data->Next();
     }
     EXPECT_TRUE(FFrame->ListData()->item(0)->isSelected());
@@ -176,8 +177,8 @@ TEST_F(EmuFrameProductMedia, ListsTheMediaWithTheirPreviewsAndServesThemFromTheC
     ASSERT_TRUE(TMainThread::WaitFor(
         [&] {
             for (TShopifyImageListBoxItem *item : FFrame->Items())
-                if (!item->PreviewFileName().isEmpty() && item->Status() != QLatin1String("FAILED") &&
-                    item->ShownFileName().isEmpty())
+                if (!item->PreviewFileName().isEmpty() &&
+                    item->Status() != QLatin1String("FAILED") && item->ShownFileName().isEmpty())
                     return false;
             return true;
         },
@@ -237,7 +238,8 @@ TEST_F(EmuFrameProductMedia, ThreeDroppedFilesAreAddedInOneCallAndRefusedWithout
     mime.setUrls(urls);
     QWidget *viewport = FFrame->ListData()->viewport();
     auto drop = [&] {
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &enter);
         QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &dropped);
@@ -270,7 +272,8 @@ TEST_F(EmuFrameProductMedia, DeleteSelectedSendsOneCallWithBothIDsAndBothLeaveTh
     const QStringList expected{items[0]->ID(), items[1]->ID()};
     Emulator().ClearRequests();
     QTest::mouseClick(Button("btnDelete"), Qt::LeftButton);
-    EXPECT_EQ(FDialogs, QStringList{QStringLiteral("Are you sure you want to remove product media(s) completely?")});
+    EXPECT_EQ(FDialogs, QStringList{QStringLiteral(
+                            "Are you sure you want to remove product media(s) completely?")});
     EXPECT_EQ(FFrame->ListData()->count(), before - 2);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(CallsOf(QStringLiteral("productDeleteMedia")).size(), 1);
@@ -284,11 +287,13 @@ TEST_F(EmuFrameProductMedia, TheDeleteButtonOfAnItemRemovesItAfterItsClick)
     const QString mediaID = item->ID();
     const int before = FFrame->ListData()->count();
     Emulator().ClearRequests();
-    QTest::mouseClick(item->findChild<QToolButton *>(QStringLiteral("button_delete")), Qt::LeftButton);
+    QTest::mouseClick(item->findChild<QToolButton *>(QStringLiteral("button_delete")),
+                      Qt::LeftButton);
     ASSERT_EQ(FDialogs.size(), 1);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(MediaIDsSent(QStringLiteral("productDeleteMedia")), QStringList{mediaID});
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return FFrame->ListData()->count() == before - 1 || !item; }, 30000));
+    ASSERT_TRUE(TMainThread::WaitFor(
+        [&] { return FFrame->ListData()->count() == before - 1 || !item; }, 30000));
 
     // An item the store does not know yet cannot be removed.
     ASSERT_TRUE(Open(FFrame->ViewModel()->ProductID()));
@@ -297,7 +302,8 @@ TEST_F(EmuFrameProductMedia, TheDeleteButtonOfAnItemRemovesItAfterItsClick)
     local->SetID(QString());
     const int count = FFrame->ListData()->count();
     FDialogs.clear();
-    QTest::mouseClick(local->findChild<QToolButton *>(QStringLiteral("button_delete")), Qt::LeftButton);
+    QTest::mouseClick(local->findChild<QToolButton *>(QStringLiteral("button_delete")),
+                      Qt::LeftButton);
     EXPECT_TRUE(FDialogs.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(FFrame->ListData()->count(), count);
@@ -353,14 +359,11 @@ TEST_P(EmuFrameProductMediaDownload, ReplacesTheChosenFileOnlyWithASuccessfulRep
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    if (c.Missing)
-    {
+    if (c.Missing) {
         EXPECT_EQ(content, QByteArray("old content"));
         ASSERT_EQ(FToasts->Texts().size(), 1);
         EXPECT_TRUE(FToasts->Texts().first().contains(QStringLiteral("404")));
-    }
-    else
-    {
+    } else {
         EXPECT_TRUE(content.startsWith("\x89PNG"));
         TMainThread::WaitFor(nullptr, 200);
         EXPECT_TRUE(FToasts->Texts().isEmpty());
@@ -368,8 +371,11 @@ TEST_P(EmuFrameProductMediaDownload, ReplacesTheChosenFileOnlyWithASuccessfulRep
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, EmuFrameProductMediaDownload,
-                         ::testing::Values(DownloadCase{"Found", false}, DownloadCase{"NotFound", true}),
-                         [](const ::testing::TestParamInfo<DownloadCase> &AInfo) { return AInfo.param.Name; });
+                         ::testing::Values(DownloadCase{"Found", false},
+                                           DownloadCase{"NotFound", true}),
+                         [](const ::testing::TestParamInfo<DownloadCase> &AInfo) {
+                             return AInfo.param.Name;
+                         });
 
 TEST_F(EmuFrameProductMedia, AnExternalVideoOpensButDoesNotDownload)
 {
@@ -415,7 +421,12 @@ TEST_F(EmuFrameProductMedia, AddFromURLRefusesABlankAddressAndSendsAGivenOne)
     ASSERT_TRUE(WaitIdle());
     const QList<TRecordedCall> creates = CallsOf(QStringLiteral("productCreateMedia"));
     ASSERT_EQ(creates.size(), 1);
-    EXPECT_EQ(creates[0].Variables[QStringLiteral("media")].toArray().first()[QStringLiteral("originalSource")].toString(), url);
+    EXPECT_EQ(creates[0]
+                  .Variables[QStringLiteral("media")]
+                  .toArray()
+                  .first()[QStringLiteral("originalSource")]
+                  .toString(),
+              url);
 }
 
 TEST_F(EmuFrameProductMedia, AddFromURLCancelledSendsNothing)

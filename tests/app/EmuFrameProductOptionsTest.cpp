@@ -11,8 +11,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 class EmuFrameProductOptions : public EmuStoreCoreTest
 {
 };
@@ -31,15 +30,15 @@ QStringList Texts(const QListWidget *AList)
 TEST_F(EmuFrameProductOptions, ListsTheOptionsAndTheValuesOfTheChosenOne)
 {
     // A product of the demo store with two or more options.
-    const QJsonObject reply = Emulator().GraphQL(
-        QStringLiteral("{ products(first: 30) { edges { node { id options { name values } } } } }"));
+    const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
+        "{ products(first: 30) { edges { node { id options { name values } } } } }"));
     QString id;
     QJsonArray options;
-    for (const QJsonValue &edge : reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")].toArray())
-    {
+    for (const QJsonValue &edge :
+         reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+             .toArray()) {
         options = edge[QStringLiteral("node")][QStringLiteral("options")].toArray();
-        if (options.size() >= 2)
-        {
+        if (options.size() >= 2) {
             id = edge[QStringLiteral("node")][QStringLiteral("id")].toString();
             break;
         }

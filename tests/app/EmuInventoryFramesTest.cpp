@@ -105,9 +105,9 @@ TEST(GuiAdjustQuantityLimits, WholeNumberRangeAndNoWheel)
 
 TEST(GuiLevelLocation, ComponentNameIsAValidIdentifier)
 {
-    EXPECT_EQ(TFrameInventoryLevelLocation::ComponentName(
-                  QStringLiteral("gid://shopify/Location/12")),
-              QStringLiteral("gid___shopify_Location_12"));
+    EXPECT_EQ(
+        TFrameInventoryLevelLocation::ComponentName(QStringLiteral("gid://shopify/Location/12")),
+        QStringLiteral("gid___shopify_Location_12"));
     EXPECT_EQ(TFrameInventoryLevelLocation::ComponentName(QStringLiteral("7a-b")),
               QStringLiteral("_7a_b"));
 }
@@ -138,8 +138,8 @@ protected:
     {
         const int shown = FShown;
         FFrame->ViewModel()->Subscribe(TQelMessageListenerEvent(this, &EmuInventoryFrames::Count));
-        FFrame->UpdateView({{QStringLiteral("InventoryID"), FItemID},
-                            TModelParamsHelper::ReloadData(true)});
+        FFrame->UpdateView(
+            {{QStringLiteral("InventoryID"), FItemID}, TModelParamsHelper::ReloadData(true)});
         return TMainThread::WaitFor([&] { return FShown > shown; }, 30000);
     }
     void Count(void *, TQelMessageID AMsgID, TMessageBase *)
@@ -210,8 +210,7 @@ TEST_F(EmuInventoryFrames, AdjustSendsTheDeltaOnceAndShowsTheNewQuantity)
 {
     const auto store = StoreLevels();
     ASSERT_FALSE(store.isEmpty());
-    EXPECT_EQ(BlockLocations(),
-              QSet<QString>(store.keyBegin(), store.keyEnd()));
+    EXPECT_EQ(BlockLocations(), QSet<QString>(store.keyBegin(), store.keyEnd()));
     TFrameInventoryLevelLocation *block = FirstBlock();
     const QString location = FrameTagString(block);
     const int available = store[location].second;
@@ -224,7 +223,8 @@ TEST_F(EmuInventoryFrames, AdjustSendsTheDeltaOnceAndShowsTheNewQuantity)
     EXPECT_EQ(newShown, available + 5);
     ASSERT_TRUE(WaitReloaded(shown));
 
-    const QList<qel::test::TRecordedCall> adjusts = CallsOf(QStringLiteral("inventoryAdjustQuantity"));
+    const QList<qel::test::TRecordedCall> adjusts =
+        CallsOf(QStringLiteral("inventoryAdjustQuantity"));
     ASSERT_EQ(adjusts.size(), 1);
     EXPECT_EQ(adjusts[0].Variables[QStringLiteral("input")].toObject(),
               (QJsonObject{{QStringLiteral("availableDelta"), 5},
@@ -293,8 +293,9 @@ protected:
         for (const QJsonValue &edge :
              reply[QStringLiteral("data")][QStringLiteral("locations")][QStringLiteral("edges")]
                  .toArray())
-            locations << TLocation{edge[QStringLiteral("node")][QStringLiteral("id")].toString(),
-                                   edge[QStringLiteral("node")][QStringLiteral("isActive")].toBool()};
+            locations << TLocation{
+                edge[QStringLiteral("node")][QStringLiteral("id")].toString(),
+                edge[QStringLiteral("node")][QStringLiteral("isActive")].toBool()};
         return locations;
     }
     // Runs "Edit locations", lets AChange tick the list, and answers with Apply or Cancel.
@@ -304,7 +305,8 @@ protected:
         TModalAnswer answer([&](QWidget *AForm) {
             auto *content = static_cast<TFrameInventoryEditLocations *>(
                 static_cast<TFrameInventoryPopup *>(AForm)->Content());
-            EXPECT_TRUE(TMainThread::WaitFor([&] { return content->ListBox1()->count() > 0; }, 30000));
+            EXPECT_TRUE(
+                TMainThread::WaitFor([&] { return content->ListBox1()->count() > 0; }, 30000));
             for (int i = 0; i < content->ListBox1()->count(); ++i)
                 listed << content->ListBox1()->item(i)->data(Qt::UserRole + 2).toString();
             AChange(content->ListBox1());
@@ -318,9 +320,8 @@ protected:
     {
         for (int i = 0; i < AList->count(); ++i)
             if (AList->item(i)->data(Qt::UserRole + 2).toString() == AID)
-                AList->item(i)->setCheckState(AList->item(i)->checkState() == Qt::Checked
-                                                  ? Qt::Unchecked
-                                                  : Qt::Checked);
+                AList->item(i)->setCheckState(
+                    AList->item(i)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
 };
 
@@ -366,16 +367,14 @@ TEST_F(EmuInventoryEditLocations, OneActivationAndOneDeactivationThenTheNewSet)
     const auto deactivations = CallsOf(QStringLiteral("inventoryDeactivate"));
     ASSERT_EQ(activations.size(), 1);
     ASSERT_EQ(deactivations.size(), 1);
-    EXPECT_EQ(activations[0].Variables,
-              (QJsonObject{{QStringLiteral("inventoryItemId"), FItemID},
-                           {QStringLiteral("locationId"), unstocked}}));
+    EXPECT_EQ(activations[0].Variables, (QJsonObject{{QStringLiteral("inventoryItemId"), FItemID},
+                                                     {QStringLiteral("locationId"), unstocked}}));
     EXPECT_EQ(deactivations[0].Variables,
               (QJsonObject{{QStringLiteral("inventoryLevelId"), levels[stocked].first}}));
     const auto after = StoreLevels();
     EXPECT_TRUE(after.contains(unstocked));
     EXPECT_FALSE(after.contains(stocked));
-    EXPECT_EQ(BlockLocations(),
-              QSet<QString>(after.keyBegin(), after.keyEnd()));
+    EXPECT_EQ(BlockLocations(), QSet<QString>(after.keyBegin(), after.keyEnd()));
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -28,8 +28,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 // The products list over the emulator's store, shown in a window of its own; the dialog
 // function answers every dialog and keeps its message.
 class EmuProductsList : public EmuMutationTest
@@ -141,7 +140,8 @@ void PrintTo(const DeleteCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-class EmuProductsListDelete : public EmuProductsList, public ::testing::WithParamInterface<DeleteCase>
+class EmuProductsListDelete : public EmuProductsList,
+                              public ::testing::WithParamInterface<DeleteCase>
 {
 };
 
@@ -154,7 +154,8 @@ TEST_P(EmuProductsListDelete, DeleteKeyAsksOrRefuses)
     QTest::keyClick(Grid(), Qt::Key_Delete);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(FDialogs.size(), 1);
-    EXPECT_TRUE(FDialogs.first().startsWith(QString::fromUtf8(c.Message))) << FDialogs.first().toStdString();
+    EXPECT_TRUE(FDialogs.first().startsWith(QString::fromUtf8(c.Message)))
+        << FDialogs.first().toStdString();
     EXPECT_EQ(CallsOf(QStringLiteral("productDelete")).size(), c.Deletes);
 }
 
@@ -184,7 +185,8 @@ TEST_F(EmuProductsList, FilterAppliesOneQueryOfItsCriteriaAndClearReloadsUnfilte
     Emulator().ClearRequests();
     QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
     WaitList();
-    auto *criteria = dynamic_cast<TFilterCriteriaProduct *>(FView->ProductsViewModel()->FilterCriteria());
+    auto *criteria =
+        dynamic_cast<TFilterCriteriaProduct *>(FView->ProductsViewModel()->FilterCriteria());
     ASSERT_NE(criteria, nullptr);
     EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
     EXPECT_EQ(criteria->Vendor(), lists->Vendors().first());
@@ -256,7 +258,8 @@ TEST_F(EmuProductsList, VendorRowRefillsWhenTheShopsListsReloadAndKeepsItsText)
     box->clear();
     vendor.SetValue(QStringLiteral("Typed vendor"));
     lists->Refresh();
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return box->count() == lists->Vendors().size(); }, 30000));
+    ASSERT_TRUE(
+        TMainThread::WaitFor([&] { return box->count() == lists->Vendors().size(); }, 30000));
     EXPECT_EQ(box->itemText(0), lists->Vendors().first());
     EXPECT_EQ(vendor.Value().toString(), QStringLiteral("Typed vendor"));
 }

@@ -13,8 +13,7 @@
 #include "Qel.SysUtils.h"
 #include "Shopify.Dialogs.h"
 
-namespace
-{
+namespace {
 const QString UrlBlank = QStringLiteral("URL can't be blank");
 
 struct RowCase
@@ -59,12 +58,10 @@ TEST_P(GuiAppDialogsRows, OneRowPerPromptShapedByThePrompt)
     EXPECT_EQ(label->text(), c.LabelText);
     EXPECT_EQ(edit->text(), c.EditText);
     EXPECT_EQ(edit->echoMode() == QLineEdit::Password, c.Password);
-    if (c.LabelAbove)
-    {
+    if (c.LabelAbove) {
         EXPECT_EQ(label->height(), 28);
         EXPECT_GE(edit->y(), label->y() + label->height());
-    }
-    else
+    } else
         EXPECT_GT(edit->x(), label->x() + label->sizeHint().width());
     EXPECT_EQ(dialog.CaptionRow()->isVisible(), !c.Caption.isEmpty());
     EXPECT_EQ(dialog.Panel()->height(), c.PanelHeight);
@@ -74,25 +71,56 @@ TEST_P(GuiAppDialogsRows, OneRowPerPromptShapedByThePrompt)
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, GuiAppDialogsRows,
-    ::testing::Values(
-        RowCase{"ConnectionName", QStringLiteral("New connection name"),
-                {QStringLiteral("Connection name")}, {QString()}, 28,
-                QStringLiteral("Connection name"), false, false, QString(),
-                48 + 32 + 32 + 44 + 64},
-        RowCase{"LineBreakPutsTheLabelAbove", QStringLiteral("Add file from URL"),
-                {QStringLiteral("Image, YouTube, or Vimeo URL\r\n")}, {QString()}, 56,
-                QStringLiteral("Image, YouTube, or Vimeo URL"), true, false, QString(),
-                48 + 32 + 32 + 72 + 64},
-        RowCase{"TwoCharacterMarkerPutsTheLabelAbove", QString(), {QStringLiteral(" Address \\n")},
-                {QStringLiteral("x")}, 56, QStringLiteral("Address"), true, false,
-                QStringLiteral("x"), 48 + 32 + 32 + 72},
-        RowCase{"ControlCharacterMakesAPasswordEdit", QStringLiteral("Sign in"),
-                {QStringLiteral("\001Password")}, {QStringLiteral("secret")}, 28,
-                QStringLiteral("Password"), false, true, QStringLiteral("secret"),
-                48 + 32 + 32 + 44 + 64},
-        RowCase{"LoneControlCharacterIsNoPassword", QStringLiteral("Sign in"),
-                {QStringLiteral("\001")}, {}, 28, QString(), false, false, QString(),
-                48 + 32 + 32 + 44 + 64}),
+    ::testing::Values(RowCase{"ConnectionName",
+                              QStringLiteral("New connection name"),
+                              {QStringLiteral("Connection name")},
+                              {QString()},
+                              28,
+                              QStringLiteral("Connection name"),
+                              false,
+                              false,
+                              QString(),
+                              48 + 32 + 32 + 44 + 64},
+                      RowCase{"LineBreakPutsTheLabelAbove",
+                              QStringLiteral("Add file from URL"),
+                              {QStringLiteral("Image, YouTube, or Vimeo URL\r\n")},
+                              {QString()},
+                              56,
+                              QStringLiteral("Image, YouTube, or Vimeo URL"),
+                              true,
+                              false,
+                              QString(),
+                              48 + 32 + 32 + 72 + 64},
+                      RowCase{"TwoCharacterMarkerPutsTheLabelAbove",
+                              QString(),
+                              {QStringLiteral(" Address \\n")},
+                              {QStringLiteral("x")},
+                              56,
+                              QStringLiteral("Address"),
+                              true,
+                              false,
+                              QStringLiteral("x"),
+                              48 + 32 + 32 + 72},
+                      RowCase{"ControlCharacterMakesAPasswordEdit",
+                              QStringLiteral("Sign in"),
+                              {QStringLiteral("\001Password")},
+                              {QStringLiteral("secret")},
+                              28,
+                              QStringLiteral("Password"),
+                              false,
+                              true,
+                              QStringLiteral("secret"),
+                              48 + 32 + 32 + 44 + 64},
+                      RowCase{"LoneControlCharacterIsNoPassword",
+                              QStringLiteral("Sign in"),
+                              {QStringLiteral("\001")},
+                              {},
+                              28,
+                              QString(),
+                              false,
+                              false,
+                              QString(),
+                              48 + 32 + 32 + 44 + 64}),
     [](const ::testing::TestParamInfo<RowCase> &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(GuiAppDialogs, EditsLineUpAndValuesAreReadByIndex)

@@ -19,14 +19,13 @@
 #include "Shopify.ViewModel.CollectionProducts.h"
 #include "Shopify.ViewModel.Records.h"
 
-namespace
-{
+namespace {
 struct TRuleChoiceCase
 {
     const char *Name;
     const char *Column;
     const char *Relation;
-    const char *ShownColumn;   // the chosen item's text; empty when none is chosen
+    const char *ShownColumn; // the chosen item's text; empty when none is chosen
     const char *ShownRelation;
 };
 
@@ -54,16 +53,16 @@ TEST_P(GuiConditionRules, ChoosesTheItemOfTheExactValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, GuiConditionRules,
-    ::testing::Values(
-        TRuleChoiceCase{"Title", "TITLE", "EQUALS", "Product title", "is equal to"},
-        TRuleChoiceCase{"PriceReduced", "IS_PRICE_REDUCED", "IS_SET", "Compare at price",
-                        "is not empty"},
-        TRuleChoiceCase{"CompareAtPrice", "VARIANT_COMPARE_AT_PRICE", "IS_NOT_SET",
-                        "Compare at price", "is empty"},
-        TRuleChoiceCase{"VariantTitle", "VARIANT_TITLE", "NOT_CONTAINS", "Variant\u2019s title",
-                        "does not contain"},
-        TRuleChoiceCase{"UnknownColumn", "VARIANT_SKU", "STARTS_WITH", "", "starts with"},
-        TRuleChoiceCase{"OtherLetterCase", "title", "is_set", "", ""}),
+    ::testing::Values(TRuleChoiceCase{"Title", "TITLE", "EQUALS", "Product title", "is equal to"},
+                      TRuleChoiceCase{"PriceReduced", "IS_PRICE_REDUCED", "IS_SET",
+                                      "Compare at price", "is not empty"},
+                      TRuleChoiceCase{"CompareAtPrice", "VARIANT_COMPARE_AT_PRICE", "IS_NOT_SET",
+                                      "Compare at price", "is empty"},
+                      TRuleChoiceCase{"VariantTitle", "VARIANT_TITLE", "NOT_CONTAINS",
+                                      "Variant\u2019s title", "does not contain"},
+                      TRuleChoiceCase{"UnknownColumn", "VARIANT_SKU", "STARTS_WITH", "",
+                                      "starts with"},
+                      TRuleChoiceCase{"OtherLetterCase", "title", "is_set", "", ""}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(GuiConditionRulesRow, RowKeepsItsHeightAndSharesTheWidthLeftByTheDeleteButton)
@@ -100,8 +99,8 @@ protected:
     void ShowCollection(const QString &ARuleSet)
     {
         FData->EmptyDataSet();
-        FData->AppendRecord({QStringLiteral("gid://shopify/Collection/1"), QStringLiteral("MANUAL"),
-                             ARuleSet});
+        FData->AppendRecord(
+            {QStringLiteral("gid://shopify/Collection/1"), QStringLiteral("MANUAL"), ARuleSet});
         FFrame->ViewModel()->LoadRuleSet();
         FFrame->OnViewModelMessaging(FFrame->ViewModel(), qel::vmRefreshed, nullptr);
         QApplication::processEvents();
@@ -114,11 +113,11 @@ protected:
 
 TEST_F(GuiCollectionConditions, SmartCollectionShowsItsRulesAndItsChoice)
 {
-    ShowCollection(QStringLiteral(
-        R"({"appliedDisjunctively":true,"rules":[)"
-        R"({"column":"TAG","relation":"EQUALS","condition":"summer"},)"
-        R"({"column":"VARIANT_WEIGHT","relation":"GREATER_THAN","condition":"2"},)"
-        R"({"column":"SOMETHING_NEW","relation":"IS_SET","condition":""}]})"));
+    ShowCollection(
+        QStringLiteral(R"({"appliedDisjunctively":true,"rules":[)"
+                       R"({"column":"TAG","relation":"EQUALS","condition":"summer"},)"
+                       R"({"column":"VARIANT_WEIGHT","relation":"GREATER_THAN","condition":"2"},)"
+                       R"({"column":"SOMETHING_NEW","relation":"IS_SET","condition":""}]})"));
     EXPECT_TRUE(FFrame->LayoutConditions()->isVisible());
     EXPECT_FALSE(FFrame->LayoutSearch()->isVisible());
     EXPECT_TRUE(FFrame->RadioAny()->isChecked());
@@ -143,8 +142,8 @@ TEST_F(GuiCollectionConditions, SmartCollectionShowsItsRulesAndItsChoice)
 TEST_F(GuiCollectionConditions, ManualCollectionShowsTheSearchInsteadOfRules)
 {
     ShowCollection(QStringLiteral("null"));
-    EXPECT_FALSE(FFrame->LayoutConditions()->findChild<QWidget *>(
-                                               QStringLiteral("lConditionsArea"))
+    EXPECT_FALSE(FFrame->LayoutConditions()
+                     ->findChild<QWidget *>(QStringLiteral("lConditionsArea"))
                      ->isVisible());
     EXPECT_TRUE(FFrame->LayoutSearch()->isVisible());
     EXPECT_TRUE(FFrame->RuleRows().isEmpty());
@@ -180,19 +179,25 @@ protected:
     {
         qel::RegisterBindEditors();
         using T = TFieldType;
-        FData = qel::MakeViewData(
-            {{"id", T::ftWideString, 128},       {"name", T::ftWideString, 255},
-             {"isActive", T::ftBoolean},         {"activatable", T::ftBoolean},
-             {"addressVerified", T::ftBoolean},  {"deactivatable", T::ftBoolean},
-             {"deactivatedAt", T::ftDateTime},   {"deletable", T::ftBoolean},
-             {"fulfillsOnlineOrders", T::ftBoolean}, {"hasActiveInventory", T::ftBoolean},
-             {"hasUnfulfilledOrders", T::ftBoolean}, {"shipsInventory", T::ftBoolean},
-             {"legacyResourceId", T::ftLargeint}, {"city", T::ftWideString, 128},
-             {"province", T::ftWideString, 128}});
+        FData = qel::MakeViewData({{"id", T::ftWideString, 128},
+                                   {"name", T::ftWideString, 255},
+                                   {"isActive", T::ftBoolean},
+                                   {"activatable", T::ftBoolean},
+                                   {"addressVerified", T::ftBoolean},
+                                   {"deactivatable", T::ftBoolean},
+                                   {"deactivatedAt", T::ftDateTime},
+                                   {"deletable", T::ftBoolean},
+                                   {"fulfillsOnlineOrders", T::ftBoolean},
+                                   {"hasActiveInventory", T::ftBoolean},
+                                   {"hasUnfulfilledOrders", T::ftBoolean},
+                                   {"shipsInventory", T::ftBoolean},
+                                   {"legacyResourceId", T::ftLargeint},
+                                   {"city", T::ftWideString, 128},
+                                   {"province", T::ftWideString, 128}});
         FData->Open();
         FData->AppendRecord({QStringLiteral("gid://shopify/Location/7"), QStringLiteral("Depot"),
-                             false, true, true, false, QStringLiteral("2023-02-01T10:00:00Z"),
-                             true, false, true, false, true, qint64(7), QStringLiteral("Leeds"),
+                             false, true, true, false, QStringLiteral("2023-02-01T10:00:00Z"), true,
+                             false, true, false, true, qint64(7), QStringLiteral("Leeds"),
                              QStringLiteral("West Yorkshire")});
         FSource = std::make_unique<TQelDataSetModel>(FData.get());
     }
@@ -203,7 +208,8 @@ protected:
 
 bool Checked(TCustomKeyVerticalGrid *AGrid, const char *AKey)
 {
-    auto *box = qobject_cast<TQelCheckBox *>(AGrid->GetRow(QString::fromLatin1(AKey))->InlineEditor());
+    auto *box =
+        qobject_cast<TQelCheckBox *>(AGrid->GetRow(QString::fromLatin1(AKey))->InlineEditor());
     return box && box->IsChecked();
 }
 

@@ -11,8 +11,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 
-namespace
-{
+namespace {
 // Counts the refresh broadcasts of one message class while it lives.
 template <class M> class TBroadcastCounter
 {
@@ -117,13 +116,13 @@ TEST_P(GuiFilterCollections, TypeChoiceMapsToTheCriteriaByItsText)
     EXPECT_EQ(frame.TypeBox()->currentIndex(), c.Clear ? -1 : c.TypeIndex);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, GuiFilterCollections,
-    ::testing::Values(TCollectionsDrawerCase{"AnyType", -1, false, ""},
-                      TCollectionsDrawerCase{"Automated", 0, false, "Automated"},
-                      TCollectionsDrawerCase{"Manual", 1, false, "Manual"},
-                      TCollectionsDrawerCase{"ClearChoosesNone", 1, true, ""}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(States, GuiFilterCollections,
+                         ::testing::Values(TCollectionsDrawerCase{"AnyType", -1, false, ""},
+                                           TCollectionsDrawerCase{"Automated", 0, false,
+                                                                  "Automated"},
+                                           TCollectionsDrawerCase{"Manual", 1, false, "Manual"},
+                                           TCollectionsDrawerCase{"ClearChoosesNone", 1, true, ""}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(GuiFilterCollectionsCriteria, TypeMatchingNoItemShowsNoneAndOtherCriteriaAreLeftAlone)
 {

@@ -9,11 +9,10 @@
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Shopify.Classes.h"
-#include "Shopify.ViewModel.FilterCriteria.h"
 #include "Shopify.FMX.Classes.h"
+#include "Shopify.ViewModel.FilterCriteria.h"
 
-namespace
-{
+namespace {
 // What the merchant set in the drawer and what the criteria hold for it.
 struct FilterCase
 {
@@ -49,7 +48,8 @@ protected:
         FFrame.CheckActive()->SetIsChecked(c.Active);
         FFrame.CheckDraft()->SetIsChecked(c.Draft);
         FFrame.CheckArchived()->SetIsChecked(c.Archived);
-        FFrame.Vendors()->setCurrentIndex(*c.Vendor ? FFrame.Vendors()->findText(QString::fromUtf8(c.Vendor)) : -1);
+        FFrame.Vendors()->setCurrentIndex(
+            *c.Vendor ? FFrame.Vendors()->findText(QString::fromUtf8(c.Vendor)) : -1);
         FFrame.ProductTags()->SetData(QString::fromUtf8(c.Tag));
         FFrame.ProductTypes()->SetData(QString::fromUtf8(c.Type));
     }
@@ -59,7 +59,8 @@ protected:
         EXPECT_EQ(FFrame.CheckActive()->IsChecked(), c.Active);
         EXPECT_EQ(FFrame.CheckDraft()->IsChecked(), c.Draft);
         EXPECT_EQ(FFrame.CheckArchived()->IsChecked(), c.Archived);
-        EXPECT_EQ(FFrame.Vendors()->currentIndex() < 0 ? QString() : FFrame.Vendors()->currentText(),
+        EXPECT_EQ(FFrame.Vendors()->currentIndex() < 0 ? QString()
+                                                       : FFrame.Vendors()->currentText(),
                   QString::fromUtf8(c.Vendor));
         EXPECT_EQ(FFrame.ProductTags()->currentText(), QString::fromUtf8(c.Tag));
         EXPECT_EQ(FFrame.ProductTypes()->currentText(), QString::fromUtf8(c.Type));

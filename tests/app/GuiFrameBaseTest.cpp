@@ -7,14 +7,13 @@
 
 #include "Form.Modal.h"
 #include "Frame.Base.h"
-#include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Analytics.Google.h"
+#include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 #include "Shopify.ViewModel.h"
 #include "View.Child.h"
 
-namespace
-{
+namespace {
 // Counts the hooks and keeps the last update arguments.
 class TCountingFrame : public TFrameBase
 {

@@ -7,17 +7,16 @@
 #include "Frame.Base.h"
 #include "Frame.Product.Details.h"
 #include "Frame.Product.Meta.h"
+#include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
-#include "Qel.Data.Bind.h"
-#include "Qel.FMX.Grid.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.Products.h"
 
-namespace
-{
+namespace {
 // Stands in for the products list: it owns the bind source and answers its view model.
 class TListViewStub final : public TFrameBase
 {
@@ -90,7 +89,8 @@ TEST_F(GuiFrameProductDetails, EditorsFollowTheRecordAndOnlyTheMerchantsTypingEd
     title->setFocus();
     title->selectAll();
     QTest::keyClicks(title, QStringLiteral("Tote"));
-    EXPECT_EQ(FModel.ViewData()->FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Tote"));
+    EXPECT_EQ(FModel.ViewData()->FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("Tote"));
     EXPECT_TRUE(FModel.IsModified());
 }
 
@@ -114,9 +114,9 @@ TEST_F(GuiFrameProductDetails, StatusShowsTheStoredValueAndWritesTheStoresSpelli
 struct ValidationCase
 {
     const char *Name;
-    const char *ProductID;   // "" keeps the stored product; "new" inserts one
-    const char *Title;       // nullptr: untouched
-    const char *Vendor;      // nullptr: untouched
+    const char *ProductID; // "" keeps the stored product; "new" inserts one
+    const char *Title;     // nullptr: untouched
+    const char *Vendor;    // nullptr: untouched
     bool Valid;
     const char *Message;
 };
@@ -138,14 +138,11 @@ TEST_P(GuiFrameProductDetailsValidation, TitleAndVendorAreCheckedBeforeASave)
     TQelDataSet *data = FModel.ViewData();
     QString id = ProductID;
     const QString kind = QString::fromLatin1(c.ProductID);
-    if (kind == QLatin1String("new"))
-    {
+    if (kind == QLatin1String("new")) {
         FModel.Insert();
         id = data->FieldByName(QStringLiteral("id"))->AsString();
         ASSERT_TRUE(id.startsWith(QLatin1String("newid_")));
-    }
-    else if (kind == QLatin1String("mass_editor"))
-    {
+    } else if (kind == QLatin1String("mass_editor")) {
         // The blank record of mass-edit mode.
         data->EmptyDataSet();
         data->Append();
@@ -170,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"NewWithTitleNoVendor", "new", "Tote", nullptr, true, ""},
         ValidationCase{"NewWithoutTitle", "new", nullptr, nullptr, false, "Title can't be empty"},
         ValidationCase{"MassEditUntouched", "mass_editor", nullptr, nullptr, true, ""},
-        ValidationCase{"MassEditTitleCleared", "mass_editor", "", nullptr, false, "Title can't be empty"}),
+        ValidationCase{"MassEditTitleCleared", "mass_editor", "", nullptr, false,
+                       "Title can't be empty"}),
     [](const ::testing::TestParamInfo<ValidationCase> &AInfo) { return AInfo.param.Name; });
 
 TEST_F(GuiFrameProductDetails, RightAfterInsertingTheTitleHasTheFocusAndNoMark)
@@ -225,7 +223,9 @@ TEST_F(GuiFrameProductDetails, ANewBindSourceOrDataSetIsFollowed)
     other.Create();
     other.ViewData()->Open();
     other.ViewData()->Append();
-    other.ViewData()->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Mass title"));
+    other.ViewData()
+        ->FieldByName(QStringLiteral("title"))
+        ->SetAsString(QStringLiteral("Mass title"));
     other.ViewData()->FieldByName(QStringLiteral("vendor"))->SetAsString(QStringLiteral("Tillora"));
     other.ViewData()->Post();
     FBindSource->SetDataSet(other.ViewData());
@@ -290,8 +290,9 @@ TEST_F(GuiFrameProductDetails, SeoFrameShowsItsRowsLinkedToTheRecord)
     QStringList captions;
     for (TQelVerticalGridRow *row : frame.Grid()->Rows())
         captions << row->Text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Page title"), QStringLiteral("Meta description"),
-                                     QStringLiteral("URL & handle"), QStringLiteral("Tags")}));
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("Page title"), QStringLiteral("Meta description"),
+                           QStringLiteral("URL & handle"), QStringLiteral("Tags")}));
     auto *title = qobject_cast<QLineEdit *>(Editor(frame.Grid(), "seo_title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Bag"));
@@ -301,7 +302,8 @@ TEST_F(GuiFrameProductDetails, SeoFrameShowsItsRowsLinkedToTheRecord)
     handle->setFocus();
     handle->selectAll();
     QTest::keyClicks(handle, QStringLiteral("tote"));
-    EXPECT_EQ(FModel.ViewData()->FieldByName(QStringLiteral("handle"))->AsString(), QStringLiteral("tote"));
+    EXPECT_EQ(FModel.ViewData()->FieldByName(QStringLiteral("handle"))->AsString(),
+              QStringLiteral("tote"));
     EXPECT_EQ(Editor(frame.Grid(), "seo_description")->height(), 80);
 }
 } // namespace

@@ -10,8 +10,7 @@
 #include "Shopify.Cache.Image.h"
 #include "Shopify.ListBoxItem.Image.h"
 
-namespace
-{
+namespace {
 // A temporary image cache folder holding one small red picture "cached.png".
 class GuiListBoxItemImage : public ::testing::Test
 {
@@ -66,21 +65,19 @@ class GuiListBoxItemWithImageName : public GuiListBoxItemImage,
 TEST_P(GuiListBoxItemWithImageName, ShowsTheCachedFileElseThePlaceholder)
 {
     const ImageNameCase &c = GetParam();
-    auto *item = TShopifyListBoxItemWithImage::Add(&FList, QStringLiteral("gid://shopify/Product/1"),
-                                                   QString::fromLatin1(c.ImageFileName),
-                                                   QStringLiteral("Shirt"), QStringLiteral("ACTIVE"));
+    auto *item = TShopifyListBoxItemWithImage::Add(
+        &FList, QStringLiteral("gid://shopify/Product/1"), QString::fromLatin1(c.ImageFileName),
+        QStringLiteral("Shirt"), QStringLiteral("ACTIVE"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->ListItem(), FList.item(0));
     EXPECT_EQ(item->ID(), QStringLiteral("gid://shopify/Product/1"));
     EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("text"))->text(), QStringLiteral("Shirt"));
-    EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("detail"))->text(), QStringLiteral("ACTIVE"));
-    if (c.Cached)
-    {
+    EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("detail"))->text(),
+              QStringLiteral("ACTIVE"));
+    if (c.Cached) {
         EXPECT_TRUE(ShowsRed(item));
         EXPECT_EQ(item->ShownFileName(), QStringLiteral("cached.png"));
-    }
-    else
-    {
+    } else {
         EXPECT_EQ(Picture(item), Resource("thumb_load_image"));
         EXPECT_TRUE(item->ShownFileName().isEmpty());
     }
@@ -88,21 +85,21 @@ TEST_P(GuiListBoxItemWithImageName, ShowsTheCachedFileElseThePlaceholder)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, GuiListBoxItemWithImageName,
-    ::testing::Values(ImageNameCase{"CachedFileName", "cached.png", true},
-                      ImageNameCase{"HttpsAddressOfCachedFile",
-                                    "https://cdn.shop.localhost/files/cached.png?v=3", true},
-                      ImageNameCase{"HttpAddressOfCachedFile", "http://cdn.shop.localhost/cached.png", true},
-                      ImageNameCase{"FileNotCached", "other.png", false},
-                      ImageNameCase{"AddressNotCached", "https://cdn.shop.localhost/other.png", false},
-                      ImageNameCase{"Empty", "", false},
-                      ImageNameCase{"UnsafeName", "../cached.png", false}),
+    ::testing::Values(
+        ImageNameCase{"CachedFileName", "cached.png", true},
+        ImageNameCase{"HttpsAddressOfCachedFile", "https://cdn.shop.localhost/files/cached.png?v=3",
+                      true},
+        ImageNameCase{"HttpAddressOfCachedFile", "http://cdn.shop.localhost/cached.png", true},
+        ImageNameCase{"FileNotCached", "other.png", false},
+        ImageNameCase{"AddressNotCached", "https://cdn.shop.localhost/other.png", false},
+        ImageNameCase{"Empty", "", false}, ImageNameCase{"UnsafeName", "../cached.png", false}),
     [](const ::testing::TestParamInfo<ImageNameCase> &AInfo) { return AInfo.param.Name; });
 
 TEST_F(GuiListBoxItemImage, ItemWithImageReloadsWhenGivenTheDownloadedFile)
 {
-    auto *item = TShopifyListBoxItemWithImage::Add(&FList, QStringLiteral("1"),
-                                                   QStringLiteral("https://cdn.shop.localhost/late.png"),
-                                                   QStringLiteral("Shirt"), QString());
+    auto *item = TShopifyListBoxItemWithImage::Add(
+        &FList, QStringLiteral("1"), QStringLiteral("https://cdn.shop.localhost/late.png"),
+        QStringLiteral("Shirt"), QString());
     EXPECT_EQ(Picture(item), Resource("thumb_load_image"));
     QImage red(4, 4, QImage::Format_ARGB32);
     red.fill(Qt::red);
@@ -120,8 +117,10 @@ TEST_F(GuiListBoxItemImage, MediaItemShowsPreviewAndReloadsWhenItsFileArrives)
     item->SetAltText(QStringLiteral("Front view"));
     item->SetPreviewFileName(QStringLiteral("late.png"));
     EXPECT_EQ(Picture(item), Resource("thumb_load_image"));
-    EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("filename"))->text(), QStringLiteral("late.png"));
-    EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("alt_text"))->text(), QStringLiteral("Front view"));
+    EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("filename"))->text(),
+              QStringLiteral("late.png"));
+    EXPECT_EQ(item->findChild<QLabel *>(QStringLiteral("alt_text"))->text(),
+              QStringLiteral("Front view"));
 
     QImage red(4, 4, QImage::Format_ARGB32);
     red.fill(Qt::red);
@@ -153,7 +152,8 @@ TEST_F(GuiListBoxItemImage, DeleteButtonReportsItsItem)
     item->SetOnDelete([&sender](QObject *ASender) { sender = ASender; });
     FList.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&FList));
-    QTest::mouseClick(item->findChild<QToolButton *>(QStringLiteral("button_delete")), Qt::LeftButton);
+    QTest::mouseClick(item->findChild<QToolButton *>(QStringLiteral("button_delete")),
+                      Qt::LeftButton);
     EXPECT_EQ(sender, item);
 }
 
@@ -189,10 +189,11 @@ TEST_P(GuiMediaTypeMarkers, FollowTheType)
     EXPECT_EQ(visible("media_type"), c.Video || c.Model3D);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, GuiMediaTypeMarkers,
-                         ::testing::Values(MarkerCase{"Image", "IMAGE", false, false},
-                                           MarkerCase{"Video", "VIDEO", true, false},
-                                           MarkerCase{"ExternalVideo", "EXTERNAL_VIDEO", true, false},
-                                           MarkerCase{"Model3D", "MODEL_3D", false, true}),
-                         [](const ::testing::TestParamInfo<MarkerCase> &AInfo) { return AInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Types, GuiMediaTypeMarkers,
+    ::testing::Values(MarkerCase{"Image", "IMAGE", false, false},
+                      MarkerCase{"Video", "VIDEO", true, false},
+                      MarkerCase{"ExternalVideo", "EXTERNAL_VIDEO", true, false},
+                      MarkerCase{"Model3D", "MODEL_3D", false, true}),
+    [](const ::testing::TestParamInfo<MarkerCase> &AInfo) { return AInfo.param.Name; });
 } // namespace

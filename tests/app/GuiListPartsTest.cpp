@@ -16,13 +16,13 @@
 #include "Frame.ApplyChanges.h"
 #include "Frame.Pagination.h"
 #include "Lists.Classes.h"
-#include "Qel.Exceptions.h"
 #include "Qel.Countries.h"
-#include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.h"
+#include "Qel.Exceptions.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Platform.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.Grid.Styles.Thumb.h"
@@ -30,8 +30,7 @@
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.ViewModel.Child.h"
 
-namespace
-{
+namespace {
 void RegisterOnce()
 {
     static const bool registered = [] {
@@ -242,12 +241,12 @@ TEST_P(GuiPagination, PageListFollowsTheCountAndHidesForOnePage)
     const PagesCase &c = GetParam();
     FPages.SetItemsCount(c.Items);
     if (c.LastPageHasNext)
-        FPages.AddPage(FPages.PageCount() - 1, TPaginationPage::Create(true, true, QStringLiteral("c")));
+        FPages.AddPage(FPages.PageCount() - 1,
+                       TPaginationPage::Create(true, true, QStringLiteral("c")));
     FPlace.show();
     FFrame->UpdateView();
     EXPECT_EQ(!FPlace.isHidden(), c.Visible);
-    if (c.Visible)
-    {
+    if (c.Visible) {
         ASSERT_EQ(FFrame->Pages()->count(), c.Entries);
         EXPECT_EQ(FFrame->Pages()->itemText(0), QStringLiteral("1"));
         EXPECT_EQ(FFrame->Pages()->itemText(c.Entries - 1), QString::number(c.Entries));
@@ -458,7 +457,8 @@ TEST(GuiThumbColumn, FindsTheSourceOfItsGridOnceItIsRegistered)
     PlatformServiceAdd<IGridThumbsManager>(manager);
     TQelGrid grid;
     grid.setObjectName(QStringLiteral("ProductG"));
-    auto *column = qel::TClassRegistry::Instance().CreateAs<TColumnThumb>(QStringLiteral("ColumnThumb"));
+    auto *column =
+        qel::TClassRegistry::Instance().CreateAs<TColumnThumb>(QStringLiteral("ColumnThumb"));
     ASSERT_NE(column, nullptr);
     grid.Model()->AddColumn(column);
     EXPECT_NE(qobject_cast<TCellThumb *>(grid.itemDelegateForColumn(0)), nullptr);
@@ -526,8 +526,7 @@ TEST_P(GuiKeyCell, ShowsNoTextOfTheRowKey)
     int textPixels = 0;
     int picturePixels = 0;
     for (int y = cell.top(); y <= cell.bottom(); ++y)
-        for (int x = cell.left(); x <= cell.right(); ++x)
-        {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
             const QColor pixel = shot.pixelColor(x, y);
             if (x < cell.left() + cell.width() / 4 && pixel.red() < 150 && pixel.green() < 150 &&
                 pixel.blue() < 150)

@@ -16,8 +16,7 @@
 #include "View.Child.h"
 #include "View.Main.h"
 
-namespace
-{
+namespace {
 class TStandInList : public TChildView
 {
     Q_OBJECT
@@ -125,8 +124,8 @@ TEST_F(GuiMainView, StoreSwitchReopensTheActiveListForTheNewStore)
 {
     FView->ShowChildView(QStringLiteral("TChildCollections"));
     QPointer<TFrameBase> old = FView->ActiveView();
-    TMessageManager::DefaultManager().SendMessage(nullptr,
-                                                  std::make_unique<TMessageConfigActivate>(nullptr));
+    TMessageManager::DefaultManager().SendMessage(
+        nullptr, std::make_unique<TMessageConfigActivate>(nullptr));
     EXPECT_TRUE(old.isNull());
     ASSERT_NE(FView->ActiveView(), nullptr);
     EXPECT_EQ(FrameTagString(FView->ActiveView()), QStringLiteral("TChildCollections"));

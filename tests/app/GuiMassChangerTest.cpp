@@ -80,8 +80,8 @@ protected:
         FView = std::make_unique<TViewMassChanger>();
         auto model = std::make_unique<TRecordsViewModel>();
         FModel = model.get();
-        FView->AddModel(std::move(model), {QStringLiteral("p1"), QStringLiteral("p2"),
-                                           QStringLiteral("p3")});
+        FView->AddModel(std::move(model),
+                        {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")});
     }
     void TearDown() override
     {
@@ -92,18 +92,17 @@ protected:
     // Title (required, text) and price (required, numeric) as the launchers declare them.
     void AddRecordFields()
     {
-        FView->AddField(QStringLiteral("title"),
-                        TVerticalGridRowParams::Create(
-                            RowPropertiesClass<TVerticalGridRowEditProperties>())
-                            .SetCaption(QStringLiteral("Title"))
-                            .SetRequired(),
-                        {TClass::Of<TFieldActionAppend>(), TClass::Of<TFieldActionPrepend>()});
-        FView->AddField(QStringLiteral("price"),
-                        PriceRowParams(QStringLiteral("Price")).SetRequired(),
-                        {TClass::Of<TFieldActionIncreaseByValue>(),
-                         TClass::Of<TFieldActionDecreaseByValue>(),
-                         TClass::Of<TFieldActionIncreaseByPercent>(),
-                         TClass::Of<TFieldActionDecreaseByPercent>()});
+        FView->AddField(
+            QStringLiteral("title"),
+            TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>())
+                .SetCaption(QStringLiteral("Title"))
+                .SetRequired(),
+            {TClass::Of<TFieldActionAppend>(), TClass::Of<TFieldActionPrepend>()});
+        FView->AddField(
+            QStringLiteral("price"), PriceRowParams(QStringLiteral("Price")).SetRequired(),
+            {TClass::Of<TFieldActionIncreaseByValue>(), TClass::Of<TFieldActionDecreaseByValue>(),
+             TClass::Of<TFieldActionIncreaseByPercent>(),
+             TClass::Of<TFieldActionDecreaseByPercent>()});
         FView->Init();
     }
 
@@ -256,14 +255,18 @@ TEST_P(GuiMassChangerRules, RequiredFieldsAndComputedValues)
 
 const TRuleCase KRuleCases[] = {
     {"SetToEmptyTitleIsRefused", "title", 0, {QString()}, true, {}},
-    {"SetToTitle", "title", 0, {QStringLiteral("Hat")}, false, {QStringLiteral("Hat"), QStringLiteral("Hat"), QStringLiteral("Hat")}},
-    {"ReplaceWithNothingIsRefused",
+    {"SetToTitle",
      "title",
-     1,
-     {QStringLiteral("Shirt"), QString()},
-     true,
-     {}},
-    {"AppendChecksEveryNewTitle", "title", 2, {QStringLiteral("!")}, false,
+     0,
+     {QStringLiteral("Hat")},
+     false,
+     {QStringLiteral("Hat"), QStringLiteral("Hat"), QStringLiteral("Hat")}},
+    {"ReplaceWithNothingIsRefused", "title", 1, {QStringLiteral("Shirt"), QString()}, true, {}},
+    {"AppendChecksEveryNewTitle",
+     "title",
+     2,
+     {QStringLiteral("!")},
+     false,
      {QStringLiteral("Shirt!"), QStringLiteral("!"), QStringLiteral("Cap!")}},
     {"AppendingNothingToAnEmptyTitleIsRefused", "title", 2, {QString()}, true, {}},
     {"IncreasePriceByTenPercent", "price", 4, {QStringLiteral("10")}, false, {11, 22, 33}},
@@ -311,10 +314,10 @@ TEST_F(GuiMassChanger, ApplyHandsTheNewValuesToTheMassSave)
     SetRule(FView->Lines().at(1), QStringLiteral("title"), 3, {QStringLiteral("New ")});
     ASSERT_TRUE(FView->ApplyActions());
     // In the order of the configured fields, not of the lines.
-    EXPECT_EQ(FModel->SavedFields,
-              (QStringList{QStringLiteral("title"), QStringLiteral("price")}));
+    EXPECT_EQ(FModel->SavedFields, (QStringList{QStringLiteral("title"), QStringLiteral("price")}));
     ASSERT_EQ(FModel->SavedRows.size(), 3u);
-    EXPECT_EQ(FModel->SavedRows[0][QStringLiteral("title")].toString(), QStringLiteral("New Shirt"));
+    EXPECT_EQ(FModel->SavedRows[0][QStringLiteral("title")].toString(),
+              QStringLiteral("New Shirt"));
     EXPECT_DOUBLE_EQ(FModel->SavedRows[0][QStringLiteral("price")].toDouble(), 15.0);
     EXPECT_EQ(FModel->SavedRows[2][QStringLiteral("id")].toString(), QStringLiteral("p3"));
     EXPECT_DOUBLE_EQ(FModel->SavedRows[2][QStringLiteral("price")].toDouble(), 35.0);

@@ -13,8 +13,7 @@
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
 
-namespace
-{
+namespace {
 // The main window's arrangement: a menu area holding a panel holding the menu.
 class GuiNavMenu : public ::testing::Test
 {
@@ -28,12 +27,12 @@ protected:
         auto *panelLayout = new QVBoxLayout(panel);
         FMenu = new TFrameNavMenu(panel);
         panelLayout->addWidget(FMenu);
-        for (const char *name : {"aProducts", "aCollections", "aLocations", "aSettings"})
-        {
+        for (const char *name : {"aProducts", "aCollections", "aLocations", "aSettings"}) {
             auto *action = new TQelAction(&FHost);
             action->setObjectName(QString::fromLatin1(name));
             action->setText(QString::fromLatin1(name).mid(1));
-            QObject::connect(action, &QAction::triggered, &FHost, [this, action] { FRan.append(action); });
+            QObject::connect(action, &QAction::triggered, &FHost,
+                             [this, action] { FRan.append(action); });
             FActions.append(action);
         }
         FGraphQL = new TQelAction(&FHost);
@@ -131,7 +130,8 @@ TEST_F(GuiNavMenu, MasterButtonFreedElsewhereIsDropped)
 TEST_F(GuiNavMenu, NewVersionShowsTheNoticeWithoutDotsAndCloseHidesIt)
 {
     EXPECT_FALSE(FMenu->PanelButtons()->isVisible());
-    TMessageManager::DefaultManager().SendMessage(nullptr, std::make_unique<TMessageIsNewVersion>());
+    TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                  std::make_unique<TMessageIsNewVersion>());
     EXPECT_TRUE(FMenu->PanelButtons()->isVisible());
     EXPECT_EQ(FMenu->PanelButtons()->height(), 97);
     EXPECT_FALSE(FMenu->LayoutTabDots()->isVisible());

@@ -8,8 +8,7 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
 
-namespace
-{
+namespace {
 class GuiProductDetailsClasses : public ::testing::TestWithParam<const char *>
 {
 };
@@ -44,7 +43,8 @@ TEST_P(GuiProductDetailsBindClasses, ARecordEditorTakesItsBindSource)
     RegisterProductDetailsClasses();
     const QString name = QString::fromLatin1(GetParam());
     TQelDataSetModel source(nullptr);
-    std::unique_ptr<TFrameBind> created(qel::TClassRegistry::Instance().CreateAs<TFrameBind>(name, &source));
+    std::unique_ptr<TFrameBind> created(
+        qel::TClassRegistry::Instance().CreateAs<TFrameBind>(name, &source));
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->BindSourceDB(), &source);
     EXPECT_EQ(created->parent(), nullptr);

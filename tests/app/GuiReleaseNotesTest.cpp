@@ -19,8 +19,7 @@
 #include "Shopify.Environment.h"
 #include "View.ReleaseNotes.h"
 
-namespace
-{
+namespace {
 // The update service's reply: flag, two fields, version, hash, note in Base64.
 void SetCheckReply(const QString &AVersion, const QString &ANote)
 {
@@ -81,8 +80,7 @@ protected:
             TFrameBase::GetFrameViewClass(QStringLiteral("TViewReleaseNotes")).Create());
         ASSERT_NE(FView, nullptr);
         FView->resize(900, 611);
-        FUrl = TURLManager::DownloadUpdate(
-            TCheckNewVersion::Instance().Request().ProductVersion());
+        FUrl = TURLManager::DownloadUpdate(TCheckNewVersion::Instance().Request().ProductVersion());
         QFile::remove(TViewReleaseNotes::UpdaterCopyPath());
     }
 
@@ -163,8 +161,8 @@ TEST_F(GuiReleaseNotes, DownloadStartsAUserOnlyCopyWithTheFourArguments)
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(calls), 10000);
     QFile file(calls);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'),
-                                                                       Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines, QStringList({QStringLiteral("/update"), FUrl, QStringLiteral("2023.8.0.120"),
                                   QString::number(QCoreApplication::applicationPid()),
                                   QStringLiteral("ROOT=") + qel::AppDataRoot()}));
@@ -202,8 +200,7 @@ TEST_F(GuiReleaseNotes, AnUpdaterThatCannotStartFallsBackToTheBrowser)
 
 TEST_F(GuiReleaseNotes, CancelAndCloseHideTheView)
 {
-    for (QPushButton *button : {FView->CancelButton(), FView->CloseButton()})
-    {
+    for (QPushButton *button : {FView->CancelButton(), FView->CloseButton()}) {
         FView->Show();
         button->click();
         EXPECT_FALSE(FView->VisibleState());

@@ -24,8 +24,7 @@
 #include "Shopify.ViewModel.Settings.h"
 #include "View.Settings.h"
 
-namespace
-{
+namespace {
 struct TConnection
 {
     QString Name;
@@ -66,8 +65,7 @@ protected:
     void WriteSettings(const std::vector<TConnection> &AConnections, const QString &AActive)
     {
         TAppSettings settings(SettingsFile());
-        for (const TConnection &connection : AConnections)
-        {
+        for (const TConnection &connection : AConnections) {
             TConfigItem *item = settings.CreateItem();
             item->SetConfigName(connection.Name);
             item->SetStoreName(connection.Store);
@@ -80,8 +78,7 @@ protected:
 
     void Open(const QString &AMode)
     {
-        if (!FView)
-        {
+        if (!FView) {
             FView = qobject_cast<TViewSettings *>(
                 TFrameBase::GetFrameViewClass(QStringLiteral("TViewSettings")).Create(&FHost));
             ASSERT_NE(FView, nullptr);
@@ -287,7 +284,8 @@ TEST_F(GuiSettings, EditsStayWithTheirConnectionOnPickingAndAreDroppedOnAdding)
     AnswerDialog(QStringLiteral("C"), &closed);
     Act("aAddNew")->trigger();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(Names(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(Names(),
+              QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(FView->ConfigNameBox()->currentText(), QStringLiteral("C"));
     EXPECT_TRUE(Auth()->StoreEdit()->text().isEmpty());
     Pick(QStringLiteral("B"));
@@ -335,20 +333,32 @@ TEST_P(GuiSettingsNames, DialogRefusesBlankAndTakenNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, GuiSettingsNames,
-    ::testing::Values(
-        NameCase{"AddBlank", "aAddNew", QStringLiteral("   "),
-                 QStringLiteral("Connection name cannot be empty!"),
-                 {QStringLiteral("Main"), QStringLiteral("Spare")}},
-        NameCase{"AddTakenInOtherCase", "aAddNew", QStringLiteral("spare"),
-                 QStringLiteral("Connection with name [spare] already exists!"),
-                 {QStringLiteral("Main"), QStringLiteral("Spare")}},
-        NameCase{"RenameToOwnNameInOtherCase", "aRename", QStringLiteral("MAIN"),
-                 QStringLiteral("Connection with name [MAIN] already exists!"),
-                 {QStringLiteral("Main"), QStringLiteral("Spare")}},
-        NameCase{"Rename", "aRename", QStringLiteral("Shop two"), QString(),
-                 {QStringLiteral("Shop two"), QStringLiteral("Spare")}},
-        NameCase{"Add", "aAddNew", QStringLiteral("Third"), QString(),
-                 {QStringLiteral("Main"), QStringLiteral("Spare"), QStringLiteral("Third")}}),
+    ::testing::Values(NameCase{"AddBlank",
+                               "aAddNew",
+                               QStringLiteral("   "),
+                               QStringLiteral("Connection name cannot be empty!"),
+                               {QStringLiteral("Main"), QStringLiteral("Spare")}},
+                      NameCase{"AddTakenInOtherCase",
+                               "aAddNew",
+                               QStringLiteral("spare"),
+                               QStringLiteral("Connection with name [spare] already exists!"),
+                               {QStringLiteral("Main"), QStringLiteral("Spare")}},
+                      NameCase{"RenameToOwnNameInOtherCase",
+                               "aRename",
+                               QStringLiteral("MAIN"),
+                               QStringLiteral("Connection with name [MAIN] already exists!"),
+                               {QStringLiteral("Main"), QStringLiteral("Spare")}},
+                      NameCase{"Rename",
+                               "aRename",
+                               QStringLiteral("Shop two"),
+                               QString(),
+                               {QStringLiteral("Shop two"), QStringLiteral("Spare")}},
+                      NameCase{"Add",
+                               "aAddNew",
+                               QStringLiteral("Third"),
+                               QString(),
+                               {QStringLiteral("Main"), QStringLiteral("Spare"),
+                                QStringLiteral("Third")}}),
     [](const ::testing::TestParamInfo<NameCase> &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(GuiSettings, DeletingTheActiveOneMakesTheFirstRemainingActive)
@@ -405,12 +415,9 @@ TEST_P(GuiSettingsStoreName, IsRefusedBeforeAnyRequest)
     else
         FView->findChild<QPushButton *>(QStringLiteral("btnApply"))->click();
     QString expected;
-    try
-    {
+    try {
         qel::CheckedStoreName(c.Store);
-    }
-    catch (const qel::EInvalidStoreName &E)
-    {
+    } catch (const qel::EInvalidStoreName &E) {
         expected = E.Message();
     }
     ASSERT_FALSE(expected.isEmpty());

@@ -17,24 +17,24 @@
 #include "Shopify.Data.Styles.h"
 #include "Shopify.FMX.Classes.h"
 
-namespace
-{
+namespace {
 TEST(GuiDataStyles, NineteenImagesInOrderAtBothSizes)
 {
     TdmStyles styles;
     EXPECT_EQ(TdmStyles::Instance(), &styles);
-    const QStringList expected{
-        QStringLiteral("back"),        QStringLiteral("back_all"),   QStringLiteral("forward"),
-        QStringLiteral("forward_all"), QStringLiteral("details"),    QStringLiteral("seo"),
-        QStringLiteral("options"),     QStringLiteral("collactions"), QStringLiteral("media"),
-        QStringLiteral("conditions"),  QStringLiteral("quantity"),   QStringLiteral("location"),
-        QStringLiteral("address"),     QStringLiteral("about"),      QStringLiteral("edit"),
-        QStringLiteral("delete"),      QStringLiteral("add"),        QStringLiteral("mass_changer"),
-        QStringLiteral("export")};
+    const QStringList expected{QStringLiteral("back"),     QStringLiteral("back_all"),
+                               QStringLiteral("forward"),  QStringLiteral("forward_all"),
+                               QStringLiteral("details"),  QStringLiteral("seo"),
+                               QStringLiteral("options"),  QStringLiteral("collactions"),
+                               QStringLiteral("media"),    QStringLiteral("conditions"),
+                               QStringLiteral("quantity"), QStringLiteral("location"),
+                               QStringLiteral("address"),  QStringLiteral("about"),
+                               QStringLiteral("edit"),     QStringLiteral("delete"),
+                               QStringLiteral("add"),      QStringLiteral("mass_changer"),
+                               QStringLiteral("export")};
     qel::TImageList *images = styles.ImageList();
     ASSERT_EQ(images->Count(), 19);
-    for (int i = 0; i < expected.size(); ++i)
-    {
+    for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(images->Name(i), expected.at(i));
         EXPECT_EQ(styles.ImageIndex(expected.at(i)), i);
         const QList<QSize> sizes = images->Icon(i).availableSizes();
@@ -126,15 +126,26 @@ TEST_P(GuiGridAutoWidth, ColumnsShareTheWidth)
 INSTANTIATE_TEST_SUITE_P(
     Gui, GuiGridAutoWidth,
     ::testing::Values(
-        WidthCase{"WiderGridScalesEvenly", {{100, 20, 800}, {200, 20, 800}, {300, 20, 800}}, 1200, {200, 400, 600}},
-        WidthCase{"MaximumGivesExcessToOthers", {{100, 20, 150}, {100, 20, 800}, {100, 20, 800}}, 900, {150, 375, 375}},
+        WidthCase{"WiderGridScalesEvenly",
+                  {{100, 20, 800}, {200, 20, 800}, {300, 20, 800}},
+                  1200,
+                  {200, 400, 600}},
+        WidthCase{"MaximumGivesExcessToOthers",
+                  {{100, 20, 150}, {100, 20, 800}, {100, 20, 800}},
+                  900,
+                  {150, 375, 375}},
         WidthCase{"MinimumTakesFromOthers", {{100, 200, 800}, {100, 20, 800}}, 300, {200, 100}},
         WidthCase{"DeficitIsRoundedUp", {{100, 20, 100}, {100, 20, 800}}, 201, {100, 101}},
         WidthCase{"AllClampedSpreadNothing", {{100, 20, 50}, {100, 20, 50}}, 400, {50, 50}},
-        WidthCase{"GrowthIsClampedToo", {{100, 20, 150}, {100, 20, 350}, {100, 20, 800}}, 900, {150, 350, 375}},
+        WidthCase{"GrowthIsClampedToo",
+                  {{100, 20, 150}, {100, 20, 350}, {100, 20, 800}},
+                  900,
+                  {150, 350, 375}},
         WidthCase{"ZeroWidthChangesNothing", {{100, 20, 800}, {100, 20, 800}}, 0, {100, 100}},
         WidthCase{"FixedColumnsLeaveTheirShareToOthers",
-                  {{50, 50, 50}, {250, 20, 800}, {80, 80, 80}, {145, 20, 800}}, 992, {50, 530, 80, 331}}),
+                  {{50, 50, 50}, {250, 20, 800}, {80, 80, 80}, {145, 20, 800}},
+                  992,
+                  {50, 530, 80, 331}}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(GuiGridAutoWidth, SecondRegistrationKeepsTheFirst)
@@ -188,11 +199,13 @@ protected:
     void SetUp() override
     {
         for (const char *text : {"Products", "Collections", "Locations"})
-            FItems.push_back(TQelListBoxItem::Add(&FList, QString::fromLatin1(text), QStringLiteral("PATH_ADD")));
+            FItems.push_back(TQelListBoxItem::Add(&FList, QString::fromLatin1(text),
+                                                  QStringLiteral("PATH_ADD")));
         FList.resize(240, 200);
         FList.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&FList));
-        TListBoxHotTrack::Instance().ApplyHotTrack(&FList, QStringLiteral("hot"), QStringLiteral("def"));
+        TListBoxHotTrack::Instance().ApplyHotTrack(&FList, QStringLiteral("hot"),
+                                                   QStringLiteral("def"));
     }
     void TearDown() override { TListBoxHotTrack::Instance().Remove(&FList); }
     QStringList Styles() const
@@ -211,25 +224,31 @@ protected:
 TEST_F(GuiListBoxHotTrack, StylesFollowTheMouse)
 {
     QTest::mouseMove(FList.viewport(), Centre(1));
-    EXPECT_EQ(Styles(), (QStringList{QStringLiteral("def"), QStringLiteral("hot"), QStringLiteral("def")}));
+    EXPECT_EQ(Styles(),
+              (QStringList{QStringLiteral("def"), QStringLiteral("hot"), QStringLiteral("def")}));
     QTest::mouseMove(FList.viewport(), Centre(2));
-    EXPECT_EQ(Styles(), (QStringList{QStringLiteral("def"), QStringLiteral("def"), QStringLiteral("hot")}));
+    EXPECT_EQ(Styles(),
+              (QStringList{QStringLiteral("def"), QStringLiteral("def"), QStringLiteral("hot")}));
 
     // A selected item keeps its own look.
     FList.setCurrentRow(0);
     QTest::mouseMove(FList.viewport(), Centre(0));
-    EXPECT_EQ(Styles(), (QStringList{QStringLiteral("def"), QStringLiteral("def"), QStringLiteral("def")}));
+    EXPECT_EQ(Styles(),
+              (QStringList{QStringLiteral("def"), QStringLiteral("def"), QStringLiteral("def")}));
     QTest::mouseMove(FList.viewport(), Centre(1));
-    EXPECT_EQ(Styles(), (QStringList{QStringLiteral("def"), QStringLiteral("hot"), QStringLiteral("def")}));
+    EXPECT_EQ(Styles(),
+              (QStringList{QStringLiteral("def"), QStringLiteral("hot"), QStringLiteral("def")}));
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(FList.viewport(), &leave);
-    EXPECT_EQ(Styles(), (QStringList{QStringLiteral("def"), QStringLiteral("def"), QStringLiteral("def")}));
+    EXPECT_EQ(Styles(),
+              (QStringList{QStringLiteral("def"), QStringLiteral("def"), QStringLiteral("def")}));
 }
 
 TEST_F(GuiListBoxHotTrack, SecondRegistrationKeepsTheFirst)
 {
-    TListBoxHotTrack::Instance().ApplyHotTrack(&FList, QStringLiteral("other"), QStringLiteral("plain"));
+    TListBoxHotTrack::Instance().ApplyHotTrack(&FList, QStringLiteral("other"),
+                                               QStringLiteral("plain"));
     QTest::mouseMove(FList.viewport(), Centre(0));
     EXPECT_EQ(FItems[0]->StyleLookup(), QStringLiteral("hot"));
 }

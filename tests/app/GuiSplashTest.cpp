@@ -14,8 +14,7 @@
 #include "Shopify.Environment.h"
 #include "View.Splash.h"
 
-namespace
-{
+namespace {
 class GuiSplash : public ::testing::Test
 {
 protected:
@@ -103,7 +102,8 @@ TEST_F(GuiSplash, ShowAboutWhileVisibleDoesNothing)
 TEST_F(GuiSplash, UpdateMessageProcessesMessagesOnlyWhileVisible)
 {
     bool delivered = false;
-    QMetaObject::invokeMethod(FSplash.get(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        FSplash.get(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
     FSplash->UpdateMessage(QStringLiteral("Initializing..."));
     EXPECT_EQ(FSplash->LogLabel()->DisplayText(), QStringLiteral("Initializing..."));
     EXPECT_FALSE(delivered);
@@ -117,7 +117,8 @@ TEST_F(GuiSplash, UpdateMessageProcessesMessagesOnlyWhileVisible)
 TEST_F(GuiSplash, ShowsVersionCompanyAndOpensTheWebAddress)
 {
     FSplash->ShowSplash();
-    EXPECT_EQ(FSplash->VersionLabel()->text(), QStringLiteral("Version: ") + TVersion::OfApp().ToString());
+    EXPECT_EQ(FSplash->VersionLabel()->text(),
+              QStringLiteral("Version: ") + TVersion::OfApp().ToString());
     EXPECT_EQ(FSplash->CompanyLabel()->text(), AppEnvironment().CompanyName());
     EXPECT_EQ(FSplash->WebUrlLabel()->text(), QStringLiteral("www.tillora.example"));
     EXPECT_EQ(FSplash->size(), QSize(500, 300));

@@ -35,13 +35,13 @@ TEST_P(GuiMassChangerErrors, OnlyTheStoreLimitIsReworded)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GuiMassChangerErrors,
-    ::testing::Values(
-        TRewriteCase{"AsTheStoreSendsIt", "Input size greater than 250.",
-                     "You can update variants of up to 250 products at a time."},
-        TRewriteCase{"OtherLetterCase", "INPUT SIZE greater THAN 250.",
-                     "You can update variants of up to 250 products at a time."},
-        TRewriteCase{"WithoutTheStop", "Input size greater than 250", "Input size greater than 250"},
-        TRewriteCase{"AnotherError", "Throttled", "Throttled"}),
+    ::testing::Values(TRewriteCase{"AsTheStoreSendsIt", "Input size greater than 250.",
+                                   "You can update variants of up to 250 products at a time."},
+                      TRewriteCase{"OtherLetterCase", "INPUT SIZE greater THAN 250.",
+                                   "You can update variants of up to 250 products at a time."},
+                      TRewriteCase{"WithoutTheStop", "Input size greater than 250",
+                                   "Input size greater than 250"},
+                      TRewriteCase{"AnotherError", "Throttled", "Throttled"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct THSCodeCase

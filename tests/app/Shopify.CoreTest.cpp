@@ -35,8 +35,7 @@
 #include "Shopify.Environment.h"
 #include "View.Main.h"
 
-namespace
-{
+namespace {
 // A plain main window standing in for the program's own: the core's order is what is tested.
 QMainWindow *TestMainWindow()
 {
@@ -96,8 +95,8 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList entries;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n")))
-        {
+        for (const QString &line :
+             QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
             const qsizetype tag = line.indexOf(QStringLiteral(" [INFO ] - "));
             if (line.isEmpty())
                 entries << QString();
@@ -121,7 +120,8 @@ TEST_F(Core, SecondStartShowsTheMessageAndTouchesNothing)
 
     auto core = StartCore();
     EXPECT_FALSE(core->Initialize());
-    EXPECT_EQ(FShown, QStringList{QStringLiteral("An instance of Vantrel for Shopify is already running")});
+    EXPECT_EQ(FShown,
+              QStringList{QStringLiteral("An instance of Vantrel for Shopify is already running")});
     EXPECT_FALSE(QFileInfo::exists(FRoot.filePath(QStringLiteral("Logs"))));
     std::shared_ptr<IQelSystemInfo> info;
     EXPECT_FALSE(TQelServices::Supports(info));
@@ -169,36 +169,43 @@ TEST_F(Core, RunWritesTheBannersAndShutsDownInOrder)
     ASSERT_GE(entries.size(), 14);
     EXPECT_EQ(entries[0], QString());
     EXPECT_EQ(entries[1], QString(49, QLatin1Char('*')));
-    EXPECT_EQ(entries[2], QStringLiteral("STARTING [") + TQelPath::AppFileName() + QStringLiteral("] "));
+    EXPECT_EQ(entries[2],
+              QStringLiteral("STARTING [") + TQelPath::AppFileName() + QStringLiteral("] "));
     EXPECT_TRUE(entries[3].startsWith(QStringLiteral("OS: Major: ")));
-    EXPECT_TRUE(entries[4].contains(QRegularExpression(QStringLiteral("^CPU frequency: \\d+ Mhz$"))));
+    EXPECT_TRUE(
+        entries[4].contains(QRegularExpression(QStringLiteral("^CPU frequency: \\d+ Mhz$"))));
     EXPECT_TRUE(entries[5].contains(
         QRegularExpression(QStringLiteral("^System memory: \\d+ Mb, Available: \\d+ Mb$"))));
     EXPECT_EQ(entries[6], QStringLiteral("User: ") + user);
-    EXPECT_EQ(entries[7], QStringLiteral("App ver.: [") + TVersion::OfApp().ToString() + QLatin1Char(']'));
+    EXPECT_EQ(entries[7],
+              QStringLiteral("App ver.: [") + TVersion::OfApp().ToString() + QLatin1Char(']'));
     EXPECT_EQ(entries[8], exe + QStringLiteral(" initializing..."));
     EXPECT_EQ(entries[9], QString());
     const qsizetype finallize = entries.indexOf(QStringLiteral("TCore.Finallize"));
     ASSERT_GT(finallize, 9);
     EXPECT_TRUE(InOrder(entries.mid(10, finallize - 10),
-                        {QStringLiteral("Splash: Initializing..."), QStringLiteral("Splash: Creating styles..."),
-                         QStringLiteral("Splash: Creating main view..."), QStringLiteral("Splash: Showing main view..."),
+                        {QStringLiteral("Splash: Initializing..."),
+                         QStringLiteral("Splash: Creating styles..."),
+                         QStringLiteral("Splash: Creating main view..."),
+                         QStringLiteral("Splash: Showing main view..."),
                          QStringLiteral("TCore.RegisterOnRunAppServices")}))
         << entries.join(u'\n').toStdString();
     // The window's own lines may come between; the end banner is the last thing written.
-    EXPECT_TRUE(InOrder(entries.mid(finallize),
-                        {QStringLiteral("TCore.Finallize"), QStringLiteral("TCore.UnRegisterOnRunAppServices"),
-                         QStringLiteral("\"TMainView\" Destroy"), QStringLiteral("TCore.UnRegisterAppServices"),
-                         QStringLiteral("TCore.UnRegister ITaskManager"),
-                         QStringLiteral("TCore.UnRegister IGridThumbsManager"),
-                         QStringLiteral("TCore.UnRegister IQelNotificationCenter"),
-                         QStringLiteral("TCore.UnRegister IFormSysCtrl"),
-                         QStringLiteral("TCore.UnRegister IShopifyConnection"),
-                         QStringLiteral("TCore.UnRegister ILoggingService")}))
+    EXPECT_TRUE(InOrder(
+        entries.mid(finallize),
+        {QStringLiteral("TCore.Finallize"), QStringLiteral("TCore.UnRegisterOnRunAppServices"),
+         QStringLiteral("\"TMainView\" Destroy"), QStringLiteral("TCore.UnRegisterAppServices"),
+         QStringLiteral("TCore.UnRegister ITaskManager"),
+         QStringLiteral("TCore.UnRegister IGridThumbsManager"),
+         QStringLiteral("TCore.UnRegister IQelNotificationCenter"),
+         QStringLiteral("TCore.UnRegister IFormSysCtrl"),
+         QStringLiteral("TCore.UnRegister IShopifyConnection"),
+         QStringLiteral("TCore.UnRegister ILoggingService")}))
         << entries.mid(finallize).join(u'\n').toStdString();
     EXPECT_EQ(entries.mid(entries.size() - 4),
-              (QStringList{QStringLiteral("TCore.UnRegister ILoggingService"), exe + QStringLiteral(" finalizing..."),
-                           QString(49, QLatin1Char('*')), QString()}));
+              (QStringList{QStringLiteral("TCore.UnRegister ILoggingService"),
+                           exe + QStringLiteral(" finalizing..."), QString(49, QLatin1Char('*')),
+                           QString()}));
 
     // The mutex goes with the core.
     core.reset();
@@ -220,7 +227,8 @@ TEST_F(Core, StyleModuleIsCreatedFirstAndRegisteredOnceTheFormsExist)
     });
     TCore::RegisterMainView([&created] {
         // The main view already finds the program's look.
-        created << (TdmStyles::Instance() ? QStringLiteral("main with styles") : QStringLiteral("main"));
+        created << (TdmStyles::Instance() ? QStringLiteral("main with styles")
+                                          : QStringLiteral("main"));
         return TestMainWindow();
     });
     auto core = StartCore();
@@ -268,13 +276,14 @@ TEST_F(Core, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn)
     QFile file(LogFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" [EXCEP] - Exception EConvertError message: real "
+                                             "click [TCore.OnAppException QPushButton]\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" [EXCEP] - Exception EConvertError message: bad "
+                                             "click [TCore.OnAppException QPushButton]\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral(
-        " [EXCEP] - Exception EConvertError message: real click [TCore.OnAppException QPushButton]\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral(
-        " [EXCEP] - Exception EConvertError message: bad click [TCore.OnAppException QPushButton]\r\n")));
-    EXPECT_TRUE(text.contains(
-        QStringLiteral(" [EXCEP] - Exception std::runtime_error message: no sender [TCore.OnAppException ]\r\n")));
-    EXPECT_FALSE(qel::HandleAppException(&button, EConvertError(QStringLiteral("after shut-down"))));
+        " [EXCEP] - Exception std::runtime_error message: no sender [TCore.OnAppException ]\r\n")));
+    EXPECT_FALSE(
+        qel::HandleAppException(&button, EConvertError(QStringLiteral("after shut-down"))));
 }
 
 // A close while list and lookup requests wait for their replies: the shut-down ends them and
@@ -298,24 +307,18 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
     const auto outcome = std::make_shared<TOutcome>();
     for (int i = 0; i < requests; ++i)
         TTask::Run([outcome, url] {
-            try
-            {
+            try {
                 qel::HttpClient::Post(url, "{\"query\":\"{ shop { name } }\"}");
-            }
-            catch (const qel::EHttpCancelled &)
-            {
+            } catch (const qel::EHttpCancelled &) {
                 ++outcome->Cancelled;
-            }
-            catch (...)
-            {
+            } catch (...) {
             }
             ++outcome->Ended;
         });
     std::vector<std::unique_ptr<QTcpSocket>> connections;
     QElapsedTimer waited;
     waited.start();
-    while (connections.size() < size_t(requests) && waited.elapsed() < 10000)
-    {
+    while (connections.size() < size_t(requests) && waited.elapsed() < 10000) {
         silent.waitForNewConnection(50);
         while (QTcpSocket *socket = silent.nextPendingConnection())
             connections.emplace_back(socket);
@@ -325,8 +328,7 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
     // The core's getters are read from other threads while the shut-down resets the fields.
     std::atomic<bool> reading{true};
     std::thread reader([&reading, &core] {
-        while (reading)
-        {
+        while (reading) {
             (void)core->ApiConnection();
             (void)core->NotificationCenter();
             (void)core->MutationController();
@@ -347,7 +349,8 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
 
 TEST_F(Core, MainViewThatCannotBeCreatedIsReported)
 {
-    TCore::RegisterMainView([]() -> QWidget * { throw EQelException(QStringLiteral("settings unreadable")); });
+    TCore::RegisterMainView(
+        []() -> QWidget * { throw EQelException(QStringLiteral("settings unreadable")); });
     auto core = StartCore();
     ASSERT_TRUE(core->Initialize());
     QCoreApplication::processEvents();
@@ -355,7 +358,8 @@ TEST_F(Core, MainViewThatCannotBeCreatedIsReported)
     core->Finallize();
     QFile file(LogFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("Exception EQelException message: settings unreadable [TCore.Run]"));
+    EXPECT_TRUE(file.readAll().contains(
+        "Exception EQelException message: settings unreadable [TCore.Run]"));
 }
 
 TEST_F(Core, EnvironmentConstantsAndSettings)
@@ -372,9 +376,12 @@ TEST_F(Core, EnvironmentConstantsAndSettings)
     EXPECT_EQ(env.GoogleAnalyticsMeasurementID(), QString());
 
     qel::ProgramSettings::SetFileName(FRoot.filePath(QStringLiteral("Tillora.ini")));
-    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyProductUrl, QStringLiteral("https://vantrel.example/"));
-    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyMeasurementID, QStringLiteral("G-TEST123"));
-    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyApiSecret, QStringLiteral("abcdefghij_0123456789ab"));
+    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyProductUrl,
+                                   QStringLiteral("https://vantrel.example/"));
+    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyMeasurementID,
+                                   QStringLiteral("G-TEST123"));
+    qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyApiSecret,
+                                   QStringLiteral("abcdefghij_0123456789ab"));
     EXPECT_EQ(env.ProductUrl(), QStringLiteral("https://vantrel.example"));
     EXPECT_EQ(env.GoogleAnalyticsMeasurementID(), QStringLiteral("G-TEST123"));
     EXPECT_EQ(env.GoogleAnalyticsApiSecret(), QStringLiteral("abcdefghij_0123456789ab"));
@@ -393,8 +400,7 @@ TEST_F(Core, EnvironmentConstantsAndSettings)
 }
 } // namespace
 
-namespace
-{
+namespace {
 struct TThrottleCase
 {
     const char *Name;
@@ -402,7 +408,10 @@ struct TThrottleCase
     bool Rewritten;
 };
 
-void PrintTo(const TThrottleCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TThrottleCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class CoreThrottleText : public ::testing::TestWithParam<TThrottleCase>
 {
@@ -412,16 +421,20 @@ TEST_P(CoreThrottleText, OnlyTheWholeWordIsRewritten)
 {
     QString error = QString::fromLatin1(GetParam().Error);
     TCore::OnApiConnectionError(error);
-    EXPECT_EQ(error, GetParam().Rewritten
-                         ? QStringLiteral("Shopify API throttle points limit reached. Please wait 20 seconds to proceed.")
-                         : QString::fromLatin1(GetParam().Error));
+    EXPECT_EQ(
+        error,
+        GetParam().Rewritten
+            ? QStringLiteral(
+                  "Shopify API throttle points limit reached. Please wait 20 seconds to proceed.")
+            : QString::fromLatin1(GetParam().Error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, CoreThrottleText,
                          ::testing::Values(TThrottleCase{"Word", "Throttled", true},
                                            TThrottleCase{"Capitals", "THROTTLED", true},
                                            TThrottleCase{"FullStop", "Throttled.", false},
-                                           TThrottleCase{"MoreWords", "Throttled by the store", false},
+                                           TThrottleCase{"MoreWords", "Throttled by the store",
+                                                         false},
                                            TThrottleCase{"Other", "Access denied", false}),
                          [](const ::testing::TestParamInfo<TThrottleCase> &AInfo) {
                              return std::string(AInfo.param.Name);

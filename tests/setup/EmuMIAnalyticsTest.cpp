@@ -9,8 +9,7 @@
 #include "Qel.ProgramSettings.h"
 #include "StoreEmulator.h"
 
-namespace
-{
+namespace {
 class EmuMIAnalytics : public qel::StoreEmulatorTest
 {
 protected:
@@ -18,7 +17,8 @@ protected:
     {
         StoreEmulatorTest::SetUp();
         UseProgramSettings();
-        qel::ProgramSettings::SetValue(QStringLiteral("Analytics/Host"), Emulator().AnalyticsHost());
+        qel::ProgramSettings::SetValue(QStringLiteral("Analytics/Host"),
+                                       Emulator().AnalyticsHost());
         RegisterMIEnvironment();
         RegisterMIGoogleAnalytics();
     }
@@ -49,7 +49,8 @@ TEST_F(EmuMIAnalytics, EventsReachTheCollectorWithTheClientIdentifierThreeTimes)
     const QJsonArray hits = WaitForHits(2);
     ASSERT_EQ(hits.size(), 2);
     const QJsonObject open = hits.at(0).toObject().value(QStringLiteral("params")).toObject();
-    EXPECT_EQ(hits.at(0).toObject().value(QStringLiteral("protocol")).toString(), QStringLiteral("ua"));
+    EXPECT_EQ(hits.at(0).toObject().value(QStringLiteral("protocol")).toString(),
+              QStringLiteral("ua"));
     EXPECT_EQ(open.value(QStringLiteral("v")).toString(), QStringLiteral("1"));
     EXPECT_EQ(open.value(QStringLiteral("tid")).toString(), QStringLiteral("UA-000000-1"));
     for (const char *key : {"cid", "uid", "ds"})

@@ -11,12 +11,14 @@
 #include "Qel.ProgramSettings.h"
 #include "StoreEmulator.h"
 
-namespace
-{
+namespace {
 // An ELF header is all the type check reads; the rest stands in for the program.
 QByteArray FakeInstaller()
 {
-    return QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(2000, 'p');
+    return QByteArray("\x7f"
+                      "ELF\x02\x01\x01",
+                      7) +
+           QByteArray(2000, 'p');
 }
 
 class EmuMIDownload : public qel::StoreEmulatorTest
@@ -75,15 +77,18 @@ TEST_F(EmuMIDownload, ASignedInstallerIsKeptAndMadeExecutable)
     EXPECT_TRUE(QFileInfo(FFile).isExecutable());
     EXPECT_FALSE(QFile::exists(FFile + QStringLiteral(".sig")));
     ASSERT_FALSE(FProgress.isEmpty());
-    EXPECT_EQ(FProgress.last(), qMakePair(qint64(FakeInstaller().size()), qint64(FakeInstaller().size())));
+    EXPECT_EQ(FProgress.last(),
+              qMakePair(qint64(FakeInstaller().size()), qint64(FakeInstaller().size())));
     const QJsonArray requests = Emulator().Requests(QStringLiteral("/maker/download"));
     ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests.at(0).toObject().value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_EQ(requests.at(0).toObject().value(QStringLiteral("method")).toString(),
+              QStringLiteral("POST"));
 }
 
 TEST_F(EmuMIDownload, AnErrorReplyShowsItsOwnText)
 {
-    ASSERT_TRUE(Emulator().SetMaker({{QStringLiteral("updateError"), QStringLiteral("Limit reached")}}));
+    ASSERT_TRUE(
+        Emulator().SetMaker({{QStringLiteral("updateError"), QStringLiteral("Limit reached")}}));
     EXPECT_EQ(DownloadAndCheck(Emulator().InstallerUrl()), QStringLiteral("Limit reached"));
     EXPECT_FALSE(QFileInfo(FFile).isExecutable());
 }
@@ -94,15 +99,18 @@ struct TDownloadFailureCase
     const char *FaultPath; // relative to the installer path
 };
 
-class EmuMIDownloadFailure : public EmuMIDownload, public ::testing::WithParamInterface<TDownloadFailureCase>
+class EmuMIDownloadFailure : public EmuMIDownload,
+                             public ::testing::WithParamInterface<TDownloadFailureCase>
 {
 };
 
 TEST_P(EmuMIDownloadFailure, IsUnableToDownload)
 {
-    const QString path = QUrl(Emulator().InstallerUrl()).path() + QString::fromLatin1(GetParam().FaultPath);
+    const QString path =
+        QUrl(Emulator().InstallerUrl()).path() + QString::fromLatin1(GetParam().FaultPath);
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 5, path));
-    EXPECT_EQ(DownloadAndCheck(Emulator().InstallerUrl()), QStringLiteral("Unable to download installer."));
+    EXPECT_EQ(DownloadAndCheck(Emulator().InstallerUrl()),
+              QStringLiteral("Unable to download installer."));
     EXPECT_FALSE(QFileInfo(FFile).isExecutable());
 }
 
@@ -125,7 +133,8 @@ TEST_F(EmuMIDownload, NoConnectionCountsDownThenGivesTheLastError)
 
 TEST(SignatureUrlTest, SigGoesOnThePathBeforeTheQuery)
 {
-    EXPECT_EQ(mi::SignatureUrl(QStringLiteral("https://h.example/d/setup.php?x=1&mini_installer=1")),
-              QStringLiteral("https://h.example/d/setup.php.sig?x=1&mini_installer=1"));
+    EXPECT_EQ(
+        mi::SignatureUrl(QStringLiteral("https://h.example/d/setup.php?x=1&mini_installer=1")),
+        QStringLiteral("https://h.example/d/setup.php.sig?x=1&mini_installer=1"));
 }
 } // namespace

@@ -13,8 +13,7 @@
 #include "StoreEmulator.h"
 #include "uLicenses.h"
 
-namespace
-{
+namespace {
 class EmuMILicenses : public qel::StoreEmulatorTest
 {
 protected:
@@ -58,7 +57,8 @@ TEST_F(EmuMILicenses, TheMakersPageIsFetchedOnceARun)
 
 TEST_F(EmuMILicenses, AFailedFetchShowsTheBuiltInTextAndIsNotRepeated)
 {
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 10, QStringLiteral("/maker/kd_redirector.php")));
+    ASSERT_TRUE(
+        Emulator().Fault(QStringLiteral("500"), 10, QStringLiteral("/maker/kd_redirector.php")));
     TLicenses::ShowPrivacyPolicy();
     TLicenses::ShowPrivacyPolicy();
     ASSERT_EQ(FShown.size(), 2);

@@ -27,10 +27,9 @@
 #include "StoreEmulator.h"
 #include "uInstallerCobranding.h"
 
-namespace
-{
-const QString CHint =
-    QStringLiteral("\r\nIf you are using some antivirus program try to turn it off until download is complete.");
+namespace {
+const QString CHint = QStringLiteral(
+    "\r\nIf you are using some antivirus program try to turn it off until download is complete.");
 
 void SaveScreenshot(QWidget &AWindow, const QString &AName)
 {
@@ -51,7 +50,8 @@ protected:
     static void SetUpTestSuite()
     {
         qel::StoreEmulatorOptions options;
-        options.ExtraArguments = {QStringLiteral("--installer"), QStringLiteral(QEL_FAKE_INSTALLER)};
+        options.ExtraArguments = {QStringLiteral("--installer"),
+                                  QStringLiteral(QEL_FAKE_INSTALLER)};
         StartSuite(options);
     }
 
@@ -127,7 +127,11 @@ protected:
         TMainThread::WaitFor([] { return false; }, 300);
         QStringList labels;
         for (const QJsonValue &hit : Emulator().AnalyticsHits())
-            labels.append(hit.toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("el")).toString());
+            labels.append(hit.toObject()
+                              .value(QStringLiteral("params"))
+                              .toObject()
+                              .value(QStringLiteral("el"))
+                              .toString());
         return labels;
     }
 
@@ -164,7 +168,8 @@ TEST_F(EmuSetupWindow, InstallRunsTheSignedInstallerStartsTheProgramAndEnds)
 TEST_F(EmuSetupWindow, DownloadShowsTheProgressPageUnderAPromotion)
 {
     // The installer's reply comes late, so the window stays on its progress page a while.
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QUrl(Emulator().InstallerUrl()).path(), 1500));
+    ASSERT_TRUE(
+        Emulator().Fault(QStringLiteral("delay"), 1, QUrl(Emulator().InstallerUrl()).path(), 1500));
     TfmMain &window = Open();
     QWidget *top = nullptr;
     QWidget *bottom = nullptr;
@@ -205,12 +210,12 @@ TEST_F(EmuSetupWindow, ProceedingNeedsBothAgreements)
 struct TWindowFailureCase
 {
     const char *Name;
-    const char *UpdateError;  // the maker's error reply, "" for none
-    const char *FaultSuffix;  // a 500 on the installer path plus this, nullptr for none
+    const char *UpdateError; // the maker's error reply, "" for none
+    const char *FaultSuffix; // a 500 on the installer path plus this, nullptr for none
     const char *InstallerExit;
     const char *Message;
     bool DownloadFailed;
-    bool Tampered = false;  // the installer served changed after signing
+    bool Tampered = false; // the installer served changed after signing
 };
 
 // CTest lists the case by its name.
@@ -219,24 +224,24 @@ void PrintTo(const TWindowFailureCase &ACase, std::ostream *AStream)
     *AStream << ACase.Name;
 }
 
-class EmuSetupWindowFailure : public EmuSetupWindow, public ::testing::WithParamInterface<TWindowFailureCase>
+class EmuSetupWindowFailure : public EmuSetupWindow,
+                              public ::testing::WithParamInterface<TWindowFailureCase>
 {
 };
 
 TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
 {
     const TWindowFailureCase &c = GetParam();
-    if (*c.UpdateError)
-    {
-        ASSERT_TRUE(Emulator().SetMaker({{QStringLiteral("updateError"), QString::fromUtf8(c.UpdateError)}}));
+    if (*c.UpdateError) {
+        ASSERT_TRUE(Emulator().SetMaker(
+            {{QStringLiteral("updateError"), QString::fromUtf8(c.UpdateError)}}));
     }
-    if (c.FaultSuffix)
-    {
+    if (c.FaultSuffix) {
         ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 5,
-                                     QUrl(Emulator().InstallerUrl()).path() + QString::fromLatin1(c.FaultSuffix)));
+                                     QUrl(Emulator().InstallerUrl()).path() +
+                                         QString::fromLatin1(c.FaultSuffix)));
     }
-    if (c.Tampered)
-    {
+    if (c.Tampered) {
         ASSERT_TRUE(Emulator().SetMaker({{QStringLiteral("tamperInstaller"), true}}));
     }
     qputenv("FAKE_INSTALLER_EXIT", c.InstallerExit);
@@ -245,7 +250,8 @@ TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
     AgreeAndDownload(window);
 
     ASSERT_EQ(FMessages.size(), 1);
-    EXPECT_EQ(FMessages.at(0), QString::fromUtf8(c.Message) + (c.DownloadFailed ? CHint : QString()));
+    EXPECT_EQ(FMessages.at(0),
+              QString::fromUtf8(c.Message) + (c.DownloadFailed ? CHint : QString()));
     EXPECT_EQ(window.pcBottom->currentWidget(), window.tsInput);
     EXPECT_EQ(window.pcTop->currentWidget(), window.tsMain);
     EXPECT_EQ(window.height(), 135 + window.GetBottomPageHeight(window.tsInput));
@@ -260,8 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
         TWindowFailureCase{"ErrorReply", "Limit reached", nullptr, "0", "Limit reached", true},
         TWindowFailureCase{"HtmlServerError", "", "", "0", "Unable to download installer.", true},
         TWindowFailureCase{"NoSignature", "", ".sig", "0", "Unable to download installer.", true},
-        TWindowFailureCase{"TamperedInstaller", "", nullptr, "0", "Unable to download installer.", true, true},
-        TWindowFailureCase{"InstallerFails", "", nullptr, "3", "Installation failed (exit code 3).", false}),
+        TWindowFailureCase{"TamperedInstaller", "", nullptr, "0", "Unable to download installer.",
+                           true, true},
+        TWindowFailureCase{"InstallerFails", "", nullptr, "3", "Installation failed (exit code 3).",
+                           false}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuSetupWindow, UpdateClosesTheRunningProgramAndDownloadsOnce)
@@ -273,15 +281,20 @@ TEST_F(EmuSetupWindow, UpdateClosesTheRunningProgramAndDownloadsOnce)
     QByteArray received;
     QObject::connect(&tillora, &QLocalServer::newConnection, [&] {
         QLocalSocket *client = tillora.nextPendingConnection();
-        QObject::connect(client, &QLocalSocket::readyRead, [&received, client] { received += client->readAll(); });
+        QObject::connect(client, &QLocalSocket::readyRead,
+                         [&received, client] { received += client->readAll(); });
     });
-    const QString url = Emulator().UpdateServiceUrl() +
-                        QStringLiteral("?product_code=kd_shopify&action=get_update&version=2.0&mini_installer=1");
-    TfmMain &window = Open({QStringLiteral("/UPDATE"), url, QStringLiteral("2.0"), QString::number(fakePid)});
+    const QString url =
+        Emulator().UpdateServiceUrl() +
+        QStringLiteral("?product_code=kd_shopify&action=get_update&version=2.0&mini_installer=1");
+    TfmMain &window =
+        Open({QStringLiteral("/UPDATE"), url, QStringLiteral("2.0"), QString::number(fakePid)});
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Update - Vantrel for Shopify"));
-    EXPECT_EQ(window.lUpdateMainLabel->text(), QStringLiteral("Vantrel for Shopify v2.0 is available for download"));
+    EXPECT_EQ(window.lUpdateMainLabel->text(),
+              QStringLiteral("Vantrel for Shopify v2.0 is available for download"));
     EXPECT_EQ(window.pcBottom->currentWidget(), window.tsUpdateBottom);
-    EXPECT_EQ(window.btUpdateUpdateBottom->text(), QStringLiteral("Install (Vantrel will be closed)"));
+    EXPECT_EQ(window.btUpdateUpdateBottom->text(),
+              QStringLiteral("Install (Vantrel will be closed)"));
     SaveScreenshot(window, QStringLiteral("SetupUpdate"));
 
     QTest::mouseClick(window.btUpdateUpdateBottom, Qt::LeftButton);
@@ -299,11 +312,13 @@ TEST_F(EmuSetupWindow, UpdateClosesTheRunningProgramAndDownloadsOnce)
 
 TEST(SetupCommandLine, UpdateModeNeedsFourParametersAndTheWordFirst)
 {
-    EXPECT_TRUE(TfmBaseMainForm::IsUpdateCommandLine({QStringLiteral("/UPDATE"), QStringLiteral("u"),
-                                                      QStringLiteral("unknown"), QStringLiteral("0")}));
-    EXPECT_FALSE(TfmBaseMainForm::IsUpdateCommandLine({QStringLiteral("/update"), QStringLiteral("u"),
-                                                       QStringLiteral("1.0")}));
-    EXPECT_FALSE(TfmBaseMainForm::IsUpdateCommandLine({QStringLiteral("/install"), QStringLiteral("u"),
-                                                       QStringLiteral("1.0"), QStringLiteral("7")}));
+    EXPECT_TRUE(
+        TfmBaseMainForm::IsUpdateCommandLine({QStringLiteral("/UPDATE"), QStringLiteral("u"),
+                                              QStringLiteral("unknown"), QStringLiteral("0")}));
+    EXPECT_FALSE(TfmBaseMainForm::IsUpdateCommandLine(
+        {QStringLiteral("/update"), QStringLiteral("u"), QStringLiteral("1.0")}));
+    EXPECT_FALSE(
+        TfmBaseMainForm::IsUpdateCommandLine({QStringLiteral("/install"), QStringLiteral("u"),
+                                              QStringLiteral("1.0"), QStringLiteral("7")}));
 }
 } // namespace

@@ -12,8 +12,7 @@
 #include "Qel.Registry.h"
 #include "Qel.Signature.h"
 
-namespace
-{
+namespace {
 const QString CAppID = QStringLiteral("{23682A8E-B673-4D26-A4D7-2238B6740F3B}");
 
 bool WriteFile(const QString &AName, const QByteArray &ABytes)
@@ -30,7 +29,8 @@ protected:
     {
         ASSERT_TRUE(FDir.isValid());
         qel::ProgramSettings::SetFileName(FDir.filePath(QStringLiteral("Tillora.ini")));
-        qel::ProgramSettings::SetValue(QStringLiteral("Registry/Root"), FDir.filePath(QStringLiteral("reg")));
+        qel::ProgramSettings::SetValue(QStringLiteral("Registry/Root"),
+                                       FDir.filePath(QStringLiteral("reg")));
     }
     void TearDown() override { qel::ProgramSettings::SetFileName(QString()); }
     QString Path(const QString &AName) const { return FDir.filePath(AName); }
@@ -44,7 +44,8 @@ TEST_F(RegistryTest, ValuesPersistUnderTheirKeyAndUnsafePathsAreRefused)
 {
     qel::TRegistry writer(qel::TRegistry::TRootKey::LocalMachine);
     ASSERT_TRUE(writer.OpenKey(QStringLiteral("SOFTWARE\\Vendor\\App_is1"), true));
-    ASSERT_TRUE(writer.WriteString(QStringLiteral("Inno Setup: App Path"), QStringLiteral("/opt/x")));
+    ASSERT_TRUE(
+        writer.WriteString(QStringLiteral("Inno Setup: App Path"), QStringLiteral("/opt/x")));
 
     qel::TRegistry reader(qel::TRegistry::TRootKey::LocalMachine);
     ASSERT_TRUE(reader.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Vendor\\App_is1")));
@@ -79,9 +80,21 @@ TEST_P(ExecutableTest, OnlyElfProgramsCount)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ExecutableTest,
-    ::testing::Values(ExecutableCase{"Elf32", QByteArray("\x7f" "ELF\x01", 5), true},
-                      ExecutableCase{"Elf64", QByteArray("\x7f" "ELF\x02", 5), true},
-                      ExecutableCase{"ElfBadClass", QByteArray("\x7f" "ELF\x07", 5), false},
+    ::testing::Values(ExecutableCase{"Elf32",
+                                     QByteArray("\x7f"
+                                                "ELF\x01",
+                                                5),
+                                     true},
+                      ExecutableCase{"Elf64",
+                                     QByteArray("\x7f"
+                                                "ELF\x02",
+                                                5),
+                                     true},
+                      ExecutableCase{"ElfBadClass",
+                                     QByteArray("\x7f"
+                                                "ELF\x07",
+                                                5),
+                                     false},
                       ExecutableCase{"Script", "#!/bin/sh\necho hi\n", false},
                       ExecutableCase{"HtmlErrorPage", "<html><body>500</body></html>", false},
                       ExecutableCase{"ErrorReply", "error|Limit reached", false}),
@@ -103,8 +116,8 @@ TEST_F(SignatureTest, OnlyTheSignedBytesVerify)
                          QStringLiteral("RSA"), QStringLiteral("-out"), key}));
     ASSERT_TRUE(openssl({QStringLiteral("pkey"), QStringLiteral("-in"), key,
                          QStringLiteral("-pubout"), QStringLiteral("-out"), pub}));
-    ASSERT_TRUE(openssl({QStringLiteral("dgst"), QStringLiteral("-sha256"),
-                         QStringLiteral("-sign"), key, QStringLiteral("-out"), sig, file}));
+    ASSERT_TRUE(openssl({QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"),
+                         key, QStringLiteral("-out"), sig, file}));
 
     EXPECT_TRUE(qel::VerifyFileSignature(file, sig, pub));
     ASSERT_TRUE(WriteFile(file, QByteArray(5000, 'i') + "tampered"));
@@ -144,15 +157,15 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
     const QString folder = Path(QStringLiteral("installed"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString marker = Path(QStringLiteral("started"));
-    const QString program = QDir(folder).filePath(qel::ExecutableName(QStringLiteral("Tillora.exe")));
+    const QString program =
+        QDir(folder).filePath(qel::ExecutableName(QStringLiteral("Tillora.exe")));
     ASSERT_TRUE(WriteFile(program, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n"));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QStringList keys = mi::UninstallKeys(CAppID);
     ASSERT_EQ(keys.size(), 2);
     EXPECT_TRUE(keys.at(0).startsWith(QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\")));
     EXPECT_TRUE(keys.at(1).endsWith(CAppID + QStringLiteral("_is1")));
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         if (!(i == 0 ? GetParam().Wow6432 : GetParam().Ordinary))
             continue;
         qel::TRegistry registry(qel::TRegistry::TRootKey::LocalMachine);
@@ -161,18 +174,16 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
     }
 
     EXPECT_EQ(mi::StartInstalledProgram(CAppID, QStringLiteral("Tillora.exe")), GetParam().Started);
-    if (GetParam().Started)
-    {
+    if (GetParam().Started) {
         for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
             QThread::msleep(50);
         EXPECT_TRUE(QFile::exists(marker));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, InstalledProgramTest,
-    ::testing::Values(KeyCase{"Wow6432NodeKey", true, false, true},
-                      KeyCase{"OrdinaryKeyAlone", false, true, true},
-                      KeyCase{"NoKey", false, false, false}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Keys, InstalledProgramTest,
+                         ::testing::Values(KeyCase{"Wow6432NodeKey", true, false, true},
+                                           KeyCase{"OrdinaryKeyAlone", false, true, true},
+                                           KeyCase{"NoKey", false, false, false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

@@ -9,8 +9,7 @@
 #include "MI.ResponseData.h"
 #include "uInstallerCobranding.h"
 
-namespace
-{
+namespace {
 struct ReplyCase
 {
     const char *Name;
@@ -47,8 +46,10 @@ TEST_P(ResponseDataTest, ParsesTheFields)
 INSTANTIATE_TEST_SUITE_P(
     Replies, ResponseDataTest,
     ::testing::Values(
-        ReplyCase{"Error", "error|Limit reached", TResponseResultType::rrtError, "Limit reached", "", ""},
-        ReplyCase{"ErrorLimit", "Error_Limit|Too many", TResponseResultType::rrtErrorLimit, "Too many", "", ""},
+        ReplyCase{"Error", "error|Limit reached", TResponseResultType::rrtError, "Limit reached",
+                  "", ""},
+        ReplyCase{"ErrorLimit", "Error_Limit|Too many", TResponseResultType::rrtErrorLimit,
+                  "Too many", "", ""},
         ReplyCase{"SuccessWithBlanks", " Success |1.2|https://x.example/f| ",
                   TResponseResultType::rrtSuccess, "", "https://x.example/f", ""},
         ReplyCase{"SuccessWithMessage", "success|1|https://x.example/f|Welcome back",
@@ -120,13 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         CobrandCase{"Complete", ExecutableWith(Payload(CFullBody)), true, "Acme", "PNGDATA"},
         CobrandCase{"OneMarkerOnly", ExecutableWith(Payload(CFullBody), 1), false, "", ""},
         CobrandCase{"OtherRoot", ExecutableWith(Payload(CFullBody, "branding")), false, "", ""},
-        CobrandCase{"NoCobrandId",
-                    ExecutableWith(Payload("<company_name>Acme</company_name>")), false, "Acme", ""},
+        CobrandCase{"NoCobrandId", ExecutableWith(Payload("<company_name>Acme</company_name>")),
+                    false, "Acme", ""},
         CobrandCase{"BrokenXml", ExecutableWith("<cobranding><company_name>Acme"), false, "", ""},
-        CobrandCase{"BrokenBase64",
-                    ExecutableWith(Payload("<company_name>Acme</company_name><cobrand_id>7</cobrand_id>"
-                                           "<files><about_logo>@@@</about_logo></files>")),
-                    false, "", ""},
+        CobrandCase{
+            "BrokenBase64",
+            ExecutableWith(Payload("<company_name>Acme</company_name><cobrand_id>7</cobrand_id>"
+                                   "<files><about_logo>@@@</about_logo></files>")),
+            false, "", ""},
         CobrandCase{"NoMarkers", QByteArray(5000, 'z'), false, "", ""}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
@@ -180,13 +182,14 @@ TEST_P(CountRangeTest, LabelsTheRange)
               QString::fromLatin1(GetParam().Range));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, CountRangeTest,
-    ::testing::Values(RangeCase{"Negative", -5, "0-100"}, RangeCase{"Below100", 99, "0-100"},
-                      RangeCase{"At100", 100, "100-500"}, RangeCase{"At999", 999, "500-1000"},
-                      RangeCase{"At25000", 25000, "25000-50000"},
-                      RangeCase{"At100000", 100000, "100000-And_More"}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, CountRangeTest,
+                         ::testing::Values(RangeCase{"Negative", -5, "0-100"},
+                                           RangeCase{"Below100", 99, "0-100"},
+                                           RangeCase{"At100", 100, "100-500"},
+                                           RangeCase{"At999", 999, "500-1000"},
+                                           RangeCase{"At25000", 25000, "25000-50000"},
+                                           RangeCase{"At100000", 100000, "100000-And_More"}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(HitBuilderTest, LeavesEmptyValuesOutAndEncodesTheRest)
 {
@@ -200,8 +203,7 @@ TEST(HitBuilderTest, LeavesEmptyValuesOutAndEncodesTheRest)
 
 #include "MI.Promo.h"
 
-namespace
-{
+namespace {
 TEST(PromoInfoTest, RotatesThroughThePicturesAndARestartBeginsWithTheSecond)
 {
     TPromoInfo promos;

@@ -145,7 +145,6 @@ protected:
         TMainThread::Sleep(300); // nothing more may follow
         return Emulator().AnalyticsHits();
     }
-
 };
 } // namespace
 

@@ -15,8 +15,7 @@
 #include "Qel.DataSet.CacheQuery.h"
 #include "Shopify.Data.App.h"
 
-namespace
-{
+namespace {
 // A temporary data folder with a store database opened through TDataApp; checks read the file
 // through a connection of their own.
 class DataApp : public ::testing::Test
@@ -43,8 +42,8 @@ protected:
     QSqlDatabase &Check()
     {
         if (!FCheck.isValid()) {
-            FCheck = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                               QStringLiteral("data_check"));
+            FCheck =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("data_check"));
             FCheck.setDatabaseName(File());
             EXPECT_TRUE(FCheck.open());
         }
@@ -68,7 +67,8 @@ protected:
     {
         QStringList names;
         QSqlQuery q(Check());
-        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+        q.exec(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
         while (q.next())
             names << q.value(0).toString();
         return names;
@@ -87,13 +87,12 @@ protected:
     QSqlDatabase FCheck;
 };
 
-const QStringList AllTables{
-    QStringLiteral("configuration"), QStringLiteral("products"),
-    QStringLiteral("collections"),   QStringLiteral("variants"),
-    QStringLiteral("options"),       QStringLiteral("images"),
-    QStringLiteral("collection_image"), QStringLiteral("variant_image"),
-    QStringLiteral("inventory_items"),  QStringLiteral("inventory_levels"),
-    QStringLiteral("locations")};
+const QStringList AllTables{QStringLiteral("configuration"),    QStringLiteral("products"),
+                            QStringLiteral("collections"),      QStringLiteral("variants"),
+                            QStringLiteral("options"),          QStringLiteral("images"),
+                            QStringLiteral("collection_image"), QStringLiteral("variant_image"),
+                            QStringLiteral("inventory_items"),  QStringLiteral("inventory_levels"),
+                            QStringLiteral("locations")};
 
 TEST_F(DataApp, NewStoreGetsElevenTablesAndVersionNine)
 {
@@ -272,17 +271,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DataAppUpgrade,
     ::testing::Values(
         TOldFileCase{"VersionEight",
-                     {OldConfig, QStringLiteral("INSERT INTO configuration VALUES ('version', '8')"),
+                     {OldConfig,
+                      QStringLiteral("INSERT INTO configuration VALUES ('version', '8')"),
                       OldProducts, OldRow},
                      true},
         TOldFileCase{"VersionNotANumber",
-                     {OldConfig, QStringLiteral("INSERT INTO configuration VALUES ('version', 'x')"),
+                     {OldConfig,
+                      QStringLiteral("INSERT INTO configuration VALUES ('version', 'x')"),
                       OldProducts, OldRow},
                      true},
         TOldFileCase{"NoConfigurationTable", {OldProducts, OldRow}, true},
-        TOldFileCase{"DamagedConfigurationTable",
-                     {QStringLiteral("CREATE TABLE configuration (other TEXT)"), OldProducts, OldRow},
-                     true}),
+        TOldFileCase{
+            "DamagedConfigurationTable",
+            {QStringLiteral("CREATE TABLE configuration (other TEXT)"), OldProducts, OldRow},
+            true}),
     [](const ::testing::TestParamInfo<TOldFileCase> &AInfo) { return AInfo.param.Name; });
 
 TEST_F(DataApp, CurrentFileOnlyGainsTheMissingTable)

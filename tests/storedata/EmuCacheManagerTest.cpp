@@ -15,9 +15,9 @@
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Images.h"
 #include "Shopify.Classes.h"
-#include "Shopify.Grid.Thumbs.h"
 #include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.Grid.Thumbs.Requests.h"
+#include "Shopify.Grid.Thumbs.h"
 #include "StoreCoreFixture.h"
 #include "TestTexts.h"
 

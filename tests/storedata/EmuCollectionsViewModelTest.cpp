@@ -22,8 +22,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 class EmuCollectionsVM : public EmuStoreCoreTest
 {
 protected:
@@ -57,7 +56,7 @@ struct TCursorCase
 {
     const char *Name;
     std::vector<const char *> IDs; // inserted in this order, none of them by the fill
-    const char *Stored;             // the fill's committed progress; empty for none
+    const char *Stored;            // the fill's committed progress; empty for none
 };
 
 const TCursorCase cCursorCases[] = {
@@ -79,11 +78,11 @@ TEST_P(EmuCollectionsResumeCursor, IsTheFillsOwnProgressWhateverRowsTheTableHold
     for (const char *id : c.IDs)
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id) VALUES (?)"),
                                    {QString::fromUtf8(id)}));
-    if (*c.Stored)
-    {
-        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
-                                   {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")),
-                                    QString::fromLatin1(c.Stored)}));
+    if (*c.Stored) {
+        ASSERT_TRUE(
+            Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
+                           {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")),
+                            QString::fromLatin1(c.Stored)}));
     }
     EXPECT_EQ(qel::CollectionsResumeCursor(), QString::fromLatin1(c.Stored));
 }
@@ -120,7 +119,8 @@ TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
             ++smart;
             TShopifyRuleSet rules;
             rules.LoadFromString(view->FieldByName(QStringLiteral("ruleSet"))->AsString());
-            EXPECT_EQ(rules.Count(), node[QStringLiteral("ruleSet")][QStringLiteral("rules")].toArray().size());
+            EXPECT_EQ(rules.Count(),
+                      node[QStringLiteral("ruleSet")][QStringLiteral("rules")].toArray().size());
         }
     }
     EXPECT_GT(smart, 0);
@@ -139,7 +139,8 @@ TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
 
     ASSERT_NE(model.GridThumbs(), nullptr);
-    EXPECT_EQ(Core().FGridThumbsManager->FindItem(QStringLiteral("CollectionsG")), model.GridThumbs());
+    EXPECT_EQ(Core().FGridThumbsManager->FindItem(QStringLiteral("CollectionsG")),
+              model.GridThumbs());
     EXPECT_NE(ModelFactory().ModelOf<TModelCollectionSortOrder>(false), nullptr);
 
     // Rows the list wrote are not the fill's progress.
@@ -161,7 +162,8 @@ TEST_F(EmuCollectionsVM, AReloadKnowsAnUnchangedCollectionByItsEditTime)
         QStringLiteral("query($id: ID!) { node(id: $id) { ... on Collection { updatedAt } } }"),
         QJsonObject{{QStringLiteral("id"), id}});
     const QString storeTime =
-        reply[QStringLiteral("data")][QStringLiteral("node")][QStringLiteral("updatedAt")].toString();
+        reply[QStringLiteral("data")][QStringLiteral("node")][QStringLiteral("updatedAt")]
+            .toString();
     ASSERT_FALSE(storeTime.isEmpty());
     std::vector<QSqlRecord> rows;
     Data().OpenRows(QStringLiteral("SELECT updatedAt FROM collections WHERE id = ?"), rows, {id});
@@ -169,11 +171,12 @@ TEST_F(EmuCollectionsVM, AReloadKnowsAnUnchangedCollectionByItsEditTime)
     EXPECT_EQ(rows[0].value(0).toString(), storeTime);
 
     // A row the store did not change keeps what the cache holds.
-    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE collections SET title = 'LOCAL' WHERE id = ?"), {id}));
+    ASSERT_TRUE(Data().ExecSQL(
+        QStringLiteral("UPDATE collections SET title = 'LOCAL' WHERE id = ?"), {id}));
     recorder.Clear();
     model.Refresh({TModelParamsHelper::ReloadData(true)});
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0 && !model.RefreshTask(); },
-                                     30000));
+    ASSERT_TRUE(TMainThread::WaitFor(
+        [&] { return recorder.Count(qel::vmDataShown) > 0 && !model.RefreshTask(); }, 30000));
     rows.clear();
     Data().OpenRows(QStringLiteral("SELECT title FROM collections WHERE id = ?"), rows, {id});
     ASSERT_EQ(rows.size(), 1u);
@@ -185,12 +188,14 @@ TEST_F(EmuCollectionsVM, TheCacheTaskStartsFromTheFillsOwnCursorNotAfterTheNewes
     auto manager = std::make_shared<TCacheManager>();
     PlatformServiceAdd<ICacheManager>(manager);
     // A cached collection with a higher ID than the fill has reached, and the fill's progress.
-    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO collections (id, title) VALUES (?, ?)"),
-                               {QStringLiteral("gid://shopify/Collection/450000000010"),
-                                QStringLiteral("Cached")}));
-    const QString cursor = QString::fromLatin1(QByteArray("{\"last_id\":1,\"last_value\":1}").toBase64());
-    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
-                               {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")), cursor}));
+    ASSERT_TRUE(Data().ExecSQL(
+        QStringLiteral("INSERT INTO collections (id, title) VALUES (?, ?)"),
+        {QStringLiteral("gid://shopify/Collection/450000000010"), QStringLiteral("Cached")}));
+    const QString cursor =
+        QString::fromLatin1(QByteArray("{\"last_id\":1,\"last_value\":1}").toBase64());
+    ASSERT_TRUE(Data().ExecSQL(
+        QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
+        {qel::CacheFillCursorName(QStringLiteral("collection_cache_task")), cursor}));
     ASSERT_EQ(qel::CollectionsResumeCursor(), cursor);
     {
         TViewModelCollections model;
@@ -199,7 +204,8 @@ TEST_F(EmuCollectionsVM, TheCacheTaskStartsFromTheFillsOwnCursorNotAfterTheNewes
         model.ActivateView();
         EXPECT_EQ(manager->ActiveGroup(), 2);
         model.Refresh({});
-        ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000));
+        ASSERT_TRUE(
+            TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000));
         // Served from the cache: the store is asked only by the cache task, after the cursor.
         ASSERT_TRUE(TMainThread::WaitFor(
             [&] {
@@ -283,14 +289,17 @@ TEST_F(EmuCollectionsVM, ACachedThumbnailIsNotFetchedAgain)
 TEST_F(EmuCollectionsVM, AnUncachedThumbnailIsDownloadedAndAnnounced)
 {
     // A picture address of the store: a product's featured image.
-    const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
-        "{ products(first: 20) { edges { node { id featuredImage { url } } } } }"));
+    const QJsonObject reply = Emulator().GraphQL(
+        QStringLiteral("{ products(first: 20) { edges { node { id featuredImage { url } } } } }"));
     QString url;
     QString id;
-    for (const QJsonValue &edge : reply[QStringLiteral("data")][QStringLiteral("products")]
-                                       [QStringLiteral("edges")].toArray())
-        if (const QString u = edge[QStringLiteral("node")][QStringLiteral("featuredImage")]
-                                  [QStringLiteral("url")].toString(); !u.isEmpty()) {
+    for (const QJsonValue &edge :
+         reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+             .toArray())
+        if (const QString u =
+                edge[QStringLiteral("node")][QStringLiteral("featuredImage")][QStringLiteral("url")]
+                    .toString();
+            !u.isEmpty()) {
             url = u;
             id = edge[QStringLiteral("node")][QStringLiteral("id")].toString();
             break;
@@ -305,7 +314,8 @@ TEST_F(EmuCollectionsVM, AnUncachedThumbnailIsDownloadedAndAnnounced)
                 loaded = message->Value();
     };
     model.RefreshImage(TImageLoadInfo::Create(&model, id, QStringLiteral("thumb.png"), url));
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmImageLoaded) == 1; }, 30000));
+    ASSERT_TRUE(
+        TMainThread::WaitFor([&] { return recorder.Count(qel::vmImageLoaded) == 1; }, 30000));
     EXPECT_TRUE(ImageCache().GetExists(QStringLiteral("thumb.png")));
     EXPECT_EQ(loaded.FId, id);
     EXPECT_EQ(loaded.FUrl, url);
@@ -314,12 +324,13 @@ TEST_F(EmuCollectionsVM, AnUncachedThumbnailIsDownloadedAndAnnounced)
 
 TEST_F(EmuCollectionsVM, TheCollectionsProductsArriveWithCodeThree)
 {
-    const QString id = StoreCollections()[0][QStringLiteral("node")][QStringLiteral("id")].toString();
+    const QString id =
+        StoreCollections()[0][QStringLiteral("node")][QStringLiteral("id")].toString();
     TViewModelCollectionProducts model;
     TViewModelRecorder recorder(model);
     model.Refresh({{QStringLiteral("CollectionID"), id}});
-    ASSERT_TRUE(TMainThread::WaitFor(
-        [&] { return recorder.Count(qel::vmCollectionProducts) == 1; }, 30000));
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmCollectionProducts) == 1; },
+                                     30000));
     EXPECT_EQ(recorder.Senders.back(), static_cast<void *>(static_cast<TViewModel *>(&model)));
     EXPECT_EQ(model.ProductsDS(), model.Model()->ViewData());
 }

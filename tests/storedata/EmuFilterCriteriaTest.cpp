@@ -20,7 +20,8 @@ struct TStoreCase
     int MinRows;            // -1: exactly none
 };
 
-class EmuFilterCriteria : public qel::StoreEmulatorTest, public ::testing::WithParamInterface<TStoreCase>
+class EmuFilterCriteria : public qel::StoreEmulatorTest,
+                          public ::testing::WithParamInterface<TStoreCase>
 {
 };
 
@@ -36,9 +37,10 @@ TEST_P(EmuFilterCriteria, TheStoreAcceptsTheDocument)
         << QJsonDocument(reply).toJson().toStdString();
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     const QString connection = QString::fromLatin1(GetParam().Connection);
-    const QJsonArray rows = connection.isEmpty()
-                                ? data.value(QStringLiteral("nodes")).toArray()
-                                : data.value(connection).toObject().value(QStringLiteral("edges")).toArray();
+    const QJsonArray rows =
+        connection.isEmpty()
+            ? data.value(QStringLiteral("nodes")).toArray()
+            : data.value(connection).toObject().value(QStringLiteral("edges")).toArray();
     if (GetParam().MinRows < 0)
         EXPECT_TRUE(rows.isEmpty());
     else
@@ -48,7 +50,8 @@ TEST_P(EmuFilterCriteria, TheStoreAcceptsTheDocument)
 INSTANTIATE_TEST_SUITE_P(
     Emu, EmuFilterCriteria,
     ::testing::Values(
-        TStoreCase{"ProductsPage", [] { return std::make_unique<TFilterCriteriaProduct>(); }, "products", 50},
+        TStoreCase{"ProductsPage", [] { return std::make_unique<TFilterCriteriaProduct>(); },
+                   "products", 50},
         TStoreCase{"ProductsStatus",
                    [] {
                        auto c = std::make_unique<TFilterCriteriaProduct>();
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         TStoreCase{"ProductNodes",
                    [] {
                        auto c = std::make_unique<TFilterCriteriaProduct>();
-                       c->NodeIDs() = {QStringLiteral("gid://shopify/Product/60000000001"), QStringLiteral("newid_5")};
+                       c->NodeIDs() = {QStringLiteral("gid://shopify/Product/60000000001"),
+                                       QStringLiteral("newid_5")};
                        return c;
                    },
                    "", 1},

@@ -188,7 +188,8 @@ void PrintTo(const TThumbFailureCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-class EmuGridThumbsFailure : public EmuGridThumbs, public ::testing::WithParamInterface<TThumbFailureCase>
+class EmuGridThumbsFailure : public EmuGridThumbs,
+                             public ::testing::WithParamInterface<TThumbFailureCase>
 {
 };
 } // namespace

@@ -102,8 +102,10 @@ protected:
     {
         QStringList result;
         for (const QJsonValue &request : Emulator().Requests(QStringLiteral("/admin/api"))) {
-            const QJsonObject body = QJsonDocument::fromJson(
-                request.toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+            const QJsonObject body =
+                QJsonDocument::fromJson(
+                    request.toObject().value(QStringLiteral("body")).toString().toUtf8())
+                    .object();
             result << body.value(QStringLiteral("query")).toString();
         }
         return result;
@@ -133,8 +135,9 @@ protected:
     // A product of the catalogue with at least two options.
     static QJsonObject ProductWithOptions()
     {
-        const QJsonObject data = Data(QStringLiteral(
-            "{ products(first: 50) { edges { node { id options { id name position values } } } } }"));
+        const QJsonObject data =
+            Data(QStringLiteral("{ products(first: 50) { edges { node { id options { id name "
+                                "position values } } } } }"));
         for (const QJsonValue &edge : Edges(data.value(QStringLiteral("products")).toObject()))
             if (NodeOf(edge).value(QStringLiteral("options")).toArray().size() >= 2)
                 return NodeOf(edge);
@@ -145,9 +148,9 @@ protected:
     // The custom collection with the most products.
     static QString FullestCustomCollection()
     {
-        const QJsonObject data = Data(QStringLiteral(
-            "{ collections(first: 50, query: \"collection_type:custom\") "
-            "{ edges { node { id productsCount } } } }"));
+        const QJsonObject data =
+            Data(QStringLiteral("{ collections(first: 50, query: \"collection_type:custom\") "
+                                "{ edges { node { id productsCount } } } }"));
         QString id;
         int most = 0;
         for (const QJsonValue &edge : Edges(data.value(QStringLiteral("collections")).toObject()))
@@ -180,11 +183,12 @@ TEST_F(EmuLookupModels, ProductDataHoldsTheShopsVendorsTagsAndTypesAndAnnouncesT
     EXPECT_TRUE(sent.first().contains(QStringLiteral("productVendors(first: 250)")));
     EXPECT_EQ(senders, QList<const void *>{&model});
 
-    const QJsonObject shop = Data(QStringLiteral(
-        "{ shop { productVendors(first: 250) { edges { node } } "
-        "productTags(first: 250) { edges { node } } productTypes(first: 250) { edges { node } } } }"))
-                                 .value(QStringLiteral("shop"))
-                                 .toObject();
+    const QJsonObject shop =
+        Data(QStringLiteral("{ shop { productVendors(first: 250) { edges { node } } "
+                            "productTags(first: 250) { edges { node } } productTypes(first: 250) { "
+                            "edges { node } } } }"))
+            .value(QStringLiteral("shop"))
+            .toObject();
     EXPECT_EQ(model.Vendors(), EdgeNodes(shop.value(QStringLiteral("productVendors")).toObject()));
     EXPECT_EQ(model.ProductTags(), EdgeNodes(shop.value(QStringLiteral("productTags")).toObject()));
     EXPECT_EQ(model.ProductTypes(),
@@ -281,7 +285,8 @@ TEST_P(EmuLookupModelsFailure, AFailedLoadReturnsTheModelToEmptyAndKeepsItsData)
     const int loaded = count();
     ASSERT_GT(loaded, 0);
 
-    ASSERT_TRUE(Emulator().Fault(QString::fromUtf8(GetParam().Fault), 1, QStringLiteral("/admin/")));
+    ASSERT_TRUE(
+        Emulator().Fault(QString::fromUtf8(GetParam().Fault), 1, QStringLiteral("/admin/")));
     model->Refresh();
     EXPECT_EQ(model->State(), TModelState::Working);
     ASSERT_TRUE(WaitUntil([&] { return model->State() == TModelState::Empty; }));
@@ -406,7 +411,8 @@ TEST_F(EmuLookupModels, OptionsWhoseRequestFailsKeepTheRowsAndStillRaiseOnChange
     TModelProductOptions model;
     int changes = 0;
     model.SetOnChangeData([&](void *) { ++changes; });
-    const TModelArgs args{{QStringLiteral("ProductID"), product.value(QStringLiteral("id")).toString()}};
+    const TModelArgs args{
+        {QStringLiteral("ProductID"), product.value(QStringLiteral("id")).toString()}};
     model.Refresh(args);
     ASSERT_TRUE(WaitUntil([&] { return changes == 1; }));
     const int rows = model.ViewData()->RecordCount();
@@ -430,9 +436,10 @@ TEST_F(EmuLookupModels, CollectionProductsFillTheTableAndSendCode3)
     EXPECT_EQ(TModelCollectionProducts::MsgProductsLoaded, 3);
 
     const QJsonObject expected =
-        Data(QStringLiteral("query($id: ID!) { collection(id: $id) { products(first: 50) "
-                            "{ edges { node { id title status "
-                            "featuredImage { transformedSrc(maxWidth: 80, maxHeight: 80) } } } } } }"),
+        Data(QStringLiteral(
+                 "query($id: ID!) { collection(id: $id) { products(first: 50) "
+                 "{ edges { node { id title status "
+                 "featuredImage { transformedSrc(maxWidth: 80, maxHeight: 80) } } } } } }"),
              QJsonObject{{QStringLiteral("id"), collection}})
             .value(QStringLiteral("collection"))
             .toObject()
@@ -477,9 +484,10 @@ TEST_F(EmuLookupModels, ProductSearchHoldsTheProductsFoundWithTheirCollectionAns
     EXPECT_EQ(TModelQueryProducts::MsgSearchDone, 1002);
 
     const QJsonArray expected =
-        Edges(Data(QStringLiteral("query($q: String!, $c: ID!) { products(first: 50, query: $q) "
-                                  "{ edges { node { id title inCollection(id: $c) "
-                                  "featuredImage { transformedSrc(maxWidth: 80, maxHeight: 80) } } } } }"),
+        Edges(Data(QStringLiteral(
+                       "query($q: String!, $c: ID!) { products(first: 50, query: $q) "
+                       "{ edges { node { id title inCollection(id: $c) "
+                       "featuredImage { transformedSrc(maxWidth: 80, maxHeight: 80) } } } } }"),
                    QJsonObject{{QStringLiteral("q"), search}, {QStringLiteral("c"), collection}})
                   .value(QStringLiteral("products"))
                   .toObject());
@@ -568,13 +576,13 @@ TEST_P(EmuLookupModelsSearchText, TheSearchTextCannotChangeTheDocument)
 
 INSTANTIATE_TEST_SUITE_P(
     EmuTexts, EmuLookupModelsSearchText,
-    ::testing::Values(
-        TSearchTextCase{"DoubleQuotes", "vendor:\"Northwind Goods\""},
-        TSearchTextCase{"Backslashes", "vendor:\"North\\wind Goods\" OR title:\\\\*"},
-        TSearchTextCase{"BreakOut",
-                        "vendor:Northwind* OR \"x\\\") { id } } mutation { productDelete(input: "
-                        "{id: \\\"gid://shopify/Product/1\\\"}) { deletedProductId } } #\""},
-        TSearchTextCase{"ControlCharacters", "vendor:Northwind*\n\t\r OR \x01\x1f"}),
+    ::testing::Values(TSearchTextCase{"DoubleQuotes", "vendor:\"Northwind Goods\""},
+                      TSearchTextCase{"Backslashes", "vendor:\"North\\wind Goods\" OR title:\\\\*"},
+                      TSearchTextCase{
+                          "BreakOut",
+                          "vendor:Northwind* OR \"x\\\") { id } } mutation { productDelete(input: "
+                          "{id: \\\"gid://shopify/Product/1\\\"}) { deletedProductId } } #\""},
+                      TSearchTextCase{"ControlCharacters", "vendor:Northwind*\n\t\r OR \x01\x1f"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // --- a model freed while its request runs ------------------------------------------------------
@@ -611,7 +619,8 @@ TEST_F(EmuLookupModels, ModelsFreedWhileTheirRequestsRunAreLeftAlone)
         options.SetOnChangeData([](void *) { ADD_FAILURE() << "options of a freed model"; });
         data.Refresh();
         manual.Refresh();
-        options.Refresh({{QStringLiteral("ProductID"), product.value(QStringLiteral("id")).toString()}});
+        options.Refresh(
+            {{QStringLiteral("ProductID"), product.value(QStringLiteral("id")).toString()}});
         products.Refresh({{QStringLiteral("CollectionID"), collection}});
         search.Refresh({{QStringLiteral("QueryArgs"), QStringLiteral("status:active")}});
     }

@@ -47,7 +47,10 @@ QJsonValue Input(const TRecordedCall &ACall)
 class EmuModelApi : public qel::test::EmuMutationTest
 {
 protected:
-    void ExpectNoErrors() { EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString(); }
+    void ExpectNoErrors()
+    {
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    }
 
     static void SetStoreSeo(const QString &AID, const QString &ATitle, const QString &ADescription)
     {
@@ -115,14 +118,14 @@ TEST_P(EmuModelApiCreate, NewRowIsSentAsProductCreateWithoutID)
     QString newID;
     QString newTitle;
     int announced = 0;
-    model.SetOnNewProduct([&](TModelProductApiData *, const TShopifyID &AOldID,
-                              TShopifyProduct *AProduct) {
-        EXPECT_TRUE(TMainThread::IsMainThread());
-        ++announced;
-        oldID = AOldID;
-        newID = AProduct->ID();
-        newTitle = AProduct->Title();
-    });
+    model.SetOnNewProduct(
+        [&](TModelProductApiData *, const TShopifyID &AOldID, TShopifyProduct *AProduct) {
+            EXPECT_TRUE(TMainThread::IsMainThread());
+            ++announced;
+            oldID = AOldID;
+            newID = AProduct->ID();
+            newTitle = AProduct->Title();
+        });
     auto entity = Edited<TEntityProduct>(QStringLiteral("products"), QStringLiteral("newid_42"),
                                          {{"title", QString::fromUtf8(c.Title)}});
     ASSERT_TRUE(model.Update(entity.get()));
@@ -150,11 +153,11 @@ TEST_F(EmuModelApi, SaveWhileTheCreateIsPendingBecomesAnUpdateOfTheNewProduct)
 {
     TModelProductApiData model;
     QString newID;
-    model.SetOnNewProduct([&](TModelProductApiData *, const TShopifyID &, TShopifyProduct *AProduct) {
-        newID = AProduct->ID();
-    });
+    model.SetOnNewProduct([&](TModelProductApiData *, const TShopifyID &,
+                              TShopifyProduct *AProduct) { newID = AProduct->ID(); });
     const QString temp = QStringLiteral("newid_7");
-    auto first = Edited<TEntityProduct>(QStringLiteral("products"), temp, {{"title", QStringLiteral("Held")}});
+    auto first = Edited<TEntityProduct>(QStringLiteral("products"), temp,
+                                        {{"title", QStringLiteral("Held")}});
     auto second = Edited<TEntityProduct>(QStringLiteral("products"), temp,
                                          {{"vendor", QStringLiteral("Later Co")}});
     ASSERT_TRUE(model.Update(first.get()));
@@ -167,7 +170,8 @@ TEST_F(EmuModelApi, SaveWhileTheCreateIsPendingBecomesAnUpdateOfTheNewProduct)
     const TRecordedCall update = CallsOf(QStringLiteral("productUpdate")).value(0);
     EXPECT_EQ(Input(update)[QStringLiteral("id")].toString(), newID);
     EXPECT_EQ(Input(update)[QStringLiteral("vendor")].toString(), QStringLiteral("Later Co"));
-    const QJsonValue stored = NodeField(newID, QStringLiteral("Product"), QStringLiteral("title vendor"));
+    const QJsonValue stored =
+        NodeField(newID, QStringLiteral("Product"), QStringLiteral("title vendor"));
     EXPECT_EQ(stored[QStringLiteral("title")].toString(), QStringLiteral("Held"));
     EXPECT_EQ(stored[QStringLiteral("vendor")].toString(), QStringLiteral("Later Co"));
 }
@@ -177,10 +181,10 @@ TEST_F(EmuModelApi, StoreProductSaveIsAProductUpdate)
     const QString id = StoreProducts(1).value(0).ID;
     Emulator().ClearRequests();
     TModelProductApiData model;
-    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), id,
-                                         {{"tags", QStringLiteral("red,blue")},
-                                          {"seo_title", QStringLiteral("Lamp")}},
-                                         {{"seo_description", QStringLiteral("A lamp")}});
+    auto entity = Edited<TEntityProduct>(
+        QStringLiteral("products"), id,
+        {{"tags", QStringLiteral("red,blue")}, {"seo_title", QStringLiteral("Lamp")}},
+        {{"seo_description", QStringLiteral("A lamp")}});
     ASSERT_TRUE(model.Update(entity.get()));
     ASSERT_TRUE(WaitIdle());
     ExpectNoErrors();
@@ -188,10 +192,11 @@ TEST_F(EmuModelApi, StoreProductSaveIsAProductUpdate)
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(Input(updates[0])[QStringLiteral("id")].toString(), id);
     EXPECT_TRUE(updates[0].Query.contains(QLatin1String("seo { title description }")));
-    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("tags"))[QStringLiteral("tags")]
-                  .toArray()
-                  .size(),
-              2);
+    EXPECT_EQ(
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("tags"))[QStringLiteral("tags")]
+            .toArray()
+            .size(),
+        2);
 }
 
 TEST_F(EmuModelApi, MassEditOfThreeProductsIsOneBulkRunWithALinePerProduct)
@@ -202,7 +207,8 @@ TEST_F(EmuModelApi, MassEditOfThreeProductsIsOneBulkRunWithALinePerProduct)
     TModelProductApiData model;
     auto entity = Edited<TEntityProduct>(QStringLiteral("products"), QStringLiteral("mass_editor"),
                                          {{"vendor", QStringLiteral("Mass Co")}});
-    entity->SetSelected({products[0].ID, QStringLiteral("newid_5"), products[1].ID, products[2].ID});
+    entity->SetSelected(
+        {products[0].ID, QStringLiteral("newid_5"), products[1].ID, products[2].ID});
     ASSERT_TRUE(model.Update(entity.get()));
     ASSERT_TRUE(WaitIdle());
     ExpectNoErrors();
@@ -210,14 +216,14 @@ TEST_F(EmuModelApi, MassEditOfThreeProductsIsOneBulkRunWithALinePerProduct)
     EXPECT_EQ(CallsOf(QStringLiteral("bulkOperationRunMutation")).size(), 1);
     const TRecordedCall upload = CallsOf(QStringLiteral("POST /__staged/upload")).value(0);
     for (const auto &product : products)
-        EXPECT_TRUE(upload.Body.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"vendor\":\"Mass Co\"}}\n")
-                                             .arg(product.ID)))
+        EXPECT_TRUE(upload.Body.contains(
+            QStringLiteral("{\"input\":{\"id\":\"%1\",\"vendor\":\"Mass Co\"}}\n").arg(product.ID)))
             << upload.Body.toStdString();
     EXPECT_FALSE(upload.Body.contains(QLatin1String("newid_5")));
     for (const auto &product : products)
-        EXPECT_EQ(NodeField(product.ID, QStringLiteral("Product"), QStringLiteral("vendor"))
-                      [QStringLiteral("vendor")]
-                          .toString(),
+        EXPECT_EQ(NodeField(product.ID, QStringLiteral("Product"),
+                            QStringLiteral("vendor"))[QStringLiteral("vendor")]
+                      .toString(),
                   QStringLiteral("Mass Co"));
 }
 
@@ -301,7 +307,8 @@ struct TVariantCase
 
 const TVariantCase cVariantCases[] = {
     {"SkuOnlyIsOneVariantUpdate", false, {"productVariantUpdate"}},
-    {"CountryOfOriginAlsoUpdatesTheInventoryItem", true,
+    {"CountryOfOriginAlsoUpdatesTheInventoryItem",
+     true,
      {"productVariantUpdate", "inventoryItemUpdate"}},
 };
 
@@ -541,8 +548,8 @@ TEST_P(EmuModelApiUpload, LocalFilesBecomeMediaOfTheProduct)
     }
     Emulator().ClearRequests();
     if (c.FailedUploads) {
-        ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), c.FailedUploads,
-                                     QStringLiteral("/__staged/")));
+        ASSERT_TRUE(
+            Emulator().Fault(QStringLiteral("500"), c.FailedUploads, QStringLiteral("/__staged/")));
     }
 
     TModelProductMediaApiData model;
@@ -614,10 +621,13 @@ TEST_P(EmuModelApiAddress, MediaByAddressNamesItsContentType)
     ASSERT_TRUE(model.AddMediaURL(id, {QString::fromUtf8(c.Address), QStringLiteral("  ")}));
     ASSERT_TRUE(WaitIdle());
     ExpectNoErrors();
-    const QJsonArray media =
-        CallsOf(QStringLiteral("productCreateMedia")).value(0).Variables[QStringLiteral("media")].toArray();
+    const QJsonArray media = CallsOf(QStringLiteral("productCreateMedia"))
+                                 .value(0)
+                                 .Variables[QStringLiteral("media")]
+                                 .toArray();
     ASSERT_EQ(media.size(), 1);
-    EXPECT_EQ(media[0][QStringLiteral("mediaContentType")].toString(), QString::fromUtf8(c.ContentType));
+    EXPECT_EQ(media[0][QStringLiteral("mediaContentType")].toString(),
+              QString::fromUtf8(c.ContentType));
     EXPECT_EQ(media[0][QStringLiteral("originalSource")].toString(), QString::fromUtf8(c.Address));
     EXPECT_EQ(events, 1);
 }

@@ -143,8 +143,7 @@ TEST_P(EmuMutationErrors, ErrorsReachBothErrorEventsAndTheItemStillFinishes)
     item->SetInputQuery(QString::fromUtf8(c.Query));
     item->SetInputVariable(QString::fromUtf8(c.Variables).replace(QStringLiteral("PRODUCT"), id));
     QStringList itemErrors;
-    item->SetOnError(
-        [&](TShopifyMutation *, const QString &AMessage) { itemErrors << AMessage; });
+    item->SetOnError([&](TShopifyMutation *, const QString &AMessage) { itemErrors << AMessage; });
     bool finished = false;
     bool userErrorsPayload = false;
     item->SetOnFinish([&](TShopifyMutation *, TShopifyPayload *APayload) {
@@ -156,8 +155,7 @@ TEST_P(EmuMutationErrors, ErrorsReachBothErrorEventsAndTheItemStillFinishes)
 
     EXPECT_TRUE(finished);
     EXPECT_TRUE(userErrorsPayload);
-    const QStringList expected =
-        *c.Error ? QStringList{QString::fromUtf8(c.Error)} : QStringList();
+    const QStringList expected = *c.Error ? QStringList{QString::fromUtf8(c.Error)} : QStringList();
     EXPECT_EQ(itemErrors, expected);
     EXPECT_EQ(Errors(), expected);
 }
@@ -171,9 +169,8 @@ TEST_F(EmuMutationController, TwelveItemsQueuedFromTheMainThreadNeverHoldItUp)
     QStringList finished;
     for (int i = 0; i < 12; ++i) {
         auto item = TitleItem(id, QStringLiteral("Title %1").arg(i));
-        item->SetOnFinish([&, i](TShopifyMutation *, TShopifyPayload *) {
-            finished << QString::number(i);
-        });
+        item->SetOnFinish(
+            [&, i](TShopifyMutation *, TShopifyPayload *) { finished << QString::number(i); });
         // A full queue does not make the caller wait, nor run finish events inside the call.
         ASSERT_TRUE(FController->AddItem(std::move(item)));
         EXPECT_TRUE(finished.isEmpty());
@@ -183,10 +180,10 @@ TEST_F(EmuMutationController, TwelveItemsQueuedFromTheMainThreadNeverHoldItUp)
     for (int i = 0; i < 12; ++i)
         expected << QString::number(i);
     EXPECT_EQ(finished, expected);
-    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))
-                  [QStringLiteral("title")]
-                      .toString(),
-              QStringLiteral("Title 11"));
+    EXPECT_EQ(
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")]
+            .toString(),
+        QStringLiteral("Title 11"));
 }
 
 TEST_F(EmuMutationController, BulkMutationStagesUploadsRunsAndPolls)
@@ -202,12 +199,13 @@ TEST_F(EmuMutationController, BulkMutationStagesUploadsRunsAndPolls)
         "mutation call($input: ProductInput!) { productUpdate(input: $input) { product { id } "
         "userErrors { field message } } }"));
     for (const auto &product : products)
-        item->Vars() += QJsonDocument(QJsonObject{
-                            {QStringLiteral("input"),
+        item->Vars() +=
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("input"),
                              QJsonObject{{QStringLiteral("id"), product.ID},
                                          {QStringLiteral("vendor"), QStringLiteral("Bulk Co")}}}})
-                            .toJson(QJsonDocument::Compact) +
-                        '\n';
+                .toJson(QJsonDocument::Compact) +
+            '\n';
     const QByteArray lines = item->Vars();
     QString operationID;
     item->SetOnFinish([&](TShopifyMutation *, TShopifyPayload *APayload) {
@@ -247,9 +245,9 @@ TEST_F(EmuMutationController, BulkMutationStagesUploadsRunsAndPolls)
     EXPECT_TRUE(run.Variables[QStringLiteral("stagedUploadPath")].toString().startsWith(
         QLatin1String("tmp/")));
     for (const auto &product : products)
-        EXPECT_EQ(NodeField(product.ID, QStringLiteral("Product"), QStringLiteral("vendor"))
-                      [QStringLiteral("vendor")]
-                          .toString(),
+        EXPECT_EQ(NodeField(product.ID, QStringLiteral("Product"),
+                            QStringLiteral("vendor"))[QStringLiteral("vendor")]
+                      .toString(),
                   QStringLiteral("Bulk Co"));
 }
 
@@ -344,8 +342,8 @@ TEST_F(EmuMutationController, WaitReadyWithoutAnOperationPollsOnce)
 
 TEST(MutationControllerDocuments, BulkQueryKeepsItsBlockStringClosed)
 {
-    const QString document =
-        TMutationBulkOperationRunQuery::BulkQueryDocument(QStringLiteral("{ a(q: \"\"\"x\"\"\") }"));
+    const QString document = TMutationBulkOperationRunQuery::BulkQueryDocument(
+        QStringLiteral("{ a(q: \"\"\"x\"\"\") }"));
     EXPECT_EQ(document, QStringLiteral("mutation bulkOperationRunQuery { bulkOperationRunQuery("
                                        "query: \"\"\"{ a(q: \\\"\"\"x\\\"\"\") }\"\"\") { "
                                        "bulkOperation { id status } userErrors { field message } "

@@ -2,11 +2,11 @@
 #include <mutex>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -351,10 +351,10 @@ TEST_P(EmuProductCacheTaskFailures, ThreeFailedRequestsEndTheTaskThrottledOnesDo
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuProductCacheTaskFailures,
-                         ::testing::Values(TFillFailureCase{"ThreeServerErrorsAfterThrottling", 2, 3,
-                                                        TQelTaskStatus::Error, 5, 0, 3},
+                         ::testing::Values(TFillFailureCase{"ThreeServerErrorsAfterThrottling", 2,
+                                                            3, TQelTaskStatus::Error, 5, 0, 3},
                                            TFillFailureCase{"TwoServerErrorsAreSurvived", 3, 2,
-                                                        TQelTaskStatus::Complete, 8, 250, 0}),
+                                                            TQelTaskStatus::Complete, 8, 250, 0}),
                          [](const ::testing::TestParamInfo<TFillFailureCase> &AInfo) {
                              return AInfo.param.Name;
                          });
@@ -430,10 +430,9 @@ TEST_F(EmuProductCacheTask, NextFillResumesFromItsOwnCursorNotAfterAProductTheMe
     const QJsonObject LCreated = Emulator().GraphQL(QStringLiteral(
         "mutation { productCreate(input: {title: \"Made by the merchant\"}) { product { id } "
         "userErrors { message } } }"));
-    const QString LNewId =
-        LCreated[QStringLiteral("data")][QStringLiteral("productCreate")][QStringLiteral("product")]
-                [QStringLiteral("id")]
-                    .toString();
+    const QString LNewId = LCreated[QStringLiteral("data")][QStringLiteral("productCreate")]
+                                   [QStringLiteral("product")][QStringLiteral("id")]
+                                       .toString();
     ASSERT_FALSE(LNewId.isEmpty());
     ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES (?, ?)"),
                                {LNewId, QStringLiteral("Made by the merchant")}));

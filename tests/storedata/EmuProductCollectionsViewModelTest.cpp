@@ -10,8 +10,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 // The product's custom collections as the store has them, and one it is not in.
 struct TStoreCollections
 {
@@ -33,13 +32,16 @@ protected:
                            "{ edges { node { id } } } }"));
         const QJsonObject data = reply[QStringLiteral("data")].toObject();
         QStringList custom;
-        for (const QJsonValue &edge : data[QStringLiteral("collections")][QStringLiteral("edges")].toArray())
+        for (const QJsonValue &edge :
+             data[QStringLiteral("collections")][QStringLiteral("edges")].toArray())
             custom << edge[QStringLiteral("node")][QStringLiteral("id")].toString();
-        for (const QJsonValue &edge : data[QStringLiteral("products")][QStringLiteral("edges")].toArray()) {
+        for (const QJsonValue &edge :
+             data[QStringLiteral("products")][QStringLiteral("edges")].toArray()) {
             TStoreCollections result;
             result.ProductID = edge[QStringLiteral("node")][QStringLiteral("id")].toString();
             for (const QJsonValue &c : edge[QStringLiteral("node")][QStringLiteral("collections")]
-                                           [QStringLiteral("edges")].toArray())
+                                           [QStringLiteral("edges")]
+                                               .toArray())
                 result.Member << c[QStringLiteral("node")][QStringLiteral("id")].toString();
             if (result.Member.isEmpty())
                 continue;
@@ -58,8 +60,8 @@ protected:
     {
         const int before = ARecorder.Count(qel::vmDataShown);
         AModel.Refresh({{QStringLiteral("ProductID"), AID}});
-        return TMainThread::WaitFor(
-            [&] { return ARecorder.Count(qel::vmDataShown) > before; }, 30000);
+        return TMainThread::WaitFor([&] { return ARecorder.Count(qel::vmDataShown) > before; },
+                                    30000);
     }
 
     static QStringList ViewIDs(TViewModelProductCollections &AModel)
@@ -92,7 +94,8 @@ TEST_F(EmuProductCollectionsVM, LocalIDsShowAnEmptyListWithoutAskingTheStore)
 {
     TViewModelProductCollections model;
     TViewModelRecorder recorder(model);
-    for (const QString &id : {QStringLiteral("mass_editor"), QStringLiteral("newid_12"), QString()}) {
+    for (const QString &id :
+         {QStringLiteral("mass_editor"), QStringLiteral("newid_12"), QString()}) {
         Emulator().ClearRequests();
         recorder.Clear();
         model.Refresh({{QStringLiteral("ProductID"), id}});
@@ -189,8 +192,7 @@ TEST_F(EmuProductCollectionsVM, CancelDropsTheQueuedChangesAndShowsTheStoresColl
 
 } // namespace
 
-namespace
-{
+namespace {
 TEST_F(EmuProductCollectionsVM, TwoOverlappingLoadsOfOneProductShowItsCollectionsOnce)
 {
     const TStoreCollections store = ProductInCollection();
@@ -201,7 +203,9 @@ TEST_F(EmuProductCollectionsVM, TwoOverlappingLoadsOfOneProductShowItsCollection
     model.Refresh({{QStringLiteral("ProductID"), store.ProductID}});
     // Both requests end, the older one without writing.
     ASSERT_TRUE(TMainThread::WaitFor(
-        [&] { return recorder.Count(qel::vmDataShown) > 0 && qel::TStoreRequest::RunningCount() == 0; },
+        [&] {
+            return recorder.Count(qel::vmDataShown) > 0 && qel::TStoreRequest::RunningCount() == 0;
+        },
         30000));
     TMainThread::ProcessQueued(50);
     EXPECT_EQ(recorder.Count(qel::vmDataShown), 1);

@@ -16,8 +16,7 @@
 
 using namespace qel::test;
 
-namespace
-{
+namespace {
 class EmuProductMediaVM : public EmuMutationTest
 {
 protected:
@@ -25,30 +24,32 @@ protected:
                      const QString &AID, bool AReload = false)
     {
         const int before = ARecorder.Count(qel::vmDataShown);
-        AModel.Refresh({{QStringLiteral("ProductID"), AID},
-                        TModelParamsHelper::ReloadData(AReload)});
-        return TMainThread::WaitFor(
-            [&] { return ARecorder.Count(qel::vmDataShown) > before; }, 30000);
+        AModel.Refresh(
+            {{QStringLiteral("ProductID"), AID}, TModelParamsHelper::ReloadData(AReload)});
+        return TMainThread::WaitFor([&] { return ARecorder.Count(qel::vmDataShown) > before; },
+                                    30000);
     }
     // The store's media of a product, in order: id and preview image.
     static QJsonArray StoreMedia(const QString &AID, int ACount)
     {
         const QJsonObject reply = Emulator().GraphQL(
-            QStringLiteral("query M($id: ID!, $n: Int!) { product(id: $id) { media(first: $n) "
-                           "{ edges { node { ... on MediaImage { id } status preview { image { width height "
-                           "transformedSrc(maxWidth: 300, maxHeight: 300) } } } } } } }"),
+            QStringLiteral(
+                "query M($id: ID!, $n: Int!) { product(id: $id) { media(first: $n) "
+                "{ edges { node { ... on MediaImage { id } status preview { image { width height "
+                "transformedSrc(maxWidth: 300, maxHeight: 300) } } } } } } }"),
             QJsonObject{{QStringLiteral("id"), AID}, {QStringLiteral("n"), ACount}});
         return reply[QStringLiteral("data")][QStringLiteral("product")][QStringLiteral("media")]
-                    [QStringLiteral("edges")].toArray();
+                    [QStringLiteral("edges")]
+                        .toArray();
     }
     static void AddStoreImages(const QString &AID, int ACount)
     {
         QJsonArray media;
         for (int i = 0; i < ACount; ++i)
-            media.append(QJsonObject{
-                {QStringLiteral("originalSource"),
-                 QStringLiteral("https://images.example.com/p%1.png").arg(i)},
-                {QStringLiteral("mediaContentType"), QStringLiteral("IMAGE")}});
+            media.append(
+                QJsonObject{{QStringLiteral("originalSource"),
+                             QStringLiteral("https://images.example.com/p%1.png").arg(i)},
+                            {QStringLiteral("mediaContentType"), QStringLiteral("IMAGE")}});
         Emulator().GraphQL(QStringLiteral("mutation A($id: ID!, $m: [CreateMediaInput!]!) { "
                                           "productCreateMedia(productId: $id, media: $m) "
                                           "{ media { status } } }"),
@@ -108,10 +109,13 @@ TEST_F(EmuProductMediaVM, RowsCarryThePreviewSizeAndAreServedFromTheCacheNextTim
     ASSERT_EQ(view->RecordCount(), store.size());
     view->First();
     for (const QJsonValue &edge : store) {
-        const QJsonValue image = edge[QStringLiteral("node")][QStringLiteral("preview")][QStringLiteral("image")];
+        const QJsonValue image =
+            edge[QStringLiteral("node")][QStringLiteral("preview")][QStringLiteral("image")];
         EXPECT_GT(view->FieldByName(QStringLiteral("width"))->AsInteger(), 0);
-        EXPECT_EQ(view->FieldByName(QStringLiteral("width"))->AsInteger(), image[QStringLiteral("width")].toInt());
-        EXPECT_EQ(view->FieldByName(QStringLiteral("height"))->AsInteger(), image[QStringLiteral("height")].toInt());
+        EXPECT_EQ(view->FieldByName(QStringLiteral("width"))->AsInteger(),
+                  image[QStringLiteral("width")].toInt());
+        EXPECT_EQ(view->FieldByName(QStringLiteral("height"))->AsInteger(),
+                  image[QStringLiteral("height")].toInt());
         // The test reads the store over another address; the picture's path is the same.
         EXPECT_EQ(QUrl(view->FieldByName(QStringLiteral("transformedSrc"))->AsString()).path(),
                   QUrl(image[QStringLiteral("transformedSrc")].toString()).path());
@@ -138,8 +142,9 @@ TEST_F(EmuProductMediaVM, RowsTheBackgroundFillWroteMeanwhileDoNotStopTheLoad)
     model.Refresh({{QStringLiteral("ProductID"), id}});
     // The reply is written on this thread, so these rows come first.
     for (const QJsonValue &edge : store)
-        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO images (id, id_parent, alt) VALUES (?, ?, 'old')"),
-                                   {edge[QStringLiteral("node")][QStringLiteral("id")].toString(), id}));
+        ASSERT_TRUE(Data().ExecSQL(
+            QStringLiteral("INSERT INTO images (id, id_parent, alt) VALUES (?, ?, 'old')"),
+            {edge[QStringLiteral("node")][QStringLiteral("id")].toString(), id}));
     ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) > 0; }, 30000));
 
     TQelDataSet *view = model.ViewData();
@@ -166,13 +171,14 @@ TEST_F(EmuProductMediaVM, MediaStillProcessingReloadAtOnceAndAgainAfterTheDelay)
 
     Emulator().ClearRequests();
     model.ProductMediaAddURL({QStringLiteral("https://images.example.com/new.png")});
-    ASSERT_TRUE(TMainThread::WaitFor([] { return CallsOf(QStringLiteral("product")).size() >= 2; },
-                                     30000));
+    ASSERT_TRUE(
+        TMainThread::WaitFor([] { return CallsOf(QStringLiteral("product")).size() >= 2; }, 30000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Errors().isEmpty());
     const QStringList names = FoldedCallNames();
     // The creation, the reload at once, the one after the delay.
-    EXPECT_EQ(names, (QStringList{QStringLiteral("productCreateMedia"), QStringLiteral("product")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("productCreateMedia"), QStringLiteral("product")}));
     EXPECT_EQ(CallsOf(QStringLiteral("product")).size(), 2);
     for (const TRecordedCall &call : CallsOf(QStringLiteral("product")))
         EXPECT_EQ(call.Variables[QStringLiteral("productId")].toString(), id);
@@ -226,8 +232,10 @@ TEST_F(EmuProductMediaVM, DeletingRemovesTheCacheRowsBeforeTheStoreAnswers)
     EXPECT_EQ(CachedRows(QStringLiteral("id_parent = ?"), {id}), before - 1);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(TMainThread::WaitFor(
-        [&] { return recorder.Count(qel::vmDataShown) >= 2 && model.State() == TModelState::Done &&
-                     model.ViewData()->RecordCount() == before - 1; },
+        [&] {
+            return recorder.Count(qel::vmDataShown) >= 2 && model.State() == TModelState::Done &&
+                   model.ViewData()->RecordCount() == before - 1;
+        },
         30000));
     EXPECT_EQ(CallsOf(QStringLiteral("productDeleteMedia")).size(), 1);
     EXPECT_FALSE(model.ViewData()->Locate(QStringLiteral("id"), mediaID));

@@ -160,20 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
     Emu, EmuShopifyConnectionFailure,
     ::testing::Values(
         TConnectionFailureCase{"Http500", QStringLiteral("500"), KShopQuery,
-                     QStringLiteral("StatusCode: 500; StatusText: Internal Server Error"), 1,
-                     false},
-        TConnectionFailureCase{"DroppedConnection", QStringLiteral("drop"), KShopQuery, QStringLiteral("*"),
-                     0, false},
-        TConnectionFailureCase{"MalformedJson", QStringLiteral("malformed"), KShopQuery,
-                     QStringLiteral(R"(Response Error. Content: {"data":{"shop":{"name":"Tillora)"
-                                    R"( Demo)"),
-                     1, true},
+                               QStringLiteral("StatusCode: 500; StatusText: Internal Server Error"),
+                               1, false},
+        TConnectionFailureCase{"DroppedConnection", QStringLiteral("drop"), KShopQuery,
+                               QStringLiteral("*"), 0, false},
+        TConnectionFailureCase{
+            "MalformedJson", QStringLiteral("malformed"), KShopQuery,
+            QStringLiteral(R"(Response Error. Content: {"data":{"shop":{"name":"Tillora)"
+                           R"( Demo)"),
+            1, true},
         TConnectionFailureCase{"Throttled", QStringLiteral("throttled"), KShopQuery,
-                     QStringLiteral("Throttled"), 1, true},
+                               QStringLiteral("Throttled"), 1, true},
         TConnectionFailureCase{"NodeMissing", QString(),
-                     QStringLiteral("{ productByHandle(handle: \"x\") "
-                                    "{ id } }"),
-                     QStringLiteral("Response Error. Content: *"), 1, true}),
+                               QStringLiteral("{ productByHandle(handle: \"x\") "
+                                              "{ id } }"),
+                               QStringLiteral("Response Error. Content: *"), 1, true}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuShopifyConnection, DroppedConnectionReportsTheTransferError)

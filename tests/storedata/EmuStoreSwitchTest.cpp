@@ -22,7 +22,9 @@ namespace {
 class TLingeringTask final : public TTaskBase
 {
 public:
-    explicit TLingeringTask(std::shared_ptr<std::atomic<bool>> AEnded) : FEnded(std::move(AEnded)) {}
+    explicit TLingeringTask(std::shared_ptr<std::atomic<bool>> AEnded) : FEnded(std::move(AEnded))
+    {
+    }
     ~TLingeringTask() override { StopBeforeDestroy(); }
 
     std::atomic<bool> FStarted{false};
@@ -71,8 +73,9 @@ protected:
     void ActivateOtherStore()
     {
         ImageCache().SetCacheDir(FNewDir.path());
-        Connection().SetCredentials(TShopifyCredentials::Create(
-            QStringLiteral("other-store"), QStringLiteral("other-key"), QStringLiteral("shpat_other")));
+        Connection().SetCredentials(TShopifyCredentials::Create(QStringLiteral("other-store"),
+                                                                QStringLiteral("other-key"),
+                                                                QStringLiteral("shpat_other")));
     }
 
     QTemporaryDir FOldDir;
@@ -137,7 +140,8 @@ TEST_F(EmuStoreSwitch, GivenUpWaitChangesNothing)
     ASSERT_TRUE(TStoreSwitcher::FromCore().HasPendingMutations());
 
     bool activated = false;
-    EXPECT_FALSE(TStoreSwitcher::FromCore().Switch([&] { activated = true; }, [] { return false; }, 10));
+    EXPECT_FALSE(
+        TStoreSwitcher::FromCore().Switch([&] { activated = true; }, [] { return false; }, 10));
     EXPECT_FALSE(activated);
     EXPECT_EQ(ImageCache().CacheDir(), FOldDir.path());
     ASSERT_TRUE(WaitIdle());

@@ -38,7 +38,6 @@ protected:
         // Far above the stall of the tests: only a cancel may end a stalled transfer.
         qel::ProgramSettings::SetValue(QStringLiteral("Http/StallSeconds"), 120);
     }
-
 };
 
 struct DownloadCase

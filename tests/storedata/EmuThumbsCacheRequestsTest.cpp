@@ -51,9 +51,9 @@ protected:
             "{ products(first: 30) { edges { node { id media(first: 1) { edges { node { "
             "preview { image { url } } } } } } } } }"));
         QList<TShopifyID> result;
-        for (const auto &edge : reply[QStringLiteral("data")][QStringLiteral("products")]
-                                     [QStringLiteral("edges")]
-                                         .toArray()) {
+        for (const auto &edge :
+             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                 .toArray()) {
             const QJsonObject node = edge[QStringLiteral("node")].toObject();
             if (!node[QStringLiteral("media")][QStringLiteral("edges")].toArray().isEmpty())
                 result << node[QStringLiteral("id")].toString();

@@ -54,7 +54,10 @@ class TTestProductsViewModel final : public TViewModelChild
 {
 public:
     TTestApiMutation &Mutation() { return static_cast<TTestApiMutation &>(*ApiMutation()); }
-    TFilterCriteriaProduct &Criteria() { return static_cast<TFilterCriteriaProduct &>(*FilterCriteria()); }
+    TFilterCriteriaProduct &Criteria()
+    {
+        return static_cast<TFilterCriteriaProduct &>(*FilterCriteria());
+    }
     int CacheTaskStarts = 0;
 
     QStringList Column(const QString &AField)
@@ -83,8 +86,8 @@ protected:
     }
     void PopulateData(const qel::TJson &AJson, TQelDataSet *ADataSet) override
     {
-        PopulateNodes(AJson, QStringLiteral("products"), ADataSet, &TViewModelChild::FillScalarFields,
-                      QStringLiteral("PopulateData"), true);
+        PopulateNodes(AJson, QStringLiteral("products"), ADataSet,
+                      &TViewModelChild::FillScalarFields, QStringLiteral("PopulateData"), true);
     }
     std::unique_ptr<TModelCacheData> CacheDataClass() override
     {
@@ -94,8 +97,14 @@ protected:
     {
         return std::make_unique<TTestApiMutation>();
     }
-    TMessageClass CountMessageClass() const override { return MessageClassOf<TMessageProductCountChange>(); }
-    TMessageClass RefreshMessageClass() const override { return MessageClassOf<TMessageProductsRefresh>(); }
+    TMessageClass CountMessageClass() const override
+    {
+        return MessageClassOf<TMessageProductCountChange>();
+    }
+    TMessageClass RefreshMessageClass() const override
+    {
+        return MessageClassOf<TMessageProductsRefresh>();
+    }
     std::unique_ptr<TShopifyFilterCriteria> FilterCriteriaClass() override
     {
         return std::make_unique<TFilterCriteriaProduct>();
@@ -175,7 +184,8 @@ protected:
         std::vector<TStoreRequest> result;
         for (const QJsonValue &entry : Emulator().Requests(QStringLiteral("/admin/api"))) {
             const QJsonObject body =
-                QJsonDocument::fromJson(entry.toObject().value(QStringLiteral("body")).toString().toUtf8())
+                QJsonDocument::fromJson(
+                    entry.toObject().value(QStringLiteral("body")).toString().toUtf8())
                     .object();
             result.push_back({body.value(QStringLiteral("query")).toString(),
                               body.value(QStringLiteral("variables")).toObject()});
@@ -186,13 +196,15 @@ protected:
     QString CacheValue(const QString &AId, const QString &AColumn)
     {
         std::vector<QSqlRecord> rows;
-        Data().OpenRows(QStringLiteral("SELECT ") + AColumn + QStringLiteral(" FROM products WHERE id = ?"),
+        Data().OpenRows(QStringLiteral("SELECT ") + AColumn +
+                            QStringLiteral(" FROM products WHERE id = ?"),
                         rows, {AId});
         return rows.empty() ? QStringLiteral("<none>") : rows[0].value(0).toString();
     }
     void SetCacheTitle(const QString &AId, const QString &ATitle)
     {
-        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = ? WHERE id = ?"), {ATitle, AId}));
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = ? WHERE id = ?"),
+                                   {ATitle, AId}));
     }
     void EditTitle(const QString &ATitle)
     {
@@ -241,7 +253,8 @@ TEST_F(EmuViewModelChild, ASecondRefreshDuringTheRequestOnlySendsCode2)
     ASSERT_TRUE(FModel->RefreshTask());
     EXPECT_EQ(FModel->State(), TModelState::Working);
     FModel->Refresh({TModelParamsHelper::ReloadData(true)});
-    EXPECT_EQ(FRecorder->Codes, (std::vector<int>{qel::vmBeforeRefresh, qel::vmRefreshed, qel::vmRefreshed}));
+    EXPECT_EQ(FRecorder->Codes,
+              (std::vector<int>{qel::vmBeforeRefresh, qel::vmRefreshed, qel::vmRefreshed}));
     WaitIdle(*FModel);
     EXPECT_EQ(StoreRequests().size(), 1u);
     EXPECT_EQ(FRecorder->Count(qel::vmDataShown), 1);
@@ -276,7 +289,8 @@ TEST_F(EmuViewModelChild, AFilterNeitherReadsNorWritesTheCache)
     EXPECT_EQ(StoreRequests().size(), 2u);
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 50);
     ASSERT_TRUE(FModel->ViewData()->Locate(QStringLiteral("id"), id));
-    EXPECT_EQ(FModel->ViewData()->FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("LOCAL"));
+    EXPECT_EQ(FModel->ViewData()->FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("LOCAL"));
 }
 
 TEST_F(EmuViewModelChild, ReloadDataAsksForExactlyThePageAndUpdatesOnlyChangedRows)
@@ -286,10 +300,12 @@ TEST_F(EmuViewModelChild, ReloadDataAsksForExactlyThePageAndUpdatesOnlyChangedRo
     const QString changed = ids[1];
     const QString untouched = ids[2];
     const QJsonObject reply = Emulator().GraphQL(
-        QStringLiteral("mutation($input: ProductInput!) { productUpdate(input: $input) { product { id } "
-                       "userErrors { message } } }"),
+        QStringLiteral(
+            "mutation($input: ProductInput!) { productUpdate(input: $input) { product { id } "
+            "userErrors { message } } }"),
         QJsonObject{{QStringLiteral("input"),
-                     QJsonObject{{QStringLiteral("id"), changed}, {QStringLiteral("title"), QStringLiteral("Changed")}}}});
+                     QJsonObject{{QStringLiteral("id"), changed},
+                                 {QStringLiteral("title"), QStringLiteral("Changed")}}}});
     ASSERT_TRUE(reply.value(QStringLiteral("errors")).isUndefined());
     // Same edit time as the store: the row counts as unchanged and keeps its local title.
     SetCacheTitle(untouched, QStringLiteral("LOCAL"));
@@ -380,7 +396,8 @@ struct TPendingCase
     bool Veto;
 };
 
-class EmuViewModelChildPending : public EmuViewModelChild, public ::testing::WithParamInterface<TPendingCase>
+class EmuViewModelChildPending : public EmuViewModelChild,
+                                 public ::testing::WithParamInterface<TPendingCase>
 {
 };
 
@@ -410,8 +427,9 @@ TEST_P(EmuViewModelChildPending, EditsAreSavedOrCancelledBeforeTheReload)
         EXPECT_EQ(CacheValue(id, QStringLiteral("title")), before);
     } else {
         ASSERT_EQ(FModel->Mutation().Updates.size(), 1u);
-        EXPECT_EQ(FModel->Mutation().Updates[0],
-                  (std::map<QString, QString>{{QStringLiteral("title"), QStringLiteral("Edited")}}));
+        EXPECT_EQ(
+            FModel->Mutation().Updates[0],
+            (std::map<QString, QString>{{QStringLiteral("title"), QStringLiteral("Edited")}}));
         EXPECT_EQ(CacheValue(id, QStringLiteral("title")), QStringLiteral("Edited"));
         EXPECT_EQ(FRecorder->Count(qel::vmEntityApplied), 1);
     }
@@ -436,15 +454,20 @@ TEST_F(EmuViewModelChild, CountMessagesFromAPoolThreadSetThePagesOnTheMainThread
     TTestProductsViewModel other;
     other.Pagination();
     auto send = [](TMessageCountChange *AMessage) {
-        TTask::Run([AMessage] { TMessageManager::DefaultManager().SendMessage(nullptr, AMessage); })->Wait();
+        TTask::Run([AMessage] {
+            TMessageManager::DefaultManager().SendMessage(nullptr, AMessage);
+        })->Wait();
     };
     // Another list's count is not ours.
     send(new TMessageCollectionCountChange(500));
     send(new TMessageProductCountChange(120));
     // Each list gets its own queued delivery: wait for both.
-    ASSERT_TRUE(TMainThread::WaitFor([&] {
-        return FModel->Pagination()->PageCount() == 3 && other.Pagination()->ItemsCount() == 120;
-    }, 10000));
+    ASSERT_TRUE(TMainThread::WaitFor(
+        [&] {
+            return FModel->Pagination()->PageCount() == 3 &&
+                   other.Pagination()->ItemsCount() == 120;
+        },
+        10000));
     EXPECT_EQ(FModel->Pagination()->ItemsCount(), 120);
     EXPECT_EQ(other.Pagination()->ItemsCount(), 120);
 
@@ -480,13 +503,15 @@ struct TFaultCase
     const char *Fault;
 };
 
-class EmuViewModelChildFault : public EmuViewModelChild, public ::testing::WithParamInterface<TFaultCase>
+class EmuViewModelChildFault : public EmuViewModelChild,
+                               public ::testing::WithParamInterface<TFaultCase>
 {
 };
 
 TEST_P(EmuViewModelChildFault, AFailedRequestLeavesAnEmptyTableAndStillEnds)
 {
-    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(GetParam().Fault), 1, QStringLiteral("/admin/")));
+    ASSERT_TRUE(
+        Emulator().Fault(QString::fromLatin1(GetParam().Fault), 1, QStringLiteral("/admin/")));
     RefreshAndWait();
 
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 0);
@@ -552,12 +577,12 @@ TEST_F(EmuViewModelChild, APageChangeDuringTheRequestRunsWhenItEnds)
 
 TEST_F(EmuViewModelChild, AFilterChangeDuringTheRequestShowsOnlyMatchingRows)
 {
-    const QJsonObject reply = Emulator().GraphQL(
-        QStringLiteral("{ products(first: 1) { edges { node { vendor } } } }"));
-    const QString vendor = reply[QStringLiteral("data")][QStringLiteral("products")]
-                                [QStringLiteral("edges")][0][QStringLiteral("node")]
-                                [QStringLiteral("vendor")]
-                                    .toString();
+    const QJsonObject reply =
+        Emulator().GraphQL(QStringLiteral("{ products(first: 1) { edges { node { vendor } } } }"));
+    const QString vendor =
+        reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")][0]
+             [QStringLiteral("node")][QStringLiteral("vendor")]
+                 .toString();
     ASSERT_FALSE(vendor.isEmpty());
     Emulator().ClearRequests();
     FModel->Refresh();
@@ -608,7 +633,8 @@ TEST_P(EmuViewModelChildRefusal, ARefusedEditIsReportedAndStaysPending)
     EXPECT_EQ(FRecorder->Count(qel::vmRefreshError), 1);
     EXPECT_TRUE(FModel->IsModified());
     EXPECT_EQ(FModel->CurrentID(), id);
-    EXPECT_EQ(FModel->ViewData()->FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Typed"));
+    EXPECT_EQ(FModel->ViewData()->FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("Typed"));
 
     if (GetParam().CacheRefuses)
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("ALTER TABLE products_away RENAME TO products")));
@@ -633,13 +659,15 @@ TEST_F(EmuViewModelChild, TheSameEditTimeInAnotherFormCountsAsUnchanged)
     RefreshAndWait();
     const QStringList ids = FModel->Column(QStringLiteral("id"));
     const QString id = ids[4];
-    const QDateTime stored = QDateTime::fromString(CacheValue(id, QStringLiteral("updatedAt")), Qt::ISODate);
+    const QDateTime stored =
+        QDateTime::fromString(CacheValue(id, QStringLiteral("updatedAt")), Qt::ISODate);
     ASSERT_TRUE(stored.isValid()) << CacheValue(id, QStringLiteral("updatedAt")).toStdString();
     // The same instant written with an offset of its own.
     const QString other = stored.toOffsetFromUtc(3600).toString(Qt::ISODate);
     ASSERT_NE(other, CacheValue(id, QStringLiteral("updatedAt")));
-    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = 'LOCAL', updatedAt = ? WHERE id = ?"),
-                               {other, id}));
+    ASSERT_TRUE(Data().ExecSQL(
+        QStringLiteral("UPDATE products SET title = 'LOCAL', updatedAt = ? WHERE id = ?"),
+        {other, id}));
     RefreshAndWait({TModelParamsHelper::ReloadData(true)});
     EXPECT_EQ(CacheValue(id, QStringLiteral("title")), QStringLiteral("LOCAL"));
 }
@@ -667,7 +695,8 @@ TEST_F(EmuViewModelChild, ChildViewModelsAreSavedAndCancelledWithTheList)
     child.ViewData()->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Dropped"));
     FModel->Cancel();
     EXPECT_FALSE(child.IsModified());
-    EXPECT_EQ(child.ViewData()->FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Child"));
+    EXPECT_EQ(child.ViewData()->FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("Child"));
 
     FModel->RemoveChildViewModel(&child);
     EXPECT_TRUE(FModel->Childs().empty());

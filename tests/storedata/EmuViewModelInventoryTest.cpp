@@ -25,9 +25,9 @@ protected:
     // The level IDs of an inventory item as the store has them.
     static QStringList StoreLevelIDs(const QString &AItemID)
     {
-        const QJsonValue node = NodeField(
-            AItemID, QStringLiteral("InventoryItem"),
-            QStringLiteral("inventoryLevels(first: 100) { edges { node { id } } }"));
+        const QJsonValue node =
+            NodeField(AItemID, QStringLiteral("InventoryItem"),
+                      QStringLiteral("inventoryLevels(first: 100) { edges { node { id } } }"));
         QStringList ids;
         for (const QJsonValue &edge :
              node[QStringLiteral("inventoryLevels")][QStringLiteral("edges")].toArray())
@@ -62,7 +62,8 @@ TEST_F(EmuViewModelInventory, LevelsComeFromTheStoreOnceThenFromTheCache)
     EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("id")), levels);
     EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("inventory_item_id")),
               QStringList(levels.size(), itemID));
-    EXPECT_FALSE(InventoryColumn(model.ViewData(), QStringLiteral("location_name")).contains(QString()));
+    EXPECT_FALSE(
+        InventoryColumn(model.ViewData(), QStringLiteral("location_name")).contains(QString()));
     EXPECT_EQ(CachedLevels(itemID), levels.size());
 
     Emulator().ClearRequests();
@@ -116,10 +117,10 @@ TEST_F(EmuViewModelInventory, ItemShowsItsCountryAndSendsNoLoadCodes)
 
     model.Refresh({{QStringLiteral("InventoryID"), itemID}});
     ASSERT_TRUE(TMainThread::WaitFor([&] { return model.ViewData()->RecordCount() == 1; }, 30000));
-    const QString country = NodeField(itemID, QStringLiteral("InventoryItem"),
-                                      QStringLiteral("countryCodeOfOrigin"))
-                                [QStringLiteral("countryCodeOfOrigin")]
-                                    .toString();
+    const QString country =
+        NodeField(itemID, QStringLiteral("InventoryItem"),
+                  QStringLiteral("countryCodeOfOrigin"))[QStringLiteral("countryCodeOfOrigin")]
+            .toString();
     EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("id")), QStringList{itemID});
     EXPECT_EQ(InventoryColumn(model.ViewData(), QStringLiteral("countryCodeOfOrigin")),
               QStringList{country});

@@ -89,9 +89,10 @@ TEST_P(EmuViewModelFreed, WhileItsReplyIsQueuedNothingReachesIt)
         if (QString(QLatin1String(c.Name)) == QLatin1String("Variants")) {
             const QJsonObject reply = Emulator().GraphQL(
                 QStringLiteral("{ products(first: 1) { edges { node { id } } } }"));
-            productID = reply[QStringLiteral("data")][QStringLiteral("products")]
-                             [QStringLiteral("edges")][0][QStringLiteral("node")][QStringLiteral("id")]
-                                 .toString();
+            productID =
+                reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                     [0][QStringLiteral("node")][QStringLiteral("id")]
+                         .toString();
             args.push_back({QStringLiteral("ProductID"), productID});
         }
         std::unique_ptr<TViewModel> model = c.Make();
@@ -108,11 +109,15 @@ TEST_P(EmuViewModelFreed, WhileItsReplyIsQueuedNothingReachesIt)
 INSTANTIATE_TEST_SUITE_P(
     Emu, EmuViewModelFreed,
     ::testing::Values(
-        TFreedCase{"Products", [] { return std::make_unique<TViewModelProducts>(); }, {}, "products", 3},
-        TFreedCase{"Collections", [] { return std::make_unique<TViewModelCollections>(); }, {},
-                   "collections", 1},
-        TFreedCase{"Variants", [] { return std::make_unique<TViewModelVariants>(); }, {}, "variants",
-                   1}),
+        TFreedCase{
+            "Products", [] { return std::make_unique<TViewModelProducts>(); }, {}, "products", 3},
+        TFreedCase{"Collections",
+                   [] { return std::make_unique<TViewModelCollections>(); },
+                   {},
+                   "collections",
+                   1},
+        TFreedCase{
+            "Variants", [] { return std::make_unique<TViewModelVariants>(); }, {}, "variants", 1}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelLifetime, AStoreSwitchDuringAListRefreshWritesNothingIntoTheNewStore)
@@ -126,7 +131,8 @@ TEST_F(EmuViewModelLifetime, AStoreSwitchDuringAListRefreshWritesNothingIntoTheN
         // The list's reply and the two lookups' the products list refreshes.
         ASSERT_TRUE(WaitForQueuedHandOver(3)) << "round " << round;
 
-        ASSERT_TRUE(TStoreSwitcher(nullptr, nullptr, nullptr).Switch([this] { ActivateNewDatabase(); }));
+        ASSERT_TRUE(
+            TStoreSwitcher(nullptr, nullptr, nullptr).Switch([this] { ActivateNewDatabase(); }));
         // Ended as a cancel ends it: the running mark cleared, codes 5 and 6 sent.
         EXPECT_FALSE(model.RefreshTask());
         EXPECT_EQ(recorder.Count(qel::vmAfterRefresh), 1);
@@ -153,7 +159,8 @@ TEST_F(EmuViewModelLifetime, AStoreSwitchDuringALookupLoadLetsItLoadAgain)
     EXPECT_EQ(model.State(), TModelState::Working);
     ASSERT_TRUE(WaitForQueuedHandOver());
 
-    ASSERT_TRUE(TStoreSwitcher(nullptr, nullptr, nullptr).Switch([this] { ActivateNewDatabase(); }));
+    ASSERT_TRUE(
+        TStoreSwitcher(nullptr, nullptr, nullptr).Switch([this] { ActivateNewDatabase(); }));
     EXPECT_EQ(model.State(), TModelState::Empty);
     TMainThread::ProcessQueued(100);
     // The old store's reply was not taken.

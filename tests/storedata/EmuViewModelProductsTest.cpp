@@ -67,11 +67,15 @@ protected:
     QString CacheValue(const QString &AID, const QString &AField)
     {
         std::vector<QSqlRecord> rows;
-        Data().OpenRows(QStringLiteral("SELECT ") + AField + QStringLiteral(" FROM products WHERE id = ?"),
+        Data().OpenRows(QStringLiteral("SELECT ") + AField +
+                            QStringLiteral(" FROM products WHERE id = ?"),
                         rows, {AID});
         return rows.empty() ? QStringLiteral("<no row>") : rows.front().value(0).toString();
     }
-    void ExpectNoErrors() { EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString(); }
+    void ExpectNoErrors()
+    {
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    }
     TQelDataSet &View() { return *FModel->ViewData(); }
     QStringList ViewIDs()
     {
@@ -104,7 +108,8 @@ TEST_F(EmuViewModelProducts, FirstPageComesFromTheStoreIntoTheCacheAndTheNextFro
 
     // An unchanged page read again writes no cache row.
     const QString firstID = CacheIDs().value(0);
-    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = 'local' WHERE id = ?"), {firstID}));
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE products SET title = 'local' WHERE id = ?"),
+                               {firstID}));
     RefreshAndWait({TModelParamsHelper::ReloadData(true)});
     EXPECT_EQ(CacheValue(firstID, QStringLiteral("title")), QStringLiteral("local"));
 
@@ -138,8 +143,10 @@ TEST_F(EmuViewModelProducts, EditedTitleIsOneProductUpdateWithOnlyThatField)
     EXPECT_EQ(input.keys(), (QStringList{QStringLiteral("id"), QStringLiteral("title")}));
     EXPECT_EQ(input.value(QStringLiteral("id")).toString(), id);
     EXPECT_EQ(CacheValue(id, QStringLiteral("title")), QStringLiteral("Renamed bag"));
-    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString(),
-              QStringLiteral("Renamed bag"));
+    EXPECT_EQ(
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")]
+            .toString(),
+        QStringLiteral("Renamed bag"));
 }
 
 TEST_F(EmuViewModelProducts, CreatedProductTakesTheStoreIDInTheViewAndTheCache)
@@ -190,7 +197,9 @@ TEST_F(EmuViewModelProducts, DeleteResultOnAnotherThreadIsHandledOnTheMainThread
     FCodes.FCodes.clear();
     std::atomic<bool> onMain{false};
     qel::test::TViewModelRecorder recorder(*FModel);
-    recorder.Hook = [&onMain](TQelMessageID, TMessageBase *) { onMain = TMainThread::IsMainThread(); };
+    recorder.Hook = [&onMain](TQelMessageID, TMessageBase *) {
+        onMain = TMainThread::IsMainThread();
+    };
     // The result comes from another thread, as a mutation's finish does; joined without
     // running the main thread's queue.
     std::thread sender([this] { FModel->OnDeleteProduct(QStringLiteral("newid_1")); });
@@ -265,7 +274,8 @@ TEST_P(EmuViewModelProductsKeptEdit, TheTypedValuesStayAndALaterSaveSendsThem)
     // The edit is still open on its row, with what was typed.
     EXPECT_TRUE(View().IsEditing());
     EXPECT_EQ(FModel->CurrentID(), ids[0]);
-    EXPECT_EQ(View().FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Typed title"));
+    EXPECT_EQ(View().FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("Typed title"));
 
     FModel->SetSelectedIDs(nullptr);
     ASSERT_TRUE(FModel->Save());
@@ -275,17 +285,19 @@ TEST_P(EmuViewModelProductsKeptEdit, TheTypedValuesStayAndALaterSaveSendsThem)
         ASSERT_TRUE(View().Locate(QStringLiteral("title"), QStringLiteral("Fresh mug")));
         EXPECT_TRUE(FModel->CurrentID().startsWith(QLatin1String("gid://shopify/Product/")));
     }
-    EXPECT_EQ(NodeField(ids[0], QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString(),
+    EXPECT_EQ(NodeField(ids[0], QStringLiteral("Product"),
+                        QStringLiteral("title"))[QStringLiteral("title")]
+                  .toString(),
               QStringLiteral("Typed title"));
     EXPECT_EQ(CacheValue(ids[0], QStringLiteral("title")), QStringLiteral("Typed title"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Emu, EmuViewModelProductsKeptEdit,
-    ::testing::Values(TKeptEditCase{"CreateResult", TRowMover::CreateResult},
-                      TKeptEditCase{"DeleteOfSelection", TRowMover::DeleteOfSelection},
-                      TKeptEditCase{"MassSave", TRowMover::MassSave}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Emu, EmuViewModelProductsKeptEdit,
+                         ::testing::Values(TKeptEditCase{"CreateResult", TRowMover::CreateResult},
+                                           TKeptEditCase{"DeleteOfSelection",
+                                                         TRowMover::DeleteOfSelection},
+                                           TKeptEditCase{"MassSave", TRowMover::MassSave}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelProducts, AnEditStartedInAnEmptyListCreatesTheProduct)
 {
@@ -306,7 +318,8 @@ TEST_F(EmuViewModelProducts, AnEditStartedInAnEmptyListCreatesTheProduct)
     ASSERT_TRUE(View().Locate(QStringLiteral("title"), QStringLiteral("First of its kind")));
     const QString id = FModel->CurrentID();
     ASSERT_TRUE(id.startsWith(QLatin1String("gid://shopify/Product/"))) << id.toStdString();
-    const QJsonValue stored = NodeField(id, QStringLiteral("Product"), QStringLiteral("title vendor"));
+    const QJsonValue stored =
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("title vendor"));
     EXPECT_EQ(stored[QStringLiteral("title")].toString(), QStringLiteral("First of its kind"));
     EXPECT_EQ(stored[QStringLiteral("vendor")].toString(), QStringLiteral("New Co"));
     EXPECT_EQ(CacheValue(id, QStringLiteral("vendor")), QStringLiteral("New Co"));
@@ -318,7 +331,8 @@ TEST_F(EmuViewModelProducts, ARefusedEditIsReportedAndStaysPending)
     View().First();
     const QString id = FModel->CurrentID();
     const QString storeTitle =
-        NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString();
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")]
+            .toString();
     qel::test::TViewModelRecorder recorder(*FModel);
     // Without a mutation controller the store queue refuses the change.
     Core().FMutationController.reset();
@@ -328,7 +342,8 @@ TEST_F(EmuViewModelProducts, ARefusedEditIsReportedAndStaysPending)
     EXPECT_EQ(recorder.Count(qel::vmEntityApplied), 0);
     EXPECT_EQ(recorder.Count(qel::vmRefreshError), 1);
     EXPECT_TRUE(FModel->IsModified());
-    EXPECT_EQ(View().FieldByName(QStringLiteral("title"))->AsString(), QStringLiteral("Refused title"));
+    EXPECT_EQ(View().FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("Refused title"));
 
     Core().FMutationController = FController;
     recorder.Clear();
@@ -338,8 +353,10 @@ TEST_F(EmuViewModelProducts, ARefusedEditIsReportedAndStaysPending)
     EXPECT_EQ(recorder.Count(qel::vmEntityApplied), 1);
     EXPECT_FALSE(FModel->IsModified());
     EXPECT_NE(storeTitle, QStringLiteral("Refused title"));
-    EXPECT_EQ(NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")].toString(),
-              QStringLiteral("Refused title"));
+    EXPECT_EQ(
+        NodeField(id, QStringLiteral("Product"), QStringLiteral("title"))[QStringLiteral("title")]
+            .toString(),
+        QStringLiteral("Refused title"));
     EXPECT_EQ(CallsOf(QStringLiteral("productUpdate")).size(), 1);
 }
 
@@ -359,26 +376,28 @@ TEST_P(ResumeCursorTest, IsTheFillsOwnProgressWhateverRowsTheTableHolds)
 {
     for (const QString &id : GetParam().Rows)
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES (?)"), {id}));
-    if (!GetParam().StoredCursor.isEmpty())
-    {
-        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
-                                   {qel::CacheFillCursorName(QStringLiteral("product_cache_task")),
-                                    GetParam().StoredCursor}));
+    if (!GetParam().StoredCursor.isEmpty()) {
+        ASSERT_TRUE(
+            Data().ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES (?, ?)"),
+                           {qel::CacheFillCursorName(QStringLiteral("product_cache_task")),
+                            GetParam().StoredCursor}));
     }
     EXPECT_EQ(TViewModelProducts::ResumeCursor(), GetParam().StoredCursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EmuViewModelProductsCursor, ResumeCursorTest,
-    ::testing::Values(
-        TCursorCase{"EmptyTable", {}, QString()},
-        TCursorCase{"RowsButNoFillYet",
-                    {QStringLiteral("gid://shopify/Product/7"), QStringLiteral("gid://shopify/Product/123")},
-                    QString()},
-        TCursorCase{"NewestRowIsNotTheFillsPosition",
-                    {QStringLiteral("gid://shopify/Product/45"), QStringLiteral("gid://shopify/Product/9000"),
-                     QStringLiteral("newid_1700000000000"), QStringLiteral("mass_editor")},
-                    QStringLiteral("eyJsYXN0X2lkIjo0NSwibGFzdF92YWx1ZSI6NDV9")}),
+    ::testing::Values(TCursorCase{"EmptyTable", {}, QString()},
+                      TCursorCase{"RowsButNoFillYet",
+                                  {QStringLiteral("gid://shopify/Product/7"),
+                                   QStringLiteral("gid://shopify/Product/123")},
+                                  QString()},
+                      TCursorCase{"NewestRowIsNotTheFillsPosition",
+                                  {QStringLiteral("gid://shopify/Product/45"),
+                                   QStringLiteral("gid://shopify/Product/9000"),
+                                   QStringLiteral("newid_1700000000000"),
+                                   QStringLiteral("mass_editor")},
+                                  QStringLiteral("eyJsYXN0X2lkIjo0NSwibGFzdF92YWx1ZSI6NDV9")}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelProducts, CacheFillStartsFromItsOwnProgressNotAfterTheShownPage)
@@ -397,7 +416,8 @@ TEST_F(EmuViewModelProducts, CacheFillStartsFromItsOwnProgressNotAfterTheShownPa
     EXPECT_FALSE(calls[1].Query.contains(QStringLiteral("after:"))) << calls[1].Body.toStdString();
     EXPECT_EQ(calls[1].Status, 200);
     const QString lastOfTheFill = TShopifyIDHelper::LegacyID(CacheIDs().value(119));
-    EXPECT_EQ(TViewModelProducts::ResumeCursor(), TViewModelProducts::ResumeCursorOf(lastOfTheFill));
+    EXPECT_EQ(TViewModelProducts::ResumeCursor(),
+              TViewModelProducts::ResumeCursorOf(lastOfTheFill));
     const QStringList all = CacheIDs();
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 120);
 }
@@ -419,8 +439,9 @@ TEST_F(EmuViewModelProducts, MassSaveOfThreeRowsIsOneBulkRunWithEachRowsOwnSeoPa
     }
     const QString third = StoreProducts(60).value(55).ID;
     ASSERT_FALSE(ViewIDs().contains(third));
-    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT OR REPLACE INTO products (id, seo_description) VALUES (?, ?)"),
-                               {third, QStringLiteral("Cached own text")}));
+    ASSERT_TRUE(Data().ExecSQL(
+        QStringLiteral("INSERT OR REPLACE INTO products (id, seo_description) VALUES (?, ?)"),
+        {third, QStringLiteral("Cached own text")}));
     ids << third;
 
     TQelDataSet changes;
@@ -439,19 +460,24 @@ TEST_F(EmuViewModelProducts, MassSaveOfThreeRowsIsOneBulkRunWithEachRowsOwnSeoPa
     EXPECT_EQ(CallsOf(QStringLiteral("bulkOperationRunMutation")).size(), 1);
     EXPECT_TRUE(CallsOf(QStringLiteral("productUpdate")).isEmpty());
     const QString body = CallsOf(QStringLiteral("POST /__staged/upload")).value(0).Body;
-    const QStringList expectedDescriptions{descriptions[0], descriptions[1], QStringLiteral("Cached own text")};
+    const QStringList expectedDescriptions{descriptions[0], descriptions[1],
+                                           QStringLiteral("Cached own text")};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(body.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"seo\":{\"title\":\"Mass title\",\"description\":\"%2\"}}}")
+        EXPECT_TRUE(body.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"seo\":{\"title\":"
+                                                 "\"Mass title\",\"description\":\"%2\"}}}")
                                       .arg(ids[i], expectedDescriptions[i])))
             << body.toStdString();
         EXPECT_EQ(CacheValue(ids[i], QStringLiteral("seo_title")), QStringLiteral("Mass title"));
-        EXPECT_EQ(NodeField(ids[i], QStringLiteral("Product"), QStringLiteral("seo { title description }"))
-                      [QStringLiteral("seo")][QStringLiteral("description")].toString(),
+        EXPECT_EQ(NodeField(ids[i], QStringLiteral("Product"),
+                            QStringLiteral("seo { title description }"))[QStringLiteral(
+                      "seo")][QStringLiteral("description")]
+                      .toString(),
                   expectedDescriptions[i]);
     }
     EXPECT_TRUE(selected.isEmpty());
     ASSERT_TRUE(View().Locate(QStringLiteral("id"), ids[0]));
-    EXPECT_EQ(View().FieldByName(QStringLiteral("seo_title"))->AsString(), QStringLiteral("Mass title"));
+    EXPECT_EQ(View().FieldByName(QStringLiteral("seo_title"))->AsString(),
+              QStringLiteral("Mass title"));
 }
 
 TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductOnly)

@@ -101,8 +101,7 @@ protected:
         return TMainThread::WaitFor(
             [this] {
                 return FRecorder->Count(qel::vmBeforeRefresh) > 0 &&
-                       FRecorder->Count(qel::vmDataShown) ==
-                           FRecorder->Count(qel::vmBeforeRefresh);
+                       FRecorder->Count(qel::vmDataShown) == FRecorder->Count(qel::vmBeforeRefresh);
             },
             30000);
     }
@@ -117,10 +116,11 @@ protected:
         const QJsonObject reply = Emulator().GraphQL(
             QStringLiteral("mutation C($input: ProductInput!) { productCreate(input: $input) "
                            "{ product { id } userErrors { message } } }"),
-            QJsonObject{{QStringLiteral("input"),
-                         QJsonObject{{QStringLiteral("title"), QStringLiteral("Many sizes")},
-                                     {QStringLiteral("options"), QJsonArray{QStringLiteral("Size")}},
-                                     {QStringLiteral("variants"), variants}}}});
+            QJsonObject{
+                {QStringLiteral("input"),
+                 QJsonObject{{QStringLiteral("title"), QStringLiteral("Many sizes")},
+                             {QStringLiteral("options"), QJsonArray{QStringLiteral("Size")}},
+                             {QStringLiteral("variants"), variants}}}});
         return reply[QStringLiteral("data")][QStringLiteral("productCreate")]
                     [QStringLiteral("product")][QStringLiteral("id")]
                         .toString();
@@ -129,9 +129,9 @@ protected:
     // The variant IDs of a product as the store has them (at most 100).
     static QStringList StoreVariantIDs(const QString &AProductID)
     {
-        const QJsonValue node = NodeField(
-            AProductID, QStringLiteral("Product"),
-            QStringLiteral("variants(first: 100) { edges { node { id } } }"));
+        const QJsonValue node =
+            NodeField(AProductID, QStringLiteral("Product"),
+                      QStringLiteral("variants(first: 100) { edges { node { id } } }"));
         QStringList ids;
         for (const QJsonValue &edge :
              node[QStringLiteral("variants")][QStringLiteral("edges")].toArray())
@@ -159,9 +159,9 @@ TEST_F(EmuViewModelVariants, ProductWithManyVariantsShowsTheFirstHundredAndCache
 
     FModel->Refresh({{QStringLiteral("ProductID"), productID}});
     ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(LoadCodes(*FRecorder),
-              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
-                                          qel::vmDataShown}));
+    EXPECT_EQ(
+        LoadCodes(*FRecorder),
+        (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh, qel::vmDataShown}));
     EXPECT_EQ(FModel->State(), TModelState::Done);
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 100);
     EXPECT_EQ(VariantsColumn(FModel->ViewData(), QStringLiteral("id")), StoreVariantIDs(productID));
@@ -171,9 +171,9 @@ TEST_F(EmuViewModelVariants, ProductWithManyVariantsShowsTheFirstHundredAndCache
     Emulator().ClearRequests();
     FRecorder->Clear();
     FModel->Refresh({{QStringLiteral("ProductID"), productID}});
-    EXPECT_EQ(LoadCodes(*FRecorder),
-              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
-                                          qel::vmDataShown}));
+    EXPECT_EQ(
+        LoadCodes(*FRecorder),
+        (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh, qel::vmDataShown}));
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 100);
     EXPECT_TRUE(CallsOf(QStringLiteral("product")).isEmpty());
 }
@@ -182,9 +182,9 @@ TEST_F(EmuViewModelVariants, MassEditorShowsNoVariantsWithoutAskingTheStore)
 {
     Emulator().ClearRequests();
     FModel->Refresh({{QStringLiteral("ProductID"), QStringLiteral("mass_editor")}});
-    EXPECT_EQ(LoadCodes(*FRecorder),
-              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
-                                          qel::vmDataShown}));
+    EXPECT_EQ(
+        LoadCodes(*FRecorder),
+        (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh, qel::vmDataShown}));
     EXPECT_TRUE(FModel->ViewData()->IsEmpty());
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
 }
@@ -204,10 +204,10 @@ TEST_F(EmuViewModelVariants, SwitchingProductsDropsTheEarlierReply)
     EXPECT_EQ(VariantsColumn(FModel->ViewData(), QStringLiteral("id")),
               StoreVariantIDs(products[1].ID));
     // The first load is closed when the second begins; each start has its end.
-    EXPECT_EQ(LoadCodes(*FRecorder),
-              (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh,
-                                          qel::vmDataShown, qel::vmBeforeRefresh,
-                                          qel::vmAfterRefresh, qel::vmDataShown}));
+    EXPECT_EQ(
+        LoadCodes(*FRecorder),
+        (std::vector<TQelMessageID>{qel::vmBeforeRefresh, qel::vmAfterRefresh, qel::vmDataShown,
+                                    qel::vmBeforeRefresh, qel::vmAfterRefresh, qel::vmDataShown}));
     EXPECT_EQ(FModel->State(), TModelState::Done);
 }
 
@@ -286,9 +286,9 @@ TEST_F(EmuViewModelVariants, SaveMassSendsOneBulkOperationAndAnnouncesItsStartAn
     EXPECT_EQ(CallsOf(QStringLiteral("bulkOperationRunMutation")).size(), 1);
     EXPECT_TRUE(CallsOf(QStringLiteral("productVariantUpdate")).isEmpty());
     for (const QString &id : ids)
-        EXPECT_EQ(NodeField(id, QStringLiteral("ProductVariant"), QStringLiteral("price"))
-                      [QStringLiteral("price")]
-                          .toString(),
+        EXPECT_EQ(NodeField(id, QStringLiteral("ProductVariant"),
+                            QStringLiteral("price"))[QStringLiteral("price")]
+                      .toString(),
                   QStringLiteral("12.50"))
             << id.toStdString();
 }

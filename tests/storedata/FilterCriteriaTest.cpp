@@ -26,7 +26,8 @@ const QString LocationFragment = QStringLiteral(
 QString PageQuery(const QString &AConnection, const QString &AArguments, const QString &AFragment)
 {
     return QStringLiteral("{ ") + AConnection + QLatin1Char('(') + AArguments +
-           QStringLiteral(") { pageInfo { hasNextPage hasPreviousPage } edges { cursor node { ...") +
+           QStringLiteral(
+               ") { pageInfo { hasNextPage hasPreviousPage } edges { cursor node { ...") +
            AFragment + QStringLiteral(" } } } }");
 }
 
@@ -54,7 +55,8 @@ std::unique_ptr<TShopifyFilterCriteria> Collections(const QString &ATerms, const
     return result;
 }
 
-std::unique_ptr<TShopifyFilterCriteria> Locations(const QString &ATerms, bool AInactive, bool ALegacy)
+std::unique_ptr<TShopifyFilterCriteria> Locations(const QString &ATerms, bool AInactive,
+                                                  bool ALegacy)
 {
     auto result = std::make_unique<TFilterCriteriaLocations>();
     result->SetSearchTerms(ATerms);
@@ -82,23 +84,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TCriteriaCase{"ProductsDefault", [] { return Product([](auto &) {}); }, QString(), true,
                       PageQuery(QStringLiteral("products"), QStringLiteral("first: 50"),
-                           QStringLiteral("ProductData")) + CRLF + ProductFragment},
-        TCriteriaCase{"ProductsBlankTermsSendNoQuery",
-                      [] { return Product([](auto &C) { C.SetSearchTerms(QStringLiteral(" \t ")); }); },
-                      QStringLiteral(" \t "), true,
-                      PageQuery(QStringLiteral("products"), QStringLiteral("first: 50"),
-                           QStringLiteral("ProductData")) + CRLF + ProductFragment},
-        TCriteriaCase{"ProductsVendorBeforeStatus",
-                      [] {
-                          return Product([](auto &C) {
-                              C.SetStatus(QStringLiteral("ACTIVE"));
-                              C.SetVendor(QStringLiteral("Acme"));
-                          });
-                      },
-                      QStringLiteral("vendor:\"Acme\" status:\"ACTIVE\" "), false,
-                      PageQuery(QStringLiteral("products"),
-                           QStringLiteral("first: 50, query: \"vendor:\\\"Acme\\\" status:\\\"ACTIVE\\\" \""),
-                           QStringLiteral("ProductData")) + CRLF + ProductFragment},
+                                QStringLiteral("ProductData")) +
+                          CRLF + ProductFragment},
+        TCriteriaCase{
+            "ProductsBlankTermsSendNoQuery",
+            [] { return Product([](auto &C) { C.SetSearchTerms(QStringLiteral(" \t ")); }); },
+            QStringLiteral(" \t "), true,
+            PageQuery(QStringLiteral("products"), QStringLiteral("first: 50"),
+                      QStringLiteral("ProductData")) +
+                CRLF + ProductFragment},
+        TCriteriaCase{
+            "ProductsVendorBeforeStatus",
+            [] {
+                return Product([](auto &C) {
+                    C.SetStatus(QStringLiteral("ACTIVE"));
+                    C.SetVendor(QStringLiteral("Acme"));
+                });
+            },
+            QStringLiteral("vendor:\"Acme\" status:\"ACTIVE\" "), false,
+            PageQuery(
+                QStringLiteral("products"),
+                QStringLiteral("first: 50, query: \"vendor:\\\"Acme\\\" status:\\\"ACTIVE\\\" \""),
+                QStringLiteral("ProductData")) +
+                CRLF + ProductFragment},
         TCriteriaCase{"ProductsEveryFieldAndCursor",
                       [] {
                           auto c = Product([](auto &C) {
@@ -116,63 +124,83 @@ INSTANTIATE_TEST_SUITE_P(
                                      "product_type:\"Shoes\" "),
                       false,
                       PageQuery(QStringLiteral("products"),
-                           QStringLiteral("first: 25, after: \"abc=\", query: \"red OR blue "
-                                          "vendor:\\\" Acme \\\" status:\\\"DRAFT\\\" "
-                                          "tag:\\\"sale\\\" product_type:\\\"Shoes\\\" \""),
-                           QStringLiteral("ProductData")) + CRLF + ProductFragment},
+                                QStringLiteral("first: 25, after: \"abc=\", query: \"red OR blue "
+                                               "vendor:\\\" Acme \\\" status:\\\"DRAFT\\\" "
+                                               "tag:\\\"sale\\\" product_type:\\\"Shoes\\\" \""),
+                                QStringLiteral("ProductData")) +
+                          CRLF + ProductFragment},
         // The value cannot end its quotes: \ and " are escaped inside the search text, and the
         // whole text once more as a GraphQL string.
-        TCriteriaCase{"ProductsVendorQuoteAndBackslashEscaped",
-                      [] { return Product([](auto &C) { C.SetVendor(QStringLiteral("Bob\" OR \\x")); }); },
-                      QStringLiteral("vendor:\"Bob\\\" OR \\\\x\" "), false,
-                      PageQuery(QStringLiteral("products"),
-                           QStringLiteral("first: 50, query: \"vendor:\\\"Bob\\\\\\\" OR \\\\\\\\x\\\" \""),
-                           QStringLiteral("ProductData")) + CRLF + ProductFragment},
-        TCriteriaCase{"CollectionsAutomated",
-                      [] { return Collections(QString(), QStringLiteral(" Automated")); },
-                      QStringLiteral("collection_type:\"smart\" "), false,
-                      PageQuery(QStringLiteral("collections"),
-                           QStringLiteral("first: 50, query: \"collection_type:\\\"smart\\\" \""),
-                           QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
-        TCriteriaCase{"CollectionsManualWithTerms",
-                      [] { return Collections(QStringLiteral("summer"), QStringLiteral("Manual")); },
-                      QStringLiteral("summer collection_type:\"custom\" "), false,
-                      PageQuery(QStringLiteral("collections"),
-                           QStringLiteral("first: 50, query: \"summer collection_type:\\\"custom\\\" \""),
-                           QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
+        TCriteriaCase{
+            "ProductsVendorQuoteAndBackslashEscaped",
+            [] { return Product([](auto &C) { C.SetVendor(QStringLiteral("Bob\" OR \\x")); }); },
+            QStringLiteral("vendor:\"Bob\\\" OR \\\\x\" "), false,
+            PageQuery(
+                QStringLiteral("products"),
+                QStringLiteral("first: 50, query: \"vendor:\\\"Bob\\\\\\\" OR \\\\\\\\x\\\" \""),
+                QStringLiteral("ProductData")) +
+                CRLF + ProductFragment},
+        TCriteriaCase{
+            "CollectionsAutomated",
+            [] { return Collections(QString(), QStringLiteral(" Automated")); },
+            QStringLiteral("collection_type:\"smart\" "), false,
+            PageQuery(QStringLiteral("collections"),
+                      QStringLiteral("first: 50, query: \"collection_type:\\\"smart\\\" \""),
+                      QStringLiteral("CollectionData")) +
+                CRLF + CollectionFragment},
+        TCriteriaCase{
+            "CollectionsManualWithTerms",
+            [] { return Collections(QStringLiteral("summer"), QStringLiteral("Manual")); },
+            QStringLiteral("summer collection_type:\"custom\" "), false,
+            PageQuery(
+                QStringLiteral("collections"),
+                QStringLiteral("first: 50, query: \"summer collection_type:\\\"custom\\\" \""),
+                QStringLiteral("CollectionData")) +
+                CRLF + CollectionFragment},
         TCriteriaCase{"CollectionsOtherTypeAddsNothing",
-                      [] { return Collections(QString(), QStringLiteral("smart")); }, QString(), false,
+                      [] { return Collections(QString(), QStringLiteral("smart")); }, QString(),
+                      false,
                       PageQuery(QStringLiteral("collections"), QStringLiteral("first: 50"),
-                           QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
+                                QStringLiteral("CollectionData")) +
+                          CRLF + CollectionFragment},
         TCriteriaCase{"CollectionsDefault", [] { return Collections(QString(), QString()); },
                       QString(), true,
                       PageQuery(QStringLiteral("collections"), QStringLiteral("first: 50"),
-                           QStringLiteral("CollectionData")) + CRLF + CollectionFragment},
+                                QStringLiteral("CollectionData")) +
+                          CRLF + CollectionFragment},
         TCriteriaCase{"LocationsDefaultIncludeInactive",
                       [] { return std::make_unique<TFilterCriteriaLocations>(); }, QString(), false,
-                      PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50, includeInactive: true"),
-                           QStringLiteral("LocationData")) + CRLF + LocationFragment},
+                      PageQuery(QStringLiteral("locations"),
+                                QStringLiteral("first: 50, includeInactive: true"),
+                                QStringLiteral("LocationData")) +
+                          CRLF + LocationFragment},
         TCriteriaCase{"LocationsLegacyOnly", [] { return Locations(QString(), false, true); },
                       QString(), false,
-                      PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50, includeLegacy: true"),
-                           QStringLiteral("LocationData")) + CRLF + LocationFragment},
-        TCriteriaCase{"LocationsNoFlagsUseTheCache", [] { return Locations(QString(), false, false); },
-                      QString(), true,
+                      PageQuery(QStringLiteral("locations"),
+                                QStringLiteral("first: 50, includeLegacy: true"),
+                                QStringLiteral("LocationData")) +
+                          CRLF + LocationFragment},
+        TCriteriaCase{"LocationsNoFlagsUseTheCache",
+                      [] { return Locations(QString(), false, false); }, QString(), true,
                       PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50"),
-                           QStringLiteral("LocationData")) + CRLF + LocationFragment},
+                                QStringLiteral("LocationData")) +
+                          CRLF + LocationFragment},
         // Blank terms are not trimmed for the cache rule of locations.
         TCriteriaCase{"LocationsBlankTermsDisableTheCache",
-                      [] { return Locations(QStringLiteral(" "), false, false); }, QStringLiteral(" "),
-                      false,
+                      [] { return Locations(QStringLiteral(" "), false, false); },
+                      QStringLiteral(" "), false,
                       PageQuery(QStringLiteral("locations"), QStringLiteral("first: 50"),
-                           QStringLiteral("LocationData")) + CRLF + LocationFragment},
-        TCriteriaCase{"LocationsTermsAndBothFlags",
-                      [] { return Locations(QStringLiteral("Main"), true, true); },
-                      QStringLiteral("Main "), false,
-                      PageQuery(QStringLiteral("locations"),
-                           QStringLiteral("first: 50, query: \"Main \", includeInactive: true, "
-                                          "includeLegacy: true"),
-                           QStringLiteral("LocationData")) + CRLF + LocationFragment}),
+                                QStringLiteral("LocationData")) +
+                          CRLF + LocationFragment},
+        TCriteriaCase{
+            "LocationsTermsAndBothFlags",
+            [] { return Locations(QStringLiteral("Main"), true, true); }, QStringLiteral("Main "),
+            false,
+            PageQuery(QStringLiteral("locations"),
+                      QStringLiteral("first: 50, query: \"Main \", includeInactive: true, "
+                                     "includeLegacy: true"),
+                      QStringLiteral("LocationData")) +
+                CRLF + LocationFragment}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 struct TNodeCase
@@ -201,13 +229,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FilterCriteriaNodes,
     ::testing::Values(
         TNodeCase{"Products", [] { return std::make_unique<TFilterCriteriaProduct>(); },
-                  QStringLiteral("query getNodeByIDs($ids: [ID!]!) { nodes(ids: $ids) { ...ProductData } }") +
+                  QStringLiteral(
+                      "query getNodeByIDs($ids: [ID!]!) { nodes(ids: $ids) { ...ProductData } }") +
                       CRLF + ProductFragment},
-        TNodeCase{"Collections", [] { return Collections(QStringLiteral("x"), QString()); },
-                  QStringLiteral("query getNodeByIDs($ids: [ID!]!) { nodes(ids: $ids) { ...CollectionData } }") +
-                      CRLF + CollectionFragment},
+        TNodeCase{
+            "Collections", [] { return Collections(QStringLiteral("x"), QString()); },
+            QStringLiteral(
+                "query getNodeByIDs($ids: [ID!]!) { nodes(ids: $ids) { ...CollectionData } }") +
+                CRLF + CollectionFragment},
         TNodeCase{"Locations", [] { return std::make_unique<TFilterCriteriaLocations>(); },
-                  QStringLiteral("query locations($ids: [ID!]!) { nodes(ids: $ids) { ...LocationData } }") +
+                  QStringLiteral(
+                      "query locations($ids: [ID!]!) { nodes(ids: $ids) { ...LocationData } }") +
                       CRLF + LocationFragment}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 

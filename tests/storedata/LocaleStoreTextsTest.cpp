@@ -31,12 +31,12 @@ QString YesNo(bool AValue)
 
 // A variant row as the cache gives it (numbers as the texts SQLite hands back), every field
 // edited.
-std::unique_ptr<TShopifyProductVariantInput> VariantInputOf(const QVariant &APrice,
-                                                            const QVariant &AWeight,
-                                                            const QString &AUnit)
+std::unique_ptr<TShopifyProductVariantInput>
+VariantInputOf(const QVariant &APrice, const QVariant &AWeight, const QString &AUnit)
 {
     TEntityBase LRow;
-    LRow.CreateField(QStringLiteral("id"))->SetValue(QStringLiteral("gid://shopify/ProductVariant/1"));
+    LRow.CreateField(QStringLiteral("id"))
+        ->SetValue(QStringLiteral("gid://shopify/ProductVariant/1"));
     LRow.CreateField(QStringLiteral("price"))->SetValue(APrice);
     LRow.CreateField(QStringLiteral("weight"))->SetValue(AWeight);
     LRow.CreateField(QStringLiteral("weightUnit"))->SetValue(AUnit);
@@ -82,7 +82,8 @@ const TStoreTextCase KCases[] = {
      QStringLiteral("KILOGRAMS")},
     {"MoneyRoundTrip",
      [] {
-         return TShopifyMoneyHelper::FromFloat(TShopifyMoneyHelper::ToFloat(QStringLiteral("1999.99")));
+         return TShopifyMoneyHelper::FromFloat(
+             TShopifyMoneyHelper::ToFloat(QStringLiteral("1999.99")));
      },
      QStringLiteral("1999.99")},
     {"CachedPriceTextSent",
@@ -90,7 +91,8 @@ const TStoreTextCase KCases[] = {
      QStringLiteral("19.99")},
     {"CachedWeightTextSent",
      []() -> QString {
-         const auto LInput = VariantInputOf(19.99, QStringLiteral("1.250"), QStringLiteral("pounds"));
+         const auto LInput =
+             VariantInputOf(19.99, QStringLiteral("1.250"), QStringLiteral("pounds"));
          return QString::number(LInput->Weight().Value()) + QLatin1Char(' ') + LInput->WeightUnit();
      },
      QStringLiteral("1.25 POUNDS")},

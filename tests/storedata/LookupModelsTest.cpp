@@ -44,8 +44,8 @@ protected:
     {
         PlatformServiceAdd<IShopifyConnection>(std::make_shared<TCannedConnection>(AReply));
         AModel.Refresh();
-        ASSERT_TRUE(TMainThread::WaitFor(
-            [&] { return AModel.State() == TModelState::Done; }, 20000));
+        ASSERT_TRUE(
+            TMainThread::WaitFor([&] { return AModel.State() == TModelState::Done; }, 20000));
     }
 };
 

@@ -20,8 +20,7 @@ inline void PrintTo(const QString &AValue, std::ostream *AOut)
     *AOut << '"' << AValue.toStdString() << '"';
 }
 
-namespace
-{
+namespace {
 // A store database in a temporary folder, registered as the data connection the models find.
 class ModelCacheData : public ::testing::Test
 {
@@ -107,13 +106,15 @@ TEST_F(ModelCacheData, PagesByIndexAndCountAndKeepsPagingWhenEitherIsMissing)
         {"first page", PageArgs(0, 3), QStringLiteral("p00,p01,p02")},
         {"third page", PageArgs(2, 3), QStringLiteral("p06,p07,p08")},
         {"no paging keeps the last", {}, QStringLiteral("p06,p07,p08")},
-        {"index alone keeps the last", {{QStringLiteral("PageIndex"), 0}},
+        {"index alone keeps the last",
+         {{QStringLiteral("PageIndex"), 0}},
          QStringLiteral("p06,p07,p08")},
         {"short last page", PageArgs(3, 3), QStringLiteral("p09")},
         {"past the end", PageArgs(5, 3), QString()},
-        {"where with paging", {{QStringLiteral("where"), QStringLiteral("id > 'p04'")},
-                               {QStringLiteral("PageIndex"), 1},
-                               {QStringLiteral("RecCount"), 2}},
+        {"where with paging",
+         {{QStringLiteral("where"), QStringLiteral("id > 'p04'")},
+          {QStringLiteral("PageIndex"), 1},
+          {QStringLiteral("RecCount"), 2}},
          QStringLiteral("p07,p08")},
     };
     for (const Case &c : cases) {
@@ -153,9 +154,9 @@ class ModelCacheDataVariants : public ModelCacheData,
 
 TEST_P(ModelCacheDataVariants, ReadsTheVariantsOfTheGivenProducts)
 {
-    const QStringList rows{QStringLiteral("v1:a"), QStringLiteral("v2:a"), QStringLiteral("v3:b"),
-                           QStringLiteral("v4:c"), QStringLiteral("v5:d"),
-                           QStringLiteral("v6:x'y")};
+    const QStringList rows{QStringLiteral("v1:a"), QStringLiteral("v2:a"),
+                           QStringLiteral("v3:b"), QStringLiteral("v4:c"),
+                           QStringLiteral("v5:d"), QStringLiteral("v6:x'y")};
     for (const QString &r : rows)
         Exec(QStringLiteral("INSERT INTO variants (id, id_parent) VALUES (?, ?)"),
              {r.section(QLatin1Char(':'), 0, 0), r.section(QLatin1Char(':'), 1)});
@@ -167,7 +168,8 @@ TEST_P(ModelCacheDataVariants, ReadsTheVariantsOfTheGivenProducts)
 INSTANTIATE_TEST_SUITE_P(
     Forms, ModelCacheDataVariants,
     ::testing::Values(
-        VariantCase{"single", {{QStringLiteral("ProductID"), QStringLiteral("a")}},
+        VariantCase{"single",
+                    {{QStringLiteral("ProductID"), QStringLiteral("a")}},
                     QStringLiteral("v1,v2")},
         VariantCase{"several",
                     {{QStringLiteral("ProductIDs"),
@@ -181,9 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {{QStringLiteral("ProductIDs"), QStringList{QStringLiteral("b")}},
                      {QStringLiteral("ProductID"), QStringLiteral("c")}},
                     QStringLiteral("v4")},
-        VariantCase{"only refresh", {{QStringLiteral("OnlyRefresh"), true}},
-                    QStringLiteral("<closed>")},
-        VariantCase{"blank id", {{QStringLiteral("ProductID"), QStringLiteral(" ")}},
+        VariantCase{
+            "only refresh", {{QStringLiteral("OnlyRefresh"), true}}, QStringLiteral("<closed>")},
+        VariantCase{"blank id",
+                    {{QStringLiteral("ProductID"), QStringLiteral(" ")}},
                     QStringLiteral("<closed>")},
         VariantCase{"no arguments", {}, QStringLiteral("<closed>")}),
     [](const auto &AInfo) {
@@ -223,9 +226,9 @@ TEST_F(ModelCacheData, UpdateWritesOnlyModifiedColumnsAndNothingWithoutChanges)
     e->FieldValue(QStringLiteral("id"))->SetFieldValue(QStringLiteral("p01"));
     e->FieldValue(QStringLiteral("vendor"))->SetValue(QStringLiteral("Acme"));
     ASSERT_TRUE(model.Update(e.get()));
-    EXPECT_EQ(Column(QStringLiteral("SELECT * FROM products ORDER BY id"),
-                     QStringLiteral("vendor")),
-              QStringLiteral(",Acme"));
+    EXPECT_EQ(
+        Column(QStringLiteral("SELECT * FROM products ORDER BY id"), QStringLiteral("vendor")),
+        QStringLiteral(",Acme"));
     EXPECT_EQ(Column(QStringLiteral("SELECT * FROM products ORDER BY id"), QStringLiteral("title")),
               QStringLiteral("Title 0,Title 1"));
 }
@@ -238,9 +241,9 @@ TEST_F(ModelCacheData, MassUpdateChangesEverySelectedProduct)
     e->SetSelected({QStringLiteral("p00"), QStringLiteral("p02")});
     e->FieldValue(QStringLiteral("vendor"))->SetValue(QStringLiteral("Bulk"));
     ASSERT_TRUE(model.Update(e.get()));
-    EXPECT_EQ(Column(QStringLiteral("SELECT * FROM products ORDER BY id"),
-                     QStringLiteral("vendor")),
-              QStringLiteral("Bulk,,Bulk"));
+    EXPECT_EQ(
+        Column(QStringLiteral("SELECT * FROM products ORDER BY id"), QStringLiteral("vendor")),
+        QStringLiteral("Bulk,,Bulk"));
     EXPECT_EQ(FApp->GetCountTableRows(QStringLiteral("products")), 3) << "no placeholder row";
 }
 
@@ -272,7 +275,8 @@ TEST_F(ModelCacheData, VariantAndInventoryUpdatesReachTheirTables)
 TEST_F(ModelCacheData, KeyedModelsReadTheirOneKey)
 {
     Exec(QStringLiteral("INSERT INTO inventory_items (id, variant_id) VALUES ('i1', 'v1')"));
-    Exec(QStringLiteral("INSERT INTO inventory_levels (id, inventory_item_id) VALUES ('l1', 'i1')"));
+    Exec(
+        QStringLiteral("INSERT INTO inventory_levels (id, inventory_item_id) VALUES ('l1', 'i1')"));
     Exec(QStringLiteral("INSERT INTO images (id, id_parent) VALUES ('m1', 'a'), ('m2', 'a'), "
                         "('m3', 'b')"));
     TModelCacheDataInventoryItem item;
@@ -329,8 +333,9 @@ TEST_F(ModelCacheData, OpenQueryAppendsOneEntityPerRow)
     EXPECT_EQ(p1->GetValueAsString(QStringLiteral("title")), QStringLiteral("Title 1"));
     EXPECT_FALSE(p1->IsModified());
     EXPECT_FALSE(p1->FieldValue(QStringLiteral("title"))->IsModified());
-    EXPECT_EQ(FApp->Configuration().Locate({QStringLiteral("version")})->GetValueAsString(
-                  QStringLiteral("value")),
+    EXPECT_EQ(FApp->Configuration()
+                  .Locate({QStringLiteral("version")})
+                  ->GetValueAsString(QStringLiteral("value")),
               QStringLiteral("9"));
 }
 } // namespace

@@ -2,8 +2,7 @@
 
 #include "Shopify.Model.h"
 
-namespace
-{
+namespace {
 class TCountingModel : public TModelBase
 {
 public:

@@ -123,16 +123,15 @@ protected:
                            "} } }"),
             QJsonObject{{QStringLiteral("n"), ACount}});
         QList<TStoreProduct> products;
-        for (const QJsonValue &edge : reply[QStringLiteral("data")][QStringLiteral("products")]
-                                           [QStringLiteral("edges")]
-                                               .toArray()) {
+        for (const QJsonValue &edge :
+             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                 .toArray()) {
             const QJsonValue node = edge[QStringLiteral("node")];
-            const QJsonValue variant =
-                node[QStringLiteral("variants")][QStringLiteral("edges")][0][QStringLiteral("node")];
-            products << TStoreProduct{node[QStringLiteral("id")].toString(),
-                                      variant[QStringLiteral("id")].toString(),
-                                      variant[QStringLiteral("inventoryItem")][QStringLiteral("id")]
-                                          .toString()};
+            const QJsonValue variant = node[QStringLiteral("variants")][QStringLiteral("edges")][0]
+                                           [QStringLiteral("node")];
+            products << TStoreProduct{
+                node[QStringLiteral("id")].toString(), variant[QStringLiteral("id")].toString(),
+                variant[QStringLiteral("inventoryItem")][QStringLiteral("id")].toString()};
         }
         return products;
     }

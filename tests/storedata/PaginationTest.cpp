@@ -28,9 +28,8 @@ TEST_P(PaginationsItemsCount, GivesOnePageRecordPerFiftyItems)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PaginationsItemsCount,
     ::testing::Values(TItemsCase{"OneHundredTwenty", {120}, 120, 3},
-                      TItemsCase{"OneHundred", {100}, 100, 2},
-                      TItemsCase{"Fifty", {50}, 50, 1}, TItemsCase{"One", {1}, 1, 1},
-                      TItemsCase{"ZeroIsIgnored", {120, 0}, 120, 3},
+                      TItemsCase{"OneHundred", {100}, 100, 2}, TItemsCase{"Fifty", {50}, 50, 1},
+                      TItemsCase{"One", {1}, 1, 1}, TItemsCase{"ZeroIsIgnored", {120, 0}, 120, 3},
                       TItemsCase{"NegativeIsIgnored", {-5}, 0, 0},
                       // Page records are only ever added.
                       TItemsCase{"FewerItemsKeepTheRecords", {120, 40}, 40, 3}),

@@ -18,11 +18,17 @@ class TTestCore final : public ICore
 public:
     std::shared_ptr<IShopifyConnection> ApiConnection() override { return FApiConnection; }
     std::shared_ptr<IDataConnection> DataConnection() override { return FDataConnection; }
-    std::shared_ptr<IQelNotificationCenter> NotificationCenter() override { return FNotificationCenter; }
+    std::shared_ptr<IQelNotificationCenter> NotificationCenter() override
+    {
+        return FNotificationCenter;
+    }
     std::shared_ptr<ITaskManager> TaskManager() override { return FTaskManager; }
     std::shared_ptr<IGridThumbsManager> GridThumbsManager() override { return FGridThumbsManager; }
     std::shared_ptr<IDataStyles> DataStyles() override { return FDataStyles; }
-    std::shared_ptr<IMutationController> MutationController() override { return FMutationController; }
+    std::shared_ptr<IMutationController> MutationController() override
+    {
+        return FMutationController;
+    }
     void SplashMessage(const QString &) override {}
 
     std::shared_ptr<IShopifyConnection> FApiConnection;
@@ -50,9 +56,8 @@ protected:
         FConnection->SetCredentials(TShopifyCredentials::Create(
             Emulator().StoreName(), QStringLiteral("api-key"), Emulator().Token()));
         FDataApp = std::make_shared<TDataApp>();
-        FDataApp->SetFileSource([this] {
-            return TDataApp::DatabaseFileName(FDataDir.path(), Emulator().StoreName());
-        });
+        FDataApp->SetFileSource(
+            [this] { return TDataApp::DatabaseFileName(FDataDir.path(), Emulator().StoreName()); });
         FDataApp->Reconnect();
         FCore = std::make_shared<TTestCore>();
         FCore->FApiConnection = FConnection;

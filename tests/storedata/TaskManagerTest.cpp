@@ -216,7 +216,8 @@ TEST(TaskManager, ClearTasksWaitsForRunningBodiesAndFreesEveryJob)
 
 // Only a job can be handed over: any other object stays the caller's.
 template <class T>
-concept CAcceptedByTheManager = requires(TTaskManager &AManager, T AObject) {
+concept CAcceptedByTheManager = requires(TTaskManager &AManager, T AObject)
+{
     AManager.AddTask(std::move(AObject));
 };
 static_assert(CAcceptedByTheManager<std::unique_ptr<TTaskBase>>);
@@ -230,8 +231,8 @@ TEST(TaskManager, EmptyJobIsIgnoredAndEveryQueueStillRunsItsJobs)
     LManager.AddImmediateTask(nullptr);
     LManager.AddHighTask(nullptr);
     LManager.AddLowTask(nullptr);
-    for (const TTaskPriority LPriority : {TTaskPriority::Immediate, TTaskPriority::High,
-                                          TTaskPriority::Normal, TTaskPriority::Low})
+    for (const TTaskPriority LPriority :
+         {TTaskPriority::Immediate, TTaskPriority::High, TTaskPriority::Normal, TTaskPriority::Low})
         LManager.AddTask(nullptr, LPriority);
     EXPECT_EQ(LManager.QueuedCount(), 0);
     // A null left in a queue would block it (or crash the manager thread).
@@ -242,8 +243,6 @@ TEST(TaskManager, EmptyJobIsIgnoredAndEveryQueueStillRunsItsJobs)
     EXPECT_EQ(LManager.QueuedCount(), 0);
     EXPECT_EQ(LManager.ExecuteCount(), 0);
 }
-
-
 
 // --- the job base ----------------------------------------------------------------------------
 

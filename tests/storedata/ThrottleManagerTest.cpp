@@ -163,7 +163,8 @@ public:
     explicit TDeadlockWatch(int ASeconds)
         : FThread([this, ASeconds] {
               std::unique_lock LLock(FLock);
-              if (!FDone.wait_for(LLock, std::chrono::seconds(ASeconds), [this] { return FOver; })) {
+              if (!FDone.wait_for(LLock, std::chrono::seconds(ASeconds),
+                                  [this] { return FOver; })) {
                   std::fprintf(stderr, "deadlock: the test did not finish in %d s\n", ASeconds);
                   std::_Exit(3);
               }
@@ -191,11 +192,12 @@ TEST_F(ThrottleManager, AReceiverThatWaitsForTheMainThreadDeadlocksNothing)
 {
     FManager = std::make_unique<TThrottleManager>(1);
     // The main window's receiver shows the points on the main thread and waits for it.
-    const qel::TMessageSubscription LShow = qel::TMessageSubscription::Make<TMessageThrottleChanged>(
-        [](const void *, const TMessageThrottleChanged &) {
-            if (!TMainThread::IsMainThread())
-                TMainThread::Sync([] {});
-        });
+    const qel::TMessageSubscription LShow =
+        qel::TMessageSubscription::Make<TMessageThrottleChanged>(
+            [](const void *, const TMessageThrottleChanged &) {
+                if (!TMainThread::IsMainThread())
+                    TMainThread::Sync([] {});
+            });
     TDeadlockWatch LWatch(60);
     // Replies parsed on pool threads and on the main thread at the same time.
     ITask LPoolReplies = TTask::Run([] {

@@ -93,11 +93,13 @@ TEST_F(ViewModelChanges, SaveAppliesOnlyTheChangedFieldsAndEndsTheEdit)
     EXPECT_TRUE(FModel.Save());
 
     ASSERT_EQ(FModel.Applied.size(), 1u);
-    EXPECT_EQ(FModel.Applied[0], (std::map<QString, QVariant>{{QStringLiteral("title"), QStringLiteral("New")}}));
+    EXPECT_EQ(FModel.Applied[0],
+              (std::map<QString, QVariant>{{QStringLiteral("title"), QStringLiteral("New")}}));
     EXPECT_EQ(FModel.ViewData()->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Title(), QStringLiteral("New"));
     EXPECT_FALSE(FModel.IsModified());
-    EXPECT_EQ(FRecorder.Codes, (std::vector<int>{qel::vmEditing, qel::vmBeforeSave, qel::vmEditEnded}));
+    EXPECT_EQ(FRecorder.Codes,
+              (std::vector<int>{qel::vmEditing, qel::vmBeforeSave, qel::vmEditEnded}));
 }
 
 TEST_F(ViewModelChanges, SaveWithoutAnEditStillAppliesAnUnmodifiedEntity)
@@ -168,7 +170,8 @@ TEST_F(ViewModelChanges, InsertsGetDistinctTemporaryIdsThatAreNoChange)
         EXPECT_FALSE(FModel.ActiveEntity()->IsModified());
         FModel.ViewData()->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("T"));
         EXPECT_TRUE(FModel.Save());
-        EXPECT_EQ(FModel.Applied.back(), (std::map<QString, QVariant>{{QStringLiteral("title"), QStringLiteral("T")}}));
+        EXPECT_EQ(FModel.Applied.back(),
+                  (std::map<QString, QVariant>{{QStringLiteral("title"), QStringLiteral("T")}}));
     }
     EXPECT_EQ(ids.size(), 20u);
     EXPECT_EQ(FRecorder.Count(qel::vmEditing), 20);
@@ -220,16 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ViewModelChangesDelete,
     ::testing::Values(
         // The temporary row goes although the store is not asked (the answer is false).
-        TDeleteCase{"CurrentTemporaryRow", {}, false, {QStringLiteral("TEMP")},
-                    {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, true, 1},
-        TDeleteCase{"SelectionRefused", {QStringLiteral("a"), QStringLiteral("c")}, false,
-                    {QStringLiteral("a"), QStringLiteral("c")},
-                    {QStringLiteral("TEMP"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-                    false, 0},
+        TDeleteCase{"CurrentTemporaryRow",
+                    {},
+                    false,
+                    {QStringLiteral("TEMP")},
+                    {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                    true,
+                    1},
+        TDeleteCase{
+            "SelectionRefused",
+            {QStringLiteral("a"), QStringLiteral("c")},
+            false,
+            {QStringLiteral("a"), QStringLiteral("c")},
+            {QStringLiteral("TEMP"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+            false,
+            0},
         // An ID of another page is skipped.
-        TDeleteCase{"SelectionAccepted", {QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")},
-                    true, {QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")},
-                    {QStringLiteral("TEMP"), QStringLiteral("b")}, true, 1}),
+        TDeleteCase{"SelectionAccepted",
+                    {QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")},
+                    true,
+                    {QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("c")},
+                    {QStringLiteral("TEMP"), QStringLiteral("b")},
+                    true,
+                    1}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ViewModelChanges, CurrentIdIsEmptyOnAnEmptyOrClosedTable)
@@ -248,7 +264,8 @@ TEST_F(ViewModelChanges, ViewIdsKeepRowOrderAndTheCurrentRow)
     FModel.ViewData()->SetRecNo(2);
     FModel.ViewData()->AppendRecord({QVariant(), QStringLiteral("no id")});
     FModel.ViewData()->SetRecNo(2);
-    EXPECT_EQ(FModel.Ids(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(FModel.Ids(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(FModel.ViewData()->RecNo(), 2);
 }
 
@@ -259,7 +276,8 @@ TEST_F(ViewModelChanges, SelectedIdsAreTheGridsListAsTexts)
     FModel.SetSelectedIDs(&selection);
     selection << QStringLiteral("later");
     EXPECT_EQ(FModel.SelectedIDsAsStrArray(),
-              (QStringList{QStringLiteral("gid://shopify/Product/2"), QStringLiteral("7"), QStringLiteral("later")}));
+              (QStringList{QStringLiteral("gid://shopify/Product/2"), QStringLiteral("7"),
+                           QStringLiteral("later")}));
 }
 
 TEST_F(ViewModelChanges, RefreshWithArgumentsAlwaysEndsWithCode2)
@@ -297,7 +315,8 @@ TEST_F(ViewModelChanges, ForwardedMessagesComeFromTheForwardingModel)
 {
     TTestChangesViewModel child;
     child.AddRows({QStringLiteral("x")});
-    child.Subscribe(TQelMessageListenerEvent(static_cast<TViewModel *>(&FModel), &TViewModel::ForwardMessage));
+    child.Subscribe(
+        TQelMessageListenerEvent(static_cast<TViewModel *>(&FModel), &TViewModel::ForwardMessage));
     child.ViewData()->Edit();
     child.Cancel();
     EXPECT_EQ(FRecorder.Codes, (std::vector<int>{qel::vmEditing, qel::vmEditEnded}));

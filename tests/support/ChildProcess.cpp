@@ -16,10 +16,8 @@
 
 extern char **environ;
 
-namespace qel::test
-{
-namespace
-{
+namespace qel::test {
+namespace {
 // The pipe ends a child's standard streams are joined to; closes what is still open.
 struct TPipes
 {
@@ -40,8 +38,7 @@ struct TPipes
     }
     ~TPipes()
     {
-        for (int *pair : {In, Out, Err})
-        {
+        for (int *pair : {In, Out, Err}) {
             Close(pair[0]);
             Close(pair[1]);
         }
@@ -74,16 +71,14 @@ bool Exchange(TPipes &APipes, const QByteArray &AInput, const QDeadlineTimer &AD
     if (AInput.isEmpty())
         TPipes::Close(APipes.In[1]);
     char buffer[4096];
-    while (APipes.Out[0] >= 0 || APipes.Err[0] >= 0)
-    {
+    while (APipes.Out[0] >= 0 || APipes.Err[0] >= 0) {
         if (ADeadline.hasExpired())
             return false;
-        pollfd fds[3] = {{APipes.Out[0], POLLIN, 0}, {APipes.Err[0], POLLIN, 0},
-                         {APipes.In[1], POLLOUT, 0}};
+        pollfd fds[3] = {
+            {APipes.Out[0], POLLIN, 0}, {APipes.Err[0], POLLIN, 0}, {APipes.In[1], POLLOUT, 0}};
         if (poll(fds, 3, int(qMin<qint64>(ADeadline.remainingTime(), 100))) < 0 && errno != EINTR)
             return false;
-        for (int i = 0; i < 2; ++i)
-        {
+        for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -92,10 +87,9 @@ bool Exchange(TPipes &APipes, const QByteArray &AInput, const QDeadlineTimer &AD
             else if (n == 0 || errno != EINTR)
                 TPipes::Close(i == 0 ? APipes.Out[0] : APipes.Err[0]);
         }
-        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)))
-        {
-            const ssize_t n = write(APipes.In[1], AInput.constData() + written,
-                                    size_t(AInput.size() - written));
+        if (fds[2].fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n =
+                write(APipes.In[1], AInput.constData() + written, size_t(AInput.size() - written));
             written += n > 0 ? n : 0;
             if (n < 0 || written == AInput.size())
                 TPipes::Close(APipes.In[1]);
@@ -111,15 +105,13 @@ TChildResult RunChild(const QString &AProgram, const QStringList &AArguments,
     TChildResult result;
     const QString command = AProgram + QLatin1Char(' ') + AArguments.join(QLatin1Char(' '));
     TPipes pipes;
-    if (!pipes.Open())
-    {
+    if (!pipes.Open()) {
         result.Error = QStringLiteral("no pipes for ") + command;
         return result;
     }
     signal(SIGPIPE, SIG_IGN); // a child that stops reading must not end the test
     const pid_t pid = Spawn(AProgram, AArguments, AWorkDir, pipes);
-    if (pid < 0)
-    {
+    if (pid < 0) {
         result.Error = QStringLiteral("cannot start ") + command;
         return result;
     }
@@ -133,8 +125,7 @@ TChildResult RunChild(const QString &AProgram, const QStringList &AArguments,
     pid_t reaped = 0;
     while (exchanged && (reaped = waitpid(pid, &status, WNOHANG)) == 0 && !deadline.hasExpired())
         usleep(5000);
-    if (reaped != pid)
-    {
+    if (reaped != pid) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         result.Error = command + QStringLiteral(" did not end within %1 ms").arg(ATimeoutMs);

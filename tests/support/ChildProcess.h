@@ -4,8 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qel::test
-{
+namespace qel::test {
 // What a finished helper program left: Error is empty when it ran to its end.
 struct TChildResult
 {

@@ -18,8 +18,8 @@ inline void AssertLocaleInEffect()
     if (!LWanted || !*LWanted)
         return;
     const char *LNumeric = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_STREQ(LNumeric, LWanted) << "locale " << LWanted
-                                    << " is not installed (run scripts/install-deps)";
+    ASSERT_STREQ(LNumeric, LWanted)
+        << "locale " << LWanted << " is not installed (run scripts/install-deps)";
     ASSERT_EQ(QLocale::system().name().left(2), QString::fromLatin1(LWanted).left(2));
 }
 } // namespace qeltest

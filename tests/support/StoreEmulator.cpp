@@ -25,10 +25,8 @@
 
 extern char **environ;
 
-namespace qel
-{
-namespace
-{
+namespace qel {
+namespace {
 size_t AppendTo(char *AData, size_t ASize, size_t ACount, void *ATarget)
 {
     static_cast<QByteArray *>(ATarget)->append(AData, static_cast<qsizetype>(ASize * ACount));
@@ -47,8 +45,7 @@ TestHttpReply TestHttp(const TestHttpRequest &ARequest)
     EnsureCurl();
     TestHttpReply reply;
     CURL *curl = curl_easy_init();
-    if (!curl)
-    {
+    if (!curl) {
         reply.Error = QStringLiteral("curl_easy_init failed");
         return reply;
     }
@@ -73,11 +70,9 @@ TestHttpReply TestHttp(const TestHttpRequest &ARequest)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     curl_mime *mime = nullptr;
-    if (!ARequest.FormFileField.isEmpty())
-    {
+    if (!ARequest.FormFileField.isEmpty()) {
         mime = curl_mime_init(curl);
-        for (const auto &f : ARequest.FormFields)
-        {
+        for (const auto &f : ARequest.FormFields) {
             curl_mimepart *part = curl_mime_addpart(mime);
             curl_mime_name(part, f.first.constData());
             curl_mime_data(part, f.second.constData(), static_cast<size_t>(f.second.size()));
@@ -90,9 +85,7 @@ TestHttpReply TestHttp(const TestHttpRequest &ARequest)
         curl_mime_data(part, ARequest.FormFileData.constData(),
                        static_cast<size_t>(ARequest.FormFileData.size()));
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
-    }
-    else if (ARequest.Method == "POST" || ARequest.Method == "PUT" || !ARequest.Body.isEmpty())
-    {
+    } else if (ARequest.Method == "POST" || ARequest.Method == "PUT" || !ARequest.Body.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, ARequest.Body.constData());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(ARequest.Body.size()));
     }
@@ -142,26 +135,30 @@ bool StoreEmulator::Start(const StoreEmulatorOptions &AOptions, QString *AError)
         return fail(QStringLiteral("cannot make a temporary folder"));
 
     QStringList args{ScriptDir(),
-                     QStringLiteral("--http-port"), QStringLiteral("0"),
-                     QStringLiteral("--https-port"), QStringLiteral("0"),
-                     QStringLiteral("--products"), QString::number(AOptions.Products),
-                     QStringLiteral("--seed"), QString::number(AOptions.Seed),
-                     QStringLiteral("--dir"), FDir->path()};
+                     QStringLiteral("--http-port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--https-port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--products"),
+                     QString::number(AOptions.Products),
+                     QStringLiteral("--seed"),
+                     QString::number(AOptions.Seed),
+                     QStringLiteral("--dir"),
+                     FDir->path()};
     args += AOptions.ExtraArguments;
 
     if (!Spawn(node, args, AError))
         return false;
     QString error;
     const QByteArray line = ReadFirstLine(30000, &error);
-    if (line.isEmpty())
-    {
+    if (line.isEmpty()) {
         Stop();
         return fail(error);
     }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(line, &err);
-    if (!doc.isObject() || doc.object().value(QStringLiteral("event")).toString() != QStringLiteral("ready"))
-    {
+    if (!doc.isObject() ||
+        doc.object().value(QStringLiteral("event")).toString() != QStringLiteral("ready")) {
         Stop();
         return fail(QStringLiteral("unexpected first line from the store emulator: ") +
                     QString::fromUtf8(line));
@@ -173,10 +170,10 @@ bool StoreEmulator::Start(const StoreEmulatorOptions &AOptions, QString *AError)
 bool StoreEmulator::Spawn(const QString &ANode, const QStringList &AArguments, QString *AError)
 {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-    {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         if (AError)
-            *AError = QStringLiteral("cannot make a pipe: ") + QString::fromLocal8Bit(strerror(errno));
+            *AError =
+                QStringLiteral("cannot make a pipe: ") + QString::fromLocal8Bit(strerror(errno));
         return false;
     }
     const TSpawnArgs args(ANode, AArguments);
@@ -188,8 +185,7 @@ bool StoreEmulator::Spawn(const QString &ANode, const QStringList &AArguments, Q
     const int rc = posix_spawn(&pid, args.Program(), &actions, nullptr, args.Argv(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    if (rc != 0)
-    {
+    if (rc != 0) {
         close(fds[0]);
         if (AError)
             *AError = QStringLiteral("cannot start node: ") + QString::fromLocal8Bit(strerror(rc));
@@ -205,23 +201,22 @@ QByteArray StoreEmulator::ReadFirstLine(int ADeadlineMs, QString *AError)
 {
     QByteArray line;
     const QDeadlineTimer deadline(ADeadlineMs);
-    while (!line.contains('\n'))
-    {
-        if (deadline.hasExpired())
-        {
-            *AError = QStringLiteral("the store emulator was not ready within %1 s").arg(ADeadlineMs / 1000);
+    while (!line.contains('\n')) {
+        if (deadline.hasExpired()) {
+            *AError = QStringLiteral("the store emulator was not ready within %1 s")
+                          .arg(ADeadlineMs / 1000);
             return {};
         }
         pollfd wait{FOutput, POLLIN, 0};
-        const int ready = poll(&wait, 1, static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
+        const int ready =
+            poll(&wait, 1, static_cast<int>(qMin<qint64>(deadline.remainingTime(), 200)));
         if (ready <= 0)
             continue;
         char chunk[4096];
         const ssize_t n = read(FOutput, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-        {
+        if (n <= 0) {
             waitpid(FPid, &FExitCode, 0);
             *AError = QStringLiteral("the store emulator exited before it was ready (exit code %1)")
                           .arg(WIFEXITED(FExitCode) ? WEXITSTATUS(FExitCode) : -1);
@@ -239,8 +234,7 @@ bool StoreEmulator::HasExited() const
     std::lock_guard guard(FProcessLock);
     if (FPid <= 0)
         return true;
-    if (waitpid(FPid, &FExitCode, WNOHANG) == FPid)
-    {
+    if (waitpid(FPid, &FExitCode, WNOHANG) == FPid) {
         FPid = -1;
         return true;
     }
@@ -249,22 +243,19 @@ bool StoreEmulator::HasExited() const
 
 void StoreEmulator::Stop()
 {
-    if (!HasExited())
-    {
+    if (!HasExited()) {
         kill(FPid, SIGTERM); // the emulator closes its servers and exits 0
         const QDeadlineTimer deadline(5000);
         while (!HasExited() && !deadline.hasExpired())
             usleep(10000);
-        if (!HasExited())
-        {
+        if (!HasExited()) {
             std::lock_guard guard(FProcessLock);
             kill(FPid, SIGKILL);
             waitpid(FPid, &FExitCode, 0);
             FPid = -1;
         }
     }
-    if (FOutput >= 0)
-    {
+    if (FOutput >= 0) {
         close(FOutput);
         FOutput = -1;
     }
@@ -282,18 +273,54 @@ QString StoreEmulator::Text(const char *AKey) const
     return FReady.value(QLatin1String(AKey)).toString();
 }
 
-int StoreEmulator::HttpPort() const { return FReady.value(QStringLiteral("httpPort")).toInt(); }
-int StoreEmulator::HttpsPort() const { return FReady.value(QStringLiteral("httpsPort")).toInt(); }
-QString StoreEmulator::Token() const { return Text("token"); }
-QString StoreEmulator::StoreName() const { return Text("storeName"); }
-QString StoreEmulator::CAFile() const { return Text("caFile"); }
-QString StoreEmulator::AdminDomain() const { return Text("adminDomain"); }
-QString StoreEmulator::GraphQLUrl() const { return Text("graphqlUrl"); }
-QString StoreEmulator::ProductUrl() const { return Text("productUrl"); }
-QString StoreEmulator::UpdateServiceUrl() const { return Text("updateServiceUrl"); }
-QString StoreEmulator::InstallerUrl() const { return Text("installerUrl"); }
-QString StoreEmulator::AnalyticsHost() const { return Text("analyticsHost"); }
-QString StoreEmulator::SigningPublicKey() const { return Text("signingPublicKey"); }
+int StoreEmulator::HttpPort() const
+{
+    return FReady.value(QStringLiteral("httpPort")).toInt();
+}
+int StoreEmulator::HttpsPort() const
+{
+    return FReady.value(QStringLiteral("httpsPort")).toInt();
+}
+QString StoreEmulator::Token() const
+{
+    return Text("token");
+}
+QString StoreEmulator::StoreName() const
+{
+    return Text("storeName");
+}
+QString StoreEmulator::CAFile() const
+{
+    return Text("caFile");
+}
+QString StoreEmulator::AdminDomain() const
+{
+    return Text("adminDomain");
+}
+QString StoreEmulator::GraphQLUrl() const
+{
+    return Text("graphqlUrl");
+}
+QString StoreEmulator::ProductUrl() const
+{
+    return Text("productUrl");
+}
+QString StoreEmulator::UpdateServiceUrl() const
+{
+    return Text("updateServiceUrl");
+}
+QString StoreEmulator::InstallerUrl() const
+{
+    return Text("installerUrl");
+}
+QString StoreEmulator::AnalyticsHost() const
+{
+    return Text("analyticsHost");
+}
+QString StoreEmulator::SigningPublicKey() const
+{
+    return Text("signingPublicKey");
+}
 
 QString StoreEmulator::HttpBaseUrl() const
 {
@@ -318,8 +345,7 @@ QJsonObject StoreEmulator::Control(const QByteArray &AMethod, const QString &APa
     TestHttpRequest req;
     req.Method = AMethod;
     req.Url = HttpBaseUrl() + QStringLiteral("/__emulator/") + APath;
-    if (!ABody.isEmpty())
-    {
+    if (!ABody.isEmpty()) {
         req.Body = QJsonDocument(ABody).toJson(QJsonDocument::Compact);
         req.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     }
@@ -332,12 +358,13 @@ QJsonObject StoreEmulator::Control(const QByteArray &AMethod, const QString &APa
 bool StoreEmulator::Reset(int ASeed, int AProducts)
 {
     return !Control("POST", QStringLiteral("reset"),
-                    QJsonObject{{QStringLiteral("seed"), ASeed}, {QStringLiteral("products"), AProducts}})
+                    QJsonObject{{QStringLiteral("seed"), ASeed},
+                                {QStringLiteral("products"), AProducts}})
                 .isEmpty();
 }
 
-bool StoreEmulator::Fault(const QString &AType, int ACount, const QString &APathPrefix, int AStallMs,
-                          const QString &AMatch)
+bool StoreEmulator::Fault(const QString &AType, int ACount, const QString &APathPrefix,
+                          int AStallMs, const QString &AMatch)
 {
     QJsonObject body{{QStringLiteral("type"), AType}, {QStringLiteral("count"), ACount}};
     if (!AMatch.isEmpty())
@@ -357,8 +384,7 @@ bool StoreEmulator::ClearFaults()
 QJsonArray StoreEmulator::Requests(const QString &APathPrefix)
 {
     QString path = QStringLiteral("requests");
-    if (!APathPrefix.isEmpty())
-    {
+    if (!APathPrefix.isEmpty()) {
         QUrlQuery q;
         q.addQueryItem(QStringLiteral("path"), APathPrefix);
         path += QLatin1Char('?') + q.toString(QUrl::FullyEncoded);
@@ -402,7 +428,8 @@ QJsonObject StoreEmulator::GraphQL(const QString &AQuery, const QJsonObject &AVa
     req.Url = ASecure ? GraphQLUrl() : HttpGraphQLUrl();
     req.CAFile = CAFile();
     req.Body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    req.Headers = {{"Content-Type", "application/json"}, {"X-Shopify-Access-Token", Token().toUtf8()}};
+    req.Headers = {{"Content-Type", "application/json"},
+                   {"X-Shopify-Access-Token", Token().toUtf8()}};
     const TestHttpReply reply = TestHttp(req);
     if (AReply)
         *AReply = reply;

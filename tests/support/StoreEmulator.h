@@ -18,15 +18,14 @@
 
 class QTemporaryDir;
 
-namespace qel
-{
+namespace qel {
 // One HTTP exchange through libcurl, for tests that talk to the emulator directly.
 struct TestHttpReply
 {
-    long Status = 0;      // 0 when no reply came (connection refused, dropped, timed out)
+    long Status = 0; // 0 when no reply came (connection refused, dropped, timed out)
     QByteArray Body;
-    QByteArray Headers;   // the raw header block of the last reply
-    QString Error;        // libcurl's message when the transfer failed
+    QByteArray Headers; // the raw header block of the last reply
+    QString Error;      // libcurl's message when the transfer failed
     double Seconds = 0;
 };
 
@@ -36,7 +35,7 @@ struct TestHttpRequest
     QString Url;
     QByteArray Body;
     QList<QPair<QByteArray, QByteArray>> Headers;
-    QString CAFile;       // trust this CA for https (the emulator's test CA)
+    QString CAFile; // trust this CA for https (the emulator's test CA)
     long TimeoutMs = 30000;
     // A multipart form: fields in order, then the file part (name, file name, type, bytes).
     QList<QPair<QByteArray, QByteArray>> FormFields;
@@ -79,16 +78,16 @@ public:
     QString Token() const;
     QString StoreName() const;
     QString CAFile() const;
-    QString AdminDomain() const;        // ".shop.localhost:HTTPSPORT", the admin domain setting
-    QString GraphQLUrl() const;         // https://STORE.shop.localhost:PORT/admin/api/2023-04/graphql.json
-    QString HttpGraphQLUrl() const;     // the same over plain HTTP on 127.0.0.1
-    QString HttpBaseUrl() const;        // http://127.0.0.1:HTTPPORT
-    QString HttpsBaseUrl() const;       // https://localhost:HTTPSPORT
-    QString ProductUrl() const;         // the maker's web site (redirector below it)
+    QString AdminDomain() const; // ".shop.localhost:HTTPSPORT", the admin domain setting
+    QString GraphQLUrl() const;  // https://STORE.shop.localhost:PORT/admin/api/2023-04/graphql.json
+    QString HttpGraphQLUrl() const; // the same over plain HTTP on 127.0.0.1
+    QString HttpBaseUrl() const;    // http://127.0.0.1:HTTPPORT
+    QString HttpsBaseUrl() const;   // https://localhost:HTTPSPORT
+    QString ProductUrl() const;     // the maker's web site (redirector below it)
     QString UpdateServiceUrl() const;
     QString InstallerUrl() const;
-    QString AnalyticsHost() const;      // "localhost:HTTPSPORT"
-    QString SigningPublicKey() const;   // PEM file of the installer signature key
+    QString AnalyticsHost() const;    // "localhost:HTTPSPORT"
+    QString SigningPublicKey() const; // PEM file of the installer signature key
 
     // Control API. Each returns false (or an empty value) when the call failed.
     bool Reset(int ASeed, int AProducts);
@@ -120,9 +119,9 @@ private:
 
     // A test's receivers may ask the emulator from a pool thread while the test asks it too.
     mutable std::mutex FProcessLock;
-    mutable pid_t FPid = -1;   // -1: no process, or it has been reaped
+    mutable pid_t FPid = -1; // -1: no process, or it has been reaped
     mutable int FExitCode = -1;
-    int FOutput = -1;          // read end of the emulator's standard output
+    int FOutput = -1; // read end of the emulator's standard output
     std::unique_ptr<QTemporaryDir> FDir;
     QJsonObject FReady;
 };

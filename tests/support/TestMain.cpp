@@ -7,8 +7,8 @@
 #include "TestApplication.h"
 
 // The default; an executable's own definition replaces this weak one at link time.
-__attribute__((weak)) std::unique_ptr<QApplication>
-qeltest::CreateTestApplication(int &argc, char **argv)
+__attribute__((weak)) std::unique_ptr<QApplication> qeltest::CreateTestApplication(int &argc,
+                                                                                   char **argv)
 {
     return std::make_unique<QApplication>(argc, argv);
 }

@@ -5,8 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qel
-{
+namespace qel {
 // A QStringList from narrow UTF-8 literals, for expected sequences in tests.
 inline QStringList Texts(std::initializer_list<const char *> AItems)
 {

@@ -3,8 +3,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -24,8 +24,7 @@
 #include "Shopify.Grid.Thumbs.h"
 #include "WinHarness.h"
 
-namespace
-{
+namespace {
 class WinCollectionsTest : public qel::WinHarnessTest
 {
 protected:
@@ -130,27 +129,27 @@ TEST_F(WinCollectionsTest, CollectionsShowWithThumbnailsAndSmartRules)
     // The pictures settle: none still loading, some real.
     auto *own = dynamic_cast<TGridThumbsItem *>(thumbs.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_TRUE(WaitFor([&] {
-        int real = 0;
-        for (int row = 0; row < view->Grid()->Model()->rowCount(); ++row)
-        {
-            const QImage *picture =
-                own->GetThumb(view->Grid()->Model()->index(row, 0).data().toString());
-            if (picture && *picture == own->BitmapLoad())
-                return false;
-            real += picture && *picture != own->BitmapNo() ? 1 : 0;
-        }
-        return real > 0;
-    }, 20000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            int real = 0;
+            for (int row = 0; row < view->Grid()->Model()->rowCount(); ++row) {
+                const QImage *picture =
+                    own->GetThumb(view->Grid()->Model()->index(row, 0).data().toString());
+                if (picture && *picture == own->BitmapLoad())
+                    return false;
+                real += picture && *picture != own->BitmapNo() ? 1 : 0;
+            }
+            return real > 0;
+        },
+        20000));
     Pump(300);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("CollectionsList")));
     // The columns fill the grid's width, give or take the rounding of each column.
     EXPECT_LE(std::abs(qel::ShownColumnsWidth(view->Grid()) - view->Grid()->viewport()->width()),
               view->Grid()->Model()->ColumnCount());
 
-    const int smart = FindRow(view, "isCustom", [](const QVariant &AValue) {
-        return !AValue.toBool();
-    });
+    const int smart =
+        FindRow(view, "isCustom", [](const QVariant &AValue) { return !AValue.toBool(); });
     ASSERT_GE(smart, 0);
     ClickRow(view, smart);
     ClickTab(view, ConditionsTab);
@@ -164,9 +163,8 @@ TEST_F(WinCollectionsTest, CollectionsShowWithThumbnailsAndSmartRules)
     Pump(300);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("CollectionConditions")));
 
-    const int manual = FindRow(view, "isCustom", [](const QVariant &AValue) {
-        return AValue.toBool();
-    });
+    const int manual =
+        FindRow(view, "isCustom", [](const QVariant &AValue) { return AValue.toBool(); });
     ASSERT_GE(manual, 0);
     ClickRow(view, manual);
     ASSERT_TRUE(WaitFor([&] { return frame->ProductsList()->count() > 0; }));
@@ -213,8 +211,8 @@ TEST_F(WinCollectionsTest, LocationsDrawerSendsTheStatusFlags)
     auto *view = OpenList<TChildLocations>("aLocations", "TChildLocations");
     ASSERT_NE(view, nullptr);
     // The defaults ask for the inactive locations too.
-    EXPECT_TRUE(LastQueryWith(QStringLiteral("locations(")).contains(
-        QStringLiteral("includeInactive: true")));
+    EXPECT_TRUE(LastQueryWith(QStringLiteral("locations("))
+                    .contains(QStringLiteral("includeInactive: true")));
     Pump(300);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("LocationsList")));
 
@@ -229,7 +227,8 @@ TEST_F(WinCollectionsTest, LocationsDrawerSendsTheStatusFlags)
     const qsizetype sent = StoreRequests().size();
     QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
     // Other requests (the background fills) may come first.
-    ASSERT_TRUE(WaitFor([&] { return !LastQueryWith(QStringLiteral("locations("), sent).isEmpty(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !LastQueryWith(QStringLiteral("locations("), sent).isEmpty(); }));
     QString query = LastQueryWith(QStringLiteral("locations("), sent);
     EXPECT_FALSE(query.contains(QStringLiteral("includeInactive")));
     EXPECT_TRUE(query.contains(QStringLiteral("includeLegacy: true")));
@@ -244,7 +243,8 @@ TEST_F(WinCollectionsTest, LocationsDrawerSendsTheStatusFlags)
     EXPECT_TRUE(filter->ActiveBox()->IsChecked());
     const qsizetype applied = StoreRequests().size();
     QTest::mouseClick(filter->ButtonClear(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !LastQueryWith(QStringLiteral("locations("), applied).isEmpty(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !LastQueryWith(QStringLiteral("locations("), applied).isEmpty(); }));
     query = LastQueryWith(QStringLiteral("locations("), applied);
     EXPECT_TRUE(query.contains(QStringLiteral("includeInactive: true")));
     EXPECT_FALSE(query.contains(QStringLiteral("includeLegacy")));
@@ -255,9 +255,8 @@ TEST_F(WinCollectionsTest, InactiveLocationShowsItsDeactivationDate)
     ASSERT_TRUE(StartProgram());
     auto *view = OpenList<TChildLocations>("aLocations", "TChildLocations");
     ASSERT_NE(view, nullptr);
-    const int inactive = FindRow(view, "isActive", [](const QVariant &AValue) {
-        return !AValue.toBool();
-    });
+    const int inactive =
+        FindRow(view, "isActive", [](const QVariant &AValue) { return !AValue.toBool(); });
     ASSERT_GE(inactive, 0);
     ClickRow(view, inactive);
     auto *details = qobject_cast<TFrameLocationDetails *>(

@@ -13,9 +13,9 @@
 
 #include "ChildProcess.h"
 #include "Frame.NavMenu.h"
-#include "Qel.FMX.Controls.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Controls.h"
 #include "Qel.HttpClient.h"
 #include "Qel.Platform.Posix.h"
 #include "Qel.Services.h"
@@ -28,14 +28,12 @@
 #include "View.Main.h"
 #include "WinStandIns.h"
 
-namespace qel
-{
+namespace qel {
 QString ProgramLogText(const QString &ADataRoot)
 {
     QString text;
     const QDir logs(ADataRoot + QStringLiteral("/Logs"));
-    for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files))
-    {
+    for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files)) {
         QFile file(logs.filePath(name));
         if (file.open(QIODevice::ReadOnly))
             text += QString::fromUtf8(file.readAll());
@@ -43,8 +41,7 @@ QString ProgramLogText(const QString &ADataRoot)
     return text;
 }
 
-namespace
-{
+namespace {
 // A sanitizer build runs the program several times slower; its waits stretch alike.
 #if defined(__SANITIZE_THREAD__)
 constexpr int WaitScale = 6;
@@ -70,17 +67,15 @@ void WinHarnessTest::SetUp()
     TNamedMutex::SetLockDir(FRoot->filePath(QStringLiteral("locks")));
     FPreviousDialog = SetDialogFunction([this](const TDialogRequest &ARequest) {
         FDialogs << ARequest.Message;
-        if (!FAnswers.empty())
-        {
+        if (!FAnswers.empty()) {
             const TModalResult answer = FAnswers.front();
             FAnswers.pop_front();
             return answer;
         }
         return ModalResultOf(ARequest.DefaultButton);
     });
-    SetFormModalFunction([this](QWidget *AForm) {
-        return FModalHandler ? FModalHandler(AForm) : int(mrCancel);
-    });
+    SetFormModalFunction(
+        [this](QWidget *AForm) { return FModalHandler ? FModalHandler(AForm) : int(mrCancel); });
 }
 
 void WinHarnessTest::TearDown()
@@ -134,12 +129,11 @@ bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &A
     QString node = qEnvironmentVariable("QEL_NODE");
     if (node.isEmpty())
         node = QStringLiteral("node");
-    const qel::test::TChildResult result = qel::test::RunChild(
-        node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-               QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), ADataRoot,
-               QStringLiteral("--config-name"), AConfigName});
-    if (!result.Ok())
-    {
+    const qel::test::TChildResult result =
+        qel::test::RunChild(node, {StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
+                                   QStringLiteral("--ready"), ready, QStringLiteral("--appdata"),
+                                   ADataRoot, QStringLiteral("--config-name"), AConfigName});
+    if (!result.Ok()) {
         ADD_FAILURE() << "demo-settings.js failed: " << result.Error.toStdString() << ' '
                       << result.Errors.toStdString();
         return false;
@@ -150,8 +144,7 @@ bool WinHarnessTest::RunDemoSettings(const QJsonObject &AReady, const QString &A
 bool WinHarnessTest::WriteSettingsTo(const QString &ADataRoot)
 {
     // The list is written newest first: the extra connections go first, the demo's last.
-    for (const auto &[name, overrides] : FExtraConnections)
-    {
+    for (const auto &[name, overrides] : FExtraConnections) {
         QJsonObject ready = Emulator().ReadyInfo();
         for (auto it = overrides.begin(); it != overrides.end(); ++it)
             ready.insert(it.key(), it.value());
@@ -166,8 +159,7 @@ bool WinHarnessTest::WriteSettingsTo(const QString &ADataRoot)
     const QString settingsDat = QDir(ADataRoot).filePath(QStringLiteral("settings.dat"));
     if (FNoSettings)
         return QFile::remove(settingsDat);
-    if (FCustomSettings)
-    {
+    if (FCustomSettings) {
         QFile custom(settingsDat);
         if (!custom.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
@@ -188,8 +180,7 @@ void WinHarnessTest::RegisterStandInViews()
 
 bool WinHarnessTest::StartProgram(int ATimeoutMs)
 {
-    if (!WriteSettingsTo(DataRoot()))
-    {
+    if (!WriteSettingsTo(DataRoot())) {
         ADD_FAILURE() << "the test's settings could not be written";
         return false;
     }
@@ -198,17 +189,13 @@ bool WinHarnessTest::StartProgram(int ATimeoutMs)
     InitializeApp();
     FStarted = true;
     RegisterStandInViews();
-    try
-    {
+    try {
         FRunning = TCore::Start();
-    }
-    catch (const std::exception &E)
-    {
+    } catch (const std::exception &E) {
         ADD_FAILURE() << "start-up raised: " << E.what();
         return false;
     }
-    if (!FRunning)
-    {
+    if (!FRunning) {
         ADD_FAILURE() << "the core refused to start";
         return false;
     }
@@ -216,15 +203,14 @@ bool WinHarnessTest::StartProgram(int ATimeoutMs)
     const bool shown = WaitFor(
         [this] {
             std::shared_ptr<ISplash> splash;
-            const bool splashShown =
-                PlatformServiceSupports<ISplash>(splash) && dynamic_cast<QWidget *>(splash.get()) &&
-                dynamic_cast<QWidget *>(splash.get())->isVisible();
+            const bool splashShown = PlatformServiceSupports<ISplash>(splash) &&
+                                     dynamic_cast<QWidget *>(splash.get()) &&
+                                     dynamic_cast<QWidget *>(splash.get())->isVisible();
             return MainView() && MainView()->isVisible() && !splashShown &&
                    Core()->DataConnection() != nullptr;
         },
         ATimeoutMs);
-    if (!shown)
-    {
+    if (!shown) {
         ADD_FAILURE() << "the main window did not come up";
         return false;
     }
@@ -236,14 +222,12 @@ bool WinHarnessTest::StartProgram(int ATimeoutMs)
 
 void WinHarnessTest::ShutDown()
 {
-    if (FRunning)
-    {
+    if (FRunning) {
         FRunning = false;
         if (TCore *core = Core())
             core->Finallize();
     }
-    if (FStarted)
-    {
+    if (FStarted) {
         FStarted = false;
         FinalizeApp();
         // The shut-down stopped the HTTP client of the process; a later start begins afresh.
@@ -251,7 +235,10 @@ void WinHarnessTest::ShutDown()
     }
 }
 
-TCore *WinHarnessTest::Core() const { return dynamic_cast<TCore *>(AppCore().get()); }
+TCore *WinHarnessTest::Core() const
+{
+    return dynamic_cast<TCore *>(AppCore().get());
+}
 
 TMainView *WinHarnessTest::MainView() const
 {
@@ -262,8 +249,7 @@ TMainView *WinHarnessTest::MainView() const
 bool WinHarnessTest::WaitFor(const std::function<bool()> &APredicate, int ATimeoutMs)
 {
     QDeadlineTimer deadline(qint64(ATimeoutMs) * WaitScale);
-    while (!APredicate())
-    {
+    while (!APredicate()) {
         if (deadline.hasExpired())
             return APredicate();
         QCoreApplication::sendPostedEvents();
@@ -276,8 +262,7 @@ bool WinHarnessTest::WaitFor(const std::function<bool()> &APredicate, int ATimeo
 void WinHarnessTest::Pump(int AMs)
 {
     QDeadlineTimer deadline(AMs);
-    while (!deadline.hasExpired())
-    {
+    while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qSleep(5);
     }
@@ -285,15 +270,13 @@ void WinHarnessTest::Pump(int AMs)
 
 QWidget *WinHarnessTest::FindWidgetNamed(const QString &AName) const
 {
-    if (TMainView *main = MainView())
-    {
+    if (TMainView *main = MainView()) {
         if (main->objectName() == AName)
             return main;
         if (auto *found = main->findChild<QWidget *>(AName))
             return found;
     }
-    for (QWidget *top : QApplication::topLevelWidgets())
-    {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->objectName() == AName)
             return top;
         if (auto *found = top->findChild<QWidget *>(AName))
@@ -306,8 +289,7 @@ bool WinHarnessTest::TriggerMenuItem(const QString &AName)
 {
     TMainView *main = MainView();
     TQelAction *action = main ? main->Action(AName) : nullptr;
-    if (!action)
-    {
+    if (!action) {
         ADD_FAILURE() << "no action " << AName.toStdString();
         return false;
     }

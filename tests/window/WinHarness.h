@@ -41,8 +41,7 @@
 class TMainView;
 class TCore;
 
-namespace qel
-{
+namespace qel {
 // The widths of a grid's shown columns together.
 inline int ShownColumnsWidth(const QTableView *AGrid)
 {
@@ -64,7 +63,7 @@ protected:
 
     // Before StartProgram: what the portable data root holds. The default is the emulator's
     // demo settings ("settings.dat" with its store, "Tillora.ini" with its addresses).
-    void UseNoSettings();                        // the ini only: no store connection
+    void UseNoSettings();                             // the ini only: no store connection
     void UseSettings(const QByteArray &ASettingsDat); // the ini and this "settings.dat"
     // The demo connection with other ready values (e.g. "token" for a revoked token).
     void OverrideDemoValue(const QString &AKey, const QJsonValue &AValue);

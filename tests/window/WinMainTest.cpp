@@ -20,27 +20,23 @@
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Products.h"
+#include "Shopify.Core.h"
 #include "Shopify.Data.App.h"
+#include "Shopify.MutationController.h"
 #include "Shopify.Settings.h"
 #include "Shopify.Types.h"
-#include "Shopify.Core.h"
-#include "Shopify.MutationController.h"
 #include "View.Child.h"
 #include "View.Main.h"
 #include "View.Settings.h"
 #include "WinHarness.h"
 #include "WinStandIns.h"
 
-namespace
-{
+namespace {
 class WinMainTest : public qel::WinHarnessTest
 {
 protected:
     TFrameBase *Active() const { return MainView()->ActiveView(); }
-    QString ActiveName() const
-    {
-        return Active() ? FrameTagString(Active()) : QString();
-    }
+    QString ActiveName() const { return Active() ? FrameTagString(Active()) : QString(); }
     bool Selected(const char *AAction) const
     {
         TMainView *main = MainView();
@@ -55,22 +51,24 @@ protected:
     TFrameBase *FullView() const
     {
         TFrameBase *view = Active();
-        const bool full = view && (view->inherits("TViewSettings") ||
-                                   view->inherits("TViewReleaseNotes") ||
-                                   qobject_cast<TWinStandInView *>(view));
+        const bool full =
+            view && (view->inherits("TViewSettings") || view->inherits("TViewReleaseNotes") ||
+                     qobject_cast<TWinStandInView *>(view));
         return full ? view : nullptr;
     }
     // The mode the settings view was opened in: "FirstRun" or "Normal".
     static QString ModeOf(TFrameBase *AView)
     {
         if (auto *settings = qobject_cast<TViewSettings *>(AView))
-            return settings->SettingsMode() == TAppSettingsMode::FirstRun ? QStringLiteral("FirstRun")
-                                                                          : QStringLiteral("Normal");
+            return settings->SettingsMode() == TAppSettingsMode::FirstRun
+                       ? QStringLiteral("FirstRun")
+                       : QStringLiteral("Normal");
         return AView->property("SettingsMode").toString();
     }
     QStringList DatabaseFiles() const
     {
-        return QDir(DataRoot() + QStringLiteral("Data")).entryList({QStringLiteral("*.db")}, QDir::Files);
+        return QDir(DataRoot() + QStringLiteral("Data"))
+            .entryList({QStringLiteral("*.db")}, QDir::Files);
     }
 };
 
@@ -89,7 +87,10 @@ struct TStartCase
     bool Database;
 };
 
-void PrintTo(const TStartCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+void PrintTo(const TStartCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
 
 class WinMainStartTest : public WinMainTest, public ::testing::WithParamInterface<TStartCase>
 {
@@ -101,25 +102,23 @@ TEST_P(WinMainStartTest, RunModeFollowsTheSettings)
     if (c.Kind == TStartCase::NoSettings)
         UseNoSettings();
     if (c.Kind == TStartCase::RevokedToken)
-        OverrideDemoValue(QStringLiteral("token"), QStringLiteral("shpat_revoked_0000000000000000"));
+        OverrideDemoValue(QStringLiteral("token"),
+                          QStringLiteral("shpat_revoked_0000000000000000"));
     ASSERT_TRUE(StartProgram());
     const QString mode = QString::fromLatin1(c.SettingsMode);
     if (mode.isEmpty())
         ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
-    else
-    {
+    else {
         ASSERT_TRUE(WaitFor([this] { return FullView() != nullptr; }));
         EXPECT_EQ(ModeOf(FullView()), mode);
         EXPECT_FALSE(MainView()->MenuLayout()->isVisible());
     }
     Pump(300);
     const QJsonArray requests = StoreRequests();
-    if (c.StoreAsked)
-    {
+    if (c.StoreAsked) {
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(QueryOf(requests.first()), TShopifyConnection::TestConnectionQuery());
-    }
-    else
+    } else
         EXPECT_TRUE(requests.isEmpty()) << QJsonDocument(requests).toJson().toStdString();
     EXPECT_EQ(!DatabaseFiles().isEmpty(), c.Database) << DatabaseFiles().join(u',').toStdString();
     // A failed test at start-up is no error for the merchant.
@@ -130,9 +129,12 @@ TEST_P(WinMainStartTest, RunModeFollowsTheSettings)
 INSTANTIATE_TEST_SUITE_P(
     Modes, WinMainStartTest,
     ::testing::Values(TStartCase{"DemoStore", TStartCase::Demo, "", true, true},
-                      TStartCase{"NoSettingsFile", TStartCase::NoSettings, "FirstRun", false, false},
+                      TStartCase{"NoSettingsFile", TStartCase::NoSettings, "FirstRun", false,
+                                 false},
                       TStartCase{"RevokedToken", TStartCase::RevokedToken, "Normal", true, false}),
-    [](const ::testing::TestParamInfo<TStartCase> &AInfo) { return std::string(AInfo.param.Name); });
+    [](const ::testing::TestParamInfo<TStartCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
 
 TEST_F(WinMainTest, SwitchingBackShowsTheSameListView)
 {
@@ -160,12 +162,14 @@ TEST_F(WinMainTest, CollapsedMenuIsNarrow)
     auto *master = FindWidget<QPushButton>(QStringLiteral("btnMenuMaster"));
     ASSERT_NE(master, nullptr);
     QTest::mouseClick(master, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([this] { return MainView()->MenuLayout()->width() == TFrameNavMenu::CollapsedWidth; }));
+    ASSERT_TRUE(WaitFor(
+        [this] { return MainView()->MenuLayout()->width() == TFrameNavMenu::CollapsedWidth; }));
     EXPECT_EQ(MainView()->MenuLayout()->width(), 84);
     Pump(100);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.Collapsed")));
     QTest::mouseClick(master, Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([this] { return MainView()->MenuLayout()->width() == TFrameNavMenu::ExpandedWidth; }));
+    EXPECT_TRUE(WaitFor(
+        [this] { return MainView()->MenuLayout()->width() == TFrameNavMenu::ExpandedWidth; }));
 }
 
 TEST_F(WinMainTest, SettingsHideTheMenuAndBackRestoresBoth)
@@ -200,7 +204,8 @@ TEST_F(WinMainTest, HelpPopupOffersHelpFaqAndAbout)
     QStringList texts;
     for (auto *item : popup->findChildren<TNavMenuItem *>())
         texts << item->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Help"), QStringLiteral("FAQ"), QStringLiteral("About")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Help"), QStringLiteral("FAQ"),
+                                  QStringLiteral("About")}));
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.HelpPopup"), popup));
     // The help item stays unselected: the list in front is still the products list.
     EXPECT_TRUE(ProductsInFront());
@@ -210,10 +215,20 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
 {
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
-    const QJsonObject products = Emulator().GraphQL(QStringLiteral("{ products(first: 1) { edges { node { id } } } }"));
-    const QString id = products.value(QStringLiteral("data")).toObject().value(QStringLiteral("products"))
-                           .toObject().value(QStringLiteral("edges")).toArray().first().toObject()
-                           .value(QStringLiteral("node")).toObject().value(QStringLiteral("id")).toString();
+    const QJsonObject products =
+        Emulator().GraphQL(QStringLiteral("{ products(first: 1) { edges { node { id } } } }"));
+    const QString id = products.value(QStringLiteral("data"))
+                           .toObject()
+                           .value(QStringLiteral("products"))
+                           .toObject()
+                           .value(QStringLiteral("edges"))
+                           .toArray()
+                           .first()
+                           .toObject()
+                           .value(QStringLiteral("node"))
+                           .toObject()
+                           .value(QStringLiteral("id"))
+                           .toString();
     ASSERT_FALSE(id.isEmpty());
     // The store holds the reply of the change for a while.
     // Only the mutation stalls: the list's own queries may reach the store first.
@@ -223,12 +238,14 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
     auto item = controller->CreateItem();
     item->SetMutationName(QStringLiteral("productUpdate"));
     item->SetID(id);
-    item->SetInputQuery(QStringLiteral(
-        "mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { product { id } "
-        "userErrors { field message } } }"));
-    item->SetInputVariable(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {QStringLiteral("input"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), QStringLiteral("Held")}}}})
-        .toJson(QJsonDocument::Compact)));
+    item->SetInputQuery(QStringLiteral("mutation productUpdate($input: ProductInput!) { "
+                                       "productUpdate(input: $input) { product { id } "
+                                       "userErrors { field message } } }"));
+    item->SetInputVariable(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("input"),
+                                   QJsonObject{{QStringLiteral("id"), id},
+                                               {QStringLiteral("title"), QStringLiteral("Held")}}}})
+            .toJson(QJsonDocument::Compact)));
     ASSERT_TRUE(controller->AddItem(std::move(item)));
     ASSERT_TRUE(controller->IsWorking());
 
@@ -272,24 +289,26 @@ TEST_F(WinMainTest, CollectorRecordsTheStart)
     ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
     EXPECT_TRUE(WaitFor(
         [this] {
-            return QJsonDocument(Emulator().AnalyticsHits()).toJson().toLower().contains("\"startapp\"");
+            return QJsonDocument(Emulator().AnalyticsHits())
+                .toJson()
+                .toLower()
+                .contains("\"startapp\"");
         },
         15000))
         << QJsonDocument(Emulator().AnalyticsHits()).toJson().toStdString();
 }
 } // namespace
 
-namespace
-{
+namespace {
 int ProductRows(const QString &AFile)
 {
     int rows = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("WinMainTestCheck"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("WinMainTestCheck"));
         db.setDatabaseName(AFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open())
-        {
+        if (db.open()) {
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && query.next())
                 rows = query.value(0).toInt();
@@ -304,7 +323,8 @@ int ProductRows(const QString &AFile)
 // new store's database opens, so nothing of the old store lands there.
 TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
 {
-    AddConnection(QStringLiteral("Second store"), {{QStringLiteral("storeName"), QStringLiteral("second-store")}});
+    AddConnection(QStringLiteral("Second store"),
+                  {{QStringLiteral("storeName"), QStringLiteral("second-store")}});
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
     std::shared_ptr<ICacheManager> manager;
@@ -316,9 +336,11 @@ TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
 
     ASSERT_TRUE(AppSettings()->Activate(QStringLiteral("Second store")));
     ASSERT_TRUE(WaitFor([this] { return ActiveName() == QStringLiteral("TChildProducts"); }));
-    EXPECT_EQ(FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text(), QStringLiteral("Second store"));
+    EXPECT_EQ(FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text(),
+              QStringLiteral("Second store"));
     Pump(2500);
-    const QString newFile = TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), QStringLiteral("second-store"));
+    const QString newFile = TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"),
+                                                       QStringLiteral("second-store"));
     ASSERT_TRUE(QFileInfo::exists(newFile));
     EXPECT_EQ(ProductRows(newFile), 0);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));

@@ -36,8 +36,7 @@
 #include "View.Main.h"
 #include "WinHarness.h"
 
-namespace
-{
+namespace {
 const QString KDetails = QStringLiteral("TFrameProductDetails");
 const QString KOptions = QStringLiteral("TFrameProductOptions");
 const QString KCollections = QStringLiteral("TFrameProductCollections");
@@ -63,13 +62,18 @@ protected:
         RecordToasts();
         ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aProducts")));
         ASSERT_TRUE(WaitFor([this] { return List() != nullptr; }));
-        ASSERT_TRUE(WaitFor([this] {
-            TViewModelProducts *model = List()->ProductsViewModel();
-            return model && !model->RefreshTask() && Grid()->Model()->rowCount() == 50;
-        }, 20000));
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                TViewModelProducts *model = List()->ProductsViewModel();
+                return model && !model->RefreshTask() && Grid()->Model()->rowCount() == 50;
+            },
+            20000));
     }
 
-    TChildProducts *List() const { return qobject_cast<TChildProducts *>(MainView()->ActiveView()); }
+    TChildProducts *List() const
+    {
+        return qobject_cast<TChildProducts *>(MainView()->ActiveView());
+    }
     TQelGrid *Grid() const { return List()->Grid(); }
     template <class T> T *Tab(const QString &AName) const
     {
@@ -98,22 +102,25 @@ protected:
             return false;
         const QModelIndex cell = Grid()->Model()->index(row, 2);
         Grid()->scrollTo(cell);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(cell).center());
-        return WaitFor([&] { return Products()->CurrentID() == AID && List()->ActiveViewID() == AID; });
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                          Grid()->visualRect(cell).center());
+        return WaitFor(
+            [&] { return Products()->CurrentID() == AID && List()->ActiveViewID() == AID; });
     }
     void Tick(int ARow)
     {
         const QModelIndex cell = Grid()->Model()->index(ARow, 0);
-        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(cell).center());
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {},
+                          Grid()->visualRect(cell).center());
     }
     // Clicks the tab of the frame.
     bool ShowTab(const QString &AName)
     {
         QTabWidget *tabs = List()->TabDetails();
         for (int i = 0; i < tabs->count(); ++i)
-            if (FrameTagString(tabs->widget(i)) == AName)
-            {
-                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+            if (FrameTagString(tabs->widget(i)) == AName) {
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                                  tabs->tabBar()->tabRect(i).center());
                 Pump(100);
                 return tabs->currentIndex() == i;
             }
@@ -167,11 +174,11 @@ protected:
     {
         QList<TStoreCall> calls;
         const QJsonArray requests = StoreRequests();
-        for (qsizetype i = FMark; i < requests.size(); ++i)
-        {
+        for (qsizetype i = FMark; i < requests.size(); ++i) {
             const QJsonValue body = requests.at(i).toObject().value(QStringLiteral("body"));
             const QJsonObject object =
-                body.isObject() ? body.toObject() : QJsonDocument::fromJson(body.toString().toUtf8()).object();
+                body.isObject() ? body.toObject()
+                                : QJsonDocument::fromJson(body.toString().toUtf8()).object();
             const QString query = object.value(QStringLiteral("query")).toString();
             if (!query.contains(AName + QLatin1Char('(')))
                 continue;
@@ -188,12 +195,14 @@ protected:
     }
     bool WaitSaved() const
     {
-        return WaitFor([this] { return !Products()->IsModified() && !Products()->RefreshTask(); }, 20000);
+        return WaitFor([this] { return !Products()->IsModified() && !Products()->RefreshTask(); },
+                       20000);
     }
 
     void RecordToasts()
     {
-        auto *center = dynamic_cast<TQelNotificationCenterBase *>(Core()->NotificationCenter().get());
+        auto *center =
+            dynamic_cast<TQelNotificationCenterBase *>(Core()->NotificationCenter().get());
         ASSERT_NE(center, nullptr);
         const TNotificationBeforeShowProc before = center->OnBeforeShowProc();
         center->SetOnBeforeShowProc([this, before](TQelNotification &ANote, bool &AAllow) {
@@ -209,9 +218,12 @@ protected:
         const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
             "{ products(first: 20) { edges { node { id title options { name values } "
             "media(first: 3) { edges { node { mediaContentType } } } "
-            "collections(first: 5) { edges { node { id ruleSet { appliedDisjunctively } } } } } } } }"));
-        EXPECT_FALSE(reply.contains(QStringLiteral("errors"))) << QJsonDocument(reply).toJson().left(600).toStdString();
-        return reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")].toArray();
+            "collections(first: 5) { edges { node { id ruleSet { appliedDisjunctively } } } } } } "
+            "} }"));
+        EXPECT_FALSE(reply.contains(QStringLiteral("errors")))
+            << QJsonDocument(reply).toJson().left(600).toStdString();
+        return reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+            .toArray();
     }
     static int CountOf(const QJsonValue &ANode, const char *AList)
     {
@@ -248,7 +260,8 @@ TEST_F(WinProductDetailsTest, ATypedTitleShowsTheApplyBarAndApplySendsOnlyThatFi
     ASSERT_NE(details, nullptr);
     auto *title = qobject_cast<QLineEdit *>(RowEditor(details->Grid(), "title"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), Products()->ViewData()->FieldByName(QStringLiteral("title"))->AsString());
+    EXPECT_EQ(title->text(),
+              Products()->ViewData()->FieldByName(QStringLiteral("title"))->AsString());
     EXPECT_FALSE(title->text().isEmpty());
     EXPECT_FALSE(ApplyBarShown());
 
@@ -271,7 +284,8 @@ TEST_F(WinProductDetailsTest, TwoTickedRowsGetATypedVendorInOneBulkOperation)
 {
     Tick(1);
     Tick(2);
-    ASSERT_TRUE(WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
+    ASSERT_TRUE(
+        WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
     ASSERT_TRUE(ShowTab(KDetails));
     auto *details = Tab<TFrameProductDetails>(KDetails);
     QWidget *vendor = RowEditor(details->Grid(), "vendor");
@@ -280,7 +294,8 @@ TEST_F(WinProductDetailsTest, TwoTickedRowsGetATypedVendorInOneBulkOperation)
     ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
     Mark();
     ClickApply();
-    ASSERT_TRUE(WaitFor([&] { return !Calls(QStringLiteral("bulkOperationRunMutation")).isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !Calls(QStringLiteral("bulkOperationRunMutation")).isEmpty(); }, 20000));
     Pump(500);
     EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")).size(), 1);
     EXPECT_TRUE(Calls(QStringLiteral("productUpdate")).isEmpty());
@@ -295,7 +310,8 @@ TEST_F(WinProductDetailsTest, AfterAddProductTheTitleIsUnmarkedThenRequiredAndAV
     auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
+    ASSERT_TRUE(
+        WaitFor([this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
     Pump(300);
     EXPECT_EQ(List()->TabDetails()->currentWidget(), details->parentWidget());
     EXPECT_TRUE(title->text().isEmpty());
@@ -335,7 +351,8 @@ TEST_F(WinProductDetailsTest, SeoFieldsAndTagsTypedAndAppliedReachTheStore)
     ASSERT_NE(meta, nullptr);
     auto *handle = qobject_cast<QLineEdit *>(RowEditor(meta->Grid(), "handle"));
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->text(), Products()->ViewData()->FieldByName(QStringLiteral("handle"))->AsString());
+    EXPECT_EQ(handle->text(),
+              Products()->ViewData()->FieldByName(QStringLiteral("handle"))->AsString());
     auto *tags = qobject_cast<TCustomTokenEdit *>(RowEditor(meta->Grid(), "tags"));
     ASSERT_NE(tags, nullptr);
     const int tagsBefore = tags->Count();
@@ -354,8 +371,7 @@ TEST_F(WinProductDetailsTest, SeoFieldsAndTagsTypedAndAppliedReachTheStore)
     Pump(300);
     QJsonObject seo;
     QJsonArray sentTags;
-    for (const TStoreCall &call : Calls(QStringLiteral("productUpdate")))
-    {
+    for (const TStoreCall &call : Calls(QStringLiteral("productUpdate"))) {
         const QJsonObject input = Input(call);
         EXPECT_EQ(input.value(QStringLiteral("id")).toString(), id);
         if (input.contains(QStringLiteral("seo")))
@@ -363,7 +379,8 @@ TEST_F(WinProductDetailsTest, SeoFieldsAndTagsTypedAndAppliedReachTheStore)
         if (input.contains(QStringLiteral("tags")))
             sentTags = input.value(QStringLiteral("tags")).toArray();
     }
-    EXPECT_EQ(seo.value(QStringLiteral("title")).toString(), QStringLiteral("Tote for the weekend"));
+    EXPECT_EQ(seo.value(QStringLiteral("title")).toString(),
+              QStringLiteral("Tote for the weekend"));
     EXPECT_TRUE(sentTags.contains(QJsonValue(QStringLiteral("summer"))));
 }
 
@@ -380,14 +397,15 @@ TEST_F(WinProductDetailsTest, OptionsShowTheFocusedProductsOptionsAndTheChosenOn
     auto *frame = Tab<TFrameProductOptions>(KOptions);
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(WaitFor([&] { return frame->Options()->count() == options.size(); }, 20000));
-    for (int i = 0; i < options.size(); ++i)
-    {
-        auto *item = qobject_cast<TQelListBoxItem *>(frame->Options()->itemWidget(frame->Options()->item(i)));
+    for (int i = 0; i < options.size(); ++i) {
+        auto *item = qobject_cast<TQelListBoxItem *>(
+            frame->Options()->itemWidget(frame->Options()->item(i)));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Text(), options[i][QStringLiteral("name")].toString());
     }
     QListWidget *list = frame->Options();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(frame->OptionName()->text(), options[1][QStringLiteral("name")].toString());
     QStringList values;
     for (int i = 0; i < frame->Values()->count(); ++i)
@@ -402,14 +420,13 @@ TEST_F(WinProductDetailsTest, OptionsShowTheFocusedProductsOptionsAndTheChosenOn
 TEST_F(WinProductDetailsTest, AChosenCollectionAndARemovedOneReachTheStoreInOrderOnApply)
 {
     QString id;
-    for (const QJsonValue &edge : StoreProducts())
-    {
+    for (const QJsonValue &edge : StoreProducts()) {
         const QJsonValue node = edge[QStringLiteral("node")];
         bool custom = false;
-        for (const QJsonValue &c : node[QStringLiteral("collections")][QStringLiteral("edges")].toArray())
+        for (const QJsonValue &c :
+             node[QStringLiteral("collections")][QStringLiteral("edges")].toArray())
             custom = custom || c[QStringLiteral("node")][QStringLiteral("ruleSet")].isNull();
-        if (custom)
-        {
+        if (custom) {
             id = node[QStringLiteral("id")].toString();
             break;
         }
@@ -435,13 +452,13 @@ TEST_F(WinProductDetailsTest, AChosenCollectionAndARemovedOneReachTheStoreInOrde
     QString title;
     for (const QJsonValue &edge :
          Emulator()
-             .GraphQL(QStringLiteral("{ collections(first: 50) { edges { node { id title ruleSet { appliedDisjunctively } } } } }"))
+             .GraphQL(QStringLiteral("{ collections(first: 50) { edges { node { id title ruleSet { "
+                                     "appliedDisjunctively } } } } }"))
                  [QStringLiteral("data")][QStringLiteral("collections")][QStringLiteral("edges")]
-             .toArray())
-    {
+             .toArray()) {
         const QJsonValue node = edge[QStringLiteral("node")];
-        if (node[QStringLiteral("ruleSet")].isNull() && !before.contains(node[QStringLiteral("id")].toString()))
-        {
+        if (node[QStringLiteral("ruleSet")].isNull() &&
+            !before.contains(node[QStringLiteral("id")].toString())) {
             joined = node[QStringLiteral("id")].toString();
             title = node[QStringLiteral("title")].toString();
             break;
@@ -471,13 +488,16 @@ TEST_F(WinProductDetailsTest, AChosenCollectionAndARemovedOneReachTheStoreInOrde
     Pump(300);
     const QList<TStoreCall> updates = Calls(QStringLiteral("productUpdate"));
     ASSERT_EQ(updates.size(), 2);
-    EXPECT_EQ(Input(updates[0]).value(QStringLiteral("collectionsToJoin")).toArray(), QJsonArray{joined});
-    EXPECT_EQ(Input(updates[1]).value(QStringLiteral("collectionsToLeave")).toArray(), QJsonArray{before.first()});
+    EXPECT_EQ(Input(updates[0]).value(QStringLiteral("collectionsToJoin")).toArray(),
+              QJsonArray{joined});
+    EXPECT_EQ(Input(updates[1]).value(QStringLiteral("collectionsToLeave")).toArray(),
+              QJsonArray{before.first()});
 }
 
 TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTwoDeletedInOneCall)
 {
-    const QString id = ProductWith([](const QJsonValue &ANode) { return CountOf(ANode, "media") >= 2; });
+    const QString id =
+        ProductWith([](const QJsonValue &ANode) { return CountOf(ANode, "media") >= 2; });
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(FocusProduct(id));
     ASSERT_TRUE(ShowTab(KMedia));
@@ -485,12 +505,14 @@ TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTw
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(WaitFor([&] { return frame->Items().size() >= 2; }, 20000));
     // The previews come in after the list.
-    WaitFor([&] {
-        for (TShopifyImageListBoxItem *item : frame->Items())
-            if (item->Status() != QLatin1String("FAILED") && item->ShownFileName().isEmpty())
-                return false;
-        return true;
-    }, 20000);
+    WaitFor(
+        [&] {
+            for (TShopifyImageListBoxItem *item : frame->Items())
+                if (item->Status() != QLatin1String("FAILED") && item->ShownFileName().isEmpty())
+                    return false;
+            return true;
+        },
+        20000);
     Pump(200);
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductDetailsTest.Media")));
 
@@ -519,8 +541,12 @@ TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTw
     EXPECT_TRUE(stayedOpen);
     ASSERT_TRUE(WaitFor([this] { return !FToasts.isEmpty(); }, 5000));
     EXPECT_EQ(FToasts.first(), QStringLiteral("URL can't be blank"));
-    ASSERT_TRUE(WaitFor([&] { return !Calls(QStringLiteral("productCreateMedia")).isEmpty(); }, 20000));
-    const QJsonArray media = Calls(QStringLiteral("productCreateMedia")).first().Variables[QStringLiteral("media")].toArray();
+    ASSERT_TRUE(
+        WaitFor([&] { return !Calls(QStringLiteral("productCreateMedia")).isEmpty(); }, 20000));
+    const QJsonArray media = Calls(QStringLiteral("productCreateMedia"))
+                                 .first()
+                                 .Variables[QStringLiteral("media")]
+                                 .toArray();
     EXPECT_EQ(media.first()[QStringLiteral("originalSource")].toString(), url);
 
     // "Delete selected" on two items: one call with both IDs.
@@ -533,7 +559,8 @@ TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTw
     QueueAnswer(mrYes);
     Mark();
     QTest::mouseClick(frame->findChild<QToolButton *>(QStringLiteral("btnDelete")), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !Calls(QStringLiteral("productDeleteMedia")).isEmpty(); }, 20000));
+    ASSERT_TRUE(
+        WaitFor([&] { return !Calls(QStringLiteral("productDeleteMedia")).isEmpty(); }, 20000));
     Pump(500);
     const QList<TStoreCall> deletes = Calls(QStringLiteral("productDeleteMedia"));
     ASSERT_EQ(deletes.size(), 1);
@@ -542,6 +569,7 @@ TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTw
         sent << value.toString();
     EXPECT_EQ(sent, chosen);
     ASSERT_EQ(Dialogs().size(), 1);
-    EXPECT_EQ(Dialogs().first(), QStringLiteral("Are you sure you want to remove product media(s) completely?"));
+    EXPECT_EQ(Dialogs().first(),
+              QStringLiteral("Are you sure you want to remove product media(s) completely?"));
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include <QComboBox>
-#include <QImage>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTest>
@@ -22,8 +22,7 @@
 #include "View.Main.h"
 #include "WinHarness.h"
 
-namespace
-{
+namespace {
 // The products list opened from the menu of the running program.
 class WinProductsTest : public qel::WinHarnessTest
 {
@@ -38,14 +37,19 @@ protected:
         ASSERT_TRUE(WaitListed());
     }
 
-    TChildProducts *List() const { return qobject_cast<TChildProducts *>(MainView()->ActiveView()); }
+    TChildProducts *List() const
+    {
+        return qobject_cast<TChildProducts *>(MainView()->ActiveView());
+    }
     TQelGrid *Grid() const { return List()->Grid(); }
     bool WaitListed()
     {
-        return WaitFor([this] {
-            TViewModelProducts *model = List()->ProductsViewModel();
-            return model && !model->RefreshTask() && Grid()->Model()->rowCount() == 50;
-        }, 20000);
+        return WaitFor(
+            [this] {
+                TViewModelProducts *model = List()->ProductsViewModel();
+                return model && !model->RefreshTask() && Grid()->Model()->rowCount() == 50;
+            },
+            20000);
     }
     bool WaitRefreshed()
     {
@@ -60,15 +64,17 @@ protected:
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, AModifiers, TickCell(ARow));
     }
     QString Footer() const { return List()->FooterLabel()->text(); }
-    void ClickSelectAll() { QTest::mouseClick(List()->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8)); }
+    void ClickSelectAll()
+    {
+        QTest::mouseClick(List()->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8));
+    }
     // The GraphQL documents of the list's page requests (50 rows) since the last mark; the
     // background cache filler asks for pages of its own at any time.
     QStringList ProductQueries() const
     {
         QStringList queries;
         const QJsonArray requests = StoreRequests();
-        for (qsizetype i = FMark; i < requests.size(); ++i)
-        {
+        for (qsizetype i = FMark; i < requests.size(); ++i) {
             const QString query = QueryOf(requests.at(i));
             if (query.contains(QLatin1String("products(first: 50")))
                 queries << query;
@@ -88,13 +94,11 @@ protected:
     bool CellHasColour(const QImage &AGrab, const QRect &ACell, const QColor &AColour) const
     {
         for (int y = ACell.top(); y <= ACell.bottom(); ++y)
-            for (int x = ACell.left(); x <= ACell.right(); ++x)
-            {
+            for (int x = ACell.left(); x <= ACell.right(); ++x) {
                 const QColor pixel = AGrab.pixelColor(x, y);
                 if (std::abs(pixel.red() - AColour.red()) < 40 &&
                     std::abs(pixel.green() - AColour.green()) < 40 &&
-                    std::abs(pixel.blue() - AColour.blue()) < 40 &&
-                    pixel != QColor(Qt::white))
+                    std::abs(pixel.blue() - AColour.blue()) < 40 && pixel != QColor(Qt::white))
                     return true;
             }
         return false;
@@ -108,17 +112,19 @@ TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
     auto *thumbs = dynamic_cast<TGridThumbsItem *>(List()->ProductsViewModel()->GridThumbs());
     ASSERT_NE(thumbs, nullptr);
     // The thumbnails come in after the list: the page's pictures all settle, some real.
-    ASSERT_TRUE(WaitFor([&] {
-        int real = 0;
-        for (int row = 0; row < Grid()->Model()->rowCount(); ++row)
-        {
-            const QImage *picture = thumbs->GetThumb(Grid()->Model()->index(row, 1).data().toString());
-            if (picture && *picture == thumbs->BitmapLoad())
-                return false;
-            real += picture && *picture != thumbs->BitmapNo() ? 1 : 0;
-        }
-        return real > 0;
-    }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int real = 0;
+            for (int row = 0; row < Grid()->Model()->rowCount(); ++row) {
+                const QImage *picture =
+                    thumbs->GetThumb(Grid()->Model()->index(row, 1).data().toString());
+                if (picture && *picture == thumbs->BitmapLoad())
+                    return false;
+                real += picture && *picture != thumbs->BitmapNo() ? 1 : 0;
+            }
+            return real > 0;
+        },
+        20000));
     Pump(300);
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTest.List")));
     // The columns fill the grid's width, give or take the rounding of each column.
@@ -126,8 +132,7 @@ TEST_F(WinProductsTest, ListShowsFiftyProductsWithThumbnailsAndStatusColours)
               Grid()->Model()->ColumnCount());
     // The first row of every status, scrolled into view, shows in its colour.
     QStringList seen;
-    for (int row = 0; row < Grid()->Model()->rowCount(); ++row)
-    {
+    for (int row = 0; row < Grid()->Model()->rowCount(); ++row) {
         const QModelIndex index = Grid()->Model()->index(row, 3);
         const QString status = index.data().toString();
         if (seen.contains(status))

@@ -33,8 +33,7 @@
 #include "View.Settings.h"
 #include "WinHarness.h"
 
-namespace
-{
+namespace {
 const QString cTitleUpdate = QStringLiteral(
     "mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { product { id "
     "title } userErrors { field message } } }");
@@ -147,7 +146,8 @@ TEST_F(WinSettingsTest, FirstRunConnectsSavesOneConnectionAndOpensProducts)
     QTest::keyClicks(token, Emulator().Token());
     Pump(200);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("SettingsFirstRun")));
-    QTest::mouseClick(Auth(view)->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QTest::mouseClick(Auth(view)->findChild<QPushButton *>(QStringLiteral("btnOk")),
+                      Qt::LeftButton);
 
     ASSERT_TRUE(WaitFor([this] { return ProductsShown(); }, 20000));
     EXPECT_FALSE(view->VisibleState());
@@ -169,7 +169,8 @@ TEST_F(WinSettingsTest, FirstRunWrongTokenShowsTheTestsErrorAndWritesNothing)
     ASSERT_TRUE(WaitFor([&] { return (view = ShownSettings()) != nullptr; }));
     QTest::keyClicks(Auth(view)->StoreEdit(), Emulator().StoreName());
     QTest::keyClicks(Auth(view)->PasswordEdit(), QStringLiteral("shpat_wrong"));
-    QTest::mouseClick(Auth(view)->findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QTest::mouseClick(Auth(view)->findChild<QPushButton *>(QStringLiteral("btnOk")),
+                      Qt::LeftButton);
     ASSERT_TRUE(WaitFor([] { return !Toasts(TMsgDlgType::mtError).isEmpty(); }));
     EXPECT_FALSE(Toasts(TMsgDlgType::mtError).front().contains(QStringLiteral("shpat_wrong")));
     EXPECT_TRUE(view->VisibleState());
@@ -184,18 +185,14 @@ TEST_F(WinSettingsTest, FirstRunRefusesStoreNamesThatAreNoHostLabelBeforeAnyRequ
     ASSERT_TRUE(WaitFor([&] { return (view = ShownSettings()) != nullptr; }));
     QTest::keyClicks(Auth(view)->PasswordEdit(), Emulator().Token());
     const int before = StoreRequests().size();
-    for (const QString &name : {QStringLiteral("my.store"), QStringLiteral("a/b")})
-    {
+    for (const QString &name : {QStringLiteral("my.store"), QStringLiteral("a/b")}) {
         Retype(Auth(view)->StoreEdit(), name);
         QTest::mouseClick(Auth(view)->findChild<QPushButton *>(QStringLiteral("btnOk")),
                           Qt::LeftButton);
         QString expected;
-        try
-        {
+        try {
             qel::CheckedStoreName(name);
-        }
-        catch (const qel::EInvalidStoreName &E)
-        {
+        } catch (const qel::EInvalidStoreName &E) {
             expected = E.Message();
         }
         EXPECT_TRUE(HasToast(TMsgDlgType::mtWarning, expected)) << qPrintable(name);
@@ -274,17 +271,18 @@ TEST_F(WinSettingsTest, SavingIsRefusedWhileAMutationIsInFlight)
     item->SetMutationName(QStringLiteral("productUpdate"));
     item->SetID(QStringLiteral("gid://shopify/Product/1"));
     item->SetInputQuery(cTitleUpdate);
-    item->SetInputVariable(QStringLiteral(
-        R"({"input":{"id":"gid://shopify/Product/1","title":"Held"}})"));
+    item->SetInputVariable(
+        QStringLiteral(R"({"input":{"id":"gid://shopify/Product/1","title":"Held"}})"));
     ASSERT_TRUE(controller->AddItem(std::move(item)));
     ASSERT_TRUE(TStoreSwitcher::FromCore().HasPendingMutations());
 
     Retype(Auth(view)->StoreEdit(), QStringLiteral("other-store"));
     const QByteArray before = FileBytes(SettingsFile());
     QTest::mouseClick(ScreenButton(view, QStringLiteral("btnApply")), Qt::LeftButton);
-    EXPECT_TRUE(HasToast(
-        TMsgDlgType::mtWarning,
-        QStringLiteral("Changes are still being sent to the store. Try again when they are done.")));
+    EXPECT_TRUE(
+        HasToast(TMsgDlgType::mtWarning,
+                 QStringLiteral(
+                     "Changes are still being sent to the store. Try again when they are done.")));
     EXPECT_TRUE(view->VisibleState());
     EXPECT_EQ(FileBytes(SettingsFile()), before);
     EXPECT_EQ(AppSettings()->StoreName(), store);
@@ -300,7 +298,9 @@ TEST_F(WinSettingsTest, SettingsFileThatCannotBeWrittenShowsTheError)
     // A folder in the file's place stops the write even for root.
     ASSERT_TRUE(QFile::remove(SettingsFile()));
     ASSERT_TRUE(QDir().mkpath(SettingsFile() + QStringLiteral("/blocker")));
-    view->Pages().at(1)->findChild<TQelCheckBox *>(QStringLiteral("CheckBoxShowIDs"))
+    view->Pages()
+        .at(1)
+        ->findChild<TQelCheckBox *>(QStringLiteral("CheckBoxShowIDs"))
         ->SetIsChecked(true);
     QTest::mouseClick(ScreenButton(view, QStringLiteral("btnApply")), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([] { return !Toasts(TMsgDlgType::mtError).isEmpty(); }, 20000));
@@ -336,8 +336,8 @@ protected:
         if (!WaitFor([label] { return label && label->isVisible(); }, 20000))
             return nullptr;
         QPushButton *download = nullptr;
-        for (auto *button : MainView()->NavMenu()->findChildren<QPushButton *>(
-                 QStringLiteral("btnDownload")))
+        for (auto *button :
+             MainView()->NavMenu()->findChildren<QPushButton *>(QStringLiteral("btnDownload")))
             download = button;
         if (!download)
             return nullptr;
@@ -375,8 +375,8 @@ TEST_F(WinReleaseNotesTest, DownloadHandsOverToACopyOfTheUpdater)
 
     QTest::mouseClick(view->DownloadButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(calls); }));
-    const QString url = TURLManager::DownloadUpdate(
-        TCheckNewVersion::Instance().Request().ProductVersion());
+    const QString url =
+        TURLManager::DownloadUpdate(TCheckNewVersion::Instance().Request().ProductVersion());
     EXPECT_EQ(QString::fromUtf8(FileBytes(calls)).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               QStringList({QStringLiteral("/update"), url, QStringLiteral("2023.8.0.120"),
                            QString::number(QCoreApplication::applicationPid()),
@@ -393,8 +393,8 @@ TEST_F(WinReleaseNotesTest, WithoutTheUpdaterTheBrowserOpensTheAddressOnce)
     TViewReleaseNotes::SetUpdaterDir(FUpdater.path());
     QFile::remove(TViewReleaseNotes::UpdaterCopyPath());
     QTest::mouseClick(view->DownloadButton(), Qt::LeftButton);
-    const QString url = TURLManager::DownloadUpdate(
-        TCheckNewVersion::Instance().Request().ProductVersion());
+    const QString url =
+        TURLManager::DownloadUpdate(TCheckNewVersion::Instance().Request().ProductVersion());
     EXPECT_EQ(FOpened, QStringList{url});
     EXPECT_FALSE(QFileInfo::exists(TViewReleaseNotes::UpdaterCopyPath()));
     // Cancel returns to the products.

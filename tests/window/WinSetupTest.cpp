@@ -23,19 +23,20 @@
 #include "WinHarness.h"
 #include "uInstallerCobranding.h"
 
-namespace
-{
+namespace {
 const QString CTrackID = QStringLiteral("UA-775533-9");
 
 // The setup program's hits (the older protocol) with this action.
 QJsonArray SetupHits(const QJsonArray &AHits, const QString &AAction)
 {
     QJsonArray found;
-    for (const QJsonValue &hit : AHits)
-    {
+    for (const QJsonValue &hit : AHits) {
         const QJsonObject object = hit.toObject();
         if (object.value(QStringLiteral("protocol")).toString() == QLatin1String("ua") &&
-            object.value(QStringLiteral("params")).toObject().value(QStringLiteral("ea")).toString() == AAction)
+            object.value(QStringLiteral("params"))
+                    .toObject()
+                    .value(QStringLiteral("ea"))
+                    .toString() == AAction)
             found.append(object.value(QStringLiteral("params")));
     }
     return found;
@@ -45,11 +46,11 @@ QJsonArray SetupHits(const QJsonArray &AHits, const QString &AAction)
 qint64 ProcessRunning(const QString &AProgram)
 {
     const QString target = QFileInfo(AProgram).canonicalFilePath();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
-    {
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isNumber = false;
         const qint64 pid = entry.toLongLong(&isNumber);
-        if (isNumber && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == target)
+        if (isNumber &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == target)
             return pid;
     }
     return 0;
@@ -62,7 +63,8 @@ protected:
     static void SetUpTestSuite()
     {
         qel::StoreEmulatorOptions options;
-        options.ExtraArguments = {QStringLiteral("--installer"), QStringLiteral(QEL_FAKE_INSTALLER)};
+        options.ExtraArguments = {QStringLiteral("--installer"),
+                                  QStringLiteral(QEL_FAKE_INSTALLER)};
         StartSuite(options);
     }
 
@@ -78,8 +80,7 @@ protected:
 
     void TearDown() override
     {
-        if (FTillora.state() != QProcess::NotRunning)
-        {
+        if (FTillora.state() != QProcess::NotRunning) {
             FTillora.kill();
             FTillora.waitForFinished(10000);
         }
@@ -95,16 +96,20 @@ protected:
     {
         const QString program = FDir.filePath(QStringLiteral("Tillora"));
         FTilloraRoot = FDir.filePath(QStringLiteral("AppData"));
-        if (!QFile::copy(QStringLiteral(QEL_TILLORA_BINARY), program) || !QDir().mkpath(FTilloraRoot) ||
-            !WriteSettingsTo(FTilloraRoot))
+        if (!QFile::copy(QStringLiteral(QEL_TILLORA_BINARY), program) ||
+            !QDir().mkpath(FTilloraRoot) || !WriteSettingsTo(FTilloraRoot))
             return false;
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FTillora.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         FTillora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FTillora.start(program, {});
         return FTillora.waitForStarted(10000) &&
-               WaitFor([this] { return qel::ProgramLogText(FTilloraRoot).contains(QStringLiteral("\"TMainView\" FormShow complete")); },
-                       30000);
+               WaitFor(
+                   [this] {
+                       return qel::ProgramLogText(FTilloraRoot)
+                           .contains(QStringLiteral("\"TMainView\" FormShow complete"));
+                   },
+                   30000);
     }
 
     QTemporaryDir FDir;
@@ -127,20 +132,22 @@ TEST_F(WinSetupTest, UpdaterCopyTracksWithItsDataRoot)
     const QString copy = TViewReleaseNotes::UpdaterCopyPath();
     ASSERT_TRUE(copy.startsWith(RuntimeDir())) << copy.toStdString();
 
-    ASSERT_TRUE(view.DownloadNewVersion(TURLManager::DownloadUpdate(QStringLiteral("2023.8.0.120"))));
+    ASSERT_TRUE(
+        view.DownloadNewVersion(TURLManager::DownloadUpdate(QStringLiteral("2023.8.0.120"))));
 
-    EXPECT_TRUE(WaitFor([this] { return !SetupHits(Emulator().AnalyticsHits(), QStringLiteral("Open")).isEmpty(); },
-                        20000));
+    EXPECT_TRUE(WaitFor(
+        [this] { return !SetupHits(Emulator().AnalyticsHits(), QStringLiteral("Open")).isEmpty(); },
+        20000));
     const QJsonArray opens = SetupHits(Emulator().AnalyticsHits(), QStringLiteral("Open"));
     ASSERT_EQ(opens.size(), 1);
     EXPECT_EQ(opens.at(0).toObject().value(QStringLiteral("tid")).toString(), CTrackID);
-    EXPECT_EQ(opens.at(0).toObject().value(QStringLiteral("el")).toString(), QStringLiteral("Mini Installer"));
+    EXPECT_EQ(opens.at(0).toObject().value(QStringLiteral("el")).toString(),
+              QStringLiteral("Mini Installer"));
 
     // The copy waits for the merchant on its update page; the test ends it.
     qint64 updater = 0;
     EXPECT_TRUE(WaitFor([&] { return (updater = ProcessRunning(copy)) != 0; }, 5000));
-    if (updater != 0)
-    {
+    if (updater != 0) {
         ::kill(pid_t(updater), SIGTERM);
         EXPECT_TRUE(WaitFor([&] { return ProcessRunning(copy) == 0; }, 10000));
     }
@@ -200,7 +207,8 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
     ASSERT_TRUE(StartTillora());
     ASSERT_TRUE(Emulator().ClearRequests());
     const QString url = TURLManager::DownloadUpdate(QStringLiteral("2023.8.0.120"));
-    FWindow = std::make_unique<TfmMain>(QStringList{QStringLiteral("/UPDATE"), url, QStringLiteral("2023.8.0.120"),
+    FWindow = std::make_unique<TfmMain>(QStringList{QStringLiteral("/UPDATE"), url,
+                                                    QStringLiteral("2023.8.0.120"),
                                                     QString::number(FTillora.processId())});
     FWindow->show();
     ASSERT_TRUE(WaitFor([this] { return FWindow->isVisible(); }));
@@ -224,8 +232,7 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
     EXPECT_TRUE(log.contains(QStringLiteral("Tillora finalizing...")));
     const QJsonArray downloads = Emulator().Requests(QStringLiteral("/maker/update.php"));
     QStringList installers;
-    for (const QJsonValue &request : downloads)
-    {
+    for (const QJsonValue &request : downloads) {
         // The running program's own version check asks the same address.
         const QString path = request.toObject().value(QStringLiteral("path")).toString();
         if (!path.startsWith(QLatin1String("/maker/update.php.sig")) &&
@@ -233,7 +240,9 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
             installers.append(path);
     }
     ASSERT_EQ(installers.size(), 1) << installers.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(installers.at(0).count(QStringLiteral("mini_installer=1")), 1) << installers.at(0).toStdString();
-    EXPECT_TRUE(WaitFor([this] { return QFile::exists(StartedMarker()); }, 5000)) << "the new program started";
+    EXPECT_EQ(installers.at(0).count(QStringLiteral("mini_installer=1")), 1)
+        << installers.at(0).toStdString();
+    EXPECT_TRUE(WaitFor([this] { return QFile::exists(StartedMarker()); }, 5000))
+        << "the new program started";
 }
 } // namespace

@@ -10,8 +10,7 @@
 #include "Shopify.API.GraphQL.Client.h"
 #include "WinHarness.h"
 
-namespace
-{
+namespace {
 // The built program itself, as the merchant starts it: a copy beside its own portable
 // "AppData", a runtime folder of its own (its single-instance lock), the demo settings.
 class WinSmokeTest : public qel::WinHarnessTest
@@ -43,8 +42,12 @@ TEST_F(WinSmokeTest, BinaryTestsTheStoreAndEndsCleanlyOnSigterm)
 
     ASSERT_TRUE(WaitFor([this] { return !StoreRequests().isEmpty(); }, 30000));
     EXPECT_EQ(QueryOf(StoreRequests().first()), TShopifyConnection::TestConnectionQuery());
-    ASSERT_TRUE(WaitFor([&] { return qel::ProgramLogText(dataRoot).contains(QStringLiteral("\"TMainView\" FormShow complete")); },
-                        30000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return qel::ProgramLogText(dataRoot).contains(
+                QStringLiteral("\"TMainView\" FormShow complete"));
+        },
+        30000));
     Pump(500);
 
     ::kill(pid_t(process.processId()), SIGTERM);

@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace
-{
+namespace {
 QLabel *AddNameLabel(QWidget *AParent)
 {
     QLayout *layout = AParent->layout() ? AParent->layout() : new QVBoxLayout(AParent);

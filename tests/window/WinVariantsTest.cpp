@@ -17,17 +17,16 @@
 #include "Frame.Inventory.Quantity.h"
 #include "Frame.Product.Variants.h"
 #include "Qel.DataSet.h"
-#include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "View.Main.h"
 #include "View.MassChanger.h"
 #include "WinHarness.h"
 
-namespace
-{
+namespace {
 // The variants and inventory of the products list, and its two mass changers, in the running
 // program against the emulator.
 class WinVariantsTest : public qel::WinHarnessTest
@@ -91,7 +90,8 @@ protected:
         for (qsizetype i = requests.size() - 1; i >= 0; --i)
             if (QueryOf(requests.at(i)).contains(AName + QLatin1Char('('))) {
                 const QJsonObject body =
-                    QJsonDocument::fromJson(requests.at(i)[QStringLiteral("body")].toString().toUtf8())
+                    QJsonDocument::fromJson(
+                        requests.at(i)[QStringLiteral("body")].toString().toUtf8())
                         .object();
                 return body[QStringLiteral("variables")].toObject();
             }
@@ -196,9 +196,9 @@ TEST_F(WinVariantsTest, APriceTypedIntoTheGridReachesTheStoreOnApply)
     QTest::mouseClick(apply, Qt::LeftButton);
     ASSERT_TRUE(WaitFor(
         [&] {
-            return Node(variantID, QStringLiteral("ProductVariant"), QStringLiteral("price"))
-                       [QStringLiteral("price")]
-                           .toString() == QLatin1String("12.34");
+            return Node(variantID, QStringLiteral("ProductVariant"),
+                        QStringLiteral("price"))[QStringLiteral("price")]
+                       .toString() == QLatin1String("12.34");
         },
         20000));
 }
@@ -221,15 +221,15 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
     QPointer<TFrameInventoryLevelLocation> block;
     ASSERT_TRUE(WaitFor(
         [&] {
-            QPointer<TFrameInventoryLevelLocation> front = quantity->LocationFrames().empty()
-                                                               ? nullptr
-                                                               : quantity->LocationFrames().front();
+            QPointer<TFrameInventoryLevelLocation> front =
+                quantity->LocationFrames().empty() ? nullptr : quantity->LocationFrames().front();
             if (!front || front != block) {
                 block = front;
                 return false;
             }
             Pump(1000);
-            return !quantity->LocationFrames().empty() && quantity->LocationFrames().front() == block;
+            return !quantity->LocationFrames().empty() &&
+                   quantity->LocationFrames().front() == block;
         },
         20000));
     const int available = block->RowAvailable()->Value().toInt();
@@ -256,8 +256,8 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
     });
     QTest::mouseClick(block->AdjustButton(), Qt::LeftButton);
     EXPECT_EQ(shownNew, available + 5);
-    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; },
-                        20000));
+    ASSERT_TRUE(
+        WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; }, 20000));
     EXPECT_EQ(LastVariables(QStringLiteral("inventoryAdjustQuantity"))[QStringLiteral("input")]
                   .toObject()[QStringLiteral("availableDelta")]
                   .toInt(),
@@ -285,7 +285,7 @@ TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation
     int previewRows = 0;
     bool raisedByATenth = true;
     ASSERT_TRUE(RunMassChanger(QStringLiteral("btnMassVariants"), [&](QWidget *AForm,
-                                                                       TViewMassChanger *AView) {
+                                                                      TViewMassChanger *AView) {
         EXPECT_EQ(AForm->windowTitle(), QStringLiteral("Variants Bulk Editor"));
         EXPECT_TRUE(AView->InfoHintBottom()->isVisible());
         SetRule(AView->Lines().at(0), QStringLiteral("price"), QStringLiteral("Increase by %"),
@@ -315,8 +315,8 @@ TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation
     EXPECT_TRUE(raisedByATenth);
     EXPECT_GT(firstNew, firstOld);
     // The file is staged first, then the operation runs over it.
-    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; },
-                        30000));
+    ASSERT_TRUE(
+        WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; }, 30000));
     Pump(500);
     EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")), 1);
     const QList<QJsonObject> inputs = StagedInputs();
@@ -335,19 +335,19 @@ TEST_F(WinVariantsTest, ProductMassChangerAppendsToThreeTitlesInOneBulkOperation
         titles << Grid()->Model()->index(row, 2).data().toString();
     }
     Pump(200);
-    ASSERT_TRUE(RunMassChanger(QStringLiteral("btnMassChanger"), [&](QWidget *AForm,
-                                                                      TViewMassChanger *AView) {
-        EXPECT_EQ(AForm->windowTitle(), QStringLiteral("Mass product changer"));
-        SetRule(AView->Lines().at(0), QStringLiteral("title"), QStringLiteral("Append"),
-                QStringLiteral(" Sale"));
-        Click(AForm, "btnAddLine");
-        Pump(100);
-        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.MassChangerRules"), AForm));
-        Click(AForm, "btnOk");
-    }));
+    ASSERT_TRUE(RunMassChanger(
+        QStringLiteral("btnMassChanger"), [&](QWidget *AForm, TViewMassChanger *AView) {
+            EXPECT_EQ(AForm->windowTitle(), QStringLiteral("Mass product changer"));
+            SetRule(AView->Lines().at(0), QStringLiteral("title"), QStringLiteral("Append"),
+                    QStringLiteral(" Sale"));
+            Click(AForm, "btnAddLine");
+            Pump(100);
+            EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.MassChangerRules"), AForm));
+            Click(AForm, "btnOk");
+        }));
     // The file is staged first, then the operation runs over it.
-    ASSERT_TRUE(WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; },
-                        30000));
+    ASSERT_TRUE(
+        WaitFor([this] { return Calls(QStringLiteral("bulkOperationRunMutation")) > 0; }, 30000));
     Pump(500);
     EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")), 1);
     const QList<QJsonObject> inputs = StagedInputs();

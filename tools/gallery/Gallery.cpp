@@ -7,8 +7,7 @@
 #include "Qel.FMX.Graphics.h"
 #include "Qel.PathIcons.h"
 
-namespace gallery
-{
+namespace gallery {
 QLabel *Label(const QString &AText, const QString &AStyle, QWidget *AParent)
 {
     auto *label = new QLabel(AText, AParent);
@@ -33,10 +32,9 @@ QPushButton *Button(const QString &AText, const QString &AStyle, const QString &
 {
     auto *button = new QPushButton(AText);
     qel::SetStyleLookup(button, AStyle);
-    if (!AIcon.isEmpty())
-    {
-        const QColor colour = AStyle.startsWith(QLatin1String("button.green")) ? Qt::white
-                                                                                : QColor(0x1f2933);
+    if (!AIcon.isEmpty()) {
+        const QColor colour =
+            AStyle.startsWith(QLatin1String("button.green")) ? Qt::white : QColor(0x1f2933);
         button->setIcon(QIcon(QPixmap::fromImage(qel::PathIconImage(AIcon, 32, colour))));
         button->setIconSize(QSize(16, 16));
     }

@@ -11,8 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace gallery
-{
+namespace gallery {
 struct TPage
 {
     // Builds the page's content with the gallery window as its parent.

@@ -15,10 +15,8 @@
 #include "Qel.FMX.Objects.h"
 #include "Qel.PathIcons.h"
 
-namespace gallery
-{
-namespace
-{
+namespace gallery {
+namespace {
 QWidget *IconSection()
 {
     auto *grid = new QWidget;
@@ -28,8 +26,7 @@ QWidget *IconSection()
     layout->setVerticalSpacing(6);
     const QStringList names = QDir(TPathIcons::DefaultRoot()).entryList(QDir::Files, QDir::Name);
     constexpr int Columns = 6;
-    for (int i = 0; i < names.size(); ++i)
-    {
+    for (int i = 0; i < names.size(); ++i) {
         auto *cell = new QWidget;
         auto *row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
@@ -66,8 +63,7 @@ QWidget *MenuSection(QWidget *AParent)
                              {"Custom GraphQL", "path_view", false},
                              {"Settings", "path_settings", true}};
     bar->BeginUpdate();
-    for (const Entry &entry : entries)
-    {
+    for (const Entry &entry : entries) {
         auto *action = new TQelAction(QString::fromLatin1(entry.Text), bar);
         action->SetImageName(QString::fromLatin1(entry.Icon));
         action->setCheckable(true);
@@ -97,8 +93,8 @@ QWidget *ControlsSection()
                               QStringLiteral("PATH_APPLY")));
     buttons->addWidget(Button(QStringLiteral("Cancel"), QStringLiteral("button.cancel"),
                               QStringLiteral("PATH_CANCEL")));
-    buttons->addWidget(Button(QString(), QStringLiteral("button.green.only.icon"),
-                              QStringLiteral("PATH_ADD")));
+    buttons->addWidget(
+        Button(QString(), QStringLiteral("button.green.only.icon"), QStringLiteral("PATH_ADD")));
     buttons->addWidget(Button(QStringLiteral("More"), QStringLiteral("button.more"),
                               QStringLiteral("PATH_ELLIPSED")));
     auto *disabled = Button(QStringLiteral("Disabled"), QStringLiteral("button.cancel"));
@@ -120,8 +116,7 @@ QWidget *ControlsSection()
     row->addWidget(dark);
 
     // A shape part coloured by TrySetBGColor, and one whose border TryTurnOffBorder removed.
-    for (bool borderOff : {false, true})
-    {
+    for (bool borderOff : {false, true}) {
         auto *holder = new TQelStyledControl;
         holder->setFixedSize(120, 72);
         auto *background = new qel::TRectangle(holder, QStringLiteral("background"));
@@ -133,15 +128,14 @@ QWidget *ControlsSection()
         TrySetBGColor(holder, QColor(0x1e8e5a), false);
         if (borderOff)
             TryTurnOffBorder(holder);
-        auto *caption = new QLabel(borderOff ? QStringLiteral("no border") : QStringLiteral("shape part"),
-                                   holder);
+        auto *caption = new QLabel(
+            borderOff ? QStringLiteral("no border") : QStringLiteral("shape part"), holder);
         caption->setAlignment(Qt::AlignCenter);
         caption->setGeometry(holder->rect());
         row->addWidget(holder);
     }
 
-    for (const char *picture : {"thumb_load_image", "thumb_no_image"})
-    {
+    for (const char *picture : {"thumb_load_image", "thumb_no_image"}) {
         auto *thumb = new QLabel;
         thumb->setPixmap(QPixmap::fromImage(qel::ResourcePicture(QString::fromLatin1(picture))));
         thumb->setToolTip(QString::fromLatin1(picture));
@@ -154,10 +148,11 @@ QWidget *ControlsSection()
     auto *edit = new QLineEdit;
     edit->setPlaceholderText(QStringLiteral("Search products"));
     edits->addWidget(edit, 1);
-    edits->addWidget(Label(QStringLiteral("Descriptions use the muted colour."),
-                           QStringLiteral("label.descr")));
+    edits->addWidget(
+        Label(QStringLiteral("Descriptions use the muted colour."), QStringLiteral("label.descr")));
     edits->addWidget(Label(QStringLiteral("3"), QStringLiteral("label.Indicator.flex.style")));
-    edits->addWidget(Label(QStringLiteral("A field is required."), QStringLiteral("LabelErrorstyle")));
+    edits->addWidget(
+        Label(QStringLiteral("A field is required."), QStringLiteral("LabelErrorstyle")));
     layout->addLayout(edits);
     return box;
 }

@@ -20,10 +20,8 @@
 #include "Shopify.Data.Styles.h"
 #include "Shopify.FMX.Classes.h"
 
-namespace gallery
-{
-namespace
-{
+namespace gallery {
+namespace {
 QWidget *ButtonsRow()
 {
     auto *row = new QWidget;
@@ -37,8 +35,7 @@ QWidget *ButtonsRow()
     } buttons[] = {{"Apply", "button.green"},
                    {"Cancel", "button.cancel"},
                    {"A caption that needs a wider button", "button.green"}};
-    for (const auto &entry : buttons)
-    {
+    for (const auto &entry : buttons) {
         // Each button sits in a holder of its own, so it keeps the size it gives itself.
         auto *holder = new QWidget;
         auto *button = new TQelButton(holder);
@@ -64,8 +61,7 @@ QWidget *CheckBoxes()
         const char *Text;
         QVariant Value;
     } states[] = {{"Unchecked", false}, {"Checked", true}, {"Empty (no value)", QVariant()}};
-    for (const auto &state : states)
-    {
+    for (const auto &state : states) {
         auto *check = new TQelCheckBox;
         check->SetAllowGrayed(true);
         check->SetText(QString::fromLatin1(state.Text));
@@ -96,8 +92,9 @@ QWidget *Lookups(QLineEdit *&AAutocomplete)
         qel::SetEditPresentation(edit, qel::AutocompleteEditStyleName()));
     if (presentation)
         presentation->SetModelData(QStringLiteral("lookup_list"),
-                                   QStringList{QStringLiteral("Red shirts"), QStringLiteral("Rose oil"),
-                                               QStringLiteral("Rope"), QStringLiteral("Blue jeans")});
+                                   QStringList{QStringLiteral("Red shirts"),
+                                               QStringLiteral("Rose oil"), QStringLiteral("Rope"),
+                                               QStringLiteral("Blue jeans")});
     layout->addWidget(edit);
     AAutocomplete = edit;
     auto *combo = new TQelComboBox;
@@ -143,13 +140,13 @@ QWidget *Pictures()
     if (!styles)
         return grid;
     qel::TImageList *images = styles->ImageList();
-    for (int i = 0; i < images->Count(); ++i)
-    {
+    for (int i = 0; i < images->Count(); ++i) {
         auto *large = new QLabel;
         large->setPixmap(images->Icon(i).pixmap(32, 32));
         auto *small = new QLabel;
         small->setPixmap(images->Icon(i).pixmap(16, 16));
-        auto *name = Label(QStringLiteral("%1 %2").arg(i).arg(images->Name(i)), QStringLiteral("label.descr"));
+        auto *name = Label(QStringLiteral("%1 %2").arg(i).arg(images->Name(i)),
+                           QStringLiteral("label.descr"));
         auto *cell = new QWidget;
         auto *row = new QHBoxLayout(cell);
         row->setContentsMargins(0, 0, 0, 0);
@@ -177,10 +174,11 @@ void RegisterControlsPage()
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
         QLineEdit *autocomplete = nullptr;
-        row->addWidget(Section(QStringLiteral("Check boxes and a labelled container"), CheckBoxes()), 1,
-                       Qt::AlignTop);
-        row->addWidget(Section(QStringLiteral("Autocomplete and combo box"), Lookups(autocomplete)), 1,
-                       Qt::AlignTop);
+        row->addWidget(
+            Section(QStringLiteral("Check boxes and a labelled container"), CheckBoxes()), 1,
+            Qt::AlignTop);
+        row->addWidget(Section(QStringLiteral("Autocomplete and combo box"), Lookups(autocomplete)),
+                       1, Qt::AlignTop);
         QListWidget *list = HotTrackedList();
         row->addWidget(Section(QStringLiteral("Hot-tracked list"), list), 0, Qt::AlignTop);
         column->addLayout(row);

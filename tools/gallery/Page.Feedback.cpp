@@ -12,10 +12,8 @@
 #include "Shopify.Environment.h"
 #include "View.Splash.h"
 
-namespace gallery
-{
-namespace
-{
+namespace gallery {
+namespace {
 QWidget *LabelsSection()
 {
     auto *box = new QWidget;
@@ -27,8 +25,7 @@ QWidget *LabelsSection()
         "<b>Bold with <i>bold italic</i> inside</b>, then <u>underlined</u> and <em>italic</em>",
         "API limit: <font color=\"#d63636\">throttled</font>, next request in <b>2 s</b>",
         "Read the <a href=\"help\">help pages</a> or the <a href=\"faq\">FAQ</a>"};
-    for (const char *text : texts)
-    {
+    for (const char *text : texts) {
         auto *label = new TFormatLabel;
         label->SetText(QString::fromUtf8(text));
         if (label->Links().size())
@@ -54,8 +51,9 @@ void ShowWindows(QWidget *AWindow)
     // The program's positive-button style.
     qel::SetPositiveButtonStyle(QStringLiteral("button.green"));
     auto *dialog = new TAppDialogMessage(AWindow);
-    dialog->Setup(QStringLiteral("Delete the 3 selected products from the store? This cannot be undone."),
-                  qel::ConfirmYesNoParams(QStringLiteral("Delete products")));
+    dialog->Setup(
+        QStringLiteral("Delete the 3 selected products from the store? This cannot be undone."),
+        qel::ConfirmYesNoParams(QStringLiteral("Delete products")));
     dialog->setModal(false);
     dialog->show();
 
@@ -70,9 +68,9 @@ void ShowWindows(QWidget *AWindow)
     const TToast toasts[] = {
         {TMsgDlgType::mtInformation, "Cache", "Products are loading into the cache."},
         {TMsgDlgType::mtConfirmation, "Saved", "3 products were updated in the store."},
-        {TMsgDlgType::mtWarning, "Throttled", "The store asks to slow down; the next request waits 2 seconds."}};
-    for (const TToast &toast : toasts)
-    {
+        {TMsgDlgType::mtWarning, "Throttled",
+         "The store asks to slow down; the next request waits 2 seconds."}};
+    for (const TToast &toast : toasts) {
         auto notification = center->CreateNotification();
         notification->SetKind(toast.Kind);
         notification->SetTitle(QString::fromUtf8(toast.Title));
@@ -94,7 +92,8 @@ void RegisterFeedbackPage()
     page.GrabScreen = true;
     page.SettleMs = 1200;
     page.Build = [](QWidget *AWindow) {
-        qel::ProgramSettings::SetFileName(QDir::temp().filePath(QStringLiteral("tillora-gallery.ini")));
+        qel::ProgramSettings::SetFileName(
+            QDir::temp().filePath(QStringLiteral("tillora-gallery.ini")));
         qel::ProgramSettings::SetValue(TShopifyEnvironment::KeyProductUrl,
                                        QStringLiteral("https://www.tillora.example"));
         RegisterShopifyEnvironment();

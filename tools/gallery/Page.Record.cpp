@@ -11,10 +11,8 @@
 #include "Qel.FMX.VerticalGrid.TokenProperties.h"
 #include "Qel.FMX.VerticalGrid.h"
 
-namespace gallery
-{
-namespace
-{
+namespace gallery {
+namespace {
 TVerticalGridRowParams Row(TRowPropertiesClass AClass, const QString &ACaption,
                            const QVariant &AValue)
 {
@@ -29,10 +27,10 @@ TQelKeyVerticalGrid *RecordGrid(QWidget *AParent, QLineEdit *&AQuantity, QComboB
                  Row(RowPropertiesClass<TVerticalGridRowEditProperties>(), QStringLiteral("Title"),
                      QStringLiteral("Linen summer shirt"))
                      .SetRequired());
-    TQelVerticalGridRow *tags = grid->AddRow(
-        QStringLiteral("tags"),
-        Row(RowPropertiesClass<TVerticalGridRowTokenProperties>(), QStringLiteral("Tags"),
-            QStringLiteral("summer,linen,men,bestseller")));
+    TQelVerticalGridRow *tags =
+        grid->AddRow(QStringLiteral("tags"),
+                     Row(RowPropertiesClass<TVerticalGridRowTokenProperties>(),
+                         QStringLiteral("Tags"), QStringLiteral("summer,linen,men,bestseller")));
     tags->setFixedHeight(96);
     TQelVerticalGridRow *quantity = grid->AddRow(
         QStringLiteral("quantity"), Row(RowPropertiesClass<TVerticalGridRowIntEditProperties>(),
@@ -50,8 +48,8 @@ TQelKeyVerticalGrid *RecordGrid(QWidget *AParent, QLineEdit *&AQuantity, QComboB
                      QStringLiteral("Description"),
                      QStringLiteral("A light shirt of washed linen, cut for warm days.")));
     grid->AddRow(QStringLiteral("handle"),
-                 Row(RowPropertiesClass<TVerticalGridRowEditProperties>(),
-                     QStringLiteral("Handle"), QStringLiteral("linen-summer-shirt"))
+                 Row(RowPropertiesClass<TVerticalGridRowEditProperties>(), QStringLiteral("Handle"),
+                     QStringLiteral("linen-summer-shirt"))
                      .SetReadOnly());
     TQelVerticalGridRow *vendor = grid->AddRow(
         QStringLiteral("vendor"), Row(RowPropertiesClass<TVerticalGridRowComboEditProperties>(),

@@ -11,13 +11,12 @@
 
 #include "Gallery.h"
 #include "Qel.FMX.ClassRegistry.h"
-#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Graphics.h"
 #include "Shopify.Data.Styles.h"
 
-namespace
-{
+namespace {
 void RegisterPages()
 {
     gallery::RegisterBasePage();
@@ -30,8 +29,8 @@ void RegisterPages()
 
 void SaveScreenshot(QWidget &AWindow, const gallery::TPage &APage, const QString &AFile)
 {
-    QPixmap shot = APage.GrabScreen ? QGuiApplication::primaryScreen()->grabWindow(0)
-                                    : AWindow.grab();
+    QPixmap shot =
+        APage.GrabScreen ? QGuiApplication::primaryScreen()->grabWindow(0) : AWindow.grab();
     const bool saved = shot.save(AFile, "PNG");
     if (!saved)
         qWarning("Cannot write the screenshot %s", qPrintable(AFile));
@@ -62,8 +61,7 @@ int main(int argc, char **argv)
     RegisterPages();
 
     const auto found = gallery::Pages().find(parser.value(pageName));
-    if (found == gallery::Pages().end())
-    {
+    if (found == gallery::Pages().end()) {
         qWarning("No gallery page %s", qPrintable(parser.value(pageName)));
         return 2;
     }
@@ -83,8 +81,7 @@ int main(int argc, char **argv)
     window.resize(1280, 760);
     window.show();
 
-    if (parser.isSet(screenshot))
-    {
+    if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         QTimer::singleShot(page.SettleMs, &window,
                            [&window, &page, file] { SaveScreenshot(window, page, file); });

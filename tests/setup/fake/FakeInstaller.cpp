@@ -25,12 +25,14 @@ int main(int argc, char **argv)
     QFile file(stub);
     if (!file.open(QIODevice::WriteOnly))
         return 65;
-    file.write("#!/bin/sh\necho \"$@\" > '" + qEnvironmentVariable("FAKE_STARTED").toUtf8() + "'\n");
+    file.write("#!/bin/sh\necho \"$@\" > '" + qEnvironmentVariable("FAKE_STARTED").toUtf8() +
+               "'\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qel::TRegistry registry(qel::TRegistry::TRootKey::LocalMachine);
-    const QString key = QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
-                        qEnvironmentVariable("FAKE_APP_ID") + QStringLiteral("_is1");
+    const QString key =
+        QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+        qEnvironmentVariable("FAKE_APP_ID") + QStringLiteral("_is1");
     if (!registry.OpenKey(key, true) ||
         !registry.WriteString(QStringLiteral("Inno Setup: App Path"), folder))
         return 66;
