@@ -3,6 +3,11 @@ add_library(qel_options INTERFACE)
 target_compile_features(qel_options INTERFACE cxx_std_20)
 target_compile_options(qel_options INTERFACE
   -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual)
+# The test command builds with warnings as errors; sanitizer and Debug builds may opt in.
+option(QEL_WERROR "Treat compiler warnings as errors" OFF)
+if(QEL_WERROR)
+  target_compile_options(qel_options INTERFACE -Werror)
+endif()
 target_compile_definitions(qel_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER QT_DISABLE_DEPRECATED_BEFORE=0x060400
   QEL_APP_VERSION="${PROJECT_VERSION}")

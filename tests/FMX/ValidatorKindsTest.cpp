@@ -161,9 +161,10 @@ TEST_P(EmailValidator, MatchesTheWholeText)
     TEmailValidator validator;
     QString message;
     EXPECT_EQ(validator.Validate(QString::fromUtf8(c.Text), message), c.Valid);
-    if (!c.Valid)
+    if (!c.Valid) {
         EXPECT_TRUE(message.startsWith(QStringLiteral("Please enter a valid email address (Ex: ")))
             << message.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, EmailValidator, ::testing::ValuesIn(KEmailCases),

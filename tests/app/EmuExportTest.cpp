@@ -270,8 +270,9 @@ TEST_P(EmuExportFailure, ShowsOnlyItsToastAndLeavesNoFileBehind)
     EXPECT_EQ(Entries(FTargetDir.path()), QStringList());
     EXPECT_EQ(Entries(FTempDir.path()), QStringList());
     EXPECT_TRUE(Opened().isEmpty());
-    if (!c.Next)
+    if (!c.Next) {
         EXPECT_EQ(Emulator().Requests(QStringLiteral("/__files/")).size(), 1);
+    }
     for (const QString &line : FLog->Lines())
         EXPECT_FALSE(line.contains(QLatin1String("Signature")) ||
                      line.contains(QLatin1String("X-Goog")))

@@ -636,8 +636,9 @@ TEST_P(EmuViewModelChildRefusal, ARefusedEditIsReportedAndStaysPending)
     EXPECT_EQ(FModel->ViewData()->FieldByName(QStringLiteral("title"))->AsString(),
               QStringLiteral("Typed"));
 
-    if (GetParam().CacheRefuses)
+    if (GetParam().CacheRefuses) {
         ASSERT_TRUE(Data().ExecSQL(QStringLiteral("ALTER TABLE products_away RENAME TO products")));
+    }
     FModel->Mutation().Refuse = false;
     FRecorder->Clear();
     EXPECT_TRUE(FModel->Save());
