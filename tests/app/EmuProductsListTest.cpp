@@ -18,6 +18,7 @@
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.FMX.Classes.h"

@@ -24,6 +24,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Platform.h"
+#include "Qel.FMX.Registration.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.Grid.Styles.Thumb.h"
 #include "Shopify.Grid.Styles.h"

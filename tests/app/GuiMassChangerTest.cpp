@@ -14,6 +14,7 @@
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Registration.h"
 #include "Shopify.ViewModel.h"
 #include "Variants.Classes.h"
 #include "View.MassChanger.h"
