@@ -9,9 +9,9 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.InventoryItem.h"
-#include "Variants.Classes.h"
 
 namespace {
 QString TrFrameInventoryMain(const char *AText)
