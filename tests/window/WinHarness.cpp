@@ -168,6 +168,34 @@ bool WinHarnessTest::WriteSettingsTo(const QString &ADataRoot)
     return true;
 }
 
+QString WinHarnessTest::LockDir() const
+{
+    return FRoot->filePath(QStringLiteral("locks"));
+}
+
+bool WinHarnessTest::StartProgramCopy(QProcess &AProcess, const QString &AProgram,
+                                      const QString &AFolder, const QString &ARuntimeDir)
+{
+    const QString program = QDir(AFolder).filePath(QStringLiteral("Tillora"));
+    QFile::remove(program);
+    if (!QFile::copy(AProgram, program) || !QDir().mkpath(ARuntimeDir)) {
+        ADD_FAILURE() << "the program could not be copied to " << AFolder.toStdString();
+        return false;
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(ARuntimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ARuntimeDir);
+    AProcess.setProcessEnvironment(env);
+    AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    AProcess.start(program, {});
+    if (!AProcess.waitForStarted(10000)) {
+        ADD_FAILURE() << "the program did not start: " << AProcess.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
 void WinHarnessTest::RegisterStandInViews()
 {
     for (const char *name : ListViews)
