@@ -54,14 +54,24 @@ const TConvertCase cConvertCases[] = {
      "\"price\";\"weight\";\"n\";\"big\";\"ok\"\r\n\"19.90\";\"1.50\";\"-3\";\"1e2\";"
      "\"false\"\r\n"},
     {"Utf8TextStaysAsItIs", "{\"t\":\"\xC3\x9C\\u00e9\",\"l\":[\"\xC3\x9C\"]}", cComma, cDQuote,
-     "\"t\",\"l\"\r\n\"\xC3\x9C\xC3\xA9\",\"[\"\"\\u00dc\"\"]\"\r\n"},
+     "\"t\",\"l\"\r\n\"\xC3\x9C\xC3\xA9\",\"[\"\"\xC3\x9C\"\"]\"\r\n"},
+    // Still JSON: quotes, backslashes and control characters escaped, the rest as UTF-8.
+    {"ArrayCellsWriteLettersBeyondAsciiAsUtf8",
+     "{\"tags\":[\"Caf\\u00e9\",\"a\\\"b\\\\c\\nd\\/\",\"\\ud83d\\ude00\"],"
+     "\"options\":[{\"n\\u00e4me\":\"Gr\xC3\xB6\xC3\x9F"
+     "e\",\"values\":[\"\\u20ac\"]}]}",
+     cComma, cDQuote,
+     "\"tags\",\"options\"\r\n"
+     "\"[\"\"Caf\xC3\xA9\"\",\"\"a\\\"\"b\\\\c\\u000ad/\"\",\"\"\xF0\x9F\x98\x80\"\"]\","
+     "\"[{\"\"n\xC3\xA4me\"\":\"\"Gr\xC3\xB6\xC3\x9F"
+     "e\"\",\"\"values\"\":[\"\"\xE2\x82\xAC\"\"]}]\"\r\n"},
     {"ByteOrderMarkBlankLinesAndCrLfOfTheSource",
      "\xEF\xBB\xBF{\"a\":\"1\"}\r\n\r\n   \n{\"a\":\"2\"}", cComma, cDQuote,
      "\"a\"\r\n\"1\"\r\n\"2\"\r\n"},
     {"EmptySourceGivesAnEmptyHeader", "", cComma, cDQuote, "\r\n"},
 };
 
-class LocaleJsonLinesToCsv : public ::testing::TestWithParam<TConvertCase>
+class ConverterFixture : public ::testing::Test
 {
 protected:
     QByteArray Convert(const QByteArray &ASource, QChar AQuote, QChar ADelimiter)
@@ -79,6 +89,11 @@ protected:
     }
 
     QTemporaryDir FDir;
+};
+
+class LocaleJsonLinesToCsv : public ConverterFixture,
+                             public ::testing::WithParamInterface<TConvertCase>
+{
 };
 
 TEST_P(LocaleJsonLinesToCsv, WritesOneRowPerLineUnderAHeaderOfMemberPaths)
