@@ -18,6 +18,9 @@
 
 namespace {
 
+// Encloses the values that would split their row when the merchant chose no quote character.
+const QChar CGuardQuote = QLatin1Char('"');
+
 // One member of a line: its column path and its text; no text for null and an empty array.
 struct TLineValue
 {
@@ -318,6 +321,10 @@ QString FromUtf8(const std::string &AText)
 void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQuote,
                        QChar ADelimiter)
 {
+    if (ADelimiter == (AQuote.isNull() ? CGuardQuote : AQuote))
+        throw qel::EExportError(
+            QStringLiteral("The CSV delimiter \"%1\" cannot also be the quote character")
+                .arg(ADelimiter));
     TLineReader reader(ASource);
     TColumns columns;
     std::vector<TLineValue> values;
@@ -329,6 +336,9 @@ void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQu
     }
 
     TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
+    // Unquoted values that hold the delimiter or a line break would move the rest of their
+    // row into other columns: those few are quoted all the same.
+    writer.SetGuardQuoteChar(CGuardQuote);
     for (const QString &name : columns.Names())
         writer.WriteValue(name);
     writer.NewRow();
