@@ -231,4 +231,51 @@ INSTANTIATE_TEST_SUITE_P(
                       TReadBackCase{"SemicolonSingleQuote", QLatin1Char(';'), QLatin1Char('\'')}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+// The converter's file on a store's bulk result (with a few lines of every kind added at its
+// end), compared byte for byte with what the converter wrote when these files were made.
+struct TReferenceCase
+{
+    const char *Name;
+    QChar Delimiter;
+    QChar Quote;
+    const char *Reference;
+};
+
+void PrintTo(const TReferenceCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+QByteArray ExportData(const QString &AName)
+{
+    QFile file(QStringLiteral(QEL_TEST_DATA_DIR "/export/") + AName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+class LocaleExportReference : public ConverterFixture,
+                              public ::testing::WithParamInterface<TReferenceCase>
+{
+};
+
+TEST_P(LocaleExportReference, BulkResultConvertsToTheReferenceFile)
+{
+    const TReferenceCase &c = GetParam();
+    const QByteArray written =
+        Convert(ExportData(QStringLiteral("bulk_result.jsonl")), c.Quote, c.Delimiter);
+    const QByteArray reference = ExportData(QLatin1String(c.Reference));
+    ASSERT_FALSE(reference.isEmpty());
+    EXPECT_TRUE(written == reference) << "differs from " << c.Reference;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LocaleExportReference,
+    ::testing::Values(TReferenceCase{"CommaDoubleQuote", cComma, cDQuote,
+                                     "bulk_result.comma_dquote.csv"},
+                      TReferenceCase{"SemicolonUnquoted", QLatin1Char(';'), QChar(),
+                                     "bulk_result.semicolon_unquoted.csv"},
+                      TReferenceCase{"TabSingleQuote", QLatin1Char('\t'), QLatin1Char('\''),
+                                     "bulk_result.tab_squote.csv"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 } // namespace
