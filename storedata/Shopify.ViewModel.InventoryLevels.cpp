@@ -80,11 +80,8 @@ void TViewModelInventoryLevels::DoEndLoad()
 void TViewModelInventoryLevels::DoRefresh(const TModelArgs &Args)
 {
     Create();
-    QString id;
-    if (!TModelParams::ParseArgsValue(Args, QStringLiteral("InventoryID"), id) ||
-        TShopifyIDHelper::IsEmpty(id))
+    if (!TakeInventoryID(Args, FInventoryID))
         return;
-    FInventoryID = id;
     // The cache model reads the item under this name.
     if (LoadFromCache(Args, FCacheData.get(), {{QStringLiteral("InventotyID"), FInventoryID}}))
         return;

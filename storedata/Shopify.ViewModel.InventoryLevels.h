@@ -12,7 +12,8 @@ class TShopifyInventoryItem;
 
 // The stock levels of one inventory item at each location (at most 100), by the refresh
 // argument "InventoryID"; from the cache, else from the store. A reply for an item no longer
-// shown is dropped, so one item's levels never appear under another. Code 6 ends each load.
+// shown is dropped, so one item's levels never appear under another. A blank ID shows no
+// levels at all. Code 6 ends each load.
 class TViewModelInventoryLevels : public qel::TViewModelRecords
 {
 public:

@@ -70,6 +70,21 @@ bool TViewModelRecords::LoadFromCache(const TModelArgs &Args, TModelCacheData *A
     return true;
 }
 
+bool TViewModelRecords::TakeInventoryID(const TModelArgs &Args, TShopifyID &AID)
+{
+    QString id;
+    if (!TModelParams::ParseArgsValue(Args, QStringLiteral("InventoryID"), id))
+        return false;
+    if (!TShopifyIDHelper::IsEmpty(id)) {
+        AID = id;
+        return true;
+    }
+    AID.clear();
+    DoBeginLoad();
+    DoEndLoad();
+    return false;
+}
+
 void TViewModelRecords::CopyCacheToView(TModelCacheData *ACacheData)
 {
     TQelDataSet *data = ViewData();

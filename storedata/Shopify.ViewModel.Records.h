@@ -45,6 +45,10 @@ protected:
     // true. Else the caller asks the store.
     bool LoadFromCache(const TModelArgs &Args, TModelCacheData *ACacheData,
                        const TModelArgs &ACacheArgs);
+    // The inventory item the refresh argument "InventoryID" names into AID: true when there is
+    // one to load. A blank ID (a new product, a mass edit: no single item) empties AID and the
+    // view table, so nothing of the item shown before stays; an absent one changes nothing.
+    bool TakeInventoryID(const TModelArgs &Args, TShopifyID &AID);
     // The cache rows into the view table (closed, reopened, filled in one batch), then the
     // cache model is cleared.
     void CopyCacheToView(TModelCacheData *ACacheData);
