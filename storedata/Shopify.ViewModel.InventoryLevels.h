@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -27,6 +28,11 @@ public:
     // adjustment again. False when the row is not shown or an edit is in progress.
     bool ShowAvailable(const QString &ALocationID, int AValue);
 
+    // Called with the item and the total available of its levels each time the store's levels
+    // of an item have been shown.
+    using TStoreLevelsEvent = std::function<void(const TShopifyID &AItemID, int ATotal)>;
+    void SetOnStoreLevels(TStoreLevelsEvent AHandler) { FOnStoreLevels = std::move(AHandler); }
+
 protected:
     void DoCreate() override;
     void DoRefresh(const TModelArgs &Args) override;
@@ -42,4 +48,5 @@ private:
     TShopifyID FInventoryID;
     std::unique_ptr<TModelCacheDataInventoryLevel> FCacheData;
     std::unique_ptr<TModelInventoryLevelsApiData> FApiMutation;
+    TStoreLevelsEvent FOnStoreLevels;
 };

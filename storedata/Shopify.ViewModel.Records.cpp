@@ -85,6 +85,27 @@ bool TViewModelRecords::TakeInventoryID(const TModelArgs &Args, TShopifyID &AID)
     return false;
 }
 
+void TViewModelRecords::WriteStoredValue(const QString &AField, const QVariant &AValue)
+{
+    TQelDataSet *view = ViewData();
+    struct TEditEvents
+    {
+        TQelDataSet *View;
+        TDataSetNotifyEvent Before = View->BeforeEdit();
+        TDataSetNotifyEvent After = View->AfterEdit();
+        ~TEditEvents()
+        {
+            View->SetBeforeEdit(std::move(Before));
+            View->SetAfterEdit(std::move(After));
+        }
+    } events{view};
+    view->SetBeforeEdit(nullptr);
+    view->SetAfterEdit(nullptr);
+    view->Edit();
+    view->FieldByName(AField)->SetValue(AValue);
+    view->Post();
+}
+
 void TViewModelRecords::CopyCacheToView(TModelCacheData *ACacheData)
 {
     TQelDataSet *data = ViewData();

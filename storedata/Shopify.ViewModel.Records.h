@@ -56,6 +56,10 @@ protected:
     bool ApplyToModels(TEntityBase *AEntity, TModelCacheData *ACacheData,
                        TModelApiMutation *AApiMutation);
 
+    // Writes AValue, a value the store already holds, into AField of the current row: the edit
+    // events are held back, so there is no snapshot, no code 8 and nothing pending.
+    void WriteStoredValue(const QString &AField, const QVariant &AValue);
+
     // Runs AProc; its exception is logged as one of PopulateData, so the load still ends.
     void Guarded(const std::function<void()> &AProc);
 

@@ -11,6 +11,8 @@
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.InventoryItem.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
+#include "Shopify.ViewModel.Variants.h"
 #include "Variants.Classes.h"
 
 namespace {
@@ -54,6 +56,11 @@ TFrameInventoryMain::TFrameInventoryMain(QWidget *AOwner)
     FFrameQuantity = new TFrameInventoryQuantity(content);
     FFrameQuantity->AfterConstruction();
     FFrameQuantity->SetParentViewModel(FViewModel.get());
+    // The variants grid shows the quantity the store confirmed, not the one it had.
+    FFrameQuantity->ViewModel()->SetOnStoreLevels([this](const TShopifyID &AItemID, int ATotal) {
+        if (auto *variants = dynamic_cast<TViewModelVariants *>(ParentViewModel()))
+            variants->ShowConfirmedQuantity(AItemID, ATotal);
+    });
     contentLayout->addWidget(FFrameQuantity);
     contentLayout->addStretch(1);
     FScrollBox1->setWidget(content);

@@ -102,6 +102,35 @@ protected:
             20000);
         return block;
     }
+    // Types ADelta into "Adjust by" of the block's pop-up and applies it; the "New" the pop-up
+    // showed, with a screenshot of it under AScreenshot when one is named.
+    int AdjustBy(TFrameInventoryLevelLocation *ABlock, int ADelta,
+                 const QString &AScreenshot = QString())
+    {
+        int shownNew = 0;
+        SetModalHandler([&](QWidget *AForm) {
+            auto *popup = qobject_cast<TFrameInventoryPopup *>(AForm);
+            if (!popup)
+                return int(mrCancel);
+            auto *content = static_cast<TFrameInventoryAdjustQuantity *>(popup->Content());
+            AForm->show();
+            Pump(200);
+            content->NumberBoxAdjQty()->setFocus();
+            content->NumberBoxAdjQty()->selectAll();
+            QTest::keyClicks(content->NumberBoxAdjQty(), QString::number(ADelta));
+            shownNew = content->NumberBoxNewQty()->IntValue();
+            Pump(100);
+            if (!AScreenshot.isEmpty()) {
+                EXPECT_TRUE(SaveScreenshot(AScreenshot, AForm));
+            }
+            QTest::mouseClick(static_cast<QPushButton *>(content->BtnOk()), Qt::LeftButton);
+            QApplication::processEvents();
+            AForm->hide();
+            return AForm->property("ModalResult").toInt();
+        });
+        QTest::mouseClick(ABlock->AdjustButton(), Qt::LeftButton);
+        return shownNew;
+    }
     // The cached rows of the inventory levels as "id=available" texts, sorted.
     QStringList CachedLevels() const
     {
@@ -256,26 +285,7 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
     const int available = block->RowAvailable()->Value().toInt();
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.Inventory"), Variants()));
 
-    int shownNew = 0;
-    SetModalHandler([&](QWidget *AForm) {
-        auto *popup = qobject_cast<TFrameInventoryPopup *>(AForm);
-        if (!popup)
-            return int(mrCancel);
-        auto *content = static_cast<TFrameInventoryAdjustQuantity *>(popup->Content());
-        AForm->show();
-        Pump(200);
-        content->NumberBoxAdjQty()->setFocus();
-        content->NumberBoxAdjQty()->selectAll();
-        QTest::keyClicks(content->NumberBoxAdjQty(), QStringLiteral("5"));
-        shownNew = content->NumberBoxNewQty()->IntValue();
-        Pump(100);
-        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.AdjustPopup"), AForm));
-        QTest::mouseClick(static_cast<QPushButton *>(content->BtnOk()), Qt::LeftButton);
-        QApplication::processEvents();
-        AForm->hide();
-        return AForm->property("ModalResult").toInt();
-    });
-    QTest::mouseClick(block->AdjustButton(), Qt::LeftButton);
+    const int shownNew = AdjustBy(block, 5, QStringLiteral("WinVariantsTest.AdjustPopup"));
     EXPECT_EQ(shownNew, available + 5);
     ASSERT_TRUE(
         WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; }, 20000));
@@ -294,6 +304,42 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
     List()->ProductsViewModel()->Save();
     Pump(1000);
     EXPECT_EQ(Calls(QStringLiteral("inventoryAdjustQuantity")), 1);
+}
+
+TEST_F(WinVariantsTest, AfterAnAdjustmentTheGridShowsTheQuantityTheStoreConfirmed)
+{
+    ASSERT_TRUE(FocusProduct(1));
+    TQelDataSet *variants = Variants()->ViewModel()->ViewData();
+    const QString variantID = variants->FieldByName(QStringLiteral("id"))->AsString();
+    const int row = variants->CurrentRow();
+    const QModelIndex cell = Variants()->DataG()->Model()->index(row, 3);
+    const int before = cell.data().toInt();
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    const QPointer<TFrameInventoryLevelLocation> block = SettledBlock(quantity);
+    ASSERT_TRUE(block);
+
+    AdjustBy(block, 5);
+    ASSERT_TRUE(
+        WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; }, 20000));
+    const auto storeQuantity = [&] {
+        return Node(variantID, QStringLiteral("ProductVariant"),
+                    QStringLiteral("inventoryQuantity"))[QStringLiteral("inventoryQuantity")]
+            .toInt(-1);
+    };
+    ASSERT_TRUE(WaitFor([&] { return storeQuantity() == before + 5; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return cell.data().toInt() == before + 5; }, 20000))
+        << "the grid still shows " << cell.data().toInt();
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.ConfirmedQuantity"), Variants()));
+    std::vector<QSqlRecord> cached;
+    ASSERT_TRUE(Core()->DataConnection()->OpenRows(
+        QStringLiteral("SELECT inventoryQuantity FROM variants WHERE id = ?"), cached,
+        {variantID}));
+    ASSERT_EQ(cached.size(), 1U);
+    EXPECT_EQ(cached.front().value(0).toInt(), before + 5);
+    // Shown, not typed: nothing is pending and the focused variant stays.
+    EXPECT_FALSE(Variants()->ViewModel()->IsModified());
+    EXPECT_EQ(variants->FieldByName(QStringLiteral("id"))->AsString(), variantID);
 }
 
 TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation)
