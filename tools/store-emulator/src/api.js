@@ -284,7 +284,7 @@ function costCountingResolver(counter) {
 // Runs a document; `limits` false skips page-size, cost and bucket checks (bulk runs).
 function runGraphQL(emu, ctx, { query, variables, operationName }, { limits = true } = {}) {
   const schema = emu.schema;
-  const bucket = emu.bucket;
+  const bucket = ctx.store.bucket;
   const costExt = (requested, actual) => ({ cost: { requestedQueryCost: requested, actualQueryCost: actual, throttleStatus: bucket.status() } });
   const charge = (points) => { bucket.take(Math.min(points, Math.max(0, bucket.level()))); };
 

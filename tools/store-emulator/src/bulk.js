@@ -19,7 +19,6 @@ class BulkOperations {
   constructor(emu) {
     this.emu = emu;
     this.ops = new Map();
-    this.nextId = 5100000000 + 1;
     this.nextOutcome = null;
   }
 
@@ -102,7 +101,8 @@ class BulkOperations {
   }
 
   create(ctx, type, query, extra) {
-    const id = this.nextId++;
+    // Numbered across the stores, so result files and IDs never meet.
+    const id = this.emu.nextBulkId();
     const now = this.emu.clock();
     const op = {
       id, type, query, status: 'CREATED', errorCode: null, createdMs: now, createdAt: iso(now), completedAt: null,

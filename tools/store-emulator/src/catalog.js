@@ -69,7 +69,7 @@ function parseGid(text) {
 }
 
 class Catalog {
-  constructor({ seed = 1, products = 100, clock = Date.now } = {}) {
+  constructor({ seed = 1, products = 100, clock = Date.now, shopId = 68000000001, shopName = 'Tillora Demo Store', email = 'owner@tillora-demo.example' } = {}) {
     this.seed = seed;
     this.size = products;
     this.clock = clock;
@@ -86,9 +86,9 @@ class Catalog {
     this.media = new Map();
     this.nextIds = {};
     this.shop = {
-      id: 68000000001,
-      name: 'Tillora Demo Store',
-      email: 'owner@tillora-demo.example',
+      id: shopId,
+      name: shopName,
+      email,
       description: 'A generated catalogue served by the store emulator',
       currencyCode: 'USD',
       weightUnit: 'KILOGRAMS',

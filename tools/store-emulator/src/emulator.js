@@ -27,6 +27,7 @@ const FAULT_TYPES = new Set(['403', '500', '502', 'stall', 'delay', 'drop', 'mal
 // The block a large picture is streamed in.
 const LARGE_BLOCK = 64 * 1024;
 const MAX_BODY = 256 * 1024 * 1024;
+const FIRST_SHOP_ID = 68000000001;
 
 const DEFAULTS = {
   host: '127.0.0.1',
@@ -49,14 +50,54 @@ const DEFAULTS = {
   clock: Date.now,
 };
 
+// One store the emulator serves: its own catalogue, access token, point bucket and bulk
+// operations, reached through the host NAME.shop.localhost.
+class Store {
+  constructor(emu, { name, seed, products, token, shopId }) {
+    this.emu = emu;
+    this.name = name;
+    this.token = token || `shpat_${crypto.randomBytes(16).toString('hex')}`;
+    this.shopId = shopId;
+    this.bulk = new BulkOperations(emu);
+    this.reset({ seed, products });
+  }
+
+  reset({ seed, products } = {}) {
+    if (Number.isInteger(seed)) this.seed = seed;
+    if (Number.isInteger(products) && products >= 0) this.products = products;
+    const o = this.emu.options;
+    // The first store keeps the demo shop's name; another is named after its label.
+    const shop = this.shopId === FIRST_SHOP_ID ? {} : {
+      shopName: this.name.split('-').map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(' '),
+      email: `owner@${this.name.toLowerCase()}.example`,
+    };
+    this.catalog = new Catalog({ seed: this.seed, products: this.products, clock: this.emu.clock, shopId: this.shopId, ...shop });
+    this.bucket = new Bucket({ size: o.bucketSize, rate: o.restoreRate, clock: this.emu.clock });
+    this.bulk.reset();
+  }
+
+  info(emu) {
+    return {
+      storeName: this.name,
+      token: this.token,
+      graphqlUrl: `https://${this.name}.shop.localhost:${emu.httpsPort}/admin/api/2023-04/graphql.json`,
+      products: this.products,
+      seed: this.seed,
+    };
+  }
+}
+
 class Emulator {
   constructor(options = {}) {
     this.options = { ...DEFAULTS, ...Object.fromEntries(Object.entries(options).filter(([, v]) => v !== undefined)) };
     this.clock = this.options.clock;
-    this.token = this.options.token || `shpat_${crypto.randomBytes(16).toString('hex')}`;
     this.schema = buildAdminSchema();
     this.root = makeRoot(this);
-    this.bulk = new BulkOperations(this);
+    this.nextBulk = 5100000000 + 1;
+    this.primary = new Store(this, {
+      name: this.options.storeName, seed: this.options.seed, products: this.options.products, token: this.options.token, shopId: FIRST_SHOP_ID,
+    });
+    this.stores = new Map([[this.primary.name.toLowerCase(), this.primary]]);
     this.staged = new StagedUploads(this);
     this.maker = new Maker(this);
     this.sockets = new Set();
@@ -66,15 +107,23 @@ class Emulator {
     this.seq = 0;
     this.jobs = new Map();
     this.nextJob = 8800000001;
-    this.reset({ seed: this.options.seed, products: this.options.products });
   }
 
+  // The first store's values: the store the ready line names.
+  get catalog() { return this.primary.catalog; }
+  get bucket() { return this.primary.bucket; }
+  get bulk() { return this.primary.bulk; }
+  get token() { return this.primary.token; }
+
+  nextBulkId() { return this.nextBulk++; }
+
+  // The whole emulator as started: the first store with a new catalogue, the other stores
+  // gone, uploads, jobs, faults and records cleared.
   reset({ seed, products } = {}) {
-    if (Number.isInteger(seed)) this.options.seed = seed;
-    if (Number.isInteger(products) && products >= 0) this.options.products = products;
-    this.catalog = new Catalog({ seed: this.options.seed, products: this.options.products, clock: this.clock });
-    this.bucket = new Bucket({ size: this.options.bucketSize, rate: this.options.restoreRate, clock: this.clock });
-    this.bulk.reset();
+    this.primary.reset({ seed, products });
+    this.options.seed = this.primary.seed;
+    this.options.products = this.primary.products;
+    this.stores = new Map([[this.primary.name.toLowerCase(), this.primary]]);
     this.staged.reset();
     this.jobs.clear();
     this.faults = [];
@@ -82,9 +131,27 @@ class Emulator {
     if (this.maker) this.maker.analytics = [];
   }
 
+  // Another store beside the first, or a store of that name made anew.
+  addStore({ name, seed, products, token }) {
+    const key = name.toLowerCase();
+    const old = this.stores.get(key);
+    if (old === this.primary) return null;
+    const shopId = old ? old.shopId : FIRST_SHOP_ID + this.stores.size;
+    const store = new Store(this, { name, seed: Number.isInteger(seed) ? seed : 1, products: Number.isInteger(products) ? products : this.options.products, token, shopId });
+    this.stores.set(key, store);
+    return store;
+  }
+
+  // The store a host names ("NAME.shop.localhost"); any other host is the first store's.
+  storeOf(host) {
+    const label = /^([^.]+)\.shop\.localhost(:\d+)?$/i.exec(host || '');
+    return label ? this.stores.get(label[1].toLowerCase()) || null : this.primary;
+  }
+
   context({ base, storeName, bulk = false }) {
+    const store = (storeName && this.stores.get(storeName.toLowerCase())) || this.primary;
     return {
-      emu: this, catalog: this.catalog, base, storeName: storeName || this.options.storeName, bulk,
+      emu: this, store, catalog: store.catalog, base, storeName: store.name, bulk,
       timing: { uploadedMs: this.options.mediaUploadedMs, processingMs: this.options.mediaProcessingMs },
     };
   }
@@ -148,11 +215,11 @@ class Emulator {
       httpPort: this.httpPort,
       httpsPort: this.httpsPort,
       token: this.token,
-      storeName: this.options.storeName,
+      storeName: this.primary.name,
       apiVersion: '2023-04',
       adminDomain: `.shop.localhost:${this.httpsPort}`,
       httpAdminDomain: `.shop.localhost:${this.httpPort}`,
-      graphqlUrl: `https://${this.options.storeName}.shop.localhost:${this.httpsPort}/admin/api/2023-04/graphql.json`,
+      graphqlUrl: this.primary.info(this).graphqlUrl,
       caFile: this.caFile,
       controlUrl: `http://127.0.0.1:${this.httpPort}/__emulator`,
       productUrl: `${https_}/maker`,
@@ -161,8 +228,8 @@ class Emulator {
       analyticsHost: `localhost:${this.httpsPort}`,
       signingPublicKey: this.publicKeyFile,
       latestVersion: this.maker.latestVersion,
-      products: this.options.products,
-      seed: this.options.seed,
+      products: this.primary.products,
+      seed: this.primary.seed,
       dir: this.dir,
     };
   }
@@ -188,9 +255,10 @@ class Emulator {
       this.control(req, res, url, body);
       return;
     }
-    this.record(req, url, body, res);
-    const fault = this.takeFault(url.pathname, body);
-    if (fault && fault.type !== 'delay' && fault.type !== 'cut') { this.applyFault(fault, req, res, body); return; }
+    const store = this.storeOf(host);
+    this.record(req, url, body, res, store);
+    const fault = this.takeFault(url.pathname, body, store);
+    if (fault && fault.type !== 'delay' && fault.type !== 'cut') { this.applyFault(fault, req, res, body, store || this.primary); return; }
     const reply = this.route(req, url, body, base, host);
     if (fault && fault.type === 'cut') { sendCut(req, res, reply, fault.fraction); return; }
     if (fault) {
@@ -203,14 +271,14 @@ class Emulator {
     send(req, res, reply);
   }
 
-  record(req, url, body, res) {
+  record(req, url, body, res, store) {
     const headers = { ...req.headers };
     delete headers['x-shopify-access-token'];
     // The analytics secret stays out of the records, like the access token.
     const search = url.search.replace(/([?&]api_secret=)[^&]*/g, '$1[redacted]');
     const entry = {
       seq: ++this.seq, time: new Date(this.clock()).toISOString(), method: req.method, path: url.pathname + search,
-      headers, body: body.toString('utf8'),
+      headers, body: body.toString('utf8'), store: store ? store.name : null,
     };
     this.requests.push(entry);
     if (this.requests.length > 5000) this.requests.shift();
@@ -221,15 +289,17 @@ class Emulator {
     }
   }
 
-  takeFault(pathname, body) {
-    // A fault with "match" waits for a request whose body holds that text (an operation name).
-    const f = this.faults.find((x) => pathname.startsWith(x.path) && (!x.match || body.toString('utf8').includes(x.match)));
+  takeFault(pathname, body, store) {
+    // A fault with "match" waits for a request whose body holds that text (an operation name);
+    // one with "store" for a request to that store's host.
+    const f = this.faults.find((x) => pathname.startsWith(x.path) && (!x.match || body.toString('utf8').includes(x.match)) &&
+      (!x.store || (store && store.name.toLowerCase() === x.store)));
     if (!f) return null;
     if (--f.remaining <= 0) this.faults.splice(this.faults.indexOf(f), 1);
     return f;
   }
 
-  applyFault(f, req, res, body) {
+  applyFault(f, req, res, body, store) {
     switch (f.type) {
       case '403':
         // What a storage host answers for a signed address that expired or was altered.
@@ -254,7 +324,7 @@ class Emulator {
           const doc = parse(payload.query);
           requested = requestedCost(this.schema, doc, operationOf(doc, payload.operationName), payload.variables || {}) || 1;
         } catch (_) { /* keeps 1 */ }
-        send(req, res, jsonReply(200, throttledReply(Math.max(requested, Math.floor(this.bucket.level()) + 1), this.bucket)));
+        send(req, res, jsonReply(200, throttledReply(Math.max(requested, Math.floor(store.bucket.level()) + 1), store.bucket)));
         return;
       }
       case 'large':
@@ -301,9 +371,9 @@ class Emulator {
   }
 
   adminApi(req, url, body, base, host) {
-    const storeHost = /^([^.]+)\.shop\.localhost(:\d+)?$/i.exec(host);
-    if (storeHost && storeHost[1].toLowerCase() !== this.options.storeName.toLowerCase()) return notFound();
-    if (req.headers['x-shopify-access-token'] !== this.token) {
+    const store = this.storeOf(host);
+    if (!store) return notFound();
+    if (req.headers['x-shopify-access-token'] !== store.token) {
       return jsonReply(401, { errors: UNAUTHORIZED });
     }
     if (req.method !== 'POST') return jsonReply(400, { errors: 'Bad Request' });
@@ -317,7 +387,7 @@ class Emulator {
     } else {
       return jsonReply(400, { errors: 'Bad Request' });
     }
-    const ctx = this.context({ base, storeName: this.options.storeName });
+    const ctx = this.context({ base, storeName: store.name });
     const reply = runGraphQL(this, ctx, { query: payload.query, variables: payload.variables, operationName: payload.operationName || undefined });
     const out = jsonReply(200, reply);
     out.headers['X-Shopify-API-Version'] = '2023-04';
@@ -331,15 +401,16 @@ class Emulator {
       const id = Number(m[2]);
       let w;
       let h;
+      const catalogs = [...this.stores.values()].map((st) => st.catalog);
       if (m[1] === 'media') {
-        const media = this.catalog.media.get(id);
+        const media = catalogs.map((c) => c.media.get(id)).find(Boolean);
         if (!media) return notFound();
         // An image made from an upload is served as uploaded; its sizes are generated.
         const uploaded = media.stagedKey && m[3] === undefined && this.staged.get(media.stagedKey);
         if (uploaded) return { status: 200, headers: { 'Content-Type': uploaded.mimeType || 'application/octet-stream' }, body: uploaded.data };
         [w, h] = [media.width, media.height];
       } else {
-        if (![...this.catalog.collections.values()].some((c) => c.imageId === id)) return notFound();
+        if (!catalogs.some((cat) => [...cat.collections.values()].some((c) => c.imageId === id))) return notFound();
         [w, h] = [240, 160];
       }
       if (m[3] !== undefined) {
@@ -351,7 +422,7 @@ class Emulator {
       return { status: 200, headers: { 'Content-Type': 'image/png', 'Cache-Control': 'max-age=31536000' }, body: png(w, h, `${m[1]}-${id}`) };
     }
     const v = /^\/cdn\/shop\/videos\/media-(\d+)\.mp4$/.exec(p);
-    if (v && this.catalog.media.has(Number(v[1]))) {
+    if (v && [...this.stores.values()].some((st) => st.catalog.media.has(Number(v[1])))) {
       return { status: 200, headers: { 'Content-Type': 'video/mp4' }, body: Buffer.from('\0\0\0\x18ftypmp42\0\0\0\0mp42isom') };
     }
     return notFound();
@@ -367,15 +438,36 @@ class Emulator {
     const route = `${req.method} ${url.pathname.replace(/\/+$/, '')}`;
     const ok = (value) => send(req, res, jsonReply(200, value));
     const bad = (message) => send(req, res, jsonReply(400, { error: message }));
+    // "store" in the body (or the query) names the store a call is for; the first when absent.
+    const storeName = typeof input.store === 'string' && input.store ? input.store : url.searchParams.get('store');
+    const store = storeName ? this.stores.get(storeName.toLowerCase()) : this.primary;
+    if (!store && route !== 'POST /__emulator/stores') return bad(`no store ${storeName}`);
     switch (route) {
       case 'GET /__emulator/status':
-        return ok({ ...this.readyInfo(), event: 'status', counts: this.counts(), bucket: this.bucket.status(), faults: this.faults });
+        return ok({ ...this.readyInfo(), event: 'status', counts: this.counts(store), bucket: store.bucket.status(), faults: this.faults, stores: this.storeList() });
       case 'POST /__emulator/reset': {
         const seed = input.seed === undefined ? undefined : Number(input.seed);
         const products = input.products === undefined ? undefined : Number(input.products);
         if ((seed !== undefined && !Number.isInteger(seed)) || (products !== undefined && (!Number.isInteger(products) || products < 0))) return bad('seed and products must be whole numbers');
+        if (storeName) {
+          store.reset({ seed, products });
+          return ok({ ...store.info(this), event: 'reset', counts: this.counts(store) });
+        }
         this.reset({ seed, products });
-        return ok({ ...this.readyInfo(), event: 'reset', counts: this.counts() });
+        return ok({ ...this.readyInfo(), event: 'reset', counts: this.counts(store) });
+      }
+      case 'GET /__emulator/stores':
+        return ok({ stores: this.storeList() });
+      case 'POST /__emulator/stores': {
+        const name = String(input.name || '');
+        if (!/^[A-Za-z0-9-]+$/.test(name)) return bad('name must be one DNS label');
+        const seed = input.seed === undefined ? undefined : Number(input.seed);
+        const products = input.products === undefined ? undefined : Number(input.products);
+        if ((seed !== undefined && !Number.isInteger(seed)) || (products !== undefined && (!Number.isInteger(products) || products < 0))) return bad('seed and products must be whole numbers');
+        if (input.token !== undefined && (typeof input.token !== 'string' || !input.token)) return bad('token must be a text');
+        const added = this.addStore({ name, seed, products, token: input.token });
+        if (!added) return bad(`${name} is the first store; reset it instead`);
+        return ok({ ...added.info(this), event: 'store', counts: this.counts(added) });
       }
       case 'POST /__emulator/fault': {
         const type = String(input.type || '');
@@ -395,6 +487,7 @@ class Emulator {
           fault.bytes = bytes;
           fault.chunked = input.chunked === true;
         }
+        if (storeName) fault.store = store.name.toLowerCase();
         this.faults.push(fault);
         return ok({ faults: this.faults });
       }
@@ -403,7 +496,7 @@ class Emulator {
         return ok({ faults: [] });
       case 'GET /__emulator/requests': {
         const prefix = url.searchParams.get('path') || '';
-        return ok({ requests: this.requests.filter((r) => r.path.startsWith(prefix)) });
+        return ok({ requests: this.requests.filter((r) => r.path.startsWith(prefix) && (!storeName || r.store === store.name)) });
       }
       case 'DELETE /__emulator/requests':
         this.requests = [];
@@ -414,12 +507,12 @@ class Emulator {
         this.maker.analytics = [];
         return ok({ hits: [] });
       case 'POST /__emulator/bucket':
-        this.bucket.set({ available: input.available, size: input.maximum, rate: input.restoreRate });
-        return ok({ bucket: this.bucket.status() });
+        store.bucket.set({ available: input.available, size: input.maximum, rate: input.restoreRate });
+        return ok({ bucket: store.bucket.status() });
       case 'POST /__emulator/bulk': {
-        const problem = this.bulk.forceNext(input);
+        const problem = store.bulk.forceNext(input);
         if (problem) return bad(problem);
-        return ok({ next: this.bulk.nextOutcome });
+        return ok({ next: store.bulk.nextOutcome });
       }
       case 'POST /__emulator/maker':
         this.maker.configure(input);
@@ -429,8 +522,12 @@ class Emulator {
     }
   }
 
-  counts() {
-    const c = this.catalog;
+  storeList() {
+    return [...this.stores.values()].map((st) => st.info(this));
+  }
+
+  counts(store = this.primary) {
+    const c = store.catalog;
     return {
       products: c.products.size, variants: c.variants.size, collections: c.collections.size, locations: c.locations.size,
       inventoryItems: c.items.size, inventoryLevels: c.levels.size, media: c.media.size,

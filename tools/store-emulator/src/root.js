@@ -51,7 +51,7 @@ function nodeById(ctx, id) {
       const view = m && new V.MediaView(ctx, m);
       return view && view.__typename === ref.type ? view : null;
     }
-    case 'BulkOperation': return ctx.emu.bulk.view(ctx, ref.id);
+    case 'BulkOperation': return ctx.store.bulk.view(ctx, ref.id);
     case 'Shop': return ref.id === cat.shop.id ? new ShopView(ctx) : null;
     default: return null;
   }
@@ -150,7 +150,7 @@ function makeRoot(emu) {
     },
     inventoryLevel: (args, ctx) => { const n = nodeById(ctx, args.id); return n && n.__typename === 'InventoryLevel' ? n : null; },
     job: (args, ctx) => emu.jobView(ctx, args.id),
-    currentBulkOperation: (args, ctx) => ctx.emu.bulk.current(ctx, args.type),
+    currentBulkOperation: (args, ctx) => ctx.store.bulk.current(ctx, args.type),
 
     // --- mutations ---------------------------------------------------------------------
     productCreate: (args, ctx) => productCreate(ctx, args.input, args.media),
@@ -169,9 +169,9 @@ function makeRoot(emu) {
     tagsAdd: (args, ctx) => changeTags(ctx, args.id, args.tags, true),
     tagsRemove: (args, ctx) => changeTags(ctx, args.id, args.tags, false),
     stagedUploadsCreate: (args, ctx) => { checkInputArray(args.input, 'input'); return ctx.emu.staged.create(ctx, args.input); },
-    bulkOperationRunQuery: (args, ctx) => ctx.emu.bulk.runQuery(ctx, args.query),
-    bulkOperationRunMutation: (args, ctx) => ctx.emu.bulk.runMutation(ctx, args),
-    bulkOperationCancel: (args, ctx) => ctx.emu.bulk.cancel(ctx, args.id),
+    bulkOperationRunQuery: (args, ctx) => ctx.store.bulk.runQuery(ctx, args.query),
+    bulkOperationRunMutation: (args, ctx) => ctx.store.bulk.runMutation(ctx, args),
+    bulkOperationCancel: (args, ctx) => ctx.store.bulk.cancel(ctx, args.id),
   };
   return root;
 }
