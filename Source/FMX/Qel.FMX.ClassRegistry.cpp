@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace qel {
 namespace {
@@ -11,6 +12,7 @@ struct TEntries
 {
     std::mutex Lock;
     std::map<QString, TClassRegistry::TFactory> Factories;
+    std::set<QString> Missed;
 };
 
 TEntries &Entries()
@@ -55,14 +57,22 @@ QStringList TClassRegistry::ClassNames() const
     return names;
 }
 
+QStringList TClassRegistry::MissedNames() const
+{
+    std::lock_guard guard(Entries().Lock);
+    return QStringList(Entries().Missed.begin(), Entries().Missed.end());
+}
+
 QObject *TClassRegistry::Create(const QString &AClassName, QObject *AParent) const
 {
     TFactory factory;
     {
         std::lock_guard guard(Entries().Lock);
         const auto found = Entries().Factories.find(AClassName);
-        if (found == Entries().Factories.end())
+        if (found == Entries().Factories.end()) {
+            Entries().Missed.insert(AClassName);
             return nullptr;
+        }
         factory = found->second;
     }
     // Created outside the lock: a constructor may create further classes by name.

@@ -71,20 +71,11 @@ void PrintTo(const NamedText &ACase, std::ostream *AOut)
 
 // --- registration -----------------------------------------------------------------------------
 
-TEST(GuiListClasses, RegistersTheEditorsColumnsAndFramesByName)
+// Every class the screens create by name is checked by the window suites; here what the
+// registration sets besides.
+TEST(GuiListClasses, EditRowsAlignLeadingAndTheIDRowIsReadOnly)
 {
     RegisterOnce();
-    const qel::TClassRegistry &registry = qel::TClassRegistry::Instance();
-    for (const char *name :
-         {"TComboBoxCountries", "TCheckBoxInventoryPolicy", "TShopifyProductStatusEditProperties",
-          "TShopifyProductVendorEditProperties", "TShopifyProductTypeEditProperties",
-          "TShopifyCountryEditProperties", "TIDEditProperties", "TInventoryPolicyEditProperties",
-          "TShopifyProductTagsEditProperties", "TShopifyPriceEditProperties",
-          "TShopifyWeightEditProperties", "TShopifySortOrderEditProperties", "ColumnStatus",
-          "TCellStatus", "ColumnThumb", "TCellThumb"})
-        EXPECT_TRUE(registry.IsRegistered(QString::fromLatin1(name))) << name;
-    EXPECT_TRUE(TFrameBase::GetFrameViewClass(QStringLiteral("TFramePagination")));
-    EXPECT_TRUE(TFrameBase::GetFrameViewClass(QStringLiteral("TFrameApplyChanges")));
     // Edit rows are aligned leading from start-up on.
     ASSERT_TRUE(qel::DefaultEditTextAlign().HasValue());
     EXPECT_TRUE(qel::DefaultEditTextAlign().Value() & Qt::AlignLeading);

@@ -80,6 +80,8 @@ void WinHarnessTest::SetUp()
 
 void WinHarnessTest::TearDown()
 {
+    // Every class the screens created by name was registered under that name.
+    EXPECT_EQ(qel::TClassRegistry::Instance().MissedNames(), QStringList());
     ShutDown();
     SetFormModalFunction(nullptr);
     SetDialogFunction(FPreviousDialog);
