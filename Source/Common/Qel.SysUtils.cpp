@@ -810,6 +810,17 @@ qint64 FileSizeOf(const QString &AFileName)
     return info.exists() && !info.isDir() ? info.size() : -1;
 }
 
+QString FreeDamagedName(const QString &AFileName, int AMaxCopies)
+{
+    QString name = AFileName + QStringLiteral(".bad");
+    for (int number = 1; QFileInfo::exists(name); ++number) {
+        if (number > AMaxCopies)
+            return QString();
+        name = AFileName + QLatin1Char('.') + QString::number(number) + QStringLiteral(".bad");
+    }
+    return name;
+}
+
 bool TryFileCreationTime(const QString &AFileName, QDateTime &ATime)
 {
     const QFileInfo info(ExtendedLengthPath(AFileName));

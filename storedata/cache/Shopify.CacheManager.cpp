@@ -218,6 +218,11 @@ QString qel::CacheFillCursorName(const QString &ATaskName)
     return ATaskName + QStringLiteral(".cursor");
 }
 
+QString qel::CacheFillCursorPattern()
+{
+    return QLatin1Char('%') + CacheFillCursorName(QString());
+}
+
 QString qel::CacheFillCursor(const QString &ATaskName)
 {
     std::shared_ptr<IDataConnection> LData;

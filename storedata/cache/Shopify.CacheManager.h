@@ -136,6 +136,8 @@ private:
 QString CacheFillCursor(const QString &ATaskName);
 // The configuration row that holds it.
 QString CacheFillCursorName(const QString &ATaskName);
+// The LIKE pattern of the rows of every fill's position.
+QString CacheFillCursorPattern();
 } // namespace qel
 
 // A background task that pages one kind of store data into the store database: one GraphQL

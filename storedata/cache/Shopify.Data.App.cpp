@@ -2,19 +2,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QtEndian>
 
 #include "Qel.DataSet.CacheQuery.h"
 #include "Qel.Logs.h"
+#include "Qel.Notification.h"
+#include "Qel.SysUtils.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.Services.h"
 
 namespace {
 const QString Driver = QStringLiteral("QSQLITE");
 std::atomic<quint64> GNextInstance{1};
 std::atomic<quint64> GNextThread{1};
+std::atomic<quint64> GNextCheck{1};
 constexpr qint64 MappedBytes = 256ll * 1024 * 1024;
 
 // The connections made on one thread, removed when the thread ends. The list lives on the heap
@@ -123,6 +130,103 @@ QSqlQuery Exec(QSqlDatabase &ADb, const QString &ASQL, const QVariantList &APara
     if (!q.exec())
         Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
     return q;
+}
+
+// Another program holding the file is no damage.
+bool IsBusy(const QSqlError &AError)
+{
+    const int code = AError.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+// The length the file's header gives (page size times page count), or -1 when the header does
+// not give one: an older writer left the count unset, or the file is no database at all.
+qint64 HeaderLength(const QString &AFile)
+{
+    QFile file(AFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+        return -1;
+    const auto be32 = [&header](int AAt) {
+        return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(header.constData()) + AAt);
+    };
+    const quint32 pageSize = be32(16) >> 16 == 1 ? 65536 : be32(16) >> 16;
+    // The count is valid only when its "valid for" counter matches the change counter.
+    if (be32(92) != be32(24))
+        return -1;
+    return qint64(pageSize) * be32(28);
+}
+
+// A file without a journal beside it that is shorter than its header says was cut short.
+bool IsCutShort(const QString &AFile)
+{
+    if (QFileInfo(AFile + QStringLiteral("-wal")).size() > 0 ||
+        QFileInfo::exists(AFile + QStringLiteral("-journal")))
+        return false;
+    const qint64 length = HeaderLength(AFile);
+    return length > 0 && QFileInfo(AFile).size() < length;
+}
+
+// Why the file cannot serve as a store database, found on a connection of its own; empty when
+// it can, or when there is no file yet. A full integrity check reads the whole file (a third of
+// a second for 100,000 products at every start), so this checks what the damage a merchant
+// meets leaves behind: a file that is no database, cut short, or with an unreadable schema.
+QString DamageOf(const QString &AFile)
+{
+    const QFileInfo info(AFile);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    if (!info.isFile())
+        return QStringLiteral("it is no file");
+    if (IsCutShort(AFile))
+        return QStringLiteral("it is shorter than its header says");
+    const QString name = QStringLiteral("qel_check_%1").arg(GNextCheck++);
+    QString damage;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, name);
+        db.setDatabaseName(AFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            damage = IsBusy(db.lastError()) ? QString() : db.lastError().text();
+        } else {
+            QSqlQuery check(db);
+            if (!check.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+                damage = IsBusy(check.lastError()) ? QString() : check.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return damage;
+}
+
+// The file and its journal files under the first free damaged name; that name, or empty when
+// the file itself could not be moved.
+QString MoveAside(const QString &AFile)
+{
+    const QString kept = FreeDamagedName(AFile);
+    if (kept.isEmpty() || !QDir().rename(AFile, kept))
+        return QString();
+    // A journal left behind would be replayed into the new file.
+    for (const QString &suffix :
+         {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        if (QFileInfo::exists(AFile + suffix) && !QDir().rename(AFile + suffix, kept + suffix))
+            QFile::remove(AFile + suffix);
+    return kept;
+}
+
+void NotifyMerchant(const QString &AText, TMsgDlgType AKind)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IQelNotificationCenter> centre =
+        core ? core->NotificationCenter() : nullptr;
+    if (!centre)
+        return;
+    if (AKind == TMsgDlgType::mtError)
+        centre->ShowError(AText);
+    else
+        centre->ShowWarning(AText);
 }
 } // namespace
 
@@ -426,6 +530,7 @@ void TDataApp::Reconnect()
     if (file.isEmpty())
         throw EDataConnectionError(QStringLiteral("No store database file to open"));
     QDir().mkpath(QFileInfo(file).absolutePath());
+    KeepAsideWhenDamaged(file);
     {
         QMutexLocker lock(&FLock);
         FFileName = file;
@@ -433,6 +538,28 @@ void TDataApp::Reconnect()
     }
     Database(); // opens the calling thread's connection to the new file
     InitSettingsDB();
+}
+
+void TDataApp::KeepAsideWhenDamaged(const QString &AFile)
+{
+    const QString damage = DamageOf(AFile);
+    if (damage.isEmpty())
+        return;
+    const QString shown = QDir::toNativeSeparators(AFile);
+    const QString kept = MoveAside(AFile);
+    if (kept.isEmpty()) {
+        const QString text = TrDataApp("The store's local database \"%1\" is damaged and could "
+                                       "not be moved aside.")
+                                 .arg(shown);
+        Log::e(QStringLiteral("TDataApp.Reconnect: %s (%s)"), {text, damage});
+        NotifyMerchant(text, TMsgDlgType::mtError);
+        throw EDataConnectionError(text);
+    }
+    const QString text = TrDataApp("The store's local database \"%1\" was damaged. It was kept "
+                                   "as \"%2\", and a new one is being filled from the store.")
+                             .arg(shown, QDir::toNativeSeparators(kept));
+    Log::w(QStringLiteral("TDataApp.Reconnect: %s (%s)"), {text, damage});
+    NotifyMerchant(text, TMsgDlgType::mtWarning);
 }
 
 void TDataApp::ReadConfiguration(QSqlDatabase &ADb)
@@ -479,6 +606,7 @@ void TDataApp::InitSettingsDB()
     if (!current)
         tables.clear();
 
+    bool created = false;
     for (const TTableScript &script : DBStruct()) {
         if (tables.contains(script.Table))
             continue;
@@ -486,12 +614,19 @@ void TDataApp::InitSettingsDB()
             Exec(db, QStringLiteral("DROP TABLE IF EXISTS ") + QuoteIdent(script.Table));
         for (const QString &statement : script.Statements)
             Exec(db, statement);
+        created = true;
     }
     if (!current) {
         Exec(db,
              QStringLiteral("INSERT INTO configuration ( name, value ) VALUES ( 'version', ? ) "
                             "ON CONFLICT (name) DO UPDATE SET value = excluded.value"),
              {QString::number(SchemaVersion)});
+        ReadConfiguration(db);
+    } else if (created) {
+        // A table made anew holds none of the rows the fills' positions stand for: they start
+        // again from the beginning.
+        Exec(db, QStringLiteral("DELETE FROM configuration WHERE name LIKE ?"),
+             {qel::CacheFillCursorPattern()});
         ReadConfiguration(db);
     }
 }

@@ -17,8 +17,10 @@
 // The store's SQLite cache: one file per store ("<data folder>/<store name>.db"), schema
 // version 9 with eleven tables, one QSQLITE connection per thread (WAL journal, 10 s busy
 // time-out). Reconnect switches to the file the file source names and brings its schema up to
-// date: a current schema only gains missing tables; any other version, or a file without the
-// configuration table, is rebuilt empty.
+// date: a current schema only gains missing tables (and the fills then start again); any other
+// version, or a file without the configuration table, is rebuilt empty. A file that cannot be
+// opened or fails its integrity check is kept aside (as "<file>.bad", or the first free
+// "<file>.N.bad"), a new one takes its place, and the merchant is told once (toast and log).
 class TDataApp final : public IDataConnection
 {
 public:
@@ -69,6 +71,8 @@ public:
                   const QVariantList &AParams = {}) override;
 
 private:
+    // Moves a damaged file at AFile aside; raises EDataConnectionError when it cannot.
+    void KeepAsideWhenDamaged(const QString &AFile);
     void InitSettingsDB();
     void Splash(const QString &AText) const;
     QString ConnectionPrefix() const;

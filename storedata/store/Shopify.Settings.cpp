@@ -129,21 +129,10 @@ void TFileAppSettingsStorage::DoLoad()
     }
 }
 
-QString TFileAppSettingsStorage::FreeDamagedName() const
-{
-    // An earlier copy may hold the only record of older connections: never overwritten.
-    QString LName = FFileName + QStringLiteral(".bad");
-    for (int LNumber = 1; QFileInfo::exists(LName); ++LNumber) {
-        if (LNumber > CMaxDamagedCopies)
-            return QString();
-        LName = FFileName + QLatin1Char('.') + QString::number(LNumber) + QStringLiteral(".bad");
-    }
-    return LName;
-}
-
 void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
 {
-    const QString LBadName = FreeDamagedName();
+    // An earlier copy may hold the only record of older connections: never overwritten.
+    const QString LBadName = FreeDamagedName(FFileName, CMaxDamagedCopies);
     Log::e(QStringLiteral("TAppSettings.LoadSettings: the settings file \"") + FFileName +
            QStringLiteral("\" cannot be read: ") + AReason);
     const bool LKept = !LBadName.isEmpty() &&

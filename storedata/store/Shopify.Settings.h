@@ -118,7 +118,6 @@ protected:
     void DoSave() override;
 
 private:
-    QString FreeDamagedName() const;
     void KeepDamagedFile(const QString &AReason);
 
     QString FFileName;

@@ -6,13 +6,16 @@
 #include <mutex>
 #include <thread>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "Qel.DataSet.CacheQuery.h"
+#include "Shopify.CacheManager.h"
 #include "Shopify.Data.App.h"
 
 namespace {
@@ -27,7 +30,9 @@ protected:
         FApp.SetFileSource([this] { return TDataApp::DatabaseFileName(FDir.path(), FStore); });
     }
 
-    void TearDown() override
+    void TearDown() override { CloseCheck(); }
+
+    void CloseCheck()
     {
         FCheck = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("data_check"));
@@ -299,17 +304,110 @@ TEST_F(DataApp, CurrentFileOnlyGainsTheMissingTable)
               QStringLiteral("kept"));
 }
 
-TEST_F(DataApp, DamagedFileIsReportedAndLeftAlone)
+TEST_F(DataApp, ATableMadeAnewDropsTheFillPositions)
 {
-    QFile file(File());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray junk(4096, 'x');
-    file.write(junk);
-    file.close();
-    EXPECT_THROW(FApp.Reconnect(), EDataConnectionError);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), junk);
+    const QString cursor = qel::CacheFillCursorName(QStringLiteral("product_cache_task"));
+    FApp.Reconnect();
+    ASSERT_TRUE(FApp.ExecSQL(QStringLiteral("INSERT INTO configuration (name, value) VALUES "
+                                            "(?, 'page 3'), ('other', 'kept')"),
+                             {cursor}));
+    FApp.Reconnect();
+    EXPECT_EQ(FApp.ConfigurationValue(cursor), QStringLiteral("page 3"));
+
+    CheckExec(QStringLiteral("DROP TABLE products"));
+    FApp.Reconnect();
+    EXPECT_TRUE(Tables().contains(QStringLiteral("products")));
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT COUNT(*) FROM configuration WHERE name = '") +
+                         cursor + QLatin1Char('\'')),
+              QStringLiteral("0"));
+    EXPECT_EQ(FApp.ConfigurationValue(cursor), QString());
+    EXPECT_EQ(FApp.ConfigurationValue(QStringLiteral("other")), QStringLiteral("kept"));
+    EXPECT_EQ(FApp.ConfigurationValue(QStringLiteral("version")), QStringLiteral("9"));
 }
+
+namespace {
+enum class TDamage
+{
+    Junk,      // bytes that are no database
+    Truncated, // a database cut short
+    Folder     // a folder where the file belongs
+};
+
+struct TDamageCase
+{
+    const char *Name;
+    TDamage Damage;
+};
+
+void PrintTo(const TDamageCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class DataAppDamaged : public DataApp, public ::testing::WithParamInterface<TDamageCase>
+{
+protected:
+    // Puts the damage at the store's file; the bytes it holds (empty for a folder).
+    QByteArray Damage(TDamage ADamage)
+    {
+        if (ADamage == TDamage::Folder) {
+            EXPECT_TRUE(QDir().mkpath(File()));
+            return QByteArray();
+        }
+        if (ADamage == TDamage::Truncated) {
+            CheckExec(QStringLiteral("CREATE TABLE t (x BLOB)"));
+            CheckExec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                     "FROM n WHERE i < 400) INSERT INTO t SELECT "
+                                     "randomblob(600) FROM n"));
+            CloseCheck();
+        }
+        QFile file(File());
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes = ADamage == TDamage::Truncated ? bytes.left(bytes.size() * 2 / 5)
+                                              : QByteArray(8192, 'x');
+        file.resize(0);
+        file.write(bytes);
+        return bytes;
+    }
+};
+} // namespace
+
+TEST_P(DataAppDamaged, IsKeptAsideAndANewFileTakesItsPlace)
+{
+    const QByteArray bytes = Damage(GetParam().Damage);
+    FApp.Reconnect();
+    EXPECT_EQ(Tables(), AllTables);
+    EXPECT_TRUE(FApp.ExecSQL(QStringLiteral("INSERT INTO products (id) VALUES ('p1')")));
+    const QString kept = File() + QStringLiteral(".bad");
+    if (GetParam().Damage == TDamage::Folder) {
+        EXPECT_TRUE(QFileInfo(kept).isDir());
+    } else {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+    }
+
+    // Once more: the earlier copy stays, the next one takes the next free name.
+    CloseCheck();
+    FApp.Reconnect();
+    ASSERT_TRUE(QFile::remove(File()));
+    QFile::remove(File() + QStringLiteral("-wal"));
+    QFile::remove(File() + QStringLiteral("-shm"));
+    Damage(TDamage::Junk);
+    FApp.Reconnect();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(File() + QStringLiteral(".1.bad")));
+    EXPECT_EQ(Tables(), AllTables);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DataAppDamaged,
+                         ::testing::Values(TDamageCase{"Junk", TDamage::Junk},
+                                           TDamageCase{"Truncated", TDamage::Truncated},
+                                           TDamageCase{"Folder", TDamage::Folder}),
+                         [](const ::testing::TestParamInfo<TDamageCase> &AInfo) {
+                             return AInfo.param.Name;
+                         });
 
 TEST_F(DataApp, BlankInputAndFailuresGiveTheirResults)
 {
