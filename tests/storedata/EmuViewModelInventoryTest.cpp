@@ -1,10 +1,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include "MutationTestFixture.h"
 #include "Qel.MainThread.h"
+#include "Qel.Task.h"
 #include "Shopify.ViewModel.InventoryItem.h"
 #include "Shopify.ViewModel.InventoryLevels.h"
 #include "ViewModelTestRecorder.h"
@@ -116,6 +118,9 @@ TEST_F(EmuViewModelInventory, BlankItemEmptiesTheLevelsWithoutAskingTheStore)
     EXPECT_EQ(recorder.Count(qel::vmDataShown), 2);
     EXPECT_TRUE(model.ViewData()->IsEmpty());
     EXPECT_TRUE(model.InventoryID().isEmpty());
+    // A request would be sent from a pool task: let every task end before looking.
+    ASSERT_TRUE(TMainThread::WaitFor([] { return TTask::Pool().activeThreadCount() == 0; }, 30000));
+    EXPECT_EQ(recorder.Count(qel::vmDataShown), 2);
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
     EXPECT_EQ(CachedLevels(products[0].InventoryItemID),
               StoreLevelIDs(products[0].InventoryItemID).size());
