@@ -169,6 +169,8 @@ private:
     bool IsCancelled() const;
     void HeaderLine(const char *AData, size_t ASize);
     void DecideNext();
+    // The current reply's Content-Length; 0 when it gives none.
+    qint64 AnnouncedLength() const;
     size_t Write(const char *AData, size_t ASize);
     [[noreturn]] void Fail(const QString &AText) const;
 
@@ -189,6 +191,8 @@ private:
     QIODevice *FOut = nullptr;
     std::exception_ptr FCallbackError;
     QString FWriteError;
+    qint64 FBodyBytes = 0; // of the current hop's reply
+    bool FTooLarge = false;
     char FErrorBuffer[CURL_ERROR_SIZE] = {};
 
     // The current hop.
@@ -319,6 +323,7 @@ void HttpTransfer::SetUpHop()
     FNext = TNext::Return;
     FTarget.clear();
     FBody.clear();
+    FBodyBytes = 0;
     FErrorBuffer[0] = '\0';
 
     const QByteArray url = QUrl(FUrl).toEncoded();
@@ -522,6 +527,10 @@ void HttpTransfer::Perform()
         throw EHttpCancelled(Describe(FMethod, FUrl) + QStringLiteral(" cancelled"));
     if (multiCode != CURLM_OK)
         Fail(QString::fromUtf8(curl_multi_strerror(multiCode)));
+    if (code == CURLE_WRITE_ERROR && FTooLarge)
+        throw EHttpTooLarge(Describe(FMethod, FUrl) +
+                            QStringLiteral(" failed: the reply is larger than %1 bytes")
+                                .arg(FRequest.MaxBodyBytes));
     if (code == CURLE_WRITE_ERROR && !FWriteError.isEmpty())
         Fail(FWriteError);
     if (code != CURLE_OK)
@@ -587,11 +596,27 @@ void HttpTransfer::DecideNext()
     FTarget = target.toString(QUrl::FullyEncoded);
 }
 
+qint64 HttpTransfer::AnnouncedLength() const
+{
+    for (const auto &header : FHeaders)
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            return header.second.trimmed().toLongLong();
+    return 0;
+}
+
 size_t HttpTransfer::Write(const char *AData, size_t ASize)
 {
     // The body of a reply that is followed or refused is not the result.
     if (FNext != TNext::Return)
         return ASize;
+    if (FRequest.MaxBodyBytes > 0) {
+        // Counted as decoded, so a small compressed reply cannot unfold past the limit either.
+        FBodyBytes += static_cast<qint64>(ASize);
+        if (FBodyBytes > FRequest.MaxBodyBytes || AnnouncedLength() > FRequest.MaxBodyBytes) {
+            FTooLarge = true;
+            return 0;
+        }
+    }
     if (!FOut) {
         FBody.append(AData, static_cast<qsizetype>(ASize));
         return ASize;

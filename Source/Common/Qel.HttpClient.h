@@ -21,6 +21,9 @@ namespace qel {
 QEL_DECLARE_EXCEPTION(EHttpError, EQelException);
 // The transfer was stopped by its cancel token or by the process-wide shut-down.
 QEL_DECLARE_EXCEPTION(EHttpCancelled, EHttpError);
+// The reply's body passed HttpRequest::MaxBodyBytes (announced or received); the transfer was
+// stopped there.
+QEL_DECLARE_EXCEPTION(EHttpTooLarge, EHttpError);
 
 // A download into HttpRequest::OutputFile whose final reply was not 2xx; the file is untouched.
 class EHttpStatusError : public EHttpError
@@ -112,6 +115,9 @@ struct HttpRequest
     // OutputDevice).
     QString OutputFile;
     QIODevice *OutputDevice = nullptr;
+    // The largest body of the final reply taken (0: no limit): a longer announced length or
+    // more bytes received stop the transfer with EHttpTooLarge (OutputFile stays untouched).
+    qint64 MaxBodyBytes = 0;
 
     std::shared_ptr<HttpCancelToken> Cancel;
     // Bytes received so far and the expected total (0 when unknown); called on the

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -23,7 +22,6 @@
 #include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
-#include "Qel.Net.h"
 #include "Qel.Notification.h"
 #include "Qel.PathIcons.h"
 #include "Qel.Shell.h"
@@ -286,11 +284,7 @@ void TFrameProductMedia::FetchPreview(TShopifyImageListBoxItem *AItem)
     const QString url = AItem->PreviewURL();
     const QPointer<TShopifyImageListBoxItem> item(AItem);
     TTask::Run([folder, url, fileName, item] {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        if (!THTTP::DownloadFile(url, &buffer))
-            return;
-        if (!ImageCache().AddToFolder(folder, fileName, buffer.data(), true))
+        if (!ImageCache().Download(folder, fileName, url))
             return;
         TMainThread::Queue([item, fileName] {
             if (item && item->PreviewFileName() == fileName)

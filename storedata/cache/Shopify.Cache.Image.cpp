@@ -1,14 +1,19 @@
 #include "Shopify.Cache.Image.h"
 
 #include <exception>
+#include <filesystem>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "Qel.Logs.h"
+#include "Qel.Net.Types.h"
+#include "Qel.ProgramSettings.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Tasks.Http.h"
 
 namespace qel {
 bool IsSafeCacheFileName(const QString &AFileName)
@@ -61,8 +66,8 @@ bool TImageCache::GetExists(const QString &AFileName) const
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-bool TImageCache::Write(const QString *ACacheDir, const QString &AFileName,
-                        bool AOverwriteDuplicates, const TWriter &AWriter)
+bool TImageCache::Place(const QString *ACacheDir, const QString &AFileName,
+                        bool AOverwriteDuplicates, const TPlacer &APlacer)
 {
     try {
         std::lock_guard LGuard(FLockObj);
@@ -78,8 +83,19 @@ bool TImageCache::Write(const QString *ACacheDir, const QString &AFileName,
         } else if (!QDir().mkpath(info.absolutePath())) {
             return false;
         }
+        return APlacer(path);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("Add"), QStringLiteral("TImageCache"));
+        return false;
+    }
+}
+
+bool TImageCache::Write(const QString *ACacheDir, const QString &AFileName,
+                        bool AOverwriteDuplicates, const TWriter &AWriter)
+{
+    return Place(ACacheDir, AFileName, AOverwriteDuplicates, [&AWriter](const QString &APath) {
         // Written beside and renamed into place, so a reader never sees half a picture.
-        QSaveFile file(path);
+        QSaveFile file(APath);
         if (!file.open(QIODevice::WriteOnly))
             return false;
         if (!AWriter(file)) {
@@ -87,10 +103,7 @@ bool TImageCache::Write(const QString *ACacheDir, const QString &AFileName,
             return false;
         }
         return file.commit();
-    } catch (const std::exception &E) {
-        TUtils::ExceptionLog(E, QStringLiteral("Add"), QStringLiteral("TImageCache"));
-        return false;
-    }
+    });
 }
 
 bool TImageCache::Add(const QString &AFileName, const QByteArray &AData, bool AOverwriteDuplicates)
@@ -151,4 +164,44 @@ TImageCache &ImageCache()
 {
     static TImageCache GImageCache;
     return GImageCache;
+}
+
+bool TImageCache::MoveToFolder(const QString &ACacheDir, const QString &AFileName,
+                               const QString &ALocalFile, bool AOverwriteDuplicates)
+{
+    if (ACacheDir.trimmed().isEmpty() || !QFileInfo(ALocalFile).isFile())
+        return false;
+    return Place(&ACacheDir, AFileName, AOverwriteDuplicates, [&ALocalFile](const QString &APath) {
+        // Replaces an older copy in one step, as the writes do.
+        std::error_code LError;
+        std::filesystem::rename(QFile::encodeName(ALocalFile).toStdString(),
+                                QFile::encodeName(APath).toStdString(), LError);
+        return !LError;
+    });
+}
+
+bool TImageCache::Download(const QString &ACacheDir, const QString &AFileName, const QString &AUrl)
+{
+    if (ACacheDir.trimmed().isEmpty() || !qel::IsSafeCacheFileName(AFileName))
+        return false;
+    try {
+        const std::unique_ptr<QTemporaryFile> file = qel::NewDownloadFile(ACacheDir);
+        if (!file)
+            return false;
+        const int status = qel::HttpDownload(AUrl, *file, MaxDownloadBytes());
+        file->close();
+        return IsHttpSuccess(status) && QFileInfo(file->fileName()).size() > 0 &&
+               MoveToFolder(ACacheDir, AFileName, file->fileName(), true);
+    } catch (const std::exception &E) {
+        Log::e(QStringLiteral("TImageCache.Download of %1 failed: %2")
+                   .arg(qel::HttpSafeUrl(AUrl), QString::fromUtf8(E.what())));
+        return false;
+    }
+}
+
+qint64 TImageCache::MaxDownloadBytes()
+{
+    const int megabytes =
+        qel::ProgramSettings::Int(QStringLiteral("Images/MaxDownloadMB"), CDefaultMaxDownloadMB);
+    return qint64(megabytes > 0 ? megabytes : CDefaultMaxDownloadMB) * 1024 * 1024;
 }

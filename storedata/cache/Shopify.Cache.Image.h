@@ -39,6 +39,19 @@ public:
     // folder the cache has left (another store's) is dropped, giving false.
     bool AddToFolder(const QString &ACacheDir, const QString &AFileName, const QByteArray &AData,
                      bool AOverwriteDuplicates);
+    // Like AddToFolder, for a file written elsewhere in the folder (closed): it is moved into
+    // place. False when it was not moved; it then stays where it is.
+    bool MoveToFolder(const QString &ACacheDir, const QString &AFileName, const QString &ALocalFile,
+                      bool AOverwriteDuplicates);
+    // Downloads the picture at AUrl into the file AFileName of ACacheDir: streamed into a file
+    // beside it, moved into place (AddToFolder's rule) only when the whole picture came with
+    // a success status within MaxDownloadBytes; nothing is left otherwise. Logs a failure.
+    bool Download(const QString &ACacheDir, const QString &AFileName, const QString &AUrl);
+
+    // The largest picture downloaded into the cache, far past any real product picture: the
+    // "Images/MaxDownloadMB" setting, 20 MB by default.
+    static qint64 MaxDownloadBytes();
+    static constexpr int CDefaultMaxDownloadMB = 20;
 
     // False when the file does not exist.
     bool Delete(const QString &AFileName);
@@ -49,8 +62,13 @@ public:
 
 private:
     using TWriter = std::function<bool(QIODevice &AOut)>;
+    using TPlacer = std::function<bool(const QString &APath)>;
     bool Write(const QString *ACacheDir, const QString &AFileName, bool AOverwriteDuplicates,
                const TWriter &AWriter);
+    // Under the lock: the file's path in the folder (ACacheDir, when given, must still be it),
+    // an existing file kept (true) unless overwriting; APlacer puts the file at the path.
+    bool Place(const QString *ACacheDir, const QString &AFileName, bool AOverwriteDuplicates,
+               const TPlacer &APlacer);
     QString FilePathLocked(const QString &AFileName) const;
 
     mutable std::mutex FLockObj;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include <QFileInfo>
 #include <QSet>
 #include <QSizeF>
 
@@ -227,21 +228,22 @@ void TGridThumbsItem::StartDownload(const TShopifyID &AID, const QString &AUrl,
     LTask->SetID(AID);
     LTask->SetUrl(AUrl);
     LTask->SetFileName(AFileName);
+    // Streamed into a file beside its place, and stopped past the size of any real picture.
+    LTask->SetStreamFolder(LCacheDir);
+    LTask->SetMaxBytes(TImageCache::MaxDownloadBytes());
     LTask->SetOnComplete([LSelf, LCacheDir, LToken](TTaskBase *ASender) {
         const auto LItem = LSelf.lock();
         if (!LItem)
-            return; // its grid is gone
+            return; // its grid is gone; the file goes with the job
         auto *LDownload = static_cast<TTaskHttpDownload *>(ASender);
-        QByteArray LData;
-        if (QIODevice *LStream = LDownload->Stream()) {
-            LStream->seek(0);
-            LData = LStream->readAll();
-        }
+        const QString LFile = LDownload->StreamFileName();
+        if (QIODevice *LStream = LDownload->Stream())
+            LStream->close();
         // A picture of a store the cache has left is dropped; that is no failure of the row.
         const bool LMoved = ImageCache().CacheDir().trimmed() != LCacheDir.trimmed();
         const bool LStored =
-            !LMoved && !LData.isEmpty() &&
-            ImageCache().AddToFolder(LCacheDir, LDownload->FileName(), LData, true);
+            !LMoved && QFileInfo(LFile).size() > 0 &&
+            ImageCache().MoveToFolder(LCacheDir, LDownload->FileName(), LFile, true);
         LItem->DownloadEnded(LDownload->ID(), LStored || LMoved);
     });
     LTask->SetOnError([LSelf, LToken](TTaskBase *ASender) {

@@ -1,6 +1,5 @@
 #include "Shopify.ViewModel.CollectionProducts.h"
 
-#include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Task.h"
@@ -94,11 +93,8 @@ void TViewModelCollectionProducts::RefreshImage(const TImageLoadInfo &AInfo)
     const QString cacheDir = ImageCache().CacheDir();
     TTask::Run([self, AInfo, cacheDir] {
         try {
-            const qel::HttpResponse response = qel::HttpClient::Get(AInfo.FUrl, {});
-            if (response.StatusCode != 200)
-                return;
             // A result for a store the cache has left is dropped.
-            if (!ImageCache().AddToFolder(cacheDir, AInfo.FFileName, response.Body, true))
+            if (!ImageCache().Download(cacheDir, AInfo.FFileName, AInfo.FUrl))
                 return;
             TMainThread::Sync([&] {
                 if (TViewModelCollectionProducts *owner = *self)

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "Qel.MainThread.h"
+#include "Qel.ProgramSettings.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.Cache.Image.h"
 #include "Shopify.Classes.h"
@@ -343,3 +344,72 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"DotDotSegments", "/cdn/shop/files/../..", ""},
                       HostileCase{"PathInQuery", "MEDIUM?name=/../../evil.png", "MEDIUM"}),
     [](const ::testing::TestParamInfo<HostileCase> &AInfo) { return AInfo.param.Name; });
+
+namespace {
+struct TLargePictureCase
+{
+    const char *Name;
+    qint64 Bytes;
+    bool Chunked; // no announced length: only the bytes received tell
+    bool Kept;
+    bool Grid; // the grid's thumbnail download; otherwise the image cache's own download
+};
+
+void PrintTo(const TLargePictureCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class EmuGridThumbsLarge : public EmuGridThumbs,
+                           public ::testing::WithParamInterface<TLargePictureCase>
+{
+};
+} // namespace
+
+TEST_P(EmuGridThumbsLarge, APictureStopsAtTheSizeLimitAndLeavesNoFile)
+{
+    const TLargePictureCase &c = GetParam();
+    qel::ProgramSettings::SetValue(QStringLiteral("Images/MaxDownloadMB"), 1);
+    const TStoreMedium medium = StoreMedia(1).at(0);
+    const QString fileName = TUtils::Url2FileName(medium.Url);
+    const QJsonObject fault = Emulator().Control("POST", QStringLiteral("fault"),
+                                                 {{QStringLiteral("type"), QStringLiteral("large")},
+                                                  {QStringLiteral("path"), QStringLiteral("/cdn/")},
+                                                  {QStringLiteral("bytes"), double(c.Bytes)},
+                                                  {QStringLiteral("chunked"), c.Chunked}});
+    ASSERT_TRUE(fault.contains(QStringLiteral("faults")));
+
+    std::shared_ptr<TProductGridThumbs> source;
+    if (c.Grid) {
+        source = TProductGridThumbs::Create();
+        source->Refresh({medium.Product});
+        EXPECT_EQ(source->GetThumb(medium.Product), &source->BitmapLoad());
+        ASSERT_TRUE(WaitIdle());
+    } else {
+        EXPECT_EQ(ImageCache().Download(FImages, fileName, medium.Url), c.Kept);
+    }
+
+    EXPECT_EQ(ImageRequests(), 1);
+    if (c.Kept) {
+        EXPECT_EQ(ThumbFilesBelow(FImages), QStringList{fileName});
+        EXPECT_EQ(QFileInfo(ImageCache().GetFilePath(fileName)).size(), c.Bytes);
+    } else {
+        // Neither the picture nor any part of it.
+        EXPECT_TRUE(ThumbFilesBelow(FRoot.path()).isEmpty())
+            << ThumbFilesBelow(FRoot.path()).join(QLatin1Char(' ')).toStdString();
+        if (source) {
+            EXPECT_EQ(*source->GetThumb(medium.Product), source->BitmapNo());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emu, EmuGridThumbsLarge,
+    ::testing::Values(
+        TLargePictureCase{"GridBelowTheLimit", 512 * 1024, false, true, true},
+        TLargePictureCase{"GridAnnouncedPastTheLimit", 64ll * 1024 * 1024, false, false, true},
+        TLargePictureCase{"GridChunkedPastTheLimit", 64ll * 1024 * 1024, true, false, true},
+        TLargePictureCase{"CacheBelowTheLimit", 512 * 1024, true, true, false},
+        TLargePictureCase{"CacheAnnouncedPastTheLimit", 64ll * 1024 * 1024, false, false, false},
+        TLargePictureCase{"CacheChunkedPastTheLimit", 64ll * 1024 * 1024, true, false, false}),
+    [](const ::testing::TestParamInfo<TLargePictureCase> &AInfo) { return AInfo.param.Name; });
