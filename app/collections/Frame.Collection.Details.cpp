@@ -6,6 +6,7 @@
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Grid.h"
 #include "Shopify.Edit.Properties.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.ViewModel.CollectionProducts.h"
 
 namespace {

@@ -6,8 +6,7 @@
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Grid.h"
-#include "Shopify.Edit.Properties.h"
-#include "Shopify.Settings.h"
+#include "Shopify.Edit.Rows.h"
 
 TFrameRecordGrid::TFrameRecordGrid(QWidget *AOwner, QObject *ABindSource)
     : TFrameBind(AOwner, ABindSource)
@@ -73,15 +72,4 @@ void TFrameRecordGrid::LinkRow(const QString &AKey, TQelVerticalGridRow *ARow,
 {
     if (ADataSet->FindField(AKey))
         CreateLinkControlToField(FBindings, AKey, ARow->InlineEditor(), ADataSet);
-}
-
-TVerticalGridRowParams TFrameRecordGrid::IDRowParams()
-{
-    return TIDEditProperties::DefaultParams();
-}
-
-bool TFrameRecordGrid::ShowIDs()
-{
-    const std::shared_ptr<TAppSettings> settings = AppSettings();
-    return settings && settings->ShowIDs();
 }

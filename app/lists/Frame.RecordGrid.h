@@ -31,10 +31,6 @@ protected:
     void AfterCreateView() override;
     void DoSetBindSourceDB(QObject *AValue) override;
 
-    // The row parameters of the ID row: read-only, captioned "ID".
-    static TVerticalGridRowParams IDRowParams();
-    // Whether the active store connection shows IDs.
-    static bool ShowIDs();
     void AddRow(const QString &AKey, const TVerticalGridRowParams &AParams);
 
 private:

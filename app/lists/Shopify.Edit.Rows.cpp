@@ -11,7 +11,8 @@ bool ShowIDs()
 
 TVerticalGridRowParams IDRowParams(const QString &ACaption)
 {
-    return TIDEditProperties::DefaultParams().SetCaption(ACaption);
+    TVerticalGridRowParams params = TIDEditProperties::DefaultParams();
+    return ACaption.isEmpty() ? params : params.SetCaption(ACaption);
 }
 
 TVerticalGridRowParams InventoryPolicyRowParams(const QString &ACaption, const QString &ADetails)

@@ -8,8 +8,8 @@
 
 // Whether the active store connection shows store IDs.
 bool ShowIDs();
-// The read-only ID row with that caption.
-TVerticalGridRowParams IDRowParams(const QString &ACaption);
+// The read-only ID row, captioned "ID" unless another caption is given.
+TVerticalGridRowParams IDRowParams(const QString &ACaption = QString());
 // The inventory-policy row ("CONTINUE" when ticked, "DENY" when not).
 TVerticalGridRowParams InventoryPolicyRowParams(const QString &ACaption, const QString &ADetails);
 // Price, weight and country rows of the variant editors.

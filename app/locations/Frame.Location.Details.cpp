@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Shopify.Edit.Properties.h"
+#include "Shopify.Edit.Rows.h"
 
 namespace {
 template <typename T> TVerticalGridRowParams LocationRow(const char *AContext, const char *ACaption)

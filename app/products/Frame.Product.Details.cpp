@@ -8,7 +8,7 @@
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Edit.Properties.h"
-#include "Shopify.Settings.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.ViewModel.h"
 
 namespace {
@@ -61,8 +61,8 @@ void TFrameProductDetails::CreateRows()
     auto params = [](TRowPropertiesClass AClass, const QString &ACaption) {
         return TVerticalGridRowParams::Create(std::move(AClass)).SetCaption(ACaption);
     };
-    if (AppSettings()->ShowIDs())
-        vgData->AddRow(QStringLiteral("id"), TIDEditProperties::DefaultParams());
+    if (ShowIDs())
+        vgData->AddRow(QStringLiteral("id"), IDRowParams());
     vgData->AddRow(QStringLiteral("status"),
                    params(RowPropertiesClass<TShopifyProductStatusEditProperties>(),
                           TrFrameProductDetails("Product status")));
