@@ -1,5 +1,12 @@
 // JSON lines to CSV: a bulk result of about 100 MB, products with their image and variant
-// lines, converted as the export does it.
+// lines, converted as the export does it; beside it, in the same run, the converter as it was
+// before simdjson (two nlohmann passes, a QString per cell) and a plain loop that parses each
+// line with nlohmann and writes its members' JSON text. Each prints its input MB a second; the
+// converter's run prints both ratios.
+#include <chrono>
+#include <fstream>
+#include <string>
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Export.Mutation.h"
+#include "ExportConvertBaseline.h"
 
 namespace {
 
@@ -60,21 +68,108 @@ struct TSource
     }
 };
 
-void BM_ConvertJSONLToCSV(benchmark::State &AState)
+TSource &Source()
 {
     static TSource source;
+    return source;
+}
+
+// The plain loop: each line parsed into a document, each member written as its JSON text.
+void PlainNlohmannLoop(const QString &ASource, const QString &ATarget)
+{
+    QFile in(ASource);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = in.readAll();
+    std::ofstream out(ATarget.toStdString(), std::ios::binary);
+    std::string row;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf('\n', pos);
+        if (end < 0)
+            end = text.size();
+        const auto line =
+            nlohmann::ordered_json::parse(text.constData() + pos, text.constData() + end);
+        row.clear();
+        for (const auto &member : line.items()) {
+            row += member.value().dump();
+            row += ',';
+        }
+        row += "\r\n";
+        out << row;
+        pos = end + 1;
+    }
+}
+
+using TConverter = void (*)(const QString &, const QString &);
+
+void Converter(const QString &ASource, const QString &ATarget)
+{
+    ConvertJSONLToCSV(ASource, ATarget, QLatin1Char('"'), QLatin1Char(','));
+}
+void Baseline(const QString &ASource, const QString &ATarget)
+{
+    baseline::ConvertJSONLToCSV(ASource, ATarget, QLatin1Char('"'), QLatin1Char(','));
+}
+
+// Input MB a second of one run of AConvert.
+double MBPerSecond(TConverter AConvert)
+{
+    TSource &source = Source();
+    const QString target = source.Dir.filePath(QStringLiteral("yardstick.csv"));
+    const auto start = std::chrono::steady_clock::now();
+    AConvert(source.FileName, target);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return double(source.Size) / 1e6 / seconds;
+}
+
+void Run(benchmark::State &AState, TConverter AConvert)
+{
+    TSource &source = Source();
     if (source.Size == 0) {
         AState.SkipWithError("cannot write the source file");
         return;
     }
     const QString target = source.Dir.filePath(QStringLiteral("result.csv"));
     for (auto _ : AState)
-        ConvertJSONLToCSV(source.FileName, target, QLatin1Char('"'), QLatin1Char(','));
+        AConvert(source.FileName, target);
     AState.SetBytesProcessed(AState.iterations() * source.Size);
     AState.counters["MB/s"] = benchmark::Counter(double(source.Size) / 1e6,
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The converter; its yardsticks run once each in the same run, between its iterations' timing
+// and the ratios ("x_before": speed over the converter before simdjson, "x_nlohmann": over
+// the plain loop).
+void BM_ConvertJSONLToCSV(benchmark::State &AState)
+{
+    Run(AState, Converter);
+    if (Source().Size == 0)
+        return;
+    const double converter = MBPerSecond(Converter);
+    const double before = MBPerSecond(Baseline);
+    const double plain = MBPerSecond(PlainNlohmannLoop);
+    AState.counters["once_MB/s"] = converter;
+    AState.counters["before_MB/s"] = before;
+    AState.counters["nlohmann_MB/s"] = plain;
+    AState.counters["x_before"] = converter / before;
+    AState.counters["x_nlohmann"] = converter / plain;
+}
 BENCHMARK(BM_ConvertJSONLToCSV)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardsticks alone.
+void BM_ConvertBeforeSimdjson(benchmark::State &AState)
+{
+    Run(AState, Baseline);
+}
+BENCHMARK(BM_ConvertBeforeSimdjson)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainNlohmannLoop(benchmark::State &AState)
+{
+    Run(AState, PlainNlohmannLoop);
+}
+BENCHMARK(BM_PlainNlohmannLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

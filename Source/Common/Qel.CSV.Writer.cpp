@@ -4,7 +4,7 @@
 #include "Qel.SQL.h"
 
 namespace {
-constexpr qsizetype KBufferSize = 65536;
+constexpr size_t KBufferSize = 65536;
 
 bool HasByteOrderMark(QStringConverter::Encoding AEncoding)
 {
@@ -21,12 +21,18 @@ bool HasByteOrderMark(QStringConverter::Encoding AEncoding)
         return false;
     }
 }
+
+std::string Utf8Of(QChar AChar)
+{
+    return AChar.isNull() ? std::string() : QString(AChar).toStdString();
+}
 } // namespace
 
 TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEncoding,
                        QChar ADelimChar, QChar AQuoteChar)
     : FFileName(AFileName), FFile(AFileName), FEncoder(AEncoding), FDelimChar(ADelimChar),
-      FQuoteChar(AQuoteChar)
+      FQuoteChar(AQuoteChar), FIsUtf8(AEncoding == QStringConverter::Utf8),
+      FDelimUtf8(Utf8Of(ADelimChar)), FQuoteUtf8(Utf8Of(AQuoteChar))
 {
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw qel::ECSVWriterError(
@@ -34,7 +40,7 @@ TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEnc
     FBuffer.reserve(KBufferSize);
     // The mark is written at once, so that a file without values still carries it.
     if (HasByteOrderMark(AEncoding))
-        FBuffer += FEncoder.encode(QString(QChar(QChar::ByteOrderMark)));
+        Write(QString(QChar(QChar::ByteOrderMark)));
 }
 
 TCSVWriter::~TCSVWriter()
@@ -51,20 +57,29 @@ TCSVWriter::~TCSVWriter()
 
 void TCSVWriter::Write(const QString &AText)
 {
+    const QByteArray bytes = FEncoder.encode(AText);
+    Append(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+void TCSVWriter::Append(std::string_view ABytes)
+{
     if (!FError.isEmpty())
         throw qel::ECSVWriterError(FError);
-    FBuffer += FEncoder.encode(AText);
+    FBuffer.append(ABytes);
     if (FBuffer.size() >= KBufferSize)
         Flush();
 }
 
 void TCSVWriter::Flush()
 {
-    if (FBuffer.isEmpty() || !FFile.isOpen())
+    if (FBuffer.empty() || !FFile.isOpen())
         return;
-    const QByteArray bytes = FBuffer;
+    const auto size = qint64(FBuffer.size());
+    const bool written = FFile.write(FBuffer.data(), size) == size;
+    // Emptied, not freed: a buffer given back and taken again at every flush costs more than
+    // the bytes it holds.
     FBuffer.clear();
-    if (FFile.write(bytes) != bytes.size())
+    if (!written)
         Fail(FFile.errorString());
 }
 
@@ -93,6 +108,48 @@ void TCSVWriter::WriteValue(const QString &AValue)
     Write(text);
 }
 
+void TCSVWriter::WriteUtf8Value(std::string_view AValue)
+{
+    if (!FIsUtf8) {
+        WriteValue(QString::fromUtf8(AValue.data(), qsizetype(AValue.size())));
+        return;
+    }
+    if (!FError.isEmpty())
+        throw qel::ECSVWriterError(FError);
+    if (!FIsBeginOfRow)
+        FBuffer += FDelimUtf8;
+    FIsBeginOfRow = false;
+    if (!FQuoteChar.isNull())
+        AppendQuoted(AValue, FQuoteUtf8);
+    else if (SplitsRow(AValue))
+        AppendQuoted(AValue, FGuardQuoteUtf8);
+    else
+        FBuffer.append(AValue);
+    if (FBuffer.size() >= KBufferSize)
+        Flush();
+}
+
+void TCSVWriter::AppendQuoted(std::string_view AValue, const std::string &AQuote)
+{
+    FBuffer += AQuote;
+    for (size_t at = AValue.find(AQuote); at != std::string_view::npos; at = AValue.find(AQuote)) {
+        const size_t end = at + AQuote.size();
+        FBuffer.append(AValue.substr(0, end));
+        FBuffer += AQuote;
+        AValue.remove_prefix(end);
+    }
+    FBuffer.append(AValue);
+    FBuffer += AQuote;
+}
+
+bool TCSVWriter::SplitsRow(std::string_view AValue) const
+{
+    return !FGuardQuoteUtf8.empty() &&
+           ((!FDelimUtf8.empty() && AValue.find(FDelimUtf8) != std::string_view::npos) ||
+            AValue.find_first_of("\r\n") != std::string_view::npos ||
+            AValue.substr(0, FGuardQuoteUtf8.size()) == FGuardQuoteUtf8);
+}
+
 bool TCSVWriter::SplitsRow(const QString &AValue) const
 {
     return !FGuardQuoteChar.isNull() &&
@@ -102,15 +159,40 @@ bool TCSVWriter::SplitsRow(const QString &AValue) const
 
 void TCSVWriter::WriteValueNull()
 {
-    if (!FIsBeginOfRow)
-        Write(QString(FDelimChar));
+    if (!FIsBeginOfRow) {
+        if (FIsUtf8)
+            Append(FDelimUtf8);
+        else
+            Write(QString(FDelimChar));
+    }
     FIsBeginOfRow = false;
 }
 
 void TCSVWriter::NewRow()
 {
-    Write(QStringLiteral("\r\n"));
+    if (FIsUtf8)
+        Append("\r\n");
+    else
+        Write(QStringLiteral("\r\n"));
     FIsBeginOfRow = true;
+}
+
+void TCSVWriter::SetDelimChar(QChar AValue)
+{
+    FDelimChar = AValue;
+    FDelimUtf8 = Utf8Of(AValue);
+}
+
+void TCSVWriter::SetQuoteChar(QChar AValue)
+{
+    FQuoteChar = AValue;
+    FQuoteUtf8 = Utf8Of(AValue);
+}
+
+void TCSVWriter::SetGuardQuoteChar(QChar AValue)
+{
+    FGuardQuoteChar = AValue;
+    FGuardQuoteUtf8 = Utf8Of(AValue);
 }
 
 void TCSVWriter::Close()

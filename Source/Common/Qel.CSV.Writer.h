@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -27,6 +30,8 @@ public:
     Q_DISABLE_COPY_MOVE(TCSVWriter)
 
     void WriteValue(const QString &AValue);
+    // The same for a value given as UTF-8, written without a conversion when the file is UTF-8.
+    void WriteUtf8Value(std::string_view AValue);
     // An empty field without quotes.
     void WriteValueNull();
     void NewRow();
@@ -38,28 +43,37 @@ public:
 
     const QString &FileName() const { return FFileName; }
     QChar DelimChar() const { return FDelimChar; }
-    void SetDelimChar(QChar AValue) { FDelimChar = AValue; }
+    void SetDelimChar(QChar AValue);
     QChar QuoteChar() const { return FQuoteChar; }
-    void SetQuoteChar(QChar AValue) { FQuoteChar = AValue; }
+    void SetQuoteChar(QChar AValue);
     // Without a quote character, a value that would split its row (one holding the delimiter
     // or a line break, or beginning with this character) is still enclosed in this one, its
     // own occurrences doubled. 0, the default, writes every value raw.
     QChar GuardQuoteChar() const { return FGuardQuoteChar; }
-    void SetGuardQuoteChar(QChar AValue) { FGuardQuoteChar = AValue; }
+    void SetGuardQuoteChar(QChar AValue);
 
 private:
     void Write(const QString &AText);
+    // Appends bytes of the file's encoding.
+    void Append(std::string_view ABytes);
     bool SplitsRow(const QString &AValue) const;
+    bool SplitsRow(std::string_view AValue) const;
+    void AppendQuoted(std::string_view AValue, const std::string &AQuote);
     void Flush();
     [[noreturn]] void Fail(const QString &AReason);
 
     QString FFileName;
     QFile FFile;
     QStringEncoder FEncoder;
-    QByteArray FBuffer;
+    std::string FBuffer; // bytes of the file's encoding
     QString FError;
     bool FIsBeginOfRow = true;
     QChar FDelimChar = QLatin1Char(',');
     QChar FQuoteChar = QLatin1Char('"');
     QChar FGuardQuoteChar;
+    // The three characters in UTF-8, for the values written without a conversion.
+    bool FIsUtf8 = false;
+    std::string FDelimUtf8;
+    std::string FQuoteUtf8;
+    std::string FGuardQuoteUtf8;
 };

@@ -251,6 +251,8 @@ QSqlQuery &TQelCacheQuery::WriteStatement(const QSqlDatabase &ADb, const QString
 {
     auto prepare = [&ADb, &ASQL]() {
         auto q = std::make_unique<QSqlQuery>(ADb);
+        // Rows a write returns are read once, in order: Qt need not keep them.
+        q->setForwardOnly(true);
         if (!q->prepare(ASQL))
             Fail(QStringLiteral("Preparing \"") + ASQL + QStringLiteral("\" failed"),
                  q->lastError());

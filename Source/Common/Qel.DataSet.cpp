@@ -337,6 +337,7 @@ TQelField *TQelDataSet::AddField(const QString &AName, TFieldType AType, int ASi
     const int index = FieldCount();
     FFields.push_back(std::unique_ptr<TQelField>(new TQelField(this, AName, AType, ASize, index)));
     FFieldIndex.insert(key, index);
+    FFieldNames.insert(AName, index);
     return FFields.back().get();
 }
 
@@ -346,6 +347,7 @@ void TQelDataSet::ClearFields()
         throw EQelDataSetError(QStringLiteral("Cannot change the fields of an open dataset"));
     FFields.clear();
     FFieldIndex.clear();
+    FFieldNames.clear();
 }
 
 void TQelDataSet::SetFieldDefs(const std::vector<TFieldDef> &ADefs)
@@ -362,12 +364,16 @@ void TQelDataSet::SetFieldDefs(const std::vector<TFieldDef> &ADefs)
     }
     FFields.clear();
     FFieldIndex.clear();
+    FFieldNames.clear();
     for (const TFieldDef &d : ADefs) {
         const int index = FieldCount();
         FFields.push_back(
             std::unique_ptr<TQelField>(new TQelField(this, d.Name, d.Type, d.Size, index)));
         FFieldIndex.insert(d.Name.toLower(), index);
     }
+    // A name that comes twice without regard to case finds its last column, spelt either way.
+    for (const auto &f : FFields)
+        FFieldNames.insert(f->FieldName(), FFieldIndex.value(f->FieldName().toLower()));
 }
 
 TQelField *TQelDataSet::Field(int AIndex) const
@@ -379,8 +385,13 @@ TQelField *TQelDataSet::Field(int AIndex) const
 
 TQelField *TQelDataSet::FindField(const QString &AName) const
 {
-    auto it = FFieldIndex.constFind(AName.toLower());
-    return it == FFieldIndex.constEnd() ? nullptr : FFields[it.value()].get();
+    auto it = FFieldNames.constFind(AName);
+    if (it == FFieldNames.constEnd()) {
+        it = FFieldIndex.constFind(AName.toLower());
+        if (it == FFieldIndex.constEnd())
+            return nullptr;
+    }
+    return FFields[it.value()].get();
 }
 
 TQelField *TQelDataSet::FieldByName(const QString &AName) const

@@ -312,6 +312,7 @@ private:
 
     std::vector<std::unique_ptr<TQelField>> FFields;
     QHash<QString, int> FFieldIndex; // lower-cased names
+    QHash<QString, int> FFieldNames; // the fields' own names: most lookups, found unfolded
     std::vector<TQelRecord> FRows;
     TDataSetState FState = TDataSetState::dsInactive;
     int FCurrent = -1;

@@ -99,7 +99,9 @@ class TQelNotificationCenterBase : public IQelNotificationCenter
 public:
     static constexpr int QueueDepth = 500;
     static constexpr int PushTimeout = 3000;
-    static constexpr int PopTimeout = 300;
+    // The loop waits for the next request however long it takes: the queue's shut-down, which
+    // always comes before the loop's end, wakes it.
+    static constexpr int PopTimeout = qel::Infinite;
 
     TQelNotificationCenterBase();
     // Toasts still queued, or handed to the main thread and not yet run, are never shown.

@@ -1,5 +1,7 @@
 #include "Qel.Task.h"
 
+#include <atomic>
+
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -11,6 +13,9 @@ thread_local TTask *tCurrentTask = nullptr;
 
 // Room for tasks that wait on other tasks; threads are only made when needed.
 constexpr int cPoolThreads = 128;
+
+// Started tasks whose runnable has not yet let go of them.
+std::atomic<int> gLiveTasks{0};
 
 // Orders the hand-over of a runnable to a pool thread for every thread checker: the creator
 // takes it after building the runnable, the pool thread before reading it.
@@ -34,6 +39,9 @@ public:
         }
         FTask->RunBody();
         FTask.reset();
+        // After the release: what the task held is gone when a waiter sees the pool empty.
+        if (--gLiveTasks == 0)
+            TMainThread::Wake();
     }
 
 private:
@@ -82,6 +90,11 @@ ITask TTask::Run(TProc AProc)
     return Create(std::move(AProc))->Start();
 }
 
+int TTask::LiveCount()
+{
+    return gLiveTasks.load();
+}
+
 TTask *TTask::CurrentTask()
 {
     return tCurrentTask;
@@ -108,6 +121,7 @@ ITask TTask::Start()
         FStatus = TTaskStatus::WaitingToRun;
     }
     auto *LRunnable = new TTaskRunnable(LSelf);
+    ++gLiveTasks;
     {
         std::lock_guard LGuard(HandOffLock());
     }

@@ -85,6 +85,9 @@ public:
     static TTask *CurrentTask();
     // The process-wide pool.
     static QThreadPool &Pool();
+    // Tasks started and not yet released by their pool thread; every WaitFor is woken when it
+    // falls to 0, so a wait for the pool to empty ends with its last task.
+    static int LiveCount();
 
     // Puts a Created task on the pool; does nothing in any other state.
     ITask Start();

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -487,10 +486,10 @@ void TCore::StopPoolWork(int ADrainMs)
     // started from now on are refused. The wait keeps running hand-overs, so their replies end
     // normally on the main thread while the forms still exist.
     qel::HttpClient::Shutdown();
-    QThreadPool &pool = TTask::Pool();
-    if (!TMainThread::WaitFor([&pool] { return pool.waitForDone(0); }, ADrainMs))
+    // Woken by the last task's end, not polled: the pool's own count lags behind it.
+    if (!TMainThread::WaitFor([] { return TTask::LiveCount() == 0; }, ADrainMs))
         Log::w(QStringLiteral("TCore.Finallize: %d pool tasks still running"),
-               {pool.activeThreadCount()});
+               {TTask::LiveCount()});
 }
 
 std::shared_ptr<IShopifyConnection> TCore::ApiConnection()

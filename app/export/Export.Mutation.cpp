@@ -8,37 +8,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 #include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "Qel.CSV.Writer.h"
 #include "Qel.Logs.h"
 
 namespace {
 
+namespace ondemand = simdjson::ondemand;
+
 // Encloses the values that would split their row when the merchant chose no quote character.
 const QChar CGuardQuote = QLatin1Char('"');
-
-// One member of a line: its column path and its text; no text for null and an empty array.
-struct TLineValue
-{
-    std::string Path;
-    std::string Text;
-    bool IsNull = false;
-};
-
-// The parser hands a number's text over with the C locale's decimal point in place of '.';
-// the file's own text has '.' whatever the locale.
-std::string JsonNumberText(const std::string &AText)
-{
-    std::string text = AText;
-    for (char &c : text)
-        if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'e' && c != 'E')
-            c = '.';
-    return text;
-}
 
 // A string inside an array cell: still valid JSON (quote, backslash and control characters
 // escaped), but letters beyond ASCII stay UTF-8, so that a spreadsheet shows "Café" where the
@@ -63,156 +46,150 @@ void AppendCellJsonString(std::string &AOut, std::string_view AUtf8)
     AOut += '"';
 }
 
-// Flattens one JSON line into its member values, reading it as a stream of parse events so
-// that numbers keep the text the store wrote.
-class TLineFlattener
+// A token's text without the white space the parser leaves behind it.
+std::string_view TokenText(ondemand::value &AValue)
 {
-public:
-    using number_integer_t = nlohmann::json::number_integer_t;
-    using number_unsigned_t = nlohmann::json::number_unsigned_t;
-    using number_float_t = nlohmann::json::number_float_t;
-    using string_t = nlohmann::json::string_t;
-    using binary_t = nlohmann::json::binary_t;
+    std::string_view text = AValue.raw_json_token();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
+                             text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
 
-    explicit TLineFlattener(std::vector<TLineValue> &AValues) : FValues(AValues) {}
+// Numbers keep the store's text (19.90 stays 19.90); an integer is written as its value prints,
+// which differs from its text for -0 alone.
+std::string_view NumberText(ondemand::value &AValue)
+{
+    const std::string_view text = TokenText(AValue);
+    return text == "-0" ? std::string_view("0") : text;
+}
 
-    bool IsObject() const { return FIsObject; }
-    const std::string &Error() const { return FError; }
-
-    bool null() { return Scalar("null", true); }
-    bool boolean(bool AValue) { return Scalar(AValue ? "true" : "false", false); }
-    bool number_integer(number_integer_t AValue) { return Scalar(std::to_string(AValue), false); }
-    bool number_unsigned(number_unsigned_t AValue) { return Scalar(std::to_string(AValue), false); }
-    bool number_float(number_float_t, const string_t &AText)
-    {
-        return Scalar(JsonNumberText(AText), false);
-    }
-    bool binary(binary_t &) { return false; }
-    bool string(string_t &AValue)
-    {
-        if (!Capturing())
-            return Emit(AValue, false);
-        BeforeItem();
-        AppendCellJsonString(FCapture, AValue);
-        return true;
-    }
-    bool start_object(std::size_t)
-    {
-        if (Capturing()) {
-            BeforeItem();
-            FCapture += '{';
-            FOpen.push_back(true);
-            return true;
+// Appends a value inside an array cell as compact JSON, item by item.
+void AppendCellJson(std::string &AOut, ondemand::value AValue)
+{
+    switch (AValue.type().value()) {
+    case ondemand::json_type::array: {
+        AOut += '[';
+        bool first = true;
+        for (ondemand::value item : AValue.get_array()) {
+            if (!first)
+                AOut += ',';
+            first = false;
+            AppendCellJson(AOut, item);
         }
-        if (!FStarted) {
-            FStarted = true;
-            FIsObject = true;
-            return true;
-        }
-        FPrefixes.push_back(CurrentPath());
-        return true;
+        AOut += ']';
+        break;
     }
-    bool key(string_t &AKey)
-    {
-        if (Capturing()) {
-            BeforeItem();
-            AppendCellJsonString(FCapture, AKey);
-            FCapture += ':';
-            FAfterKey = true;
-            return true;
+    case ondemand::json_type::object: {
+        AOut += '{';
+        bool first = true;
+        for (auto field : AValue.get_object()) {
+            if (!first)
+                AOut += ',';
+            first = false;
+            AppendCellJsonString(AOut, field.unescaped_key());
+            AOut += ':';
+            AppendCellJson(AOut, field.value());
         }
-        FKey = AKey;
-        return true;
+        AOut += '}';
+        break;
     }
-    bool end_object()
-    {
-        if (Capturing()) {
-            FCapture += '}';
-            FOpen.pop_back();
-        } else if (!FPrefixes.empty()) {
-            FPrefixes.pop_back();
-        }
-        return true;
-    }
-    bool start_array(std::size_t)
-    {
-        if (!FStarted) {
-            FStarted = true;
-            return false; // a line must be an object
-        }
-        if (!Capturing())
-            FCapture.clear();
+    case ondemand::json_type::string: {
+        // Without an escape the store's text is already what the cell holds.
+        const std::string_view raw = TokenText(AValue);
+        if (raw.find('\\') == std::string_view::npos)
+            AOut += raw;
         else
-            BeforeItem();
-        FCapture += '[';
-        FOpen.push_back(true);
-        return true;
+            AppendCellJsonString(AOut, AValue.get_string());
+        break;
     }
-    bool end_array()
-    {
-        FCapture += ']';
-        FOpen.pop_back();
-        if (!Capturing())
-            return Emit(FCapture, FCapture == "[]");
-        return true;
+    case ondemand::json_type::number:
+        AOut += NumberText(AValue);
+        break;
+    case ondemand::json_type::boolean:
+    case ondemand::json_type::null:
+        AOut += TokenText(AValue);
+        break;
     }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &AError)
-    {
-        FError = AError.what();
+}
+
+// Appends a member's cell text; false for null and an empty array, which are empty fields.
+bool AppendCell(std::string &AOut, ondemand::value AValue)
+{
+    switch (AValue.type().value()) {
+    case ondemand::json_type::string:
+        AOut += std::string_view(AValue.get_string());
+        return true;
+    case ondemand::json_type::null:
+        return false;
+    case ondemand::json_type::number:
+        AOut += NumberText(AValue);
+        return true;
+    case ondemand::json_type::array: {
+        const size_t start = AOut.size();
+        AppendCellJson(AOut, AValue);
+        if (AOut.size() - start > 2)
+            return true;
+        AOut.resize(start);
         return false;
     }
-
-private:
-    bool Capturing() const { return !FOpen.empty(); }
-    std::string CurrentPath() const
-    {
-        return FPrefixes.empty() ? FKey : FPrefixes.back() + '.' + FKey;
-    }
-    // The separator before an item inside a captured array.
-    void BeforeItem()
-    {
-        if (FAfterKey) {
-            FAfterKey = false;
-            return;
-        }
-        if (!FOpen.back())
-            FCapture += ',';
-        FOpen.back() = false;
-    }
-    bool Scalar(const std::string &AText, bool AIsNull)
-    {
-        if (!FStarted) {
-            FStarted = true;
-            return false; // a line must be an object
-        }
-        if (!Capturing())
-            return Emit(AText, AIsNull);
-        BeforeItem();
-        FCapture += AText;
+    default:
+        AOut += TokenText(AValue);
         return true;
     }
-    bool Emit(const std::string &AText, bool AIsNull)
-    {
-        FValues.push_back({CurrentPath(), AIsNull ? std::string() : AText, AIsNull});
-        return true;
-    }
+}
 
-    std::vector<TLineValue> &FValues;
-    std::vector<std::string> FPrefixes; // full paths of the objects entered
-    std::string FKey;
-    std::string FCapture;    // JSON text of the array being read
-    std::vector<bool> FOpen; // per container inside it: no item yet
-    bool FAfterKey = false;
-    bool FStarted = false;
-    bool FIsObject = false;
-    std::string FError;
-};
+// A member's name and value and whether a value is an object, for the checked line's document
+// and for the line read as its members are asked for.
+std::string_view KeyOf(const simdjson::dom::key_value_pair &AField)
+{
+    return AField.key;
+}
+simdjson::dom::element ValueOf(const simdjson::dom::key_value_pair &AField)
+{
+    return AField.value;
+}
+bool IsObject(simdjson::dom::element AValue)
+{
+    return AValue.is_object();
+}
+std::string_view KeyOf(simdjson::simdjson_result<ondemand::field> &AField)
+{
+    return AField.unescaped_key();
+}
+ondemand::value ValueOf(simdjson::simdjson_result<ondemand::field> &AField)
+{
+    return AField.value();
+}
+bool IsObject(ondemand::value &AValue)
+{
+    return AValue.type().value() == ondemand::json_type::object;
+}
+
+// Calls AMember(path, value) for each member of AObject that is no object, in order; an object
+// is descended into, its members' paths its own path, a dot and their names ("seo.title").
+template <class TObject, class TMember>
+void ForEachMember(TObject AObject, std::string &APath, bool ATop, TMember &&AMember)
+{
+    for (auto field : AObject) {
+        const size_t parent = APath.size();
+        if (!ATop)
+            APath += '.';
+        APath += KeyOf(field);
+        auto value = ValueOf(field);
+        if (IsObject(value))
+            ForEachMember(TObject(value.get_object()), APath, false, AMember);
+        else
+            AMember(std::string_view(APath), value);
+        APath.resize(parent);
+    }
+}
 
 // The columns in order of first appearance, found without regard to case.
 class TColumns
 {
 public:
-    int IndexOf(const std::string &APath)
+    int IndexOf(std::string_view APath)
     {
         // Most paths come again in the same spelling: found without folding.
         if (const auto seen = FSpellings.find(APath); seen != FSpellings.end())
@@ -220,18 +197,27 @@ public:
         const std::string key = Folded(APath);
         auto it = FIndex.find(key);
         if (it == FIndex.end()) {
-            FNames << QString::fromUtf8(APath.data(), qsizetype(APath.size()));
+            FNames.emplace_back(APath);
             it = FIndex.emplace(key, int(FNames.size()) - 1).first;
         }
-        FSpellings.emplace(APath, it->second);
+        FSpellings.emplace(std::string(APath), it->second);
         return it->second;
     }
-    const QStringList &Names() const { return FNames; }
+    const std::vector<std::string> &Names() const { return FNames; }
 
 private:
-    static std::string Folded(const std::string &APath)
+    struct THash
     {
-        std::string folded = APath;
+        using is_transparent = void;
+        size_t operator()(std::string_view AText) const
+        {
+            return std::hash<std::string_view>()(AText);
+        }
+    };
+
+    static std::string Folded(std::string_view APath)
+    {
+        std::string folded(APath);
         for (char &c : folded) {
             if (static_cast<unsigned char>(c) >= 0x80)
                 return QString::fromUtf8(APath.data(), qsizetype(APath.size()))
@@ -243,9 +229,9 @@ private:
         return folded;
     }
 
-    QStringList FNames;
-    std::unordered_map<std::string, int> FIndex;     // by the folded path
-    std::unordered_map<std::string, int> FSpellings; // by every spelling met
+    std::vector<std::string> FNames;
+    std::unordered_map<std::string, int> FIndex;                             // by the folded path
+    std::unordered_map<std::string, int, THash, std::equal_to<>> FSpellings; // every spelling met
 };
 
 // The lines of a mapped JSON-lines file, without a leading byte-order mark, blank lines left out.
@@ -291,6 +277,11 @@ public:
         }
         return false;
     }
+    // The bytes of the file after ALine, which the parser may read as its padding.
+    size_t BytesAfter(std::string_view ALine) const
+    {
+        return size_t(FText.data() + FText.size() - (ALine.data() + ALine.size()));
+    }
 
 private:
     QFile FFile;
@@ -299,21 +290,126 @@ private:
     int FLine = 0;
 };
 
-void ReadLine(std::string_view ALine, int ALineNumber, std::vector<TLineValue> &AValues)
+// Reads the lines of the file with simdjson, which needs readable bytes after its input: the
+// rest of the file, or for the last lines a padded copy.
+class TLineParser
 {
-    AValues.clear();
-    TLineFlattener flattener(AValues);
-    const bool ok = nlohmann::json::sax_parse(ALine.begin(), ALine.end(), &flattener);
-    if (!ok || !flattener.IsObject())
+public:
+    explicit TLineParser(TLineReader &AReader) : FReader(AReader) {}
+
+    // Checks the whole next line, as a JSON object, before anything of it is used, and calls
+    // AMember(path) for each of its members as ForEachMember does; false at the end. Raises
+    // qel::EExportError for a line that is no JSON object.
+    template <class TMember> bool NextChecked(std::string &APath, TMember &&AMember)
+    {
+        if (!Next())
+            return false;
+        auto member = [&AMember](std::string_view AName, auto &&) { AMember(AName); };
+        simdjson::dom::element root;
+        const simdjson::error_code error = FDom.parse(FLine.data(), FLine.size(), false).get(root);
+        if (!error && root.is_object()) {
+            ForEachMember(simdjson::dom::object(root), APath, true, member);
+            return true;
+        }
+        // An integer beyond 64 bits is valid JSON that simdjson's checks refuse; read as the
+        // members are asked for, its text is all that is used of it.
+        if (error == simdjson::NUMBER_ERROR &&
+            FLine.substr(FLine.find_first_not_of(" \t\r")).front() == '{' &&
+            nlohmann::json::accept(FLine.begin(), FLine.end())) {
+            ForEachMember(Object(), APath, true, member);
+            return true;
+        }
         throw qel::EExportError(
             QStringLiteral("Line %1 of the export result is not a JSON object. %2")
-                .arg(ALineNumber)
-                .arg(QString::fromStdString(flattener.Error())));
-}
+                .arg(FReader.LineNumber())
+                .arg(QString::fromUtf8(error ? simdjson::error_message(error) : "")));
+    }
+    // The next line, checked before by NextChecked; false at the end.
+    bool Next()
+    {
+        std::string_view line;
+        if (!FReader.Next(line))
+            return false;
+        // A mark before a line is read over, as at the start of the file.
+        if (line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        if (FReader.BytesAfter(line) >= simdjson::SIMDJSON_PADDING) {
+            FLine = simdjson::padded_string_view(line.data(), line.size(),
+                                                 line.size() + FReader.BytesAfter(line));
+        } else {
+            FCopy = simdjson::padded_string(line);
+            FLine = FCopy;
+        }
+        return true;
+    }
+    // The line's object, read as the members are asked for.
+    ondemand::object Object()
+    {
+        FDocument = FOnDemand.iterate(FLine);
+        return FDocument.get_object();
+    }
 
-QString FromUtf8(const std::string &AText)
+private:
+    TLineReader &FReader;
+    simdjson::dom::parser FDom;
+    ondemand::parser FOnDemand;
+    ondemand::document FDocument;
+    simdjson::padded_string FCopy;
+    simdjson::padded_string_view FLine;
+};
+
+// A line's value of one column: bytes of the line's text buffer; Set false for an empty field.
+struct TCell
 {
-    return QString::fromUtf8(AText.data(), qsizetype(AText.size()));
+    size_t Offset = 0;
+    size_t Size = 0;
+    bool Set = false;
+};
+
+void Convert(TLineReader &AReader, const QString &ATarget, QChar AQuote, QChar ADelimiter)
+{
+    TLineParser lines(AReader);
+    TColumns columns;
+    std::string path;
+    // The header needs every line's columns, and a bad line must fail before the target is
+    // made: a first pass checks the lines and collects their columns only.
+    while (
+        lines.NextChecked(path, [&columns](std::string_view APath) { columns.IndexOf(APath); })) {
+    }
+
+    TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
+    // Unquoted values that hold the delimiter or a line break would move the rest of their
+    // row into other columns: those few are quoted all the same.
+    writer.SetGuardQuoteChar(CGuardQuote);
+    for (const std::string &name : columns.Names())
+        writer.WriteUtf8Value(name);
+    writer.NewRow();
+
+    AReader.Rewind();
+    std::string text;
+    std::vector<TCell> row;
+    while (lines.Next()) {
+        text.clear();
+        row.assign(columns.Names().size(), TCell());
+        ForEachMember(lines.Object(), path, true,
+                      [&](std::string_view APath, ondemand::value &AValue) {
+                          const size_t index = size_t(columns.IndexOf(APath));
+                          if (index >= row.size())
+                              row.resize(index + 1);
+                          TCell &cell = row[index]; // a repeated member: the last one counts
+                          cell.Offset = text.size();
+                          cell.Set = AppendCell(text, AValue);
+                          cell.Size = text.size() - cell.Offset;
+                      });
+        for (const TCell &cell : row) {
+            if (cell.Set)
+                writer.WriteUtf8Value(std::string_view(text).substr(cell.Offset, cell.Size));
+            else
+                writer.WriteValueNull();
+        }
+        writer.NewRow();
+    }
+    writer.Close();
 }
 
 } // namespace
@@ -326,43 +422,14 @@ void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQu
             QStringLiteral("The CSV delimiter \"%1\" cannot also be the quote character")
                 .arg(ADelimiter));
     TLineReader reader(ASource);
-    TColumns columns;
-    std::vector<TLineValue> values;
-    std::string_view line;
-    while (reader.Next(line)) {
-        ReadLine(line, reader.LineNumber(), values);
-        for (const TLineValue &value : values)
-            columns.IndexOf(value.Path);
+    try {
+        Convert(reader, ATarget, AQuote, ADelimiter);
+    } catch (const simdjson::simdjson_error &E) {
+        // The lines were checked in the first pass: only a parser that runs out of memory
+        // ends here.
+        throw qel::EExportError(QStringLiteral("The export result cannot be read. %1")
+                                    .arg(QString::fromUtf8(E.what())));
     }
-
-    TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
-    // Unquoted values that hold the delimiter or a line break would move the rest of their
-    // row into other columns: those few are quoted all the same.
-    writer.SetGuardQuoteChar(CGuardQuote);
-    for (const QString &name : columns.Names())
-        writer.WriteValue(name);
-    writer.NewRow();
-
-    reader.Rewind();
-    std::vector<const TLineValue *> row;
-    while (reader.Next(line)) {
-        ReadLine(line, reader.LineNumber(), values);
-        row.assign(size_t(columns.Names().size()), nullptr);
-        for (const TLineValue &value : values) {
-            const int index = columns.IndexOf(value.Path);
-            if (size_t(index) >= row.size())
-                row.resize(size_t(index) + 1, nullptr);
-            row[size_t(index)] = &value;
-        }
-        for (const TLineValue *value : row) {
-            if (!value || value->IsNull)
-                writer.WriteValueNull();
-            else
-                writer.WriteValue(FromUtf8(value->Text));
-        }
-        writer.NewRow();
-    }
-    writer.Close();
 }
 
 // ---- TMutationExport -------------------------------------------------------------------------

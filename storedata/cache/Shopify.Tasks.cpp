@@ -431,7 +431,12 @@ void TTaskManager::TaskManagerExec()
         LGuard.unlock();
         StartNextTask();
         LGuard.lock();
-        FWake.wait_for(LGuard, std::chrono::milliseconds(CPollMs), [this] { return FTerminated; });
+        // Jobs waiting get the pass every CPollMs; with none the thread sleeps until AddTask.
+        if (FTasks.Count() > 0)
+            FWake.wait_for(LGuard, std::chrono::milliseconds(CPollMs),
+                           [this] { return FTerminated; });
+        else
+            FWake.wait(LGuard, [this] { return FTerminated || FTasks.Count() > 0; });
     }
     qel::HLog(QStringLiteral("TTaskManager"), QStringLiteral("TaskManagerExec"),
               QStringLiteral("IsTerminated"));
@@ -463,6 +468,11 @@ void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask, TTaskPriority APrio
             (*LManager)->DoTaskTerminate(ASender, LSerial);
     });
     FTasks.Add(TJob(ATask.release()), APriority);
+    {
+        // Taken so that the wake cannot fall between the manager's look and its wait.
+        std::lock_guard LGuard(FThreadLock);
+    }
+    FWake.notify_all();
 }
 
 void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask)

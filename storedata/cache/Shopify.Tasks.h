@@ -157,8 +157,9 @@ private:
     std::unique_ptr<QIODevice> FStream;
 };
 
-// Runs the jobs: a manager thread looks every 100 ms and starts at most one queued job per look
-// while no more than five have been started and not yet freed, so at most six run at once. A
+// Runs the jobs: while jobs wait, a manager thread looks every 100 ms and starts at most one
+// queued job per look while no more than five have been started and not yet freed, so at most
+// six run at once; with none queued it sleeps until one is added, and takes it at once. A
 // job moves from the queues to the started set in one step under the manager's lock, so a
 // clear sees every job, queued or started.
 class TTaskManager final : public ITaskManager

@@ -53,6 +53,29 @@ const TCSVCase KCsvCases[] = {
          AWriter.WriteValue(QStringLiteral("y\""));
      },
      KBom + QByteArray("a;\"b;c\";d\"e\r\n\"l1\nl2\";\"\"\"x\";y\"")},
+    {"Utf8ValuesGoInAsBytesWithTheSameQuoting", QStringConverter::Utf8, QChar(0x00BB),
+     [](TCSVWriter &AWriter) {
+         AWriter.WriteUtf8Value("a\xC2\xBB"
+                                "b");
+         AWriter.WriteValueNull();
+         AWriter.WriteUtf8Value("");
+         AWriter.NewRow();
+         AWriter.SetQuoteChar(QChar());
+         AWriter.SetGuardQuoteChar(QLatin1Char('"'));
+         AWriter.WriteUtf8Value("x;y");
+         AWriter.WriteUtf8Value("\"z");
+         AWriter.WriteUtf8Value("caf\xC3\xA9");
+     },
+     KBom + QByteArray("\xC2\xBB"
+                       "a\xC2\xBB\xC2\xBB"
+                       "b\xC2\xBB;;\xC2\xBB\xC2\xBB\r\n"
+                       "\"x;y\";\"\"\"z\";caf\xC3\xA9")},
+    {"Utf8ValuesAreConvertedForOtherEncodings", QStringConverter::Latin1, QLatin1Char('\''),
+     [](TCSVWriter &AWriter) {
+         AWriter.WriteUtf8Value("it's \xC3\xA9");
+         AWriter.NewRow();
+     },
+     QByteArray("'it''s \xE9'\r\n")},
     {"NullFirstThenValue", QStringConverter::Utf8, QLatin1Char('"'),
      [](TCSVWriter &AWriter) {
          AWriter.WriteValueNull();

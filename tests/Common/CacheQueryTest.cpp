@@ -252,6 +252,20 @@ TEST_F(CacheQuery, FieldsTakeKindAndSizeFromTheDeclaredColumns)
     EXPECT_EQ(F("tracked")->Value(), QVariant(false));
 }
 
+// A name is found in any spelling; one the query names twice without regard to case finds the
+// last such column, spelt either way.
+TEST_F(CacheQuery, FieldNamesAreFoundWithoutRegardToCase)
+{
+    OpenQuery(QStringLiteral("SELECT id, title, qty AS Title, handle AS ID2 FROM products "
+                             "WHERE id = 'p007'"));
+    EXPECT_EQ(F("ID")->AsString(), QStringLiteral("p007"));
+    EXPECT_EQ(F("title")->AsString(), QStringLiteral("7"));
+    EXPECT_EQ(F("Title")->AsString(), QStringLiteral("7"));
+    EXPECT_EQ(F("TITLE"), F("title"));
+    EXPECT_EQ(F("id2"), F("ID2"));
+    EXPECT_EQ(FQuery.FindField(QStringLiteral("qty")), nullptr);
+}
+
 TEST_F(CacheQuery, JoinedOrComputedRowsAreReadOnly)
 {
     OpenQuery(QStringLiteral("SELECT p.id, v.id_parent FROM products p JOIN variant_image v "

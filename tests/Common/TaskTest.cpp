@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,25 @@ TEST(TaskTest, AMainThreadWaitLetsTheBodyHandOver)
     ITask LTask = TTask::Run([&] { TMainThread::Sync([&] { LValue = 7; }); });
     EXPECT_TRUE(LTask->Wait(5000));
     EXPECT_EQ(LValue, 7);
+}
+
+// The count a shut-down waits on: every started task, cancelled or not, until its pool thread
+// has let go of it.
+TEST(TaskTest, LiveCountHoldsEveryStartedTaskUntilItsThreadReleasedIt)
+{
+    ASSERT_TRUE(TMainThread::WaitFor([] { return TTask::LiveCount() == 0; }, 10000));
+    TEvent LRelease;
+    ITask LRunning = TTask::Run([&] { LRelease.WaitFor(10000); });
+    ITask LCancelled = TTask::Run([] {});
+    LCancelled->Cancel();
+    std::weak_ptr<TTask> LWatched = LRunning;
+    EXPECT_GE(TTask::LiveCount(), 1);
+    LRunning.reset();
+    LCancelled.reset();
+    EXPECT_FALSE(LWatched.expired());
+    LRelease.SetEvent();
+    ASSERT_TRUE(TMainThread::WaitFor([] { return TTask::LiveCount() == 0; }, 10000));
+    EXPECT_TRUE(LWatched.expired());
 }
 
 TEST(TaskTest, ThePoolHasRoomForTasksThatWaitOnEachOther)

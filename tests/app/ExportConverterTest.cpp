@@ -122,7 +122,10 @@ TEST_F(LocaleJsonLinesToCsv, ALineThatIsNoJsonObjectIsAnError)
 {
     for (const QByteArray &bad :
          {QByteArray("{\"a\":1}\n[1,2]\n"), QByteArray("{\"a\":1}\n\"x\"\n"),
-          QByteArray("{\"a\":1}\n{\"a\":\n")}) {
+          QByteArray("{\"a\":1}\n{\"a\":\n"), QByteArray("{\"a\":1} x\n"),
+          QByteArray("{\"a\":1}{\"b\":2}\n"), QByteArray("{\"a\":\n1}\n"),
+          QByteArray("[123456789012345678901234567890]\n"), QByteArray("{\"a\":\"\xFF\"}\n"),
+          QByteArray("{\"a\":\"\\ud800\"}\n"), QByteArray("{\"a\":01}\n")}) {
         EXPECT_THROW(Convert(bad, cDQuote, cComma), qel::EExportError) << bad.constData();
     }
 }

@@ -342,7 +342,7 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
     reading = false;
     reader.join();
     EXPECT_LT(closing.elapsed(), 10000);
-    EXPECT_EQ(TTask::Pool().activeThreadCount(), 0);
+    EXPECT_EQ(TTask::LiveCount(), 0);
     EXPECT_EQ(outcome->Ended.load(), requests);
     EXPECT_EQ(outcome->Cancelled.load(), requests);
     EXPECT_TRUE(qel::HttpClient::IsShutdown());

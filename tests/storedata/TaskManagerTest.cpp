@@ -244,6 +244,24 @@ TEST(TaskManager, EmptyJobIsIgnoredAndEveryQueueStillRunsItsJobs)
     EXPECT_EQ(LManager.ExecuteCount(), 0);
 }
 
+// With nothing queued the manager thread sleeps until a job is added: the job added then still
+// starts, and so does one added while the first runs.
+TEST(TaskManager, AJobAddedToAnIdleManagerStarts)
+{
+    TProbe LProbe;
+    TTaskManager LManager;
+    TMainThread::Sleep(300); // the manager has found its queues empty
+    const std::shared_ptr<TEvent> LFirst =
+        Queue(LManager, LProbe, QStringLiteral("First"), TTaskPriority::Low);
+    ASSERT_TRUE(WaitUntil([&] { return LProbe.StartedCount() == 1; }));
+    Queue(LManager, LProbe, QStringLiteral("Second"), TTaskPriority::Normal)->SetEvent();
+    ASSERT_TRUE(WaitUntil([&] { return LProbe.Destroyed.load() == 1; }));
+    LFirst->SetEvent();
+    ASSERT_TRUE(WaitUntil([&] { return LProbe.Destroyed.load() == 2; }));
+    EXPECT_EQ(LProbe.StartedNames(),
+              QStringList({QStringLiteral("First"), QStringLiteral("Second")}));
+}
+
 // --- the job base ----------------------------------------------------------------------------
 
 namespace {

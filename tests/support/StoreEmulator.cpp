@@ -150,7 +150,7 @@ bool StoreEmulator::Start(const StoreEmulatorOptions &AOptions, QString *AError)
     if (!Spawn(node, args, AError))
         return false;
     QString error;
-    const QByteArray line = ReadFirstLine(30000, &error);
+    const QByteArray line = ReadFirstLine(AOptions.ReadyTimeoutMs, &error);
     if (line.isEmpty()) {
         Stop();
         return fail(error);

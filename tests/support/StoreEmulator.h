@@ -52,6 +52,7 @@ struct StoreEmulatorOptions
     int Products = 50;
     int Seed = 1;
     QStringList ExtraArguments; // further command-line options, e.g. "--bucket-size", "100"
+    int ReadyTimeoutMs = 30000; // a large catalogue on a busy host takes longer to make
 };
 
 // Starts tools/store-emulator (Node) on free loopback ports with a temporary folder, waits
