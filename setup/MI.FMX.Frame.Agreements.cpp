@@ -1,6 +1,7 @@
 #include "MI.FMX.Frame.Agreements.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -20,12 +21,14 @@ TFrameAgreements::TFrameAgreements(QWidget *AParent) : QFrame(AParent)
     lblLicenseAgreement = AddRow(
         chkAgreeWithLicense, QStringLiteral("chkAgreeWithLicense"),
         QStringLiteral("lblLicenseAgreement"),
-        QStringLiteral(
+        QCoreApplication::translate(
+            "TFrameAgreements",
             "I agree with the terms and conditions of <a href=\"LICENSE\">License Agreement</a>"));
     lblPrivacyPolicy = AddRow(
         chkPrivacyPolicy, QStringLiteral("chkPrivacyPolicy"), QStringLiteral("lblPrivacyPolicy"),
-        QStringLiteral("I give permission to store and process my personal data "
-                       "<a href=\"POLICY\">(Privacy Policy)</a>"));
+        QCoreApplication::translate("TFrameAgreements",
+                                    "I give permission to store and process my personal data "
+                                    "<a href=\"POLICY\">(Privacy Policy)</a>"));
     lSubscribeToNews = AddRow(cbSubscribeToNews, QStringLiteral("cbSubscribeToNews"),
                               QStringLiteral("lSubscribeToNews"), QString());
 }

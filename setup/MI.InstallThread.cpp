@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -48,9 +49,11 @@ bool RunInstaller(const QString &AFileName, QString &AErrorText)
     std::thread worker([AFileName, &error, &loop] {
         int exitCode = 0;
         if (!RunAndWaitHidden(AFileName, {QStringLiteral("/VERYSILENT")}, exitCode))
-            error = QStringLiteral("Unable to start the installer.");
+            error = QCoreApplication::translate("TInstallThread", "Unable to start the installer.");
         else if (exitCode != 0)
-            error = QStringLiteral("Installation failed (exit code %1).").arg(exitCode);
+            error =
+                QCoreApplication::translate("TInstallThread", "Installation failed (exit code %1).")
+                    .arg(exitCode);
         // Queued by name: the loop may not be running yet, and it quits once it is.
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });

@@ -1,5 +1,6 @@
 #include "MI.InstallerCheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -11,8 +12,6 @@
 
 namespace mi {
 namespace {
-const QString CUnableToDownload = QStringLiteral("Unable to download installer.");
-
 // Fetched the same way as the installer; false when no signature came.
 bool DownloadSignature(const QString &AUrl, const QString &AFileName)
 {
@@ -33,7 +32,7 @@ bool DownloadSignature(const QString &AUrl, const QString &AFileName)
 
 QString UnableToDownloadText()
 {
-    return CUnableToDownload;
+    return QCoreApplication::translate("TDownloader", "Unable to download installer.");
 }
 
 QString SignatureUrl(const QString &AUrl)
@@ -59,7 +58,7 @@ void ReadDownloadError(const QString &AFileName, QString &AErrorText)
 bool CheckDownloadedInstaller(const QString &AFileName, const QString &AUrl, QString &AErrorText)
 {
     if (!IsExecutableFile(AFileName)) {
-        AErrorText = CUnableToDownload;
+        AErrorText = UnableToDownloadText();
         ReadDownloadError(AFileName, AErrorText);
         return false;
     }
@@ -70,7 +69,7 @@ bool CheckDownloadedInstaller(const QString &AFileName, const QString &AUrl, QSt
                          qel::VerifyFileSignature(AFileName, signature, publicKey);
     QFile::remove(signature);
     if (!trusted) {
-        AErrorText = CUnableToDownload;
+        AErrorText = UnableToDownloadText();
         return false;
     }
     QFile::setPermissions(AFileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

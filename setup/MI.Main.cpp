@@ -35,8 +35,13 @@
 
 namespace {
 constexpr int CClientWidth = 640;
-const QString CAntivirusHint = QStringLiteral(
-    "If you are using some antivirus program try to turn it off until download is complete.");
+const char *const CAntivirusHint =
+    "If you are using some antivirus program try to turn it off until download is complete.";
+
+QString Tr(const char *AText)
+{
+    return QCoreApplication::translate("TfmBaseMainForm", AText);
+}
 
 TfmBaseMainForm::TExitHook &ExitHook()
 {
@@ -133,23 +138,29 @@ void TfmBaseMainForm::BuildLayout()
     pcTop->setObjectName(QStringLiteral("pcTop"));
     tsMain = AddTopPage(QStringLiteral("tsMain"));
     iMainLogo = Label(QStringLiteral("iMainLogo"), tsMain, QRect(0, 0, CClientWidth, 135));
-    lbHeader = Label(QStringLiteral("lbHeader"), tsMain, QRect(0, 0, 0, 0));
-    lbHeader->hide(); // the logo carries the header's place; the text is kept for its readers
+    // The heading takes the logo picture's title line, right of its emblem.
+    lbHeader = Label(QStringLiteral("lbHeader"), tsMain, QRect(159, 0, 457, 65));
+    lbHeader->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    lbHeader->setStyleSheet(QStringLiteral(
+        "color: white; background: transparent; font-size: 28px; font-weight: bold;"));
     tsPromo = AddTopPage(QStringLiteral("tsPromo"));
     PromoImage = Label(QStringLiteral("PromoImage"), tsPromo, QRect(0, 0, CClientWidth, 185));
     tsUpdate = AddTopPage(QStringLiteral("tsUpdate"));
     tsUpdate->setStyleSheet(QStringLiteral("#tsUpdate { background-color: #1d2733; }"));
     tsUpdate->setAttribute(Qt::WA_StyledBackground);
     Image2 = Label(QStringLiteral("Image2"), tsUpdate, QRect(0, 0, 150, 135));
-    lUpdateMainLabel = Label(QStringLiteral("lUpdateMainLabel"), tsUpdate, QRect(170, 44, 450, 24));
+    // Two lines hold a long product name and version.
+    lUpdateMainLabel = Label(QStringLiteral("lUpdateMainLabel"), tsUpdate, QRect(170, 24, 450, 44));
+    lUpdateMainLabel->setWordWrap(true);
+    lUpdateMainLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     lUpdateMainLabel->setStyleSheet(
         QStringLiteral("color: white; font-size: 15px; font-weight: bold;"));
     llOpenReleaseNotes = new TFormatLabel(tsUpdate);
     llOpenReleaseNotes->setObjectName(QStringLiteral("llOpenReleaseNotes"));
     llOpenReleaseNotes->setGeometry(170, 74, 450, 22);
     llOpenReleaseNotes->SetLinkColor(Qt::white);
-    llOpenReleaseNotes->SetText(
-        QStringLiteral("<a href=\"news\">Click here to see what's new</a>"));
+    llOpenReleaseNotes->SetText(QStringLiteral("<a href=\"news\">%1</a>")
+                                    .arg(Tr("Click here to see what's new").toHtmlEscaped()));
     llOpenReleaseNotes->SetOnLinkClick([](TCustomFormatLabel *, const QString &) {
         QDesktopServices::openUrl(QUrl(TURLManager::BuildURL(QStringLiteral("get_last_news"))));
     });
@@ -182,20 +193,20 @@ void TfmBaseMainForm::BuildLayout()
     tsInput = AddBottomPage(QStringLiteral("tsInput"));
     FrameAgreements = new TFrameAgreements(tsInput);
     FrameAgreements->move(70, 20);
-    btDownload = Button(QStringLiteral("btDownload"), QStringLiteral("Proceed to Installation"),
-                        tsInput, QRect(220, 107, 200, 36));
+    btDownload = Button(QStringLiteral("btDownload"), Tr("Proceed to Installation"), tsInput,
+                        QRect(220, 107, 200, 36));
     connect(btDownload, &QPushButton::clicked, this, &TfmBaseMainForm::DownloadClick);
 
     tsProgress = AddBottomPage(QStringLiteral("tsProgress"));
     lbProgress = Label(QStringLiteral("lbProgress"), tsProgress, QRect(40, 20, 560, 22));
-    FCancelButton = Button(QStringLiteral("FCancelButton"), QStringLiteral("Cancel"), tsProgress,
-                           QRect(270, 52, 100, 32));
+    FCancelButton =
+        Button(QStringLiteral("FCancelButton"), Tr("Cancel"), tsProgress, QRect(270, 52, 100, 32));
     connect(FCancelButton, &QPushButton::clicked, this, &TfmBaseMainForm::CancelClick);
 
     tsUpdateBottom = AddBottomPage(QStringLiteral("tsUpdateBottom"));
     btUpdateUpdateBottom = Button(QStringLiteral("btUpdateUpdateBottom"), QString(), tsUpdateBottom,
                                   QRect(150, 20, 230, 36));
-    btCancelUpdateBottom = Button(QStringLiteral("btCancelUpdateBottom"), QStringLiteral("Cancel"),
+    btCancelUpdateBottom = Button(QStringLiteral("btCancelUpdateBottom"), Tr("Cancel"),
                                   tsUpdateBottom, QRect(390, 20, 100, 36));
     connect(btUpdateUpdateBottom, &QPushButton::clicked, this, &TfmBaseMainForm::UpdateClick);
     connect(btCancelUpdateBottom, &QPushButton::clicked, this, &QWidget::close);
@@ -203,8 +214,8 @@ void TfmBaseMainForm::BuildLayout()
     tsProgressMarq = AddBottomPage(QStringLiteral("tsProgressMarq"));
     lbProgressMarguee =
         Label(QStringLiteral("lbProgressMarguee"), tsProgressMarq, QRect(40, 20, 560, 22));
-    FCancelMargButton = Button(QStringLiteral("FCancelMargButton"), QStringLiteral("Cancel"),
-                               tsProgressMarq, QRect(270, 52, 100, 32));
+    FCancelMargButton = Button(QStringLiteral("FCancelMargButton"), Tr("Cancel"), tsProgressMarq,
+                               QRect(270, 52, 100, 32));
     connect(FCancelMargButton, &QPushButton::clicked, this, &TfmBaseMainForm::CancelMargueeClick);
 
     FBalloonHint = new QLabel(this, Qt::ToolTip);
@@ -232,8 +243,8 @@ void TfmBaseMainForm::FormCreate()
         if (TMIAnalyticTrackerBase *tracker = MIAnalyticsTracker())
             tracker->SendCrash(qel ? qel->ClassName() : QStringLiteral("Exception"));
     });
-    const QString title = FUpdateMode ? QStringLiteral("Update - ") + GetDisplayName()
-                                      : GetDisplayName() + QStringLiteral(" Installation");
+    const QString title = FUpdateMode ? Tr("Update - %1").arg(GetDisplayName())
+                                      : Tr("%1 Installation").arg(GetDisplayName());
     QApplication::setApplicationDisplayName(QString());
     setWindowTitle(title);
     HideAllPages();
@@ -244,7 +255,7 @@ void TfmBaseMainForm::FormCreate()
             ? QStringLiteral("v") + version
             : QString();
     lUpdateMainLabel->setText(
-        QStringLiteral("%1 %2 is available for download").arg(GetDisplayName(), versionText));
+        Tr("%1 %2 is available for download").arg(GetDisplayName(), versionText));
     const QPixmap logo = [] {
         const TInstallerCobranding &cobranding = GetInstallerCobranding();
         QPixmap pixmap;
@@ -257,11 +268,11 @@ void TfmBaseMainForm::FormCreate()
     // The update page shows the logo's emblem beside its heading.
     Image2->setPixmap(logo.copy(0, 0, 150, 135));
     const QString productType = MIEnvironment() ? MIEnvironment()->ProductType() : QString();
-    lbHeader->setText(QStringLiteral("%1 Setup Wizard").arg(productType));
-    btUpdateUpdateBottom->setText(QStringLiteral("Install (%1 will be closed)").arg(productType));
+    lbHeader->setText(Tr("%1 Setup Wizard").arg(productType));
+    btUpdateUpdateBottom->setText(Tr("Install (%1 will be closed)").arg(productType));
     // The company name may be a partner's, from outside: shown as it is.
     FrameAgreements->lSubscribeToNews->SetPlainText(
-        QStringLiteral("Send me the latest news and %1 specials").arg(GetCompanyName()));
+        Tr("Send me the latest news and %1 specials").arg(GetCompanyName()));
     if (FUpdateMode) {
         ShowTopPage(tsUpdate);
         ShowBottomPage(tsUpdateBottom);
@@ -399,14 +410,14 @@ void TfmBaseMainForm::mousePressEvent(QMouseEvent *AEvent)
 
 bool TfmBaseMainForm::ConfirmCancel()
 {
-    return ConfirmYesNo(QStringLiteral("Are you sure you want to cancel progress and exit setup?"),
+    return ConfirmYesNo(Tr("Are you sure you want to cancel progress and exit setup?"),
                         windowTitle());
 }
 
 void TfmBaseMainForm::closeEvent(QCloseEvent *AEvent)
 {
     if (FNeedExitConfirmation) {
-        if (!ConfirmYesNo(QStringLiteral("Are you sure you want to exit setup?"), windowTitle())) {
+        if (!ConfirmYesNo(Tr("Are you sure you want to exit setup?"), windowTitle())) {
             AEvent->ignore();
             return;
         }
@@ -464,12 +475,12 @@ void TfmBaseMainForm::DownloadClick()
     // Both agreements are needed before anything is downloaded.
     if (!FrameAgreements->chkAgreeWithLicense->isChecked()) {
         ShowBalloonHint(FrameAgreements->chkAgreeWithLicense,
-                        QStringLiteral("Please agree with the License Agreement."));
+                        Tr("Please agree with the License Agreement."));
         return;
     }
     if (!FrameAgreements->chkPrivacyPolicy->isChecked()) {
         ShowBalloonHint(FrameAgreements->chkPrivacyPolicy,
-                        QStringLiteral("Please give permission to process your personal data."));
+                        Tr("Please give permission to process your personal data."));
         return;
     }
     HideBalloonHint();
@@ -516,7 +527,7 @@ void TfmBaseMainForm::DownloadProgress(qint64 ATotalSize, qint64 AReaded, bool A
         prMain->setValue(int(qMin<qint64>(AReaded, INT_MAX)));
     } else if (ARetryTick && FDownloader) {
         ShowBottomPage(tsProgressMarq);
-        SetProgressText(QStringLiteral("Unable to connect. Retrying for %1 seconds...")
+        SetProgressText(Tr("Unable to connect. Retrying for %1 seconds...")
                             .arg(FDownloader->GetRetryTimeout() - FDownloader->GetRetryIndex()));
     }
 }
@@ -532,7 +543,7 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
     QTemporaryDir folder;
     const QString file = folder.filePath(qel::ExecutableName(QStringLiteral("installer.exe")));
     QString error;
-    SetProgressText(QStringLiteral("Downloading"));
+    SetProgressText(Tr("Downloading"));
     {
         TDownloader downloader(AUrl, file);
         FDownloader = &downloader;
@@ -556,13 +567,13 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
     }
     if (!error.trimmed().isEmpty()) {
         Track(QStringLiteral("MiniInstaller"), QStringLiteral("User_downloaded_Kd_fail"));
-        ReturnToForm(error.trimmed() + QStringLiteral("\r\n") + CAntivirusHint);
+        ReturnToForm(error.trimmed() + QStringLiteral("\r\n") + Tr(CAntivirusHint));
         return;
     }
     Track(QStringLiteral("MiniInstaller"), FUpdateMode
                                                ? QStringLiteral("User_updated_Kd_success")
                                                : QStringLiteral("User_downloaded_Kd_success"));
-    SetProgressText(QStringLiteral("Installing"));
+    SetProgressText(Tr("Installing"));
     FCancelPressed = false;
     FCancelMargButton->hide();
     ShowBottomPage(tsProgressMarq);

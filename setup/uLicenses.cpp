@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
@@ -98,7 +99,7 @@ TAgreementForm::TAgreementForm()
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 20, 40, 20);
     bottomLayout->addStretch(1);
-    FOkButton = new QPushButton(QStringLiteral("OK"), bottom);
+    FOkButton = new QPushButton(QCoreApplication::translate("TLicenses", "OK"), bottom);
     FOkButton->setObjectName(QStringLiteral("OkButton"));
     FOkButton->setDefault(true);
     // Aligned right: the button fills the panel's height between its margins.
@@ -133,7 +134,7 @@ void TLicenses::SetShowAgreement(TShowAgreement AShow)
 
 QString TLicenses::Title(TAgreementKind AKind)
 {
-    return QString::fromLatin1(DocumentOf(AKind).Title);
+    return QCoreApplication::translate("TLicenses", DocumentOf(AKind).Title);
 }
 
 QString TLicenses::RedirectorAction(TAgreementKind AKind)

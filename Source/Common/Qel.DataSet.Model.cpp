@@ -83,6 +83,8 @@ QVariant TQelDataSetModel::data(const QModelIndex &AIndex, int ARole) const
     const QVariant value = FDataSet->RowValue(AIndex.row(), field->Index());
     switch (ARole) {
     case Qt::DisplayRole:
+        // What the merchant reads; editors take the stored value.
+        return field->HasDisplayForm() ? QVariant(field->DisplayText(value)) : value;
     case Qt::EditRole:
         return value;
     case Qt::CheckStateRole:

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QDateTime>
+
+#include "Qel.SysUtils.h"
+
 namespace {
 bool IsNullValue(const QVariant &V)
 {
@@ -267,6 +271,29 @@ QString TQelField::AsString() const
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
     return v.toString();
+}
+
+bool TQelField::HasDisplayForm() const
+{
+    return !FDisplayFormat.isEmpty() || FDataType == TFieldType::ftDateTime;
+}
+
+QString TQelField::DisplayText(const QVariant &AValue) const
+{
+    if (IsNullValue(AValue))
+        return QString();
+    if (FDataType == TFieldType::ftDateTime) {
+        const QDateTime moment = QDateTime::fromString(AValue.toString(), Qt::ISODateWithMs);
+        if (moment.isValid())
+            return TFormatConverter().DateTimeToStr(moment.toLocalTime());
+    }
+    bool isNumber = false;
+    const double number = AValue.toDouble(&isNumber);
+    if (!FDisplayFormat.isEmpty() && isNumber)
+        return TFormatConverter().FormatCurr(FDisplayFormat, number);
+    if (AValue.typeId() == QMetaType::Bool)
+        return AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return AValue.toString();
 }
 
 int TQelField::AsInteger() const

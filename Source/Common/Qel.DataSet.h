@@ -114,6 +114,16 @@ public:
     void SetReadOnly(bool AValue) { FReadOnly = AValue; }
     QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
     void SetDisplayLabel(const QString &AValue) { FDisplayLabel = AValue; }
+    // A FormatFloat pattern ("#0.00") for the number a field shows; empty: shown as it is.
+    const QString &DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString &AValue) { FDisplayFormat = AValue; }
+    // AValue as the merchant reads it: a number by the display format with the user's decimal
+    // separator, a date and time (the store's ISO text) in the user's local time and form,
+    // anything else as its text; empty for null. The stored value never changes.
+    QString DisplayText(const QVariant &AValue) const;
+    QString DisplayText() const { return DisplayText(Value()); }
+    // Whether DisplayText shows more than the value's own text.
+    bool HasDisplayForm() const;
 
     // Null (an invalid QVariant) when the field holds no value or the data set has no row.
     QVariant Value() const;
@@ -144,6 +154,7 @@ private:
     bool FRequired = false;
     bool FReadOnly = false;
     QString FDisplayLabel;
+    QString FDisplayFormat;
 };
 
 #define QEL_DATASET_EVENT(TType, Name)                                                             \

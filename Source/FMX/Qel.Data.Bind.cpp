@@ -373,7 +373,11 @@ void TLinkControlToField::FieldToControl()
     if (!FActive || FWriting || !FAdapter || !FControl)
         return;
     TQelField *field = FDataSource ? FDataSource->FindField(FFieldName) : nullptr;
-    FAdapter->SetValue(field && FDataSource->CurrentRow() >= 0 ? field->Value() : QVariant());
+    if (!field || FDataSource->CurrentRow() < 0)
+        FAdapter->SetValue(QVariant());
+    else // a display form (money's two decimals) is what the control shows
+        FAdapter->SetValue(field->HasDisplayForm() ? QVariant(field->DisplayText())
+                                                   : field->Value());
 }
 
 void TLinkControlToField::UserChanged()

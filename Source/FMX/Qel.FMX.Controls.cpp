@@ -1,6 +1,7 @@
 #include "Qel.FMX.Controls.h"
 
 #include <cmath>
+#include <tuple>
 
 #include <QApplication>
 #include <QDialog>
@@ -8,9 +9,11 @@
 #include <QFile>
 #include <QMetaProperty>
 #include <QPainter>
+#include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -461,6 +464,55 @@ void StopPropertyAnimations(QObject *AObject, const QString &APropertyName)
         if (animation && animation->targetObject() == AObject)
             animation->setTargetObject(nullptr);
 }
+
+namespace {
+constexpr int SlideDuration = 200;
+// The slide a stack runs, so that a new one can finish it first.
+const char *const SlideProperty = "qelSlide";
+} // namespace
+
+namespace qel {
+void SlideToPage(QStackedWidget *AStack, int AIndex)
+{
+    if (!AStack || AIndex < 0 || AIndex >= AStack->count() || AIndex == AStack->currentIndex())
+        return;
+    if (auto *running = AStack->property(SlideProperty).value<QAbstractAnimation *>())
+        running->setCurrentTime(running->totalDuration()); // ends it, tidying up the pages
+    QWidget *from = AStack->currentWidget();
+    QWidget *to = AStack->widget(AIndex);
+    const int direction = AIndex > AStack->currentIndex() ? 1 : -1;
+    AStack->setCurrentIndex(AIndex);
+    if (!from || !AStack->isVisible())
+        return;
+    // The stack hid the old page; it stays in sight until it has slid out. The new page takes
+    // the old one's place (the stack lays out only its current page, and maybe not yet).
+    const QRect place = from->geometry();
+    const QPoint offset(direction * place.width(), 0);
+    to->setGeometry(place);
+    from->show();
+    auto *slide = new QParallelAnimationGroup(AStack);
+    for (auto [page, start, end] : {std::tuple{from, place.topLeft(), place.topLeft() - offset},
+                                    std::tuple{to, place.topLeft() + offset, place.topLeft()}}) {
+        auto *move = new QPropertyAnimation(page, "pos", slide);
+        move->setDuration(SlideDuration);
+        move->setStartValue(start);
+        move->setEndValue(end);
+        move->setEasingCurve(QEasingCurve::OutCubic);
+        slide->addAnimation(move);
+    }
+    QPointer<QWidget> leaving(from);
+    QObject::connect(slide, &QAbstractAnimation::finished, AStack, [AStack, leaving, place] {
+        AStack->setProperty(SlideProperty, QVariant());
+        if (leaving && leaving != AStack->currentWidget()) {
+            leaving->hide();
+            leaving->move(place.topLeft());
+        }
+    });
+    AStack->setProperty(SlideProperty, QVariant::fromValue<QAbstractAnimation *>(slide));
+    to->move(place.topLeft() + offset);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+} // namespace qel
 
 void ShowFormKeepActive(QWidget *AForm)
 {

@@ -16,6 +16,7 @@
 #include <functional>
 
 class QDialog;
+class QStackedWidget;
 
 namespace qel {
 // A plain notify event: the sender. Carried as a style data value too.
@@ -204,6 +205,13 @@ bool IsMouseCaptured(const QWidget *AControl);
 // name compared without regard to case) and detaches them from the object; they stay owned by
 // their parent.
 void StopPropertyAnimations(QObject *AObject, const QString &APropertyName);
+
+// Makes page AIndex of AStack the current page at once and slides it in: it comes from the
+// right (from the left when it lies before the old page) while the old page leaves. A slide
+// still running is finished first; a hidden stack just switches.
+namespace qel {
+void SlideToPage(QStackedWidget *AStack, int AIndex);
+} // namespace qel
 
 // Shows the window without modality and gives the activation back to the window that had it.
 void ShowFormKeepActive(QWidget *AForm);

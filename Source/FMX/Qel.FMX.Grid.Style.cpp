@@ -52,6 +52,8 @@ QToolButton *MenuButton(QWidget *AParent)
     button->setToolTip(QCoreApplication::translate("TStyledGrid", "Columns"));
     button->setCursor(Qt::ArrowCursor);
     button->setAutoRaise(true);
+    // A mouse control of the header: Tab leaving the grid goes past it.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(MenuButtonSize, MenuButtonSize);
     button->hide();
     return button;
@@ -125,6 +127,24 @@ TGridHeader::TGridHeader(TStyledGrid *APresentation, QWidget *AParent)
 int TGridHeader::ItemHeight() const
 {
     return QHeaderView::sizeHint().height();
+}
+
+int TGridHeader::CaptionWidth(int ALogicalIndex) const
+{
+    if (!model() || model()->headerData(ALogicalIndex, orientation()).toString().isEmpty())
+        return 0;
+    // The style's measure keeps its margin on both sides of the text, and takes the text in
+    // bold; the drawn caption needs only the padding, in the header's own weight.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const QString caption = model()->headerData(ALogicalIndex, orientation()).toString();
+    QFont bold = font();
+    bold.setBold(true);
+    int width = sectionSizeFromContents(ALogicalIndex).width() - 2 * margin -
+                QFontMetrics(bold).horizontalAdvance(caption) +
+                fontMetrics().horizontalAdvance(caption);
+    if (ALogicalIndex == FPresentation->LeftVisibleColumn())
+        width += MenuButtonSize + 4;
+    return width;
 }
 
 QSize TGridHeader::sizeHint() const
@@ -215,16 +235,17 @@ void TGridHeader::paintSection(QPainter *APainter, const QRect &ARect, int ALogi
     APainter->save();
     APainter->setClipRect(itemRect);
     APainter->setRenderHint(QPainter::Antialiasing);
-    const QPointF c(itemRect.right() - 14, itemRect.center().y() + 0.5);
+    // A small mark at the section's right end, in its padding, clear of the caption.
+    const QPointF c(itemRect.right() - 3.5, itemRect.center().y() + 0.5);
     QPainterPath path;
     if (mark == 'A') {
-        path.moveTo(c.x() - 5, c.y() + 3);
-        path.lineTo(c.x() + 5, c.y() + 3);
-        path.lineTo(c.x(), c.y() - 4);
+        path.moveTo(c.x() - 3, c.y() + 2);
+        path.lineTo(c.x() + 3, c.y() + 2);
+        path.lineTo(c.x(), c.y() - 2);
     } else {
-        path.moveTo(c.x() - 5, c.y() - 3);
-        path.lineTo(c.x() + 5, c.y() - 3);
-        path.lineTo(c.x(), c.y() + 4);
+        path.moveTo(c.x() - 3, c.y() - 2);
+        path.lineTo(c.x() + 3, c.y() - 2);
+        path.lineTo(c.x(), c.y() + 2);
     }
     path.closeSubpath();
     APainter->setPen(Qt::NoPen);
@@ -411,7 +432,8 @@ void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
         const int i =
             FHeader->count() == model->ColumnCount() ? FHeader->logicalIndex(visual) : visual;
         const TQelGridColumn *column = model->Column(i);
-        if (!column)
+        // A column without a caption (the ticks, the pictures) would be an entry without text.
+        if (!column || column->Header().trimmed().isEmpty())
             continue;
         auto *item = new QListWidgetItem(column->Header(), list);
         item->setData(Qt::UserRole, i);

@@ -79,6 +79,9 @@ public:
     QToolButton *TrailingMenuButton() const { return FTrailingMenu; }
     QWidget *FilterRow() const { return FFilterRow; }
     int ItemHeight() const;
+    // The width a section needs to show its whole caption: the text, the section's padding and
+    // border, and the menu button before the left column's caption. 0 without a caption.
+    int CaptionWidth(int ALogicalIndex) const;
 
     QSize sizeHint() const override;
 

@@ -434,6 +434,9 @@ TQelGrid::TQelGrid(QWidget *AParent) : QTableView(AParent), FModel(new TQelGridM
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->hide();
     setWordWrap(false);
+    // Tab moves between cells only in grids given the "tabs" option; elsewhere it passes
+    // along the focus chain.
+    setTabKeyNavigation(false);
     connect(FModel, &TQelGridModel::columnsChanged, this, &TQelGrid::RebuildColumns);
     connect(FModel, &TQelGridModel::columnChanged, this, &TQelGrid::ApplyColumn);
     connect(FModel, &TQelGridModel::rowHeightChanged, this, &TQelGrid::ApplyRowHeight);
@@ -626,6 +629,22 @@ void TQelGrid::keyPressEvent(QKeyEvent *AEvent)
         }
     }
     QTableView::keyPressEvent(AEvent);
+    // Enter is the grid's own key: it never falls through to a window's default button.
+    if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter)
+        AEvent->accept();
+}
+
+void TQelGrid::closeEditor(QWidget *AEditor, QAbstractItemDelegate::EndEditHint AHint)
+{
+    // An editor left with Tab in a grid without "tabs" hands the focus on, not to the next cell.
+    const bool tabbed = AHint == QAbstractItemDelegate::EditNextItem ||
+                        AHint == QAbstractItemDelegate::EditPreviousItem;
+    if (!tabbed || tabKeyNavigation()) {
+        QTableView::closeEditor(AEditor, AHint);
+        return;
+    }
+    QTableView::closeEditor(AEditor, QAbstractItemDelegate::NoHint);
+    focusNextPrevChild(AHint == QAbstractItemDelegate::EditNextItem);
 }
 
 void TQelGrid::keyReleaseEvent(QKeyEvent *AEvent)

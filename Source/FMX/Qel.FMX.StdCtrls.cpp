@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -478,7 +479,48 @@ QWidget *FirstVisibleTab(const QTabWidget *ATabControl)
     return nullptr;
 }
 
+namespace {
+class TDefaultButtonKey final : public QObject
+{
+public:
+    TDefaultButtonKey(QWidget *AScope, QAbstractButton *AButton)
+        : QObject(AButton), FScope(AScope), FButton(AButton)
+    {
+        AScope->installEventFilter(this);
+    }
+
+protected:
+    // The scope sees the key only after the focused control left it unhandled.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AWatched != FScope || AEvent->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(AEvent);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || mods != Qt::NoModifier)
+            return false;
+        auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        QAbstractButton *target =
+            focused && FScope->isAncestorOf(focused) ? focused : FButton.data();
+        if (!target || !target->isVisible() || !target->isEnabled())
+            return false;
+        target->click();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> FScope;
+    QPointer<QAbstractButton> FButton;
+};
+} // namespace
+
 namespace qel {
+void SetDefaultButton(QWidget *AScope, QAbstractButton *AButton)
+{
+    if (AScope && AButton)
+        new TDefaultButtonKey(AScope, AButton);
+}
+
 void RegisterStdCtrlsClasses()
 {
     TClassRegistry &registry = TClassRegistry::Instance();

@@ -41,13 +41,14 @@ TTokenEditItem::TTokenEditItem(QWidget *AParent) : QWidget(AParent)
     FLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     FButtons = new QWidget(FBackground);
     FButtons->setObjectName(QStringLiteral("lButtons"));
-    FButtons->resize(18, 18);
+    // Room for the cross of its font size.
+    FButtons->resize(20, 20);
     FRemove = new QToolButton(FButtons);
     FRemove->setObjectName(QStringLiteral("btnRemove"));
     FRemove->setText(QStringLiteral("\u00D7"));
     FRemove->setFocusPolicy(Qt::NoFocus);
     FRemove->setAutoRaise(true);
-    FRemove->resize(18, 18);
+    FRemove->resize(20, 20);
     connect(FRemove, &QToolButton::clicked, this, [this] { emit RemoveClicked(this); });
 }
 
@@ -68,7 +69,8 @@ int TTokenEditItem::NeededWidth(int AMaxWidth) const
     if (AMaxWidth <= 0)
         return width();
     const QMargins padding = FBackground->contentsMargins();
-    const int textWidth = std::min(FLabel->fontMetrics().horizontalAdvance(FText), AMaxWidth);
+    // The label's own measure: a glyph may reach past the text's advance.
+    const int textWidth = std::min(FLabel->sizeHint().width(), AMaxWidth);
     return textWidth + HorzMargins(FBackground) + padding.left() + padding.right() +
            FButtons->width() + HorzMargins(FButtons);
 }

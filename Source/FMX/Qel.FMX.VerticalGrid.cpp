@@ -557,6 +557,8 @@ void TQelVerticalGridRow::RecalcHeight()
     const bool details = DetailsShown(grid, FDetail);
     const bool autoSize = details && grid->RowAutoHeight();
     FDetail->setVisible(details);
+    // A long caption wraps instead of being cut (a row is at least two lines high).
+    FText->setWordWrap(true);
     FDetail->setWordWrap(autoSize);
     if (autoSize)
         h = std::max(h, CalcRowSize());

@@ -67,6 +67,7 @@ TFrameCollectionConditions::TFrameCollectionConditions(QWidget *AOwner, QObject 
     // The two sides share the width in halves whatever their contents want; the place of the
     // hidden search keeps its half.
     FSearchPlace = new QWidget(LayoutClient());
+    FSearchPlace->setObjectName(QStringLiteral("lSearchPlace"));
     for (QWidget *side : {FConditions, FSearch, FSearchPlace}) {
         side->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(side, 1);

@@ -138,6 +138,8 @@ int TCore::Run()
     return 1;
 }
 
+// A start that fails tells the merchant why: a program that ends without a word leaves them
+// guessing (the message is in the log too).
 void TCore::ReportFatal(const std::exception &E)
 {
     if (FLoggingService)

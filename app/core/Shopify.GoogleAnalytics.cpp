@@ -4,7 +4,6 @@
 
 #include "Qel.ClientID.h"
 #include "Qel.Environment.h"
-#include "Qel.Logs.h"
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
 
@@ -25,15 +24,9 @@ void TShopifyGoogleAnalyticTracker::Initialize()
     std::shared_ptr<IQelSystemInfo> LSystemInfo;
     if (!TQelServices::Supports(LSystemInfo))
         return;
-    // A serial that cannot be read counts as none: the program keeps its tracker.
-    QString LSerial;
-    try {
-        LSerial = LSystemInfo->DeviceSerialNumber();
-    } catch (const std::exception &E) {
-        Log::Exception(E, QStringLiteral("TShopifyGoogleAnalyticTracker.Initialize"));
-    } catch (...) {
-    }
-    FClientID = ClientIDOf(LSerial);
+    // A serial that cannot be read is passed on: no tracker is kept and the next request tries
+    // again. Every report of the screens catches it, so no screen stops for it.
+    FClientID = ClientIDOf(LSystemInfo->DeviceSerialNumber());
 }
 
 void RegisterShopifyGoogleAnalytics()

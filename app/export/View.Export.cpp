@@ -26,6 +26,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Edit.h"
+#include "Qel.FMX.StdCtrls.h"
 #include "Qel.GraphQL.h"
 #include "Qel.JsonWriter.h"
 #include "Qel.Logs.h"
@@ -379,11 +380,11 @@ void TViewExport::CreateFooter()
     FActionNext = new QAction(TrViewExport("Next"), this);
     FActionNext->setObjectName(QStringLiteral("ActionNext"));
     connect(FActionNext, &QAction::triggered, this,
-            [this] { SetPage(FTabControlWizard->currentIndex() + 1); });
+            [this] { SlidePage(FTabControlWizard->currentIndex() + 1); });
     FActionPrev = new QAction(TrViewExport("Back"), this);
     FActionPrev->setObjectName(QStringLiteral("ActionPrev"));
     connect(FActionPrev, &QAction::triggered, this,
-            [this] { SetPage(FTabControlWizard->currentIndex() - 1); });
+            [this] { SlidePage(FTabControlWizard->currentIndex() - 1); });
     FActionCancel = new QAction(TrViewExport("Cancel"), this);
     FActionCancel->setObjectName(QStringLiteral("ActionCancel"));
     connect(FActionCancel, &QAction::triggered, this, [this] { CloseWith(mrCancel); });
@@ -410,6 +411,7 @@ void TViewExport::CreateFooter()
         (FTabControlWizard->currentIndex() == pgTarget ? FActionExport : FActionNext)->trigger();
     });
     layout->addWidget(FBtnOk);
+    qel::SetDefaultButton(this, FBtnOk);
     LayoutClient()->layout()->addWidget(footer);
 }
 
@@ -430,6 +432,11 @@ void TViewExport::SetPage(int AIndex)
 {
     if (AIndex >= 0 && AIndex < FTabControlWizard->count())
         FTabControlWizard->setCurrentIndex(AIndex);
+}
+
+void TViewExport::SlidePage(int AIndex)
+{
+    qel::SlideToPage(FTabControlWizard, AIndex);
 }
 
 void TViewExport::TabControlWizardChange()

@@ -66,6 +66,8 @@ private:
     void ExportActionExecute();
     void CloseWith(int AModalResult);
     void SetPage(int AIndex);
+    // Next and Back: the page slides in.
+    void SlidePage(int AIndex);
 
     QStringList FSelectedIDs;
     TFrameProgress *FProgress = nullptr;

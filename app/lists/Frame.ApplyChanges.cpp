@@ -20,12 +20,16 @@ QString TrFrameApplyChanges(const char *AText)
     return QCoreApplication::translate("TFrameApplyChanges", AText);
 }
 
+// The bar's place is 48 high, less its padding of 8 above and below.
+constexpr int ApplyBarButtonHeight = 32;
+
 QPushButton *NewIconButton(QWidget *AParent, const QString &AName, const QString &AStyle,
                            QAction *AAction, const QString &AIcon, const QColor &AColor)
 {
     auto *button = new QPushButton(AParent);
     button->setObjectName(AName);
-    button->setFixedSize(32, 52);
+    // 32 wide; aligned right, it takes the bar's height between the paddings.
+    button->setFixedSize(32, ApplyBarButtonHeight);
     qel::SetStyleLookup(button, AStyle);
     button->setIconSize(QSize(20, 20));
     button->setIcon(QIcon(QPixmap::fromImage(qel::PathIconImage(AIcon, 20, AColor))));

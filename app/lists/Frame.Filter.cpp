@@ -13,6 +13,7 @@
 
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.StdCtrls.h"
 #include "Qel.Logs.h"
 #include "Qel.PathIcons.h"
 #include "Shopify.FMX.Classes.h"
@@ -144,6 +145,7 @@ TFrameFilter::TFrameFilter(QWidget *AOwner) : TFrameBase(AOwner)
     footerRow->addWidget(FBtnApply);
     client->addWidget(footer);
 
+    qel::SetDefaultButton(this, FBtnApply);
     connect(FBtnApply, &QPushButton::clicked, this, &TFrameFilter::ApplyClick);
     connect(FBtnClear, &QPushButton::clicked, this, &TFrameFilter::ClearClick);
     connect(FBtnClose, &QPushButton::clicked, this, &TFrameFilter::CloseClick);

@@ -283,7 +283,7 @@ void TChildProducts::CreateLayout()
         header->addWidget(FToolBar);
     }
     auto *client = qobject_cast<QVBoxLayout *>(LayoutClient()->layout());
-    // The base keeps a stretch between the header and the apply bar: the body takes it.
+    // The base keeps a stretch under the header: the body takes its place.
     for (int i = 0; client && i < client->count(); ++i)
         if (QSpacerItem *spacer = client->itemAt(i)->spacerItem();
             spacer && spacer->expandingDirections() & Qt::Vertical) {
@@ -332,7 +332,7 @@ void TChildProducts::CreateLayout()
     FSplVariants->setStretchFactor(0, 3);
     FSplVariants->setStretchFactor(1, 2);
     if (client)
-        client->insertWidget(client->indexOf(LayoutChanges()), FSplVariants, 1);
+        client->addWidget(FSplVariants, 1);
 
     // The changes bar sits under the lists; the grid's keys and row moves go through the view.
     FGrid->SetOnKeyDown([this](TQelGrid *, QKeyEvent *AEvent, bool &AHandled) {

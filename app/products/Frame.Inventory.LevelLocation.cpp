@@ -47,7 +47,7 @@ TFrameInventoryLevelLocation::TFrameInventoryLevelLocation(QWidget *AOwner) : TF
     FGrid->SetRowMinHeight(36);
     FGrid->SetNamesColumnWidth(180);
     FGrid->SetNamesColumnMinWidth(100);
-    FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGrid->SetAutoHeigth(true);
     FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(FGrid, 1);
 }
@@ -84,10 +84,8 @@ QString TFrameInventoryLevelLocation::ComponentName(const QString &ALocationID)
 
 int TFrameInventoryLevelLocation::BlockHeight() const
 {
-    int rows = 0;
-    for (TQelVerticalGridRow *row : FGrid->Rows())
-        rows += row->height();
-    return rows + FLabel1->sizeHint().height() + 3;
+    FGrid->RealignContent();
+    return FGrid->height() + FLabel1->sizeHint().height() + 3;
 }
 
 void TFrameInventoryLevelLocation::RefreshLocationsControls()

@@ -50,7 +50,8 @@ TFrameInventoryMain::TFrameInventoryMain(QWidget *AOwner)
     FGrid->SetRowMinHeight(36);
     FGrid->SetNamesColumnWidth(180);
     FGrid->SetNamesColumnMinWidth(100);
-    FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As high as its rows: the scroll box scrolls, the grid never does.
+    FGrid->SetAutoHeigth(true);
     FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     contentLayout->addWidget(FGrid);
     FFrameQuantity = new TFrameInventoryQuantity(content);

@@ -88,5 +88,6 @@ QWidget *CreateApplyCancelFooter(QWidget *AParent, TQelButton *&AOk, TQelButton 
         button->setFixedSize(80, 32);
         layout->addWidget(button);
     }
+    qel::SetDefaultButton(AParent, AOk);
     return footer;
 }

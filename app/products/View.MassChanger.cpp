@@ -29,6 +29,7 @@
 #include "Qel.FMX.Dialogs.h"
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
 #include "Qel.Logs.h"
 #include "Qel.PathIcons.h"
 #include "Qel.SysUtils.h"
@@ -319,6 +320,7 @@ void TViewMassChanger::CreateFooter()
     ok->setMinimumWidth(100);
     qel::SetStyleLookup(ok, QStringLiteral("button.green"));
     connect(ok, &QPushButton::clicked, FActionApply, &QAction::trigger);
+    qel::SetDefaultButton(this, ok);
     layout->addWidget(ok);
     LayoutClient()->layout()->addWidget(footer);
 }

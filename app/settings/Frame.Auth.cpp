@@ -75,6 +75,7 @@ TFrameAuth::TFrameAuth(QWidget *AOwner, TViewModelSettings *AViewModel)
     buttons->addStretch(1);
     btnOk = AddButton(lButtons, buttons, QStringLiteral("btnOk"), 130);
     qel::SetStyleLookup(btnOk, QStringLiteral("button.green"));
+    qel::SetDesignedButtonSize(btnOk, 130, 28);
     btnOk->setVisible(false);
     btnExit = AddButton(lButtons, buttons, QStringLiteral("btnExit"), 70);
     btnExit->setText(TrFrameAuth("Exit"));

@@ -59,6 +59,13 @@ void TFrameBaseSettings::DoUpdateView(const TModelArgs &Args)
     for (QAbstractButton *button : {FFirstRunApply, FFirstRunExit})
         if (button)
             button->setVisible(IsFirstRun());
+    // A row left with no button to show takes no room.
+    if (QWidget *row = FFirstRunApply ? FFirstRunApply->parentWidget() : nullptr) {
+        bool shown = false;
+        for (const QAbstractButton *button : row->findChildren<QAbstractButton *>())
+            shown = shown || button->isVisibleTo(row);
+        row->setVisible(shown);
+    }
 }
 
 bool TFrameBaseSettings::CanConnect(TViewModelSettings &AViewModel, bool AWillSave,

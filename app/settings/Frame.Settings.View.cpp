@@ -51,7 +51,7 @@ TFrameSettingView::TFrameSettingView(QWidget *AOwner, TViewModelSettings *AViewM
     buttons->addStretch(1);
     btnOk = new QPushButton(lButtons);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setFixedSize(130, 28);
+    qel::SetDesignedButtonSize(btnOk, 130, 28);
     qel::SetStyleLookup(btnOk, QStringLiteral("button.green"));
     btnOk->setVisible(false);
     buttons->addWidget(btnOk);

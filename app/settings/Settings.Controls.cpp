@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Frame.Base.h"
@@ -158,5 +159,13 @@ void AddShowPasswordButton(QLineEdit *AEdit)
     QObject::connect(show, &QAction::toggled, AEdit, [AEdit](bool AShown) {
         AEdit->setEchoMode(AShown ? QLineEdit::Normal : QLineEdit::Password);
     });
+}
+
+void SetDesignedButtonSize(QPushButton *AButton, int AWidth, int AHeight)
+{
+    AButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AButton->setMinimumWidth(AWidth);
+    AButton->setMaximumWidth(QWIDGETSIZE_MAX);
+    AButton->setFixedHeight(AHeight);
 }
 } // namespace qel

@@ -5,6 +5,7 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Pieces the settings pages share.
@@ -21,4 +22,6 @@ QWidget *AddSettingsRow(QWidget *ACard, const QString &AName, const QString &ACa
 void SetEditSuffix(QLineEdit *AEdit, const QString &ASuffix);
 // A password edit with a button that shows or hides the characters.
 void AddShowPasswordButton(QLineEdit *AEdit);
+// AWidth wide as designed, wider when the caption needs it (fonts differ between desktops).
+void SetDesignedButtonSize(QPushButton *AButton, int AWidth, int AHeight);
 } // namespace qel

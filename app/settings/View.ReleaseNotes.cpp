@@ -32,6 +32,7 @@
 #include "Qel.Redirector.h"
 #include "Qel.Shell.h"
 #include "Qel.SysUtils.h"
+#include "Settings.Controls.h"
 #include "Shopify.Classes.h"
 
 namespace {
@@ -139,7 +140,7 @@ TViewReleaseNotes::TViewReleaseNotes(QWidget *AOwner) : TViewContent(AOwner)
     btnDownload = new QPushButton(TrViewReleaseNotes("Download now"), lBottom);
     btnDownload->setObjectName(QStringLiteral("btnDownload"));
     qel::SetStyleLookup(btnDownload, QStringLiteral("button.green"));
-    btnDownload->setFixedSize(140, 32);
+    qel::SetDesignedButtonSize(btnDownload, 140, 32);
     btnDownload->setIcon(QIcon(
         QPixmap::fromImage(qel::PathIconImage(QStringLiteral("PATH_DOWNLOAD"), 16, Qt::white))));
     bottom->addWidget(btnDownload);

@@ -177,10 +177,7 @@ void TViewSettings::CreateLayout()
     btnNewConnection = new QPushButton(lConfigList);
     btnNewConnection->setObjectName(QStringLiteral("btnNewConnection"));
     qel::SetStyleLookup(btnNewConnection, QStringLiteral("button.green"));
-    // 150 wide as designed, wider when the caption needs it (fonts differ between desktops).
-    btnNewConnection->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    btnNewConnection->setMinimumWidth(150);
-    btnNewConnection->setFixedHeight(SettingsRowHeight);
+    qel::SetDesignedButtonSize(btnNewConnection, 150, SettingsRowHeight);
     qel::LinkButtonToAction(btnNewConnection, aAddNew);
     configs->addWidget(btnNewConnection);
     btnMore = new QPushButton(QStringLiteral("..."), lConfigList);

@@ -1,6 +1,7 @@
 #include "Frame.NavMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -82,6 +83,10 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     FButtonCloseNewVersion = new QPushButton(header);
     FButtonCloseNewVersion->setObjectName(QStringLiteral("btnCloseNewVersionBlock"));
     FButtonCloseNewVersion->setFixedSize(16, 16);
+    FButtonCloseNewVersion->setToolTip(QCoreApplication::translate("TFrameNavMenu", "Close"));
+    FButtonCloseNewVersion->setIconSize(QSize(10, 10));
+    FButtonCloseNewVersion->setIcon(QIcon(QPixmap::fromImage(
+        qel::PathIconImage(QStringLiteral("PATH_CLOSE"), 10, QColor(0xc9, 0xd2, 0xdc)))));
     qel::SetStyleLookup(FButtonCloseNewVersion, QStringLiteral("button.menu.close"));
     headerLayout->addWidget(FLabelNewVersion, 1);
     headerLayout->addWidget(FButtonCloseNewVersion, 0, Qt::AlignRight);
@@ -359,7 +364,7 @@ void TFrameNavMenu::SetActiveTab(int AIndex)
     if (AIndex < 0 || AIndex >= FTabs->count())
         return;
     if (FTabs->currentIndex() != AIndex) {
-        FTabs->setCurrentIndex(AIndex);
+        qel::SlideToPage(FTabs, AIndex);
         if (FSlideTimer->isActive())
             FSlideTimer->start();
     }

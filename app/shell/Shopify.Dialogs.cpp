@@ -146,12 +146,12 @@ TAppDialogs::TAppDialogs(QWidget *AOwner)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     qel::SetStyleLookup(btnCancel, QStringLiteral("button.cancel"));
     for (QPushButton *button : {btnOk, btnCancel}) {
-        // Enter alone answers nothing: OK is Ctrl+Enter, Cancel is Escape.
-        button->setAutoDefault(false);
-        button->setDefault(false);
+        // Enter answers OK, as Ctrl+Enter does; a focused Cancel takes Enter itself.
+        button->setAutoDefault(true);
         button->setFixedSize(ButtonWidth, FooterHeight);
         footerLayout->addWidget(button);
     }
+    btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     panelLayout->addWidget(lFooter);
@@ -298,7 +298,7 @@ void TAppDialogs::done(int AResult)
 
 void TAppDialogs::keyPressEvent(QKeyEvent *AEvent)
 {
-    // The edits pass Enter on; Ctrl+Enter is the OK button's shortcut.
+    // Ctrl+Enter is the OK button's shortcut too; Enter alone goes to the default button.
     const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
     if (enter && (AEvent->modifiers() & Qt::ControlModifier)) {
         done(mrOk);

@@ -13,6 +13,7 @@
 
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Grid.Style.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.PathIcons.h"
@@ -300,6 +301,7 @@ private:
         const int total = SumColumnDefWidths(FGridDBLink);
         if (columns.empty() || total <= 0)
             return;
+        KeepCaptionsWhole();
         std::vector<bool> fixed(columns.size(), false);
         double deficit = 0;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -321,6 +323,18 @@ private:
         for (size_t i = 0; i < columns.size(); ++i)
             if (!fixed[i])
                 InflateColumnWidth(columns[i].get(), float(share));
+    }
+
+    // A narrow grid shrinks its columns, but none below what its caption needs.
+    void KeepCaptionsWhole()
+    {
+        auto *header = qobject_cast<TGridHeader *>(FControl->horizontalHeader());
+        if (!header)
+            return;
+        const auto &columns = FGridDBLink->Columns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (auto *column = dynamic_cast<TQelLinkGridToDataSourceColumn *>(columns[i].get()))
+                column->MinWidth = std::max(column->MinWidth, header->CaptionWidth(int(i)));
     }
 
     QPointer<TQelGrid> FControl;

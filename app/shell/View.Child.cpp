@@ -1,5 +1,8 @@
 #include "View.Child.h"
 
+#include <functional>
+
+#include <QEvent>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -10,6 +13,32 @@
 #include "Qel.FMX.Objects.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.Child.h"
+
+namespace {
+// Runs AOnChange whenever the client is resized or the bar is shown or hidden (also while its
+// place is still hidden). A watcher of its own: the views' own event filters are not ready
+// for events that come while they are being made.
+class TChangesPlaceWatcher final : public QObject
+{
+public:
+    TChangesPlaceWatcher(QObject *AParent, std::function<void()> AOnChange)
+        : QObject(AParent), FOnChange(std::move(AOnChange))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        const QEvent::Type type = AEvent->type();
+        if (type == QEvent::Resize || type == QEvent::ShowToParent || type == QEvent::HideToParent)
+            FOnChange();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    std::function<void()> FOnChange;
+};
+} // namespace
 
 TChildView::TChildView(QWidget *AOwner) : TViewContent(AOwner)
 {
@@ -27,7 +56,7 @@ TChildView::TChildView(QWidget *AOwner) : TViewContent(AOwner)
     FLabelTitle = new QLabel(QStringLiteral("Child Title"), FHeader);
     FLabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     QFont font = FLabelTitle->font();
-    font.setPointSizeF(22);
+    font.setPixelSize(22);
     FLabelTitle->setFont(font);
     FLabelTitle->setWordWrap(false);
     header->addWidget(FLabelTitle);
@@ -35,15 +64,21 @@ TChildView::TChildView(QWidget *AOwner) : TViewContent(AOwner)
     client->addWidget(FHeader);
     client->addSpacing(16);
     client->addStretch();
+    // The apply bar's place lies over the bottom of the content, not under it: it takes room
+    // (and clicks) only while the bar is shown.
     FChanges = new QWidget(LayoutClient());
     FChanges->setObjectName(QStringLiteral("lChanges"));
-    FChanges->setFixedHeight(48);
-    client->addWidget(FChanges);
+    FChanges->setFixedHeight(ChangesHeight);
+    FChanges->hide();
+    FChangesWatcher = new TChangesPlaceWatcher(this, [this] { FollowApplyBar(); });
+    LayoutClient()->installEventFilter(FChangesWatcher);
     FProgress = new TFrameProgress(this);
 }
 
 TChildView::~TChildView()
 {
+    // Nothing to follow while the bar and the client go.
+    delete FChangesWatcher;
     delete FApplyChangesView.data();
     delete FPaginationView.data();
     if (FViewModel)
@@ -86,6 +121,18 @@ void TChildView::AfterCreateView()
     TViewContent::AfterCreateView();
     FPaginationView = CreatePaginationView();
     FApplyChangesView = CreateApplyChangesView();
+    if (FApplyChangesView) {
+        FApplyChangesView->installEventFilter(FChangesWatcher);
+        FollowApplyBar();
+    }
+}
+
+void TChildView::FollowApplyBar()
+{
+    FChanges->setVisible(FApplyChangesView && !FApplyChangesView->isHidden());
+    const QRect client = LayoutClient()->rect();
+    FChanges->setGeometry(0, client.height() - ChangesHeight, client.width(), ChangesHeight);
+    FChanges->raise();
 }
 
 void TChildView::DoShow()

@@ -54,8 +54,12 @@ protected:
                                    TQelDataSetModel *ASource);
 
 private:
+    static constexpr int ChangesHeight = 48;
+
     void CreateViewModel();
     void UpdateApplyBar();
+    // lChanges is shown exactly while the apply bar is, anchored to the bottom of the client.
+    void FollowApplyBar();
 
     QPointer<TFrameBase> FPaginationView;
     QPointer<TFrameBase> FApplyChangesView;
@@ -64,4 +68,5 @@ private:
     QLabel *FLabelTitle = nullptr;
     QWidget *FHeader = nullptr;
     QWidget *FChanges = nullptr;
+    QObject *FChangesWatcher = nullptr;
 };

@@ -37,6 +37,10 @@
 #include "View.Child.h"
 
 namespace {
+// The logo with its text, and its icon alone in the collapsed menu.
+constexpr int LogoWidth = 180;
+constexpr int LogoIconWidth = 36;
+
 struct TActionRow
 {
     const char *Name;
@@ -83,7 +87,7 @@ QLabel *StatusLabel(const QString &AName, const QString &AText, QWidget *AParent
     // Store and connection names are data: never read as markup.
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    font.setPointSizeF(11);
+    font.setPixelSize(11);
     label->setFont(font);
     return label;
 }
@@ -242,6 +246,9 @@ void TMainView::CreateLayout()
     top->setObjectName(QStringLiteral("lTop"));
     top->setFixedHeight(52);
     auto *topLayout = new QHBoxLayout(top);
+    // The master button and the logo's icon fit the collapsed menu too.
+    topLayout->setContentsMargins(10, 0, 0, 0);
+    topLayout->setSpacing(4);
     FMenuMaster = new QPushButton(top);
     FMenuMaster->setObjectName(QStringLiteral("btnMenuMaster"));
     qel::SetStyleLookup(FMenuMaster, QStringLiteral("menu.button.master"));
@@ -395,7 +402,7 @@ void TMainView::CreateLogo(QWidget *AParent, QBoxLayout *ALayout)
 {
     auto *logo = new QWidget(AParent);
     logo->setObjectName(QStringLiteral("lLogo"));
-    logo->setFixedSize(180, 48);
+    logo->setFixedSize(LogoWidth, 48);
     logo->setCursor(Qt::PointingHandCursor);
     auto *icon = new qel::TPath(logo, QStringLiteral("ControlAppIcon"));
     icon->SetData(TPathIcons::Instance().GetPathData(QStringLiteral("PATH_PRODUCTS")));
@@ -516,9 +523,12 @@ bool TMainView::eventFilter(QObject *AWatched, QEvent *AEvent)
     if (AEvent->type() == QEvent::MouseButtonRelease &&
         (watched == QLatin1String("lLogo") || watched == QLatin1String("txtVersion")))
         Action(QStringLiteral("aAbout"))->trigger();
-    // The logo's text only while the menu is wide enough to hold it.
-    if (AEvent->type() == QEvent::Resize && watched == QLatin1String("FMainMenu") && FLogoText)
-        FLogoText->setVisible(static_cast<QWidget *>(AWatched)->width() > 100);
+    // The logo's text only while the menu is wide enough to hold it; the icon alone is narrow.
+    if (AEvent->type() == QEvent::Resize && watched == QLatin1String("FMainMenu") && FLogoText) {
+        const bool wide = static_cast<QWidget *>(AWatched)->width() > 100;
+        FLogoText->setVisible(wide);
+        FLogoText->parentWidget()->setFixedWidth(wide ? LogoWidth : LogoIconWidth);
+    }
     // Full-area views lie outside the content's layout: they follow its size.
     if (AWatched == FContent && AEvent->type() == QEvent::Resize)
         for (TFrameBase *view : FContent->findChildren<TFrameBase *>(Qt::FindDirectChildrenOnly))
@@ -586,7 +596,7 @@ void TMainView::ShowChildView(const QString &AViewName)
             return;
         FActiveView->Hide();
     }
-    Log::i(QStringLiteral("Showing %1 ...").arg(AViewName));
+    SplashText(QCoreApplication::translate("TMainView", "Showing %1 ...").arg(AViewName));
     TFrameBase *view = FindOrCreateChildView(AViewName);
     if (!view)
         return;
@@ -688,6 +698,10 @@ void TMainView::OnViewHide(QObject *ASender)
             FFrameNavMenu->ExecuteItem(Action(QStringLiteral("aProducts")));
         else if (!FActiveView->VisibleState())
             FActiveView->Show();
+        else // still shown under the closed view: its showing sends no screen view then
+            SendAnalytics([name = FActiveView->ClassName()](TGoogleAnalyticTracker &ATracker) {
+                ATracker.SendScreen(name);
+            });
     } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TMainView.OnViewHide"));
     }

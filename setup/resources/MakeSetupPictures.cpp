@@ -22,8 +22,8 @@ struct TBanner
 };
 
 const TBanner CBanners[] = {
-    {"WELCOME", 135, "Vantrel for Shopify", "Your store's catalogue on your own computer",
-     0xff1e8e5a, 0xff14532d},
+    // The welcome page's heading is the window's own label over the empty title line.
+    {"WELCOME", 135, "", "Your store's catalogue on your own computer", 0xff1e8e5a, 0xff14532d},
     {"PROMO_1", 185, "Edit hundreds of products at once",
      "The mass changer sets, raises and replaces in one go", 0xff1e8e5a, 0xff0f766e},
     {"PROMO_2", 185, "Works while you are offline",

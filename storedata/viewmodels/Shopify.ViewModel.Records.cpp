@@ -51,7 +51,9 @@ std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFie
 {
     auto data = std::make_unique<TQelDataSet>();
     for (const TViewField &field : AFields)
-        data->AddField(QLatin1String(field.Name), field.Type, field.Size);
+        if (TQelField *added = data->AddField(QLatin1String(field.Name), field.Type, field.Size);
+            added && field.DisplayFormat)
+            added->SetDisplayFormat(QLatin1String(field.DisplayFormat));
     data->Open();
     return data;
 }

@@ -20,7 +20,12 @@ struct TViewField
     const char *Name;
     TFieldType Type;
     int Size = 0;
+    // The field's display format (TQelField::DisplayFormat); none when null.
+    const char *DisplayFormat = nullptr;
 };
+
+// Money shows two decimals (79.50, not 79.5).
+inline constexpr const char *MoneyDisplayFormat = "#0.00";
 
 // A view table with AFields, in order, opened.
 std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFields);

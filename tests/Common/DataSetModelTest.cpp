@@ -2,7 +2,12 @@
 
 #include <memory>
 
+#include <QDateTime>
+#include <QLocale>
+
+#include "LocaleTest.h"
 #include "Qel.DataSet.Model.h"
+#include "Qel.SysUtils.h"
 
 namespace {
 // Counts the model's signals and checks that rowCount always agrees with what was announced.
@@ -109,3 +114,75 @@ TEST(DataSetModel, EditsThroughTheModelAreTheUsersChange)
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.DataSet(), nullptr);
 }
+
+namespace {
+// What a field shows the merchant, under every user locale: money with two decimals and the
+// user's decimal separator, a stored ISO moment in local time; the stored value stays.
+struct TDisplayCase
+{
+    const char *Name;
+    const char *Format;
+    QVariant Value;
+    const char *Shown; // "," stands for the user's decimal separator
+};
+
+void PrintTo(const TDisplayCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class LocaleFieldDisplay : public ::testing::TestWithParam<TDisplayCase>
+{
+protected:
+    void SetUp() override { qeltest::AssertLocaleInEffect(); }
+};
+
+TEST_P(LocaleFieldDisplay, TheGridShowsTheDisplayFormAndEditsTheValue)
+{
+    const TDisplayCase &c = GetParam();
+    TQelDataSet table;
+    TQelField *price = table.AddField(QStringLiteral("price"), TFieldType::ftFloat);
+    price->SetDisplayFormat(QString::fromLatin1(c.Format));
+    table.Open();
+    table.AppendRecord({c.Value});
+    TQelDataSetModel model(&table);
+    const QModelIndex cell = model.index(0, 0);
+    const QString shown =
+        QString::fromLatin1(c.Shown).replace(QLatin1Char(','), QLocale::system().decimalPoint());
+    EXPECT_EQ(model.data(cell, Qt::DisplayRole).toString(), shown);
+    EXPECT_EQ(price->DisplayText(), shown);
+    EXPECT_EQ(model.data(cell, Qt::EditRole), c.Value);
+    EXPECT_EQ(price->Value(), c.Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Money, LocaleFieldDisplay,
+    ::testing::Values(TDisplayCase{"OneDecimalGetsTwo", "#0.00", QVariant(79.5), "79,50"},
+                      TDisplayCase{"ZeroShowsItsDecimals", "#0.00", QVariant(0.0), "0,00"},
+                      TDisplayCase{"ABelowOneKeepsItsZero", "#0.00", QVariant(0.5), "0,50"},
+                      TDisplayCase{"ThirdDecimalRounds", "#0.00", QVariant(45.999), "46,00"},
+                      TDisplayCase{"NullShowsNothing", "#0.00", QVariant(), ""}),
+    [](const ::testing::TestParamInfo<TDisplayCase> &AInfo) { return AInfo.param.Name; });
+
+TEST(LocaleFieldDisplayOfMoments, AStoredIsoMomentShowsInLocalTimeAndStaysIso)
+{
+    qeltest::AssertLocaleInEffect();
+    TQelDataSet table;
+    TQelField *updated = table.AddField(QStringLiteral("updatedAt"), TFieldType::ftDateTime);
+    TQelField *note = table.AddField(QStringLiteral("note"), TFieldType::ftWideString);
+    table.Open();
+    const QString iso = QStringLiteral("2023-01-02T08:00:00Z");
+    table.AppendRecord({iso, QStringLiteral("2023-01-02T08:00:00Z")});
+    TQelDataSetModel model(&table);
+    const QString shown = model.data(model.index(0, 0), Qt::DisplayRole).toString();
+    EXPECT_NE(shown, iso);
+    EXPECT_EQ(shown, updated->DisplayText());
+    // The merchant's form of the moment reads back as the same moment in local time.
+    EXPECT_EQ(TFormatConverter().StrToDateTime(shown),
+              QDateTime::fromString(iso, Qt::ISODate).toLocalTime());
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString(), iso);
+    // A text field holding the same text shows it as it is.
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), iso);
+    EXPECT_FALSE(note->HasDisplayForm());
+}
+} // namespace

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.h"
@@ -213,6 +214,60 @@ TEST_F(GuiGrid, TheColumnMenuListsTheColumnsOnceAndHidesAtOnce)
     Grid.findChild<QWidget *>(QStringLiteral("ConfigColumns"))->hide();
 }
 
+TEST_F(GuiGrid, TheColumnMenuLeavesOutColumnsWithoutACaption)
+{
+    AddLinkGridColumn(Link, TColumnParams::Create(QStringLiteral("id")).SetCaption(QString()));
+    ASSERT_EQ(Grid.Model()->ColumnCount(), 3);
+    Grid.Presentation()->ConfigureColumns(&Grid);
+    auto *list = Grid.findChild<QListWidget *>(QStringLiteral("ListColumns"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Select"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("title"));
+    Grid.findChild<QWidget *>(QStringLiteral("ConfigColumns"))->hide();
+}
+
+// Tab moves between cells only in a grid given the "tabs" option; any other grid passes it to
+// the next control and keeps its current row. Enter stays the grid's own key either way.
+TEST_F(GuiGrid, TabLeavesAGridWithoutTabsAndEnterStaysInside)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    Grid.setParent(&host);
+    layout->addWidget(&Grid);
+    auto *next = new QLineEdit(&host);
+    layout->addWidget(next);
+    // The grid is the fixture's: it leaves the host before the host goes.
+    struct TGiveBack
+    {
+        TQelGrid &Grid;
+        ~TGiveBack() { Grid.setParent(nullptr); }
+    } giveBack{Grid};
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    MakeCurrent(3);
+
+    for (const bool tabs : {false, true}) {
+        Grid.setTabKeyNavigation(tabs);
+        Grid.setFocus();
+        Grid.setCurrentIndex(Grid.Model()->index(3, 0));
+        QTest::keyClick(&Grid, Qt::Key_Tab);
+        EXPECT_EQ(Grid.currentIndex().row(), 3);
+        if (tabs) {
+            EXPECT_TRUE(Grid.hasFocus());
+            EXPECT_EQ(Grid.currentIndex().column(), 1);
+        } else {
+            EXPECT_TRUE(next->hasFocus());
+        }
+    }
+    Grid.setTabKeyNavigation(false);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&Grid, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+}
+
 TEST_F(GuiGrid, TheFilterRowShowsWhileItsEventIsSetAndReportsEveryKeystroke)
 {
     TStyledGrid *style = Grid.Presentation();
@@ -259,7 +314,8 @@ TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
         const QImage shot = header->viewport()->grab().toImage();
         const QRect item(header->sectionViewportPosition(1), 0, header->sectionSize(1),
                          header->ItemHeight());
-        const QPoint mark(item.right() - 14, item.center().y() + 1);
+        // In the section's right padding, clear of the caption.
+        const QPoint mark(item.right() - 3, item.center().y() + 1);
         EXPECT_EQ(shot.pixelColor(mark).green(), 0x8e)
             << shot.pixelColor(mark).name().toStdString();
     }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -508,6 +510,76 @@ TEST(GuiTabs, VisibleTabHelpers)
     EXPECT_EQ(CountVisibleTabs(&tabs), 0);
     EXPECT_EQ(FirstVisibleTab(&tabs), nullptr);
 }
+
+// A pop-up's (or drawer's) Enter: the default button, unless the focused control keeps Enter
+// for itself or is a button of its own.
+struct DefaultButtonCase
+{
+    const char *Name;
+    int Focus; // 0 the edit, 1 the multi-line editor, 2 the other button
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    bool DefaultEnabled;
+    int DefaultClicks;
+    int OtherClicks;
+};
+
+void PrintTo(const DefaultButtonCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiDefaultButton : public ::testing::TestWithParam<DefaultButtonCase>
+{
+};
+
+TEST_P(GuiDefaultButton, EnterPressesTheDefaultButton)
+{
+    const DefaultButtonCase &c = GetParam();
+    QWidget scope;
+    auto *layout = new QVBoxLayout(&scope);
+    auto *edit = new QLineEdit(&scope);
+    auto *memo = new QPlainTextEdit(&scope);
+    auto *other = new QPushButton(QStringLiteral("Cancel"), &scope);
+    auto *apply = new QPushButton(QStringLiteral("Apply"), &scope);
+    for (QWidget *widget : std::initializer_list<QWidget *>{edit, memo, other, apply})
+        layout->addWidget(widget);
+    apply->setEnabled(c.DefaultEnabled);
+    qel::SetDefaultButton(&scope, apply);
+    int applied = 0;
+    int others = 0;
+    QObject::connect(apply, &QPushButton::clicked, [&applied] { ++applied; });
+    QObject::connect(other, &QPushButton::clicked, [&others] { ++others; });
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    QWidget *focus = c.Focus == 0   ? static_cast<QWidget *>(edit)
+                     : c.Focus == 1 ? static_cast<QWidget *>(memo)
+                                    : static_cast<QWidget *>(other);
+    focus->setFocus();
+    QTest::keyClick(focus, c.Key, c.Modifiers);
+    EXPECT_EQ(applied, c.DefaultClicks);
+    EXPECT_EQ(others, c.OtherClicks);
+    if (c.Focus == 1) {
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GuiDefaultButton,
+    ::testing::Values(
+        DefaultButtonCase{"EnterInAnEdit", 0, Qt::Key_Return, Qt::NoModifier, true, 1, 0},
+        DefaultButtonCase{"KeypadEnterInAnEdit", 0, Qt::Key_Enter, Qt::KeypadModifier, true, 1, 0},
+        DefaultButtonCase{"EnterInAMultiLineEditorIsANewLine", 1, Qt::Key_Return, Qt::NoModifier,
+                          true, 0, 0},
+        DefaultButtonCase{"EnterOnAnotherButtonPressesThatOne", 2, Qt::Key_Return, Qt::NoModifier,
+                          true, 0, 1},
+        DefaultButtonCase{"ShiftEnterIsNoDefaultKey", 0, Qt::Key_Return, Qt::ShiftModifier, true, 0,
+                          0},
+        DefaultButtonCase{"ADisabledDefaultIsNotPressed", 0, Qt::Key_Return, Qt::NoModifier, false,
+                          0, 0}),
+    [](const ::testing::TestParamInfo<DefaultButtonCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
 
 TEST(GuiStdCtrlsRegistry, SixClassesAreCreatedByName)
 {

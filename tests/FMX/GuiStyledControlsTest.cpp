@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPropertyAnimation>
+#include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -463,5 +465,43 @@ TEST(GuiStyledControl, StyleLookupAndApplyEvent)
     control.SetStyleLookup(QStringLiteral("icon_app"));
     EXPECT_EQ(control.property("styleLookup").toString(), QStringLiteral("icon_app"));
     EXPECT_EQ(applied, 1);
+}
+
+// Next and Back of a wizard: the new page is current at once and slides in from the side it
+// lies on, while the old one slides out; once done, only the new page is shown, in its place.
+TEST(GuiSlideToPage, TheNewPageSlidesInAndTheOldOneLeaves)
+{
+    QStackedWidget stack;
+    stack.resize(300, 200);
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    stack.addWidget(first);
+    stack.addWidget(second);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    const QRect place = first->geometry();
+
+    for (const int target : {1, 0}) {
+        QWidget *from = stack.currentWidget();
+        QWidget *to = stack.widget(target);
+        qel::SlideToPage(&stack, target);
+        EXPECT_EQ(stack.currentIndex(), target);
+        EXPECT_TRUE(from->isVisible()) << "the old page leaves in sight";
+        // Forward comes from the right, back from the left.
+        EXPECT_EQ(to->x() > 0, target == 1);
+        EXPECT_NE(to->pos(), place.topLeft());
+        bool done = false;
+        for (int tick = 0; tick < 100 && !done; ++tick) {
+            QTest::qWait(20);
+            done = !from->isVisible();
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(to->geometry(), place);
+        EXPECT_EQ(from->pos(), place.topLeft());
+    }
+    // Out of range and the current page change nothing.
+    qel::SlideToPage(&stack, 5);
+    qel::SlideToPage(&stack, 0);
+    EXPECT_EQ(stack.currentIndex(), 0);
 }
 } // namespace

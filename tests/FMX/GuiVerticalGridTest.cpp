@@ -223,6 +223,30 @@ TEST_F(GuiVerticalGridLayout, AutoHeightFollowsTheVisibleRows)
     EXPECT_EQ(Grid.height(), 400);
 }
 
+// Added, hidden and taller rows move the grid's height without being asked.
+TEST_F(GuiVerticalGridLayout, AutoHeightFollowsRowChangesByItself)
+{
+    Grid.SetAutoHeigth(true);
+    const int frame = 2 * Grid.frameWidth();
+    auto expected = [this, frame] {
+        int visible = 0;
+        for (TQelVerticalGridRow *row : Rows)
+            visible += row->isHidden() ? 0 : 1;
+        return SumOfRows() + std::max(0, visible - 1) + frame;
+    };
+    Rows.push_back(Grid.AddRow(QStringLiteral("Added"), QString(), QStringLiteral("x"),
+                               RowPropertiesClass<TVerticalGridRowEditProperties>()));
+    QTest::qWait(20);
+    EXPECT_EQ(Grid.height(), expected());
+    Rows[1]->hide();
+    QTest::qWait(20);
+    EXPECT_EQ(Grid.height(), expected());
+    Grid.SetRowMinHeight(60);
+    QTest::qWait(20);
+    EXPECT_EQ(Grid.height(), expected());
+    EXPECT_GE(Rows.back()->height(), 60);
+}
+
 TEST_F(GuiVerticalGridLayout, SelectionFollowsTheFocusedRow)
 {
     TVerticalGridSelection *selection = Grid.Selection();

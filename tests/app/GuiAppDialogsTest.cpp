@@ -201,27 +201,40 @@ protected:
     TModalResult FResult = mrNone;
 };
 
-TEST_F(GuiAppDialogsInput, BlankUrlIsRefusedAndTheDialogStaysThenCtrlEnterAccepts)
+// OK, Ctrl+Enter and Enter alone (OK is the default button) all validate first.
+TEST_F(GuiAppDialogsInput, BlankUrlIsRefusedAndTheDialogStaysThenEnterAccepts)
 {
     bool stayedOpen = false;
     Run([&stayedOpen](TAppDialogs *ADialog) {
         QLineEdit *edit = ADialog->Edits().front();
         ADialog->OkButton()->click();
         QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
         stayedOpen = ADialog->isVisible();
-        // Enter alone is not OK.
         QTest::keyClicks(edit, QStringLiteral("http://127.0.0.1/a.png"));
         QTest::keyClick(edit, Qt::Key_Return);
-        if (!ADialog->isVisible())
-            stayedOpen = false;
-        QTest::keyClick(edit, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     });
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(FValidations, 3);
-    EXPECT_EQ(FToasts.Centre->Texts(TMsgDlgType::mtWarning), QStringList({UrlBlank, UrlBlank}));
-    EXPECT_EQ(FToasts.Centre->Toasts.size(), 2u);
+    EXPECT_EQ(FValidations, 4);
+    EXPECT_EQ(FToasts.Centre->Texts(TMsgDlgType::mtWarning),
+              QStringList({UrlBlank, UrlBlank, UrlBlank}));
+    EXPECT_EQ(FToasts.Centre->Toasts.size(), 3u);
     EXPECT_EQ(FResult, mrOk);
     EXPECT_EQ(FResults, QList<QStringList>({{QStringLiteral("http://127.0.0.1/a.png")}}));
+}
+
+// A focused Cancel takes Enter itself: no check, no result.
+TEST_F(GuiAppDialogsInput, EnterOnTheFocusedCancelCancels)
+{
+    Run([](TAppDialogs *ADialog) {
+        QTest::keyClicks(ADialog->Edits().front(), QStringLiteral("http://127.0.0.1/a.png"));
+        QPushButton *cancel = ADialog->findChild<QPushButton *>(QStringLiteral("btnCancel"));
+        ASSERT_NE(cancel, nullptr);
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+    });
+    EXPECT_EQ(FValidations, 0);
+    EXPECT_TRUE(FResults.isEmpty());
 }
 
 struct CloseCase

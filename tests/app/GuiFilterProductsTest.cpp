@@ -131,6 +131,19 @@ TEST_F(GuiFilterProducts, ClearEmptiesEveryControlAndReloadsUnfiltered)
     EXPECT_TRUE(FCriteria.CanUseCache());
 }
 
+// Enter in the search edit is Apply, as in a dialog.
+TEST_F(GuiFilterProducts, EnterInTheSearchAppliesIt)
+{
+    int refreshes = 0;
+    auto subscription = qel::TMessageSubscription::Make<TMessageProductsRefresh>(
+        [&](const void *, const TMessageProductsRefresh &) { ++refreshes; });
+    FFrame.show();
+    QTest::keyClicks(FFrame.EditFilter(), QStringLiteral("lamp"));
+    QTest::keyClick(FFrame.EditFilter(), Qt::Key_Return);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(FCriteria.SearchTerms(), QStringLiteral("lamp"));
+}
+
 TEST(GuiFilterProductsDrawer, LivesInItsDrawerAndHidesItOnApply)
 {
     TQelMultiView drawer;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "Form.Modal.h"
 #include "Frame.Base.h"
+#include "Frame.Progress.h"
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
@@ -252,6 +257,73 @@ TEST_F(GuiFrameBase, DefaultModalLoopEndsWithTheWindowsResult)
     TFormModal closed;
     QTimer::singleShot(0, &closed, [&closed] { closed.close(); });
     EXPECT_EQ(ShowFormModal(&closed), mrCancel);
+}
+
+// The content takes the whole client; the apply bar's place lies over its bottom only while
+// the bar is shown, and takes no clicks otherwise.
+TEST_F(GuiFrameBase, ApplyBarPlaceTakesNoRoomWhileTheBarIsHidden)
+{
+    std::unique_ptr<TFrameBase> view(
+        TChildView::GetChildViewClass(QStringLiteral("TTestChildView")).Create());
+    auto *child = qobject_cast<TChildView *>(view.get());
+    ASSERT_NE(child, nullptr);
+    auto *content = new QWidget(child->LayoutClient());
+    static_cast<QVBoxLayout *>(child->LayoutClient()->layout())->addWidget(content, 1);
+    child->resize(456, 404);
+    child->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(child));
+    QWidget *client = child->LayoutClient();
+    QWidget *place = child->LayoutChanges();
+    const QPoint bottom(client->width() / 2, client->height() - 10);
+
+    EXPECT_EQ(content->geometry().bottom(), client->rect().bottom());
+    EXPECT_FALSE(place->isVisible());
+    EXPECT_EQ(client->childAt(bottom), content);
+
+    child->ApplyChangesView()->Show();
+    EXPECT_TRUE(place->isVisible());
+    EXPECT_EQ(place->geometry(), QRect(0, client->height() - 48, client->width(), 48));
+    EXPECT_TRUE(place->isAncestorOf(client->childAt(bottom)) || client->childAt(bottom) == place);
+    EXPECT_EQ(content->geometry().bottom(), client->rect().bottom());
+
+    child->ApplyChangesView()->Hide();
+    EXPECT_FALSE(place->isVisible());
+    EXPECT_EQ(client->childAt(bottom), content);
+}
+
+int ColourCount(const QImage &AImage)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            colours.insert(AImage.pixel(x, y));
+    return int(colours.size());
+}
+
+// While a list refreshes, its overlay shows an indicator that turns.
+TEST_F(GuiFrameBase, ProgressOverlayShowsARunningIndicator)
+{
+    QWidget host;
+    host.resize(400, 300);
+    auto *progress = new TFrameProgress(&host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    progress->ShowSplash();
+    auto *indicator = progress->findChild<QWidget *>(QStringLiteral("AniIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_TRUE(indicator->isVisible());
+    const QImage first = indicator->grab().toImage();
+    EXPECT_GT(ColourCount(first), 2) << "the indicator draws nothing";
+    EXPECT_TRUE(progress->IsAnimating());
+    bool turned = false;
+    for (int tick = 0; tick < 100 && !turned; ++tick) {
+        QTest::qWait(20);
+        turned = indicator->grab().toImage() != first;
+    }
+    EXPECT_TRUE(turned) << "the indicator stands still";
+    progress->HideSplash();
+    EXPECT_FALSE(progress->IsAnimating());
+    EXPECT_FALSE(progress->isVisible());
 }
 
 #include "GuiFrameBaseTest.moc"

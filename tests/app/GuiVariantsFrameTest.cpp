@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,31 @@ TEST_F(GuiVariantsFrame, InventoryTabAndTheGridColumns)
     EXPECT_EQ(FFrame->DataG()->objectName(), QStringLiteral("DataG"));
     EXPECT_EQ(FFrame->DataG()->Model()->ColumnCount(), 5);
     EXPECT_EQ(FFrame->VariantDetails()->GetRow(QStringLiteral("id")), nullptr);
+}
+
+// The item's rows lie above the location blocks in one scroll box: the grid is as high as its
+// rows, so every row can be reached and none is cut.
+TEST_F(GuiVariantsFrame, InventoryRowsAreAllShownAtTheirHeight)
+{
+    FFrame->resize(450, 650);
+    FFrame->TabControlDetail()->setCurrentIndex(1);
+    FFrame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FFrame.get()));
+    QTest::qWait(50); // the layouts settle
+    auto *grid =
+        FFrame->FrameInventory()->findChild<TQelKeyVerticalGrid *>(QStringLiteral("vgData"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->parentWidget()->objectName(), QStringLiteral("ScrollBox1Content"));
+    const QList<TQelVerticalGridRow *> rows = grid->Rows();
+    ASSERT_GE(rows.size(), 3);
+    int sum = 0;
+    for (TQelVerticalGridRow *row : rows) {
+        sum += row->height();
+        const QRect shown = row->geometry().translated(grid->widget()->pos());
+        EXPECT_TRUE(grid->viewport()->rect().contains(shown)) << row->Text().toStdString();
+    }
+    EXPECT_GE(grid->height(), sum);
+    EXPECT_NE(grid->GetRow(QStringLiteral("inventoryQuantity")), nullptr);
 }
 
 TEST_F(GuiVariantsFrame, PriceCheckOnlyWhileAVariantIsFocused)

@@ -102,7 +102,7 @@ TEST_P(ShopifyGoogleAnalytics, TrackerTakesTheProductIdentifiersAndAnAnonymousCl
         break;
     case TSerial::Empty:
     case TSerial::Unreadable:
-        // The same on every machine without a readable serial.
+        // The same on every machine without a serial.
         EXPECT_EQ(LClientID, TShopifyGoogleAnalyticTracker::ClientIDOf(QString()));
         break;
     }
@@ -115,8 +115,31 @@ TEST_P(ShopifyGoogleAnalytics, TrackerTakesTheProductIdentifiersAndAnAnonymousCl
 INSTANTIATE_TEST_SUITE_P(Cases, ShopifyGoogleAnalytics,
                          ::testing::Values(ClientCase{"Serial", TSerial::Value},
                                            ClientCase{"EmptySerial", TSerial::Empty},
-                                           ClientCase{"UnreadableSerial", TSerial::Unreadable},
                                            ClientCase{"NoSystemInformation", TSerial::NoService}),
+                         [](const ::testing::TestParamInfo<ClientCase> &AInfo) {
+                             return AInfo.param.Name;
+                         });
+
+// A serial that cannot be read is passed on to whoever first asked for the tracker; no tracker
+// is kept, so the next request tries again (the screens' reports catch and log it).
+class ShopifyGoogleAnalyticsUnreadable : public ShopifyGoogleAnalytics
+{
+};
+
+TEST_P(ShopifyGoogleAnalyticsUnreadable, TheErrorIsPassedOnAndTheNextRequestTriesAgain)
+{
+    EXPECT_THROW(AnalyticsTracker(), std::runtime_error);
+    EXPECT_THROW(AnalyticsTracker(), std::runtime_error);
+    TQelServices::Remove(IQelSystemInfo::IID());
+    TQelServices::Add<IQelSystemInfo>(std::make_shared<TFakeSystemInfo>(TSerial::Value));
+    std::shared_ptr<TGoogleAnalyticTracker> LTracker;
+    ASSERT_NO_THROW(LTracker = AnalyticsTracker());
+    EXPECT_EQ(LTracker->ClientID(),
+              TShopifyGoogleAnalyticTracker::ClientIDOf(QStringLiteral("CZC1234XYZ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShopifyGoogleAnalyticsUnreadable,
+                         ::testing::Values(ClientCase{"UnreadableSerial", TSerial::Unreadable}),
                          [](const ::testing::TestParamInfo<ClientCase> &AInfo) {
                              return AInfo.param.Name;
                          });

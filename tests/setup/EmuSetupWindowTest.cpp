@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "LayoutCheck.h"
 #include "MI.Downloader.h"
 #include "MI.Environment.h"
 #include "MI.FMX.Frame.Agreements.h"
@@ -197,6 +198,19 @@ TEST_F(EmuSetupWindow, DownloadShowsTheProgressPageUnderAPromotion)
     EXPECT_FALSE(separatorShown);
     EXPECT_EQ(height, 185 + window.GetBottomPageHeight(window.tsProgress));
     EXPECT_EQ(FExitCode, 0);
+}
+
+// The welcome page reads "<product> Setup Wizard" over its logo, and every text of the install
+// page fits its place.
+TEST_F(EmuSetupWindow, TheWelcomePageShowsItsHeadingAndEveryTextFits)
+{
+    TfmMain &window = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.lbHeader->isVisible());
+    EXPECT_TRUE(window.lbHeader->text().endsWith(QStringLiteral(" Setup Wizard")))
+        << window.lbHeader->text().toStdString();
+    SaveScreenshot(window, QStringLiteral("SetupWelcome"));
+    EXPECT_EQ(qel::test::LayoutFaults(&window), QStringList());
 }
 
 TEST_F(EmuSetupWindow, ProceedingNeedsBothAgreements)

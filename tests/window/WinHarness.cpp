@@ -1,5 +1,6 @@
 #include "WinHarness.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "Frame.NavMenu.h"
+#include "LayoutCheck.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
@@ -355,6 +357,21 @@ bool WinHarnessTest::SaveScreenshot(const QString &AName, QWidget *AWidget) cons
     QDir().mkpath(dir);
     const QString file = dir + QLatin1Char('/') + AName + QStringLiteral(".png");
     QFile::remove(file);
-    return widget->grab().save(file);
+    // A page still sliding in is not what the screen settles on.
+    WaitFor(
+        [widget] {
+            for (const QAbstractAnimation *animation :
+                 widget->window()->findChildren<QAbstractAnimation *>())
+                if (animation->state() == QAbstractAnimation::Running &&
+                    animation->loopCount() != -1)
+                    return false;
+            return true;
+        },
+        3000);
+    const QImage picture = widget->grab().toImage();
+    // What the picture shows must be what a merchant can see and read.
+    for (const QString &fault : test::LayoutFaults(widget, picture))
+        ADD_FAILURE() << AName.toStdString() << ": " << fault.toStdString();
+    return picture.save(file);
 }
 } // namespace qel

@@ -119,6 +119,7 @@ protected:
     void SetModalHandler(TModalHandler AHandler) { FModalHandler = std::move(AHandler); }
 
     // Saves build/screenshots/<AName>.png of the main window (or of AWidget); false on failure.
+    // Every fault of what the picture shows (qel::test::LayoutFaults) fails the test.
     bool SaveScreenshot(const QString &AName, QWidget *AWidget = nullptr) const;
 
 private:

@@ -153,6 +153,10 @@ TEST_F(WinMainTest, SwitchingBackShowsTheSameListView)
     EXPECT_EQ(Active(), products.data());
     EXPECT_TRUE(products->isVisible());
     EXPECT_EQ(MainView()->ChildViews()->Count(), 2);
+    // Each view opened says so on the splash (and so in the log).
+    const QString log = qel::ProgramLogText(DataRoot());
+    EXPECT_TRUE(log.contains(QStringLiteral("Splash: Showing TChildCollections ...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Splash: Showing TChildProducts ...")));
 }
 
 TEST_F(WinMainTest, CollapsedMenuIsNarrow)
@@ -178,11 +182,20 @@ TEST_F(WinMainTest, SettingsHideTheMenuAndBackRestoresBoth)
     ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
     const QPointer<TFrameBase> products = Active();
 
+    // The screen views of the products list that reached the collector.
+    auto productViews = [this] {
+        return QString::fromUtf8(QJsonDocument(Emulator().AnalyticsHits()).toJson())
+            .count(QStringLiteral("TChildProducts"));
+    };
+    ASSERT_TRUE(WaitFor([&] { return productViews() >= 1; }, 15000));
+
     ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aSettings")));
     ASSERT_TRUE(WaitFor([this] { return FullView() != nullptr; }));
     EXPECT_EQ(ModeOf(FullView()), QStringLiteral("Normal"));
     EXPECT_FALSE(MainView()->MenuLayout()->isVisible());
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.Settings")));
+    Pump(500);
+    const int viewsBefore = productViews();
 
     auto *back = FindWidget<QPushButton>(QStringLiteral("btnBack"));
     ASSERT_NE(back, nullptr);
@@ -190,6 +203,9 @@ TEST_F(WinMainTest, SettingsHideTheMenuAndBackRestoresBoth)
     ASSERT_TRUE(WaitFor([this] { return MainView()->MenuLayout()->isVisible(); }));
     EXPECT_EQ(Active(), products.data());
     EXPECT_TRUE(products->isVisible());
+    // The list stayed shown under the settings: coming back to it is a screen view all the same.
+    EXPECT_TRUE(WaitFor([&] { return productViews() > viewsBefore; }, 15000))
+        << "views of the products list: " << viewsBefore;
 }
 
 TEST_F(WinMainTest, HelpPopupOffersHelpFaqAndAbout)
