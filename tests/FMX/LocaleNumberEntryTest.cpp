@@ -2,16 +2,19 @@
 
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "LocaleTest.h"
 #include "Qel.Data.Bind.h"
+#include "Qel.DataSet.Model.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Editor.h"
+#include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 
-// Numbers typed into record-editor rows, in whatever locale CTest runs the suite under: a text is
+// Numbers typed into rows and cells, in whatever locale CTest runs the suite under: a text is
 // read with the locale's decimal point, and one with its group separator is refused.
 namespace {
 using qeltest::InLocale;
@@ -152,4 +155,52 @@ TEST_F(LocaleNumberRow, TextThatIsNoNumberIsMarkedAndNotApplied)
     EXPECT_TRUE(mark->isHidden());
 }
 
+struct TCellCase
+{
+    const char *Name;
+    const char *Text; // "d" and "g" as in InLocale
+    bool Written;
+    QVariant Value;
+};
+
+const TCellCase cCellCases[] = {
+    {"Decimal", "19d99", true, 19.99},
+    {"Whole", "20", true, 20.0},
+    {"StoreNotationOfAnotherLocaleIsRefused", "19g99", false, {}},
+    {"GroupedThousandsAreRefused", "1g999d50", false, {}},
+    {"MoreDecimalsThanTheCellIsRefused", "1d999", false, {}},
+    {"OutOfRangeIsRefused", "3000000000", false, {}},
+};
+
+class LocaleNumberCell : public ::testing::TestWithParam<TCellCase>
+{
+protected:
+    void SetUp() override { qeltest::AssertLocaleInEffect(); }
+};
+
+TEST_P(LocaleNumberCell, WritesTheTypedNumberOrNothing)
+{
+    const TCellCase &c = GetParam();
+    TQelDataSet data;
+    data.AddField(QStringLiteral("price"), TFieldType::ftFloat);
+    data.Open();
+    data.AppendRecord({55.5});
+    TQelDataSetModel model(&data);
+    qel::TNumberCell cell(nullptr, -qel::CurrencyCellLimit, qel::CurrencyCellLimit, 2);
+    QWidget host;
+    const QModelIndex index = model.index(0, 0);
+    std::unique_ptr<QWidget> editor(cell.createEditor(&host, QStyleOptionViewItem(), index));
+    cell.setEditorData(editor.get(), index);
+    auto *edit = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), InLocale("55d5"));
+    edit->clear();
+    QTest::keyClicks(edit, InLocale(c.Text));
+    ASSERT_EQ(edit->text(), InLocale(c.Text)) << "every separator gets in, to be judged whole";
+    cell.setModelData(editor.get(), &model, index);
+    EXPECT_EQ(data.FieldByName(QStringLiteral("price"))->Value(), c.Written ? c.Value : 55.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocaleNumberCell, ::testing::ValuesIn(cCellCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

@@ -616,4 +616,48 @@ TEST_P(WinVariantsLocaleDetailsTest, ThePriceRowStoresTheNumberItShows)
 INSTANTIATE_TEST_SUITE_P(Cases, WinVariantsLocaleDetailsTest, ::testing::ValuesIn(cDetailsCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+const TEntryCase cCellCases[] = {
+    {"ADecimalOfTheLocaleIsStored", "19d99", true, true, 19.99},
+    {"AGroupSeparatorIsRefusedNotMultiplied", "19g99", true, false, 0},
+};
+
+class WinVariantsLocaleCellTest : public WinVariantsLocaleTest
+{
+};
+
+// The price cell of the variants grid: the store's "19.99" typed under a locale that groups
+// with "." must not become 1999.
+TEST_P(WinVariantsLocaleCellTest, ThePriceCellStoresTheNumberTypedOrNothing)
+{
+    const TEntryCase &c = GetParam();
+    ASSERT_TRUE(FocusProduct(0));
+    const QString variantID = VariantID();
+    const double before = StorePrice(variantID);
+    TQelGrid *grid = Variants()->DataG();
+    const QModelIndex price =
+        grid->Model()->index(Variants()->ViewModel()->ViewData()->CurrentRow(), 2);
+    grid->setFocus();
+    grid->setCurrentIndex(price);
+    grid->edit(price);
+    Pump(100);
+    QPointer<QLineEdit> editor;
+    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            editor = edit;
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, InLocale(c.Typed));
+    EXPECT_EQ(editor->text(), InLocale(c.Typed));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(200);
+    // A refused number keeps its editor open; Escape leaves it without a change.
+    EXPECT_EQ(editor && editor->isVisible(), !c.Saved);
+    if (editor)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    Pump(200);
+    ExpectStored(c, variantID, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinVariantsLocaleCellTest, ::testing::ValuesIn(cCellCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
