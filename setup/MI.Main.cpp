@@ -35,6 +35,8 @@
 
 namespace {
 constexpr int CClientWidth = 640;
+// The exit code of a setup whose installed program could not be started.
+constexpr int CExitProgramNotStarted = 2;
 const QString CAntivirusHint = QStringLiteral(
     "If you are using some antivirus program try to turn it off until download is complete.");
 
@@ -573,10 +575,37 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
         return;
     }
     const TMIEnvironmentBase *environment = MIEnvironment();
-    mi::StartInstalledProgram(environment ? environment->InnoSetupAppID() : QString(),
-                              GetProgramExeName());
+    QString startError;
+    const bool started = mi::StartInstalledProgram(
+        environment ? environment->InnoSetupAppID() : QString(), GetProgramExeName(), &startError);
     QFile::remove(file);
+    if (!started) {
+        InstalledButNotStarted(startError);
+        return;
+    }
     ExitProgram(0);
+}
+
+void TfmBaseMainForm::InstalledButNotStarted(const QString &AReason)
+{
+    // Installed, so there is nothing to try again here: the page and a message say what
+    // happened, and the exit code tells whoever ran setup that the program is not running.
+    const QString message = QStringLiteral("%1 was installed, but it could not be started: %2")
+                                .arg(GetDisplayName(), AReason);
+    Log::e(message);
+    StopPromoRotation();
+    SetProgressText(message);
+    FloatAnimation1->stop();
+    prMainMarquee->hide();
+    lbProgressMarguee->setWordWrap(true);
+    lbProgressMarguee->resize(lbProgressMarguee->width(),
+                              lbProgressMarguee->heightForWidth(lbProgressMarguee->width()));
+    UpdateFormHeight();
+    ShowMessageDialog(message, TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+                                   .Caption(windowTitle())
+                                   .Buttons({TMsgDlgBtn::mbOK})
+                                   .DefaultButton(TMsgDlgBtn::mbOK));
+    ExitProgram(CExitProgramNotStarted);
 }
 
 void TfmBaseMainForm::ExitProgram(int AExitCode)
