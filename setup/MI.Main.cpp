@@ -71,6 +71,8 @@ QLabel *Label(const QString &AName, QWidget *AParent, const QRect &AGeometry)
     auto *label = new QLabel(AParent);
     label->setObjectName(AName);
     label->setGeometry(AGeometry);
+    // Headings and progress carry outside texts (the version asked for, a server's reason).
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -454,6 +454,7 @@ void TQelValidator::EnsureHintPopup()
     FHintText = new QLabel(FValidationHintPopupPanel);
     FHintText->setObjectName(QStringLiteral("text"));
     FHintText->setWordWrap(true);
+    FHintText->setTextFormat(Qt::PlainText);
     FHintText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     qel::SetControlMargins(FHintText, QMarginsF(6, 4, 6, 4));
 }
