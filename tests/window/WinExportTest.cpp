@@ -122,6 +122,20 @@ protected:
         return opened;
     }
 
+    // Goes through the wizard to a JSONL export into ATarget; the wizard's modal result in
+    // AResult. False when the wizard did not open.
+    bool ExportJsonlTo(const QString &ATarget, int &AResult)
+    {
+        return OpenWizard([&](QWidget *AForm, TViewExport *AView) {
+            Click(AForm, "btnOk");
+            Click(AForm, "btnOk");
+            Click(AForm, "RadioButtonTargetJSONL");
+            AView->findChild<QLineEdit *>(QStringLiteral("EditFileJSONL"))->setText(ATarget);
+            Click(AForm, "btnOk");
+            AResult = AForm->property("ModalResult").toInt();
+        });
+    }
+
     static void Click(QWidget *AForm, const char *AButton)
     {
         auto *button = AForm->findChild<QAbstractButton *>(QString::fromLatin1(AButton));
@@ -210,14 +224,7 @@ TEST_F(WinExportTest, NoToRewriteQueuesNothing)
     file.close();
     QueueAnswer(mrNo);
     int result = mrNone;
-    ASSERT_TRUE(OpenWizard([&](QWidget *AForm, TViewExport *AView) {
-        Click(AForm, "btnOk");
-        Click(AForm, "btnOk");
-        Click(AForm, "RadioButtonTargetJSONL");
-        AView->findChild<QLineEdit *>(QStringLiteral("EditFileJSONL"))->setText(target);
-        Click(AForm, "btnOk");
-        result = AForm->property("ModalResult").toInt();
-    }));
+    ASSERT_TRUE(ExportJsonlTo(target, result));
     EXPECT_EQ(result, mrNone);
     EXPECT_EQ(Dialogs().size(), 1);
     EXPECT_TRUE(Dialogs().value(0).contains(
@@ -284,14 +291,7 @@ TEST_P(WinExportTargetTest, TheTargetIsReadyBeforeTheExportRuns)
     }
     const QString target = FTargetDir.filePath(QString::fromLatin1(c.Path));
     int result = mrNone;
-    ASSERT_TRUE(OpenWizard([&](QWidget *AForm, TViewExport *AView) {
-        Click(AForm, "btnOk");
-        Click(AForm, "btnOk");
-        Click(AForm, "RadioButtonTargetJSONL");
-        AView->findChild<QLineEdit *>(QStringLiteral("EditFileJSONL"))->setText(target);
-        Click(AForm, "btnOk");
-        result = AForm->property("ModalResult").toInt();
-    }));
+    ASSERT_TRUE(ExportJsonlTo(target, result));
     if (!c.Exported) {
         EXPECT_EQ(result, mrNone) << "the wizard stays open";
         ASSERT_EQ(Dialogs().size(), 1);
