@@ -35,9 +35,16 @@ bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, in
     return true;
 }
 
-void RunDetached(const QString &AProgram, const QStringList &AArguments)
+bool RunDetached(const QString &AProgram, const QStringList &AArguments, QString *AError)
 {
-    QProcess::startDetached(AProgram, AArguments);
+    QProcess process;
+    process.setProgram(AProgram);
+    process.setArguments(AArguments);
+    if (process.startDetached())
+        return true;
+    if (AError)
+        *AError = process.errorString();
+    return false;
 }
 
 bool RunInstaller(const QString &AFileName, QString &AErrorText)
@@ -88,13 +95,16 @@ QString InstalledProgramPath(const QString &AInnoSetupAppID, const QString &APro
     return QString();
 }
 
-bool StartInstalledProgram(const QString &AInnoSetupAppID, const QString &AProgramExeName)
+bool StartInstalledProgram(const QString &AInnoSetupAppID, const QString &AProgramExeName,
+                           QString *AError)
 {
     const QString path = InstalledProgramPath(AInnoSetupAppID, AProgramExeName);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (AError)
+            *AError = QStringLiteral("the installed program was not found.");
         return false;
-    RunDetached(path);
-    return true;
+    }
+    return RunDetached(path, {}, AError);
 }
 
 bool IsExecutableFile(const QString &AFileName)

@@ -8,8 +8,10 @@ namespace mi {
 // Starts the program with its arguments and waits for its end. False when it could not be
 // started; the exit code goes to AExitCode.
 bool RunAndWaitHidden(const QString &AProgram, const QStringList &AArguments, int &AExitCode);
-// Starts the program and returns at once; failures are ignored.
-void RunDetached(const QString &AProgram, const QStringList &AArguments = {});
+// Starts the program and returns at once; false with the reason in AError when it could not
+// be started.
+bool RunDetached(const QString &AProgram, const QStringList &AArguments = {},
+                 QString *AError = nullptr);
 
 // Runs the installer with "/VERYSILENT" on its own thread while the main thread keeps handling
 // events. The error text stays empty on success; else "Unable to start the installer." or
@@ -20,8 +22,9 @@ bool RunInstaller(const QString &AFileName, QString &AErrorText);
 QStringList UninstallKeys(const QString &AInnoSetupAppID);
 // The installed program found through those keys ("" when none names an existing file).
 QString InstalledProgramPath(const QString &AInnoSetupAppID, const QString &AProgramExeName);
-// Starts that program when it is found.
-bool StartInstalledProgram(const QString &AInnoSetupAppID, const QString &AProgramExeName);
+// Starts that program; false with the reason in AError when it is not found or does not start.
+bool StartInstalledProgram(const QString &AInnoSetupAppID, const QString &AProgramExeName,
+                           QString *AError = nullptr);
 
 // An executable of this platform (ELF, 32- or 64-bit).
 bool IsExecutableFile(const QString &AFileName);

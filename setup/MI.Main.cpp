@@ -42,6 +42,8 @@ QString Tr(const char *AText)
 {
     return QCoreApplication::translate("TfmBaseMainForm", AText);
 }
+// The exit code of a setup whose installed program could not be started.
+constexpr int CExitProgramNotStarted = 2;
 
 TfmBaseMainForm::TExitHook &ExitHook()
 {
@@ -74,6 +76,8 @@ QLabel *Label(const QString &AName, QWidget *AParent, const QRect &AGeometry)
     auto *label = new QLabel(AParent);
     label->setObjectName(AName);
     label->setGeometry(AGeometry);
+    // Headings and progress carry outside texts (the version asked for, a server's reason).
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -584,10 +588,37 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
         return;
     }
     const TMIEnvironmentBase *environment = MIEnvironment();
-    mi::StartInstalledProgram(environment ? environment->InnoSetupAppID() : QString(),
-                              GetProgramExeName());
+    QString startError;
+    const bool started = mi::StartInstalledProgram(
+        environment ? environment->InnoSetupAppID() : QString(), GetProgramExeName(), &startError);
     QFile::remove(file);
+    if (!started) {
+        InstalledButNotStarted(startError);
+        return;
+    }
     ExitProgram(0);
+}
+
+void TfmBaseMainForm::InstalledButNotStarted(const QString &AReason)
+{
+    // Installed, so there is nothing to try again here: the page and a message say what
+    // happened, and the exit code tells whoever ran setup that the program is not running.
+    const QString message = QStringLiteral("%1 was installed, but it could not be started: %2")
+                                .arg(GetDisplayName(), AReason);
+    Log::e(message);
+    StopPromoRotation();
+    SetProgressText(message);
+    FloatAnimation1->stop();
+    prMainMarquee->hide();
+    lbProgressMarguee->setWordWrap(true);
+    lbProgressMarguee->resize(lbProgressMarguee->width(),
+                              lbProgressMarguee->heightForWidth(lbProgressMarguee->width()));
+    UpdateFormHeight();
+    ShowMessageDialog(message, TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+                                   .Caption(windowTitle())
+                                   .Buttons({TMsgDlgBtn::mbOK})
+                                   .DefaultButton(TMsgDlgBtn::mbOK));
+    ExitProgram(CExitProgramNotStarted);
 }
 
 void TfmBaseMainForm::ExitProgram(int AExitCode)

@@ -111,6 +111,8 @@ private:
     void CancelMargueeClick();
     void DownloadProgress(qint64 ATotalSize, qint64 AReaded, bool ARetryTick);
     void ExitProgram(int AExitCode);
+    // The end of an installation whose program could not be started.
+    void InstalledButNotStarted(const QString &AReason);
     QString Argument(int AIndex) const;
 
     QStringList FArguments;

@@ -4,11 +4,14 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Editor.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.Logs.h"
+#include "Qel.Variants.h"
 
 // ---- column parameters ----
 
@@ -292,6 +295,62 @@ public:
 private:
     QPointer<QComboBox> FBox;
 };
+
+// A row editor read and written through its properties object; the merchant's changes are
+// those of the editor's own adapter and the ones the object makes for the merchant.
+class TEditorDataAdapter final : public TQelControlAdapter
+{
+public:
+    TEditorDataAdapter(QWidget *AEditor, TQelEditProperties *AProperties,
+                       std::unique_ptr<TQelControlAdapter> APlain)
+        : TQelControlAdapter(AEditor), FProperties(AProperties), FPlain(std::move(APlain))
+    {
+    }
+    QVariant Value() const override
+    {
+        return FProperties ? FProperties->GetEditorData(Control()) : QVariant();
+    }
+    bool HasValue() const override
+    {
+        return !FProperties || FProperties->EditorDataError(Control()).isEmpty();
+    }
+    void SetValue(const QVariant &AValue) override
+    {
+        // The merchant's text stays while it already reads as this value (24,50 for 24.5).
+        if (!FProperties || (HasValue() && qel::VarSameValue(Value(), AValue)))
+            return;
+        FProperties->SetEditorData(Control(), AValue);
+    }
+    QMetaObject::Connection ConnectUserChange(QObject *AContext,
+                                              std::function<void()> AHandler) override
+    {
+        QPointer<QWidget> editor = Control();
+        QObject::disconnect(FEdited);
+        if (FProperties)
+            FEdited = QObject::connect(FProperties, &TQelEditProperties::EditorDataEdited, AContext,
+                                       [editor, AHandler](QWidget *AEditor) {
+                                           if (editor && AEditor == editor)
+                                               AHandler();
+                                       });
+        return FPlain ? FPlain->ConnectUserChange(AContext, std::move(AHandler))
+                      : QMetaObject::Connection();
+    }
+
+private:
+    QPointer<TQelEditProperties> FProperties;
+    std::unique_ptr<TQelControlAdapter> FPlain;
+    QMetaObject::Connection FEdited;
+};
+
+// The adapter a link uses for AControl.
+std::unique_ptr<TQelControlAdapter> LinkAdapter(QWidget *AControl)
+{
+    std::unique_ptr<TQelControlAdapter> plain = qel::TControlAdapters::Instance().Create(AControl);
+    TQelEditProperties *properties = TQelEditProperties::OfEditor(AControl);
+    if (!plain || !properties || !properties->LinksThroughEditorData())
+        return plain;
+    return std::make_unique<TEditorDataAdapter>(AControl, properties, std::move(plain));
+}
 } // namespace
 
 namespace qel {
@@ -340,7 +399,7 @@ void RegisterDataBindClasses()
 TLinkControlToField::TLinkControlToField(QWidget *AControl, TQelDataSet *ADataSource,
                                          const QString &AFieldName)
     : FControl(AControl), FDataSource(ADataSource), FFieldName(AFieldName),
-      FAdapter(qel::TControlAdapters::Instance().Create(AControl))
+      FAdapter(LinkAdapter(AControl))
 {
 }
 
@@ -383,7 +442,9 @@ void TLinkControlToField::FieldToControl()
 void TLinkControlToField::UserChanged()
 {
     TQelField *field = FDataSource ? FDataSource->FindField(FFieldName) : nullptr;
-    if (!FActive || !field || !FDataSource->Active())
+    // A text that is no value is not applied: the field keeps what it held, and the control
+    // its text (the row's validator marks it).
+    if (!FActive || !field || !FDataSource->Active() || !FAdapter->HasValue())
         return;
     // Only here, on the merchant's own change, does the data set go into edit state.
     FWriting = true;

@@ -143,6 +143,9 @@ public:
     // List controls: the choices as display texts with their values; false when the control
     // has no list.
     virtual bool Fill(const QStringList &ADisplays, const QVariantList &AValues);
+    // False while what the control holds is no value of its kind (a text that is no number):
+    // the link then leaves the field as it is.
+    virtual bool HasValue() const { return true; }
 
 private:
     QPointer<QWidget> FControl;
@@ -177,7 +180,8 @@ void RegisterDataBindClasses();
 
 // Links a control to a field of a data set. The control follows the current row; only a
 // user's change in the control puts the data set into edit state and sets the field, at once
-// (every link tracks).
+// (every link tracks). A row editor whose properties object converts its text (numbers) is
+// read and written through that object, so what is stored is the value shown.
 class TLinkControlToField : public TQelBindLink, public IQelDataSetObserver
 {
     Q_OBJECT

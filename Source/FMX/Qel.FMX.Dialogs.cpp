@@ -182,6 +182,7 @@ TAppDialogMessage::TAppDialogMessage(QWidget *AOwner)
     captionLayout->setContentsMargins(0, 0, 0, RowGap);
     captionLayout->setSpacing(8);
     txtCaption = new QLabel(lCaption);
+    txtCaption->setTextFormat(Qt::PlainText);
     txtCaption->setObjectName(QStringLiteral("txtCaption"));
     txtCaption->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     txtCaption->setStyleSheet(QStringLiteral("font-size: 20px;"));

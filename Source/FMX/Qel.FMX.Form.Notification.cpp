@@ -29,6 +29,21 @@ constexpr int RingSize = 26;
 constexpr int CloseSize = 18;
 constexpr int NotificationIconSize = 32;
 constexpr int DefaultShowTimeout = 10000;
+
+// A file path or a long name holds no space to wrap at and would run past the toast's edge: a
+// zero-width space after each separator lets it wrap inside the toast.
+QString Wrappable(const QString &AText)
+{
+    static const QString separators = QStringLiteral("/\\_.-");
+    QString text;
+    text.reserve(AText.size() + AText.size() / 8);
+    for (const QChar c : AText) {
+        text += c;
+        if (separators.contains(c))
+            text += QChar(0x200B);
+    }
+    return text;
+}
 } // namespace
 
 namespace qel {
@@ -189,7 +204,8 @@ void TFormNotification::ApplyNotification(const TQelNotification &ANotification)
 {
     FKind = ANotification.Kind();
     FTitle = ANotification.Title();
-    lbText->setText(ANotification.Text());
+    FText = ANotification.Text();
+    lbText->setText(Wrappable(FText));
     paClient->SetStyleLookup(QStringLiteral("notification.form"));
     ApplyStyle();
     FitHeight();
@@ -203,12 +219,13 @@ void TFormNotification::SetTitle(const QString &AValue)
 
 QString TFormNotification::Text() const
 {
-    return lbText->text();
+    return FText;
 }
 
 void TFormNotification::SetText(const QString &AValue)
 {
-    lbText->setText(AValue);
+    FText = AValue;
+    lbText->setText(Wrappable(FText));
     FitHeight();
 }
 

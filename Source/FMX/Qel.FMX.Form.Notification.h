@@ -122,6 +122,7 @@ private:
     TQelStyledControl *paClient = nullptr;
     QWidget *lText = nullptr;
     QLabel *lbText = nullptr;
+    QString FText; // as given; the label holds it with break points
     bool FIsSystemResize = false;
     QSize FSystemSize; // the size the program set last
     bool FIsUserMovedOrResized = false;

@@ -4,16 +4,20 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Editor.h"
 #include "Qel.FMX.Grid.Style.h"
+#include "Qel.Logs.h"
 
 // ---- columns ----
 
@@ -699,31 +703,64 @@ TNumberCell::TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int
 QWidget *TNumberCell::createEditor(QWidget *AParent, const QStyleOptionViewItem &,
                                    const QModelIndex &) const
 {
-    auto *editor = new QDoubleSpinBox(AParent);
+    auto *editor = new QLineEdit(AParent);
     editor->setFrame(false);
-    editor->setRange(FMinimum, FMaximum);
-    editor->setDecimals(FDecimals);
-    editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Both separators get in, so that a text with the wrong one is refused whole rather than
+    // losing the separator and becoming another number.
+    static const QRegularExpression chars(QStringLiteral("[0-9+\\-.,]*"));
+    editor->setValidator(new QRegularExpressionValidator(chars, editor));
     return editor;
 }
 
 void TNumberCell::setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const
 {
-    if (auto *spin = qobject_cast<QDoubleSpinBox *>(AEditor))
-        spin->setValue(AIndex.data(Qt::EditRole).toDouble());
+    if (auto *edit = qobject_cast<QLineEdit *>(AEditor))
+        edit->setText(qel::LocaleNumberText(AIndex.data(Qt::EditRole)));
+}
+
+bool TNumberCell::ReadValue(const QWidget *AEditor, QVariant &AValue) const
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(AEditor);
+    if (!edit)
+        return false;
+    if (edit->text().trimmed().isEmpty()) {
+        AValue = QVariant();
+        return true;
+    }
+    QVariant number;
+    if (!qel::ReadLocaleNumber(edit->text(), number))
+        return false;
+    const double value = number.toDouble();
+    const double scaled = value * std::pow(10.0, FDecimals);
+    if (value < FMinimum || value > FMaximum || std::abs(scaled - std::round(scaled)) > 1e-6)
+        return false;
+    AValue = FDecimals == 0 ? QVariant(qint64(std::llround(value))) : QVariant(value);
+    return true;
 }
 
 void TNumberCell::setModelData(QWidget *AEditor, QAbstractItemModel *AModel,
                                const QModelIndex &AIndex) const
 {
-    auto *spin = qobject_cast<QDoubleSpinBox *>(AEditor);
-    if (!spin)
-        return;
-    spin->interpretText();
-    const double value = std::clamp(spin->value(), FMinimum, FMaximum);
-    AModel->setData(AIndex,
-                    FDecimals == 0 ? QVariant(qint64(std::llround(value))) : QVariant(value),
-                    Qt::EditRole);
+    QVariant value;
+    if (ReadValue(AEditor, value))
+        AModel->setData(AIndex, value, Qt::EditRole);
+    else if (const auto *edit = qobject_cast<const QLineEdit *>(AEditor))
+        Log::w(QStringLiteral("TNumberCell: \"%s\" is no number of this cell; the cell keeps "
+                              "its value"),
+               {edit->text()});
+}
+
+bool TNumberCell::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        QVariant value;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            !ReadValue(qobject_cast<QWidget *>(AWatched), value))
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(AWatched, AEvent);
 }
 
 namespace {

@@ -317,6 +317,9 @@ public:
     explicit TSelectCell(QObject *AParent = nullptr) : TCheckCell(AParent) {}
 };
 
+// A number cell edited as text in the user's locale. What is written is exactly the number
+// typed: a text with group separators, more decimals than the cell has or a value out of range
+// is refused (Enter keeps the editor open, leaving it writes nothing), never read another way.
 class TNumberCell : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -328,6 +331,11 @@ public:
     void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override;
     void setModelData(QWidget *AEditor, QAbstractItemModel *AModel,
                       const QModelIndex &AIndex) const override;
+    // The cell's number of the editor's text; false when the text is refused.
+    bool ReadValue(const QWidget *AEditor, QVariant &AValue) const;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     double FMinimum = 0;

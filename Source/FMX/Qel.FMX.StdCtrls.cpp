@@ -178,6 +178,8 @@ TQelCheckBox::TQelCheckBox(QWidget *AParent) : QWidget(AParent)
     dash->setGeometry(4, 8, 10, 2);
     FText = new QLabel(this);
     FText->setObjectName(QStringLiteral("text"));
+    // Captions may be the store's or the merchant's: shown as they are, never as markup.
+    FText->setTextFormat(Qt::PlainText);
     FText->setAttribute(Qt::WA_TransparentForMouseEvents);
     FText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FText->setWordWrap(false);
@@ -396,6 +398,7 @@ TCustomLabeledContainer::TCustomLabeledContainer(QWidget *AParent) : QWidget(APa
 {
     FLabelRect = new QLabel(this);
     FLabelRect->setObjectName(QStringLiteral("LabelRect"));
+    FLabelRect->setTextFormat(Qt::PlainText);
     FLabelRect->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

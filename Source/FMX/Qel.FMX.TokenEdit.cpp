@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "Qel.FMX.ClassRegistry.h"
@@ -61,7 +62,8 @@ void TTokenEditItem::SetText(const QString &AText)
 {
     FText = AText;
     FLabel->setText(AText);
-    FLabel->setToolTip(AText);
+    // A tool tip takes markup when the text looks like it: the tag is shown as it is.
+    FLabel->setToolTip(Qt::convertFromPlainText(AText, Qt::WhiteSpaceNormal));
 }
 
 int TTokenEditItem::NeededWidth(int AMaxWidth) const

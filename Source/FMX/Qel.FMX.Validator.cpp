@@ -22,6 +22,7 @@
 #include "Qel.Assert.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Editor.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
@@ -453,6 +454,7 @@ void TQelValidator::EnsureHintPopup()
     FHintText = new QLabel(FValidationHintPopupPanel);
     FHintText->setObjectName(QStringLiteral("text"));
     FHintText->setWordWrap(true);
+    FHintText->setTextFormat(Qt::PlainText);
     FHintText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     qel::SetControlMargins(FHintText, QMarginsF(6, 4, 6, 4));
 }
@@ -641,6 +643,21 @@ bool TNumberOnlyValidator::Validate(const QVariant &AValue, QString &AMessage)
         .remove(QLatin1Char(','));
     qint64 number = 0;
     return TInvariantConvertion::Instance().TryStrToInt64(text, number) && number != -1;
+}
+
+TEditorDataValidator::TEditorDataValidator(QWidget *AEditor) : FEditor(AEditor)
+{
+}
+
+bool TEditorDataValidator::Validate(const QVariant &AValue, QString &AMessage)
+{
+    if (!TQelBaseValidator::Validate(AValue, AMessage))
+        return false;
+    const TQelEditProperties *properties = TQelEditProperties::OfEditor(FEditor);
+    const QString error = properties ? properties->EditorDataError(FEditor) : QString();
+    if (!error.isEmpty())
+        AMessage = error;
+    return error.isEmpty();
 }
 
 bool TDecimalNumberValidator::Validate(const QVariant &AValue, QString &AMessage)

@@ -229,6 +229,19 @@ public:
     bool Validate(const QVariant &AValue, QString &AMessage) override;
 };
 
+// Valid while the properties object that made the row editor AEditor can read its text as a
+// value (a number row: an empty text or a number in the user's locale); the object's reason
+// is the message.
+class TEditorDataValidator : public TQelBaseValidator
+{
+public:
+    explicit TEditorDataValidator(QWidget *AEditor);
+    bool Validate(const QVariant &AValue, QString &AMessage) override;
+
+private:
+    QPointer<QWidget> FEditor;
+};
+
 class TIntegerNumberValidator : public TQelBaseValidator
 {
 public:

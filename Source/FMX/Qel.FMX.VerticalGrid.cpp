@@ -70,6 +70,12 @@ QWidget *TVerticalGridRowProperties::Editor() const
     return qobject_cast<QWidget *>(parent());
 }
 
+void TVerticalGridRowProperties::SetEditor(QWidget *AEditor)
+{
+    FEditor = AEditor;
+    AttachEditor(AEditor);
+}
+
 QVariant TVerticalGridRowProperties::Value() const
 {
     QWidget *editor = Editor();
@@ -219,8 +225,11 @@ void TVerticalGridRowNumEditProperties::InitEditor(QWidget *AEditor)
             return;
         QString text = guard->text();
         ValidateExpression(guard, text);
-        if (text != guard->text())
-            guard->setText(text);
+        if (text == guard->text())
+            return;
+        guard->setText(text);
+        // setText is no edit of the merchant's: the result is announced as one.
+        emit EditorDataEdited(guard);
     });
 }
 
@@ -232,15 +241,22 @@ QVariant TVerticalGridRowNumEditProperties::GetEditorData(QWidget *AEditor) cons
     const QString text = edit->text();
     if (text.isEmpty())
         return {};
-    const QLocale locale;
-    bool ok = false;
-    const qlonglong whole = locale.toLongLong(text, &ok);
-    if (ok)
-        return whole;
-    const double number = locale.toDouble(text, &ok);
-    if (ok)
-        return number;
-    return text;
+    QVariant number;
+    return qel::ReadLocaleNumber(text, number) ? number : QVariant(text);
+}
+
+void TVerticalGridRowNumEditProperties::SetEditorData(QWidget *AEditor, const QVariant &AData)
+{
+    TVerticalGridRowEditProperties::SetEditorData(AEditor, qel::LocaleNumberText(AData));
+}
+
+QString TVerticalGridRowNumEditProperties::EditorDataError(QWidget *AEditor) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(AEditor);
+    QVariant number;
+    if (!edit || edit->text().isEmpty() || qel::ReadLocaleNumber(edit->text(), number))
+        return QString();
+    return QStringLiteral("Please enter a valid number in this field.");
 }
 
 void TVerticalGridRowNumEditProperties::ValidateExpression(QObject *, QString &AText)

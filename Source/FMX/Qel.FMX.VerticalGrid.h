@@ -35,7 +35,7 @@ public:
     explicit TVerticalGridRowProperties(QObject *AParent = nullptr);
 
     QWidget *Editor() const;
-    void SetEditor(QWidget *AEditor) { FEditor = AEditor; }
+    void SetEditor(QWidget *AEditor);
     void SetOnSetRowControlValue(TSetRowControlValue AHandler)
     {
         FOnSetRowControlValue = std::move(AHandler);
@@ -95,7 +95,9 @@ public:
 };
 
 // An edit for numbers that takes a sum such as 12*3 while AllowCalc: it is worked out when
-// the entry is accepted (Enter). Reads an Integer or a Double, empty for an empty text.
+// the entry is accepted (Enter). Numbers are shown and read in the user's locale, without
+// group separators: reads an Integer or a Double, empty for an empty text, and the text itself
+// when it is no number (EditorDataError then says so, and bind links leave the field alone).
 class TVerticalGridRowNumEditProperties : public TVerticalGridRowEditProperties
 {
     Q_OBJECT
@@ -106,6 +108,9 @@ public:
     void SetAllowCalc(bool AValue);
     void InitEditor(QWidget *AEditor) override;
     QVariant GetEditorData(QWidget *AEditor) const override;
+    void SetEditorData(QWidget *AEditor, const QVariant &AData) override;
+    bool LinksThroughEditorData() const override { return true; }
+    QString EditorDataError(QWidget *AEditor) const override;
     virtual QString GetFilterChars() const;
     // Replaces an arithmetic text by its result; an incomplete one stays as typed.
     virtual void ValidateExpression(QObject *ASender, QString &AText);

@@ -25,6 +25,18 @@ int WorkAreaRight(const QRect &AWorkArea)
 {
     return AWorkArea.x() + AWorkArea.width();
 }
+
+// The left edge of a toast at the work area's right edge; never left of the area.
+int ToastLeft(const QRect &AWorkArea, const QWidget *AToast)
+{
+    return std::max(AWorkArea.x(), WorkAreaRight(AWorkArea) - Scaled(AToast, AToast->width()));
+}
+
+// The top of a toast that stands on ABottom; never above the area.
+int ToastTop(const QRect &AWorkArea, const QWidget *AToast, int ABottom)
+{
+    return std::max(AWorkArea.y(), ABottom - Scaled(AToast, AToast->height() - 2));
+}
 } // namespace
 
 void TQelNotificationInternal::Assign(const TQelNotification &ASource)
@@ -102,8 +114,7 @@ void TQelNotificationCenterInternal::DoShow(TQelNotification &ANotification)
             stackTop = WorkAreaBottom(workArea);
         ShowFormKeepActive(alert);
         alert->FixShow();
-        alert->NewPosition(WorkAreaRight(workArea) - Scaled(alert, alert->width()),
-                           stackTop - Scaled(alert, alert->height() - 2), false);
+        alert->NewPosition(ToastLeft(workArea, alert), ToastTop(workArea, alert, stackTop), false);
     }
     if (ANotification.EnableSound())
         QApplication::beep();
@@ -155,9 +166,8 @@ void TQelNotificationCenterInternal::Restack()
     for (const auto &alert : FActiveAlerts) {
         if (alert->IsUserMovedOrResized() || !alert->isVisible())
             continue;
-        top -= Scaled(alert.get(), alert->height() - 2);
-        alert->NewPosition(WorkAreaRight(workArea) - Scaled(alert.get(), alert->width()), top,
-                           true);
+        top = ToastTop(workArea, alert.get(), top);
+        alert->NewPosition(ToastLeft(workArea, alert.get()), top, true);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "View.Export.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include "Form.Modal.h"
@@ -123,6 +127,33 @@ void ShowInfo(const QString &AText)
 QString DocumentsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Makes the folder of AFileName and checks that a file can be written there; the reason in
+// AReason when not. The export then never runs for a target it cannot write.
+bool PrepareTarget(const QString &AFileName, QString &AReason)
+{
+    const QFileInfo target(AFileName);
+    if (target.isDir()) {
+        AReason = TrWith("\"%s\" is a folder.", AFileName);
+        return false;
+    }
+    const QString folder = target.absolutePath();
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(folder).constData()), error);
+    if (error) {
+        AReason = TrWith("The folder \"%s\" cannot be created: ", folder) +
+                  QString::fromLocal8Bit(error.message().c_str());
+        return false;
+    }
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tillora_export_XXXXXX")));
+    if (!probe.open()) {
+        AReason =
+            TrWith("No file can be written in the folder \"%s\": ", folder) + probe.errorString();
+        return false;
+    }
+    return true;
 }
 
 QLabel *AddLabel(QWidget *AParent, QLayout *ALayout, const QString &AText, int APixelSize,
@@ -539,6 +570,13 @@ bool TViewExport::DoExport()
     if (QFileInfo::exists(fileName) && !TDialogServiceHelper::ShowConfirm(TrWith(
                                            "File \"%s\" already exists. Rewrite?", fileName)))
         return false;
+    QString reason;
+    if (!PrepareTarget(fileName, reason)) {
+        Log::e(QStringLiteral("Export to \"%1\" refused: %2").arg(fileName, reason));
+        TDialogServiceHelper::ShowWarning(TrWith("Cannot export to \"%s\".", fileName) +
+                                          QLatin1Char(' ') + reason);
+        return false;
+    }
 
     const std::shared_ptr<ICore> core = AppCore();
     const std::shared_ptr<IMutationController> controller =
@@ -575,17 +613,23 @@ void TViewExport::ExportDone(TMutationItem *ASender)
         ShowError(TrViewExport("Export failed with error code: ") + operation->ErrorCode());
         return;
     }
+    // A failure says why, as the log does.
     if (status != qel::BulkStatusCompleted) {
+        const QString cause = operation
+                                  ? TrViewExport("The store ended the export with the status ") +
+                                        status + QLatin1Char('.')
+                                  : TrViewExport("The store gave no result.");
         Log::e(QStringLiteral("Export to \"%1\" ended without a result (%2)")
                    .arg(target, operation ? status : QStringLiteral("no operation")));
-        ShowError(TrWith("Export to \"%s\" failed.", target));
+        ShowError(TrWith("Export to \"%s\" failed.", target) + QLatin1Char(' ') + cause);
         return;
     }
     try {
         job->SaveResult();
     } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TViewExport.ExportDone"));
-        ShowError(TrWith("Export to \"%s\" failed.", target));
+        ShowError(TrWith("Export to \"%s\" failed.", target) + QLatin1Char(' ') +
+                  qel::ExceptionMessage(E));
         return;
     }
     ShowInfo(TrWith("Export to \"%s\" finished.", target));

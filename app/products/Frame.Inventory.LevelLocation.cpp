@@ -37,6 +37,8 @@ TFrameInventoryLevelLocation::TFrameInventoryLevelLocation(QWidget *AOwner) : TF
     FLabel1 = new QLabel(LayoutClient());
     FLabel1->setObjectName(QStringLiteral("Label1"));
     FLabel1->setWordWrap(false);
+    // The store's location name, never markup.
+    FLabel1->setTextFormat(Qt::PlainText);
     FLabel1->setContentsMargins(1, 2, 0, 2);
     FLabel1->setStyleSheet(QStringLiteral("color: #65767C;"));
     layout->addWidget(FLabel1);

@@ -158,17 +158,13 @@ void TFrameProductVariants::AddDetailRows()
                  text()
                      .SetCaption(TrFrameProductVariants("Barcode"))
                      .SetDetails(TrFrameProductVariants("ISBN, UPC, GTIN, etc.")));
-    TQelVerticalGridRow *price = grid->AddRow(
-        QStringLiteral("price"), PriceRowParams(TrFrameProductVariants("Price")).SetRequired());
-    if (price && price->InlineEditor())
-        FValidator->AddControl(
-            price->InlineEditor(),
-            {std::make_shared<TEmptyTextValidator>(TrFrameProductVariants("Price"))}, QString(),
-            nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"));
-    grid->AddRow(QStringLiteral("compareAtPrice"),
-                 PriceRowParams(TrFrameProductVariants("Compare at price")));
-    grid->AddRow(QStringLiteral("unitCost"),
-                 PriceRowParams(TrFrameProductVariants("Cost per item")));
+    AddNumberValidation(grid->AddRow(QStringLiteral("price"),
+                                     PriceRowParams(TrFrameProductVariants("Price")).SetRequired()),
+                        {std::make_shared<TEmptyTextValidator>(TrFrameProductVariants("Price"))});
+    AddNumberValidation(grid->AddRow(QStringLiteral("compareAtPrice"),
+                                     PriceRowParams(TrFrameProductVariants("Compare at price"))));
+    AddNumberValidation(grid->AddRow(QStringLiteral("unitCost"),
+                                     PriceRowParams(TrFrameProductVariants("Cost per item"))));
     grid->AddRow(QStringLiteral("taxable"),
                  check()
                      .SetCaption(TrFrameProductVariants("Charge tax on this variant"))
@@ -176,12 +172,24 @@ void TFrameProductVariants::AddDetailRows()
                      .SetValue(true));
     grid->AddRow(QStringLiteral("requiresShipping"),
                  check().SetCaption(TrFrameProductVariants("Physical product")).SetValue(true));
-    grid->AddRow(QStringLiteral("weight"), WeightRowParams(TrFrameProductVariants("Weight")));
+    AddNumberValidation(
+        grid->AddRow(QStringLiteral("weight"), WeightRowParams(TrFrameProductVariants("Weight"))));
     grid->AddRow(QStringLiteral("countryCodeOfOrigin"),
                  CountryRowParams(TrFrameProductVariants("Country/Region of origin")));
     grid->AddRow(KHSCode, text()
                               .SetCaption(TrFrameProductVariants("HS code"))
                               .SetDetails(TrFrameProductVariants("HS (Harmonized System) code")));
+}
+
+void TFrameProductVariants::AddNumberValidation(TQelVerticalGridRow *ARow,
+                                                TValueValidators AValidators)
+{
+    if (!ARow || !ARow->InlineEditor())
+        return;
+    // A text that is no number is marked and never saved in place of what it shows.
+    AValidators << std::make_shared<TEditorDataValidator>(ARow->InlineEditor());
+    FValidator->AddControl(ARow->InlineEditor(), AValidators, QString(), nullptr, TPlacement::Top,
+                           QStringLiteral("ValidatorImage"));
 }
 
 void TFrameProductVariants::CreateInventoryFrame()

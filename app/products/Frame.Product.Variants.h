@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "Frame.Base.h"
+#include "Qel.FMX.Validator.h"
 
 class QSplitter;
 class QTabWidget;
@@ -14,6 +15,7 @@ class TQelDataSetModel;
 class TQelGrid;
 class TQelKeyVerticalGrid;
 class TQelValidator;
+class TQelVerticalGridRow;
 class TViewModelVariants;
 class IValidator;
 
@@ -36,7 +38,8 @@ public:
     TQelGrid *DataG() const { return FDataG; }
     TQelKeyVerticalGrid *VariantDetails() const { return FVariantDetails; }
     QTabWidget *TabControlDetail() const { return FTabControlDetail; }
-    // The price check of the focused variant; on only while a variant is focused.
+    // The checks of the focused variant (a price, numbers that read as numbers); on only
+    // while a variant is focused.
     IValidator *Validator() const;
     TQelValidator *PriceValidator() const { return FValidator; }
 
@@ -55,6 +58,8 @@ protected:
 
 private:
     void AddDetailRows();
+    // Registers a number row's editor with the validator: AValidators, then its conversion.
+    void AddNumberValidation(TQelVerticalGridRow *ARow, TValueValidators AValidators = {});
     void CreateInventoryFrame();
     void SetupGridColumns();
     void LinkDetailRows();

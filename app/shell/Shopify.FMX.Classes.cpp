@@ -50,6 +50,8 @@ TQelListBoxItem::TQelListBoxItem(QWidget *AParent) : QWidget(AParent)
     holder->hide();
     FText = new QLabel(this);
     FText->setObjectName(QStringLiteral("text"));
+    // Items show the store's texts (option names): as they are, never as markup.
+    FText->setTextFormat(Qt::PlainText);
     layout->addWidget(holder);
     layout->addWidget(FText, 1);
 }

@@ -91,6 +91,11 @@ QString TGraphQLResponse::Content() const
     return QString::fromUtf8(const_cast<TGraphQLResponse *>(this)->ContentStream().data());
 }
 
+QString TGraphQLResponse::StatusFailureText() const
+{
+    return QStringLiteral("StatusCode: %1; StatusText: %2").arg(StatusCode()).arg(StatusText());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QString TShopifyConnection::GetEndpointURL()
@@ -165,9 +170,7 @@ bool TShopifyConnection::GraphQL(const QString &AQuery, TGraphQLResponse &ARespo
     AResponse.ParseResponse();
     if (IsSuccess(LHttp->StatusCode()))
         return true;
-    QString LText = QStringLiteral("StatusCode: %1; StatusText: %2")
-                        .arg(LHttp->StatusCode())
-                        .arg(LHttp->StatusText());
+    QString LText = AResponse.StatusFailureText();
     DoError(&AResponse, LText);
     if (AError)
         *AError = LText;

@@ -58,6 +58,8 @@ public:
     QString ErrorMessage() const;
     bool IsThrottled() const { return ErrorMessage().contains(QLatin1String("Throttled")); }
     bool IsSuccessful() const { return StatusCode() >= 200 && StatusCode() <= 299; }
+    // "StatusCode: %d; StatusText: %s", the text of a reply that is no success.
+    QString StatusFailureText() const;
     // The reply body as text.
     QString Content() const;
 

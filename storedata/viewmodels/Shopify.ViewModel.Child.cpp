@@ -619,6 +619,7 @@ void TViewModelChild::CancelRefresh()
 
 void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink, const TRequest &ARequest)
 {
+    QString error;
     try {
         std::shared_ptr<IShopifyConnection> connection =
             TModelBase::GetApiConnection<IShopifyConnection>();
@@ -636,17 +637,23 @@ void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink, const 
                         if (ALink->Owner)
                             ALink->Owner->LoadResponseData(*data, ARequest);
                     });
+                else
+                    error = response.HasErrors()
+                                ? response.ErrorMessage()
+                                : QStringLiteral("Response Error. Content: ") + response.Content();
             } else {
                 Log::w(response.StatusText());
+                error = response.StatusFailureText();
             }
         }
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("GetData"), ARequest.ClassName);
+        error = qel::ExceptionMessage(E);
     }
     try {
-        TMainThread::Sync([&ALink, &ARequest] {
+        TMainThread::Sync([&ALink, &ARequest, &error] {
             if (ALink->Owner)
-                ALink->Owner->RefreshFinished(ARequest);
+                ALink->Owner->RefreshFinished(ARequest, error);
         });
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("DoAfterRefresh"), ARequest.ClassName);
@@ -671,7 +678,7 @@ void TViewModelChild::LoadResponseData(const qel::TJson &AJson, const TRequest &
     CopyCacheToView();
 }
 
-void TViewModelChild::RefreshFinished(const TRequest &ARequest)
+void TViewModelChild::RefreshFinished(const TRequest &ARequest, const QString &AError)
 {
     // A cancelled or superseded request has been ended already.
     if (!IsCurrentRequest(ARequest) || !ARequest.Store->Finish())
@@ -679,6 +686,9 @@ void TViewModelChild::RefreshFinished(const TRequest &ARequest)
     FStoreRequest.reset();
     SetState(TModelState::Done);
     try {
+        // The store did not answer: the list keeps what the cache holds for the page.
+        if (!AError.isEmpty())
+            CopyCacheToView();
         DoAfterRefresh();
     } catch (...) {
         FRefreshTask.reset();
@@ -686,6 +696,8 @@ void TViewModelChild::RefreshFinished(const TRequest &ARequest)
         throw;
     }
     FRefreshTask.reset();
+    if (!AError.isEmpty())
+        ReportError(AError);
     if (FRefreshPending)
         RunPendingRefresh();
 }

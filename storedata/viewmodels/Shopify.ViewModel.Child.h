@@ -241,7 +241,9 @@ private:
     void StartRefreshTask();
     static void RunRefreshTask(const std::shared_ptr<TLink> &ALink, const TRequest &ARequest);
     void LoadResponseData(const qel::TJson &AJson, const TRequest &ARequest);
-    void RefreshFinished(const TRequest &ARequest);
+    // AError is the reason a store request failed (empty when it did not): the rows the cache
+    // holds for the page are shown, and the reason as an error toast (code 11 first).
+    void RefreshFinished(const TRequest &ARequest, const QString &AError);
     // True when ARequest is the running one and its store is still the active one; a reply of
     // another store's generation cancels it.
     bool IsCurrentRequest(const TRequest &ARequest);

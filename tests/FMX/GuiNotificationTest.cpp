@@ -10,6 +10,7 @@
 #include "Qel.FMX.Form.Notification.h"
 #include "Qel.MainThread.h"
 #include "Qel.Notification.Internal.h"
+#include "ToastTestSupport.h"
 
 namespace {
 class GuiNotification : public ::testing::Test
@@ -71,6 +72,22 @@ TEST_F(GuiNotification, ThreeStackUpwardAndRestackAfterTheMiddleCloses)
     QTRY_VERIFY(middle.isNull()); // a closed toast frees itself
     QTRY_COMPARE(third->y(), first->y() - (third->height() - 2));
     EXPECT_EQ(first->y(), Bottom() - (first->height() - 2));
+}
+
+// A file path has no space to wrap at: it wraps inside the toast all the same, and the toast
+// stays inside the work area.
+TEST_F(GuiNotification, ALongPathWrapsInsideTheToastInsideTheWorkArea)
+{
+    const QString text = QStringLiteral("Export to \"/home/merchant/Documents/exports/"
+                                        "products_export_2024_05_01_10_30.csv\" failed.");
+    TFormNotification *toast = Show(text);
+    Settle();
+    EXPECT_EQ(toast->Text(), text);
+    EXPECT_TRUE(FWorkArea.contains(qeltest::ShownToastRect(toast)));
+    const QLabel *label = toast->TextLabel();
+    const int lines = qeltest::ExpectTextFitsLabel(label);
+    EXPECT_GT(lines, 2);
+    EXPECT_GE(toast->height(), label->heightForWidth(label->width()) + 45);
 }
 
 TEST_F(GuiNotification, SameNameUpdatesTheToastInPlace)

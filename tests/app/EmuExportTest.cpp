@@ -229,7 +229,7 @@ struct TFailureCase
     const char *Name;
     const char *Next; // the bulk control's outcome; none: a fault on the result address
     const char *ErrorCode;
-    const char *Toast; // "%1": the target
+    const char *Toast; // "%1": the target; the toast may go on with the reply's own words
 };
 
 void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
@@ -240,9 +240,11 @@ void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
 const TFailureCase cFailureCases[] = {
     {"FailedWithErrorCode", "FAILED", "ACCESS_DENIED",
      "error: Export failed with error code: ACCESS_DENIED"},
-    {"Expired", "EXPIRED", nullptr, "error: Export to \"%1\" failed."},
-    {"Canceled", "CANCELED", nullptr, "error: Export to \"%1\" failed."},
-    {"ResultAddressForbidden", nullptr, nullptr, "error: Export to \"%1\" failed."},
+    {"Expired", "EXPIRED", nullptr,
+     "error: Export to \"%1\" failed. The store ended the export with the status EXPIRED."},
+    {"Canceled", "CANCELED", nullptr,
+     "error: Export to \"%1\" failed. The store ended the export with the status CANCELED."},
+    {"ResultAddressForbidden", nullptr, nullptr, "error: Export to \"%1\" failed. GET "},
 };
 
 class EmuExportFailure : public EmuExport, public ::testing::WithParamInterface<TFailureCase>
@@ -264,9 +266,16 @@ TEST_P(EmuExportFailure, ShowsOnlyItsToastAndLeavesNoFileBehind)
     const QString target = Target("products.csv");
     ASSERT_TRUE(Export(target));
 
-    EXPECT_EQ(Toasts(),
-              (QStringList{QStringLiteral("info: Export to \"%1\" started.").arg(target),
-                           QString::fromUtf8(c.Toast).replace(QLatin1String("%1"), target)}));
+    const QStringList toasts = Toasts();
+    ASSERT_EQ(toasts.size(), 2) << toasts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(toasts.at(0), QStringLiteral("info: Export to \"%1\" started.").arg(target));
+    // The failure names its cause: the bulk status, or the download's own reply.
+    EXPECT_TRUE(
+        toasts.at(1).startsWith(QString::fromUtf8(c.Toast).replace(QLatin1String("%1"), target)))
+        << toasts.at(1).toStdString();
+    if (!c.Next) {
+        EXPECT_TRUE(toasts.at(1).contains(QLatin1String("403"))) << toasts.at(1).toStdString();
+    }
     EXPECT_EQ(Entries(FTargetDir.path()), QStringList());
     EXPECT_EQ(Entries(FTempDir.path()), QStringList());
     EXPECT_TRUE(Opened().isEmpty());

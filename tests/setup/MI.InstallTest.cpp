@@ -146,6 +146,7 @@ struct KeyCase
     bool Wow6432;
     bool Ordinary;
     bool Started;
+    bool Executable = true;
 };
 
 class InstalledProgramTest : public SetupFilesTest, public ::testing::WithParamInterface<KeyCase>
@@ -160,7 +161,9 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
     const QString program =
         QDir(folder).filePath(qel::ExecutableName(QStringLiteral("Tillora.exe")));
     ASSERT_TRUE(WriteFile(program, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n"));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(program,
+                          QFile::ReadOwner | QFile::WriteOwner |
+                              (GetParam().Executable ? QFile::ExeOwner : QFile::Permissions()));
     const QStringList keys = mi::UninstallKeys(CAppID);
     ASSERT_EQ(keys.size(), 2);
     EXPECT_TRUE(keys.at(0).startsWith(QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\")));
@@ -173,7 +176,11 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
         ASSERT_TRUE(registry.WriteString(QStringLiteral("Inno Setup: App Path"), folder));
     }
 
-    EXPECT_EQ(mi::StartInstalledProgram(CAppID, QStringLiteral("Tillora.exe")), GetParam().Started);
+    QString error;
+    EXPECT_EQ(mi::StartInstalledProgram(CAppID, QStringLiteral("Tillora.exe"), &error),
+              GetParam().Started);
+    // A program that is not started always says why.
+    EXPECT_EQ(error.isEmpty(), GetParam().Started) << error.toStdString();
     if (GetParam().Started) {
         for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
             QThread::msleep(50);
@@ -184,6 +191,8 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
 INSTANTIATE_TEST_SUITE_P(Keys, InstalledProgramTest,
                          ::testing::Values(KeyCase{"Wow6432NodeKey", true, false, true},
                                            KeyCase{"OrdinaryKeyAlone", false, true, true},
-                                           KeyCase{"NoKey", false, false, false}),
+                                           KeyCase{"NoKey", false, false, false},
+                                           KeyCase{"ProgramThatCannotRun", true, false, false,
+                                                   false}),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

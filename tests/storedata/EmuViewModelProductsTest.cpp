@@ -8,6 +8,7 @@
 #include "MutationTestFixture.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.MainThread.h"
+#include "RecordingCenter.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
@@ -521,6 +522,56 @@ TEST_F(EmuViewModelProducts, MassSaveSendsANullSeoPartnerAsNull)
     EXPECT_EQ(seo[QStringLiteral("title")].toString(), QStringLiteral("Mass title"));
     EXPECT_TRUE(seo[QStringLiteral("description")].isNull());
 }
+
+// One way the store fails a reload of the page, and what the toast then names.
+struct TFailedLoadCase
+{
+    const char *Name;
+    const char *Fault;
+    const char *Named; // a part of the toast's text
+};
+
+const TFailedLoadCase cFailedLoadCases[] = {
+    {"ServerError", "500", "500"},
+    {"DroppedConnection", "drop", ""},
+    {"MalformedReply", "malformed", ""},
+    {"Throttled", "throttled", "Throttled"},
+};
+
+class EmuViewModelProductsFailedLoad : public EmuViewModelProducts,
+                                       public ::testing::WithParamInterface<TFailedLoadCase>
+{
+};
+
+// The list keeps the rows the cache holds and says why the store did not give them.
+TEST_P(EmuViewModelProductsFailedLoad, KeepsTheCachedRowsAndToastsTheCause)
+{
+    const TFailedLoadCase &c = GetParam();
+    const auto center = std::make_shared<qel::test::TRecordingCenter>();
+    Core().FNotificationCenter = center;
+    ASSERT_TRUE(Emulator().Reset(1, 60));
+    RefreshAndWait();
+    const QStringList shown = ViewIDs();
+    ASSERT_EQ(shown.size(), 50);
+
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/")));
+    FCodes.FCodes.clear();
+    RefreshAndWait({TModelParamsHelper::ReloadData(true)});
+    EXPECT_EQ(ViewIDs(), shown);
+    EXPECT_TRUE(FCodes.FCodes.contains(qel::vmRefreshError));
+    EXPECT_TRUE(FCodes.FCodes.contains(qel::vmDataShown));
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !center->Texts().isEmpty(); }, 10000));
+    EXPECT_EQ(center->Texts().size(), 1);
+    EXPECT_FALSE(center->Texts().value(0).trimmed().isEmpty());
+    EXPECT_TRUE(center->Texts().value(0).contains(QLatin1String(c.Named)))
+        << center->Texts().value(0).toStdString();
+    EXPECT_EQ(CacheIDs().size(), 50);
+    Core().FNotificationCenter.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuViewModelProductsFailedLoad,
+                         ::testing::ValuesIn(cFailedLoadCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductOnly)
 {

@@ -11,50 +11,13 @@
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
 #include "Qel.Notification.h"
+#include "RecordingCenter.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "ViewModelTestRecorder.h"
 
 namespace {
-
-// Records each error toast it is asked to show and whether that happened on the main thread.
-class TRecordingCenter final : public TQelNotificationCenterBase
-{
-public:
-    ~TRecordingCenter() override { StopNotifications(); }
-    QString NotificationCenterID() const override { return QStringLiteral("Test"); }
-    std::unique_ptr<TQelNotification> CreateNotification() override
-    {
-        return std::make_unique<TQelNotification>();
-    }
-    void Cancel(const QString &) override {}
-    void CancelAll() override {}
-
-    QStringList Texts()
-    {
-        std::lock_guard lock(FLock);
-        return FTexts;
-    }
-    bool AllOnMainThread()
-    {
-        std::lock_guard lock(FLock);
-        return FAllOnMain;
-    }
-
-protected:
-    void DoShow(TQelNotification &ANotification) override
-    {
-        std::lock_guard lock(FLock);
-        FTexts << ANotification.Text();
-        FAllOnMain = FAllOnMain && TMainThread::IsMainThread();
-    }
-
-private:
-    std::mutex FLock;
-    QStringList FTexts;
-    bool FAllOnMain = true;
-};
 
 // The codes a load sends, without the refresh-returned code 2.
 std::vector<TQelMessageID> LoadCodes(const qel::test::TViewModelRecorder &ARecorder)
@@ -80,7 +43,7 @@ protected:
     void SetUp() override
     {
         EmuMutationTest::SetUp();
-        FCenter = std::make_shared<TRecordingCenter>();
+        FCenter = std::make_shared<qel::test::TRecordingCenter>();
         Core().FNotificationCenter = FCenter;
         Core().FGridThumbsManager = std::make_shared<TGridThumbsManager>();
         FModel = std::make_unique<TViewModelVariants>();
@@ -147,7 +110,7 @@ protected:
         return static_cast<int>(rows.size());
     }
 
-    std::shared_ptr<TRecordingCenter> FCenter;
+    std::shared_ptr<qel::test::TRecordingCenter> FCenter;
     std::unique_ptr<TViewModelVariants> FModel;
     std::unique_ptr<qel::test::TViewModelRecorder> FRecorder;
 };

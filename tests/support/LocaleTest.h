@@ -22,4 +22,14 @@ inline void AssertLocaleInEffect()
         << "locale " << LWanted << " is not installed (run scripts/install-deps)";
     ASSERT_EQ(QLocale::system().name().left(2), QString::fromLatin1(LWanted).left(2));
 }
+
+// ATemplate with "d" as the locale's decimal point and "g" as its group separator.
+inline QString InLocale(const char *ATemplate)
+{
+    const QLocale locale;
+    QString text = QString::fromLatin1(ATemplate);
+    text.replace(QLatin1Char('d'), locale.decimalPoint());
+    text.replace(QLatin1Char('g'), locale.groupSeparator());
+    return text;
+}
 } // namespace qeltest

@@ -1,11 +1,14 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTest>
@@ -13,11 +16,13 @@
 #include "../app/ExportTestSupport.h"
 #include "Child.GraphQL.h"
 #include "Form.Modal.h"
+#include "Qel.FMX.Form.Notification.h"
 #include "Qel.MainThread.h"
 #include "Qel.Notification.h"
 #include "Qel.Shell.h"
 #include "Shopify.Core.h"
 #include "Shopify.MutationController.h"
+#include "ToastTestSupport.h"
 #include "View.Export.h"
 #include "View.Main.h"
 #include "WinHarness.h"
@@ -117,6 +122,20 @@ protected:
         return opened;
     }
 
+    // Goes through the wizard to a JSONL export into ATarget; the wizard's modal result in
+    // AResult. False when the wizard did not open.
+    bool ExportJsonlTo(const QString &ATarget, int &AResult)
+    {
+        return OpenWizard([&](QWidget *AForm, TViewExport *AView) {
+            Click(AForm, "btnOk");
+            Click(AForm, "btnOk");
+            Click(AForm, "RadioButtonTargetJSONL");
+            AView->findChild<QLineEdit *>(QStringLiteral("EditFileJSONL"))->setText(ATarget);
+            Click(AForm, "btnOk");
+            AResult = AForm->property("ModalResult").toInt();
+        });
+    }
+
     static void Click(QWidget *AForm, const char *AButton)
     {
         auto *button = AForm->findChild<QAbstractButton *>(QString::fromLatin1(AButton));
@@ -205,14 +224,7 @@ TEST_F(WinExportTest, NoToRewriteQueuesNothing)
     file.close();
     QueueAnswer(mrNo);
     int result = mrNone;
-    ASSERT_TRUE(OpenWizard([&](QWidget *AForm, TViewExport *AView) {
-        Click(AForm, "btnOk");
-        Click(AForm, "btnOk");
-        Click(AForm, "RadioButtonTargetJSONL");
-        AView->findChild<QLineEdit *>(QStringLiteral("EditFileJSONL"))->setText(target);
-        Click(AForm, "btnOk");
-        result = AForm->property("ModalResult").toInt();
-    }));
+    ASSERT_TRUE(ExportJsonlTo(target, result));
     EXPECT_EQ(result, mrNone);
     EXPECT_EQ(Dialogs().size(), 1);
     EXPECT_TRUE(Dialogs().value(0).contains(
@@ -222,6 +234,104 @@ TEST_F(WinExportTest, NoToRewriteQueuesNothing)
     EXPECT_EQ(ReadFile(target), QByteArray("kept\n"));
     EXPECT_TRUE(Toasts().isEmpty());
 }
+
+// Where the export is written: a target in a folder that does not exist yet, one whose folder
+// cannot be made, and one whose result cannot be fetched.
+struct TTargetCase
+{
+    const char *Name;
+    const char *Path;  // below the test's folder, which holds a file "blocker"
+    const char *Fault; // a fault of the result download, or none
+    bool Exported;     // the wizard queued the export
+    const char *Toast; // the toast the end brings, "%1" the target
+    const char *Cause; // what the message or toast names as the cause
+};
+
+const TTargetCase cTargetCases[] = {
+    {"AMissingFolderIsMade", "new/deeper/products.csv", nullptr, true, "Export to \"%1\" finished.",
+     ""},
+    {"AFolderThatCannotBeMadeIsRefused", "blocker/products.csv", nullptr, false, nullptr,
+     "blocker"},
+    {"AFailedDownloadNamesItsCause", "products.csv", "403", true, "Export to \"%1\" failed.",
+     "403"},
+};
+
+class WinExportTargetTest : public WinExportTest, public ::testing::WithParamInterface<TTargetCase>
+{
+protected:
+    // Every toast shown lies inside the screen's work area, and its text inside the toast.
+    static void ExpectToastsInside()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        int toasts = 0;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *toast = qobject_cast<TFormNotification *>(window);
+            if (!toast || !toast->isVisible())
+                continue;
+            ++toasts;
+            EXPECT_TRUE(area.contains(qeltest::ShownToastRect(toast)))
+                << "toast at " << toast->x() << "," << toast->y() << " " << toast->width() << "x"
+                << toast->height();
+            qeltest::ExpectTextFitsLabel(toast->TextLabel());
+        }
+        EXPECT_GT(toasts, 0);
+    }
+};
+
+TEST_P(WinExportTargetTest, TheTargetIsReadyBeforeTheExportRuns)
+{
+    const TTargetCase &c = GetParam();
+    ASSERT_TRUE(StartProgram());
+    Record();
+    QFile blocker(FTargetDir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    if (c.Fault) {
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/__files/")));
+    }
+    const QString target = FTargetDir.filePath(QString::fromLatin1(c.Path));
+    int result = mrNone;
+    ASSERT_TRUE(ExportJsonlTo(target, result));
+    if (!c.Exported) {
+        EXPECT_EQ(result, mrNone) << "the wizard stays open";
+        ASSERT_EQ(Dialogs().size(), 1);
+        EXPECT_TRUE(
+            Dialogs().at(0).contains(QStringLiteral("Cannot export to \"%1\".").arg(target)))
+            << Dialogs().at(0).toStdString();
+        EXPECT_TRUE(Dialogs().at(0).contains(QLatin1String(c.Cause)));
+        Pump(500);
+        EXPECT_EQ(StoreCalls(QStringLiteral("bulkOperationRunQuery")), 0);
+        EXPECT_FALSE(QFile::exists(target));
+        return;
+    }
+    EXPECT_EQ(result, mrOk);
+    const QString end = QString::fromLatin1(c.Toast).arg(target);
+    QString toast;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const QString &text : Toasts())
+                if (text.startsWith(end))
+                    toast = text;
+            return !toast.isEmpty();
+        },
+        60000))
+        << Toasts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(toast.contains(QLatin1String(c.Cause))) << toast.toStdString();
+    if (!c.Fault) {
+        EXPECT_FALSE(ReadFile(target).isEmpty());
+    } else {
+        EXPECT_GT(toast.size(), end.size()) << "the failure names no cause";
+    }
+    Pump(500);
+    ExpectToastsInside();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormNotification *>(window) && window->isVisible())
+            SaveScreenshot(QStringLiteral("WinExportTargetTest.") + QString::fromLatin1(c.Name),
+                           window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinExportTargetTest, ::testing::ValuesIn(cTargetCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(WinExportTest, TheConsoleRunsQueriesFromItsFooterItem)
 {

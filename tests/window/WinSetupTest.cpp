@@ -245,4 +245,27 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
     EXPECT_TRUE(WaitFor([this] { return QFile::exists(StartedMarker()); }, 5000))
         << "the new program started";
 }
+// The installation went through, but the installed program cannot run: the window says so and
+// setup ends with an exit code that is not 0.
+TEST_F(WinSetupUpdateTest, AProgramThatCannotStartIsReportedAndSetupExitsWithAnError)
+{
+    qputenv("FAKE_STUB_NOT_EXECUTABLE", "1");
+    const QString url = TURLManager::DownloadUpdate(QStringLiteral("2023.8.0.120"));
+    FWindow = std::make_unique<TfmMain>(QStringList{
+        QStringLiteral("/UPDATE"), url, QStringLiteral("2023.8.0.120"), QStringLiteral("0")});
+    FWindow->show();
+    ASSERT_TRUE(WaitFor([this] { return FWindow->isVisible(); }));
+    QTest::mouseClick(FWindow->btUpdateUpdateBottom, Qt::LeftButton);
+    qunsetenv("FAKE_STUB_NOT_EXECUTABLE");
+
+    EXPECT_NE(FExitCode, 0);
+    EXPECT_NE(FExitCode, -1) << "setup did not end";
+    ASSERT_EQ(Dialogs().size(), 1);
+    EXPECT_TRUE(Dialogs().at(0).contains(QLatin1String("could not be started")))
+        << Dialogs().at(0).toStdString();
+    EXPECT_EQ(FWindow->pcBottom->currentWidget(), FWindow->tsProgressMarq);
+    EXPECT_TRUE(FWindow->lbProgressMarguee->text().contains(QLatin1String("could not be started")));
+    EXPECT_FALSE(QFile::exists(StartedMarker()));
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("SetupProgramNotStarted"), FWindow.get()));
+}
 } // namespace

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -17,10 +18,14 @@
 #include "Frame.Inventory.Popup.h"
 #include "Frame.Inventory.Quantity.h"
 #include "Frame.Product.Variants.h"
+#include "LocaleTest.h"
 #include "Qel.DataSet.h"
+#include "Qel.FMX.Editor.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.Validator.h"
+#include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Core.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.ViewModel.InventoryLevels.h"
@@ -488,5 +493,171 @@ TEST_P(WinVariantsNoItemTest, TheQuantityTabShowsNoLevelsAndOffersNoChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WinVariantsNoItemTest, ::testing::ValuesIn(cNoItemCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// ---- numbers typed under the user's locale (run under C and de_DE) ----
+
+using qeltest::InLocale;
+
+// One entry typed into a price: the text ("d" and "g" as in InLocale), whether Enter (else
+// Tab) ends it, and the price the store then holds (none: the store keeps its own).
+struct TEntryCase
+{
+    const char *Name;
+    const char *Typed;
+    bool Enter;
+    bool Saved;
+    double Stored;
+};
+
+class WinVariantsLocaleTest : public WinVariantsTest,
+                              public ::testing::WithParamInterface<TEntryCase>
+{
+protected:
+    void SetUp() override
+    {
+        qeltest::AssertLocaleInEffect();
+        WinVariantsTest::SetUp();
+    }
+
+    QString VariantID() const
+    {
+        return Variants()->ViewModel()->ViewData()->FieldByName(QStringLiteral("id"))->AsString();
+    }
+    double StorePrice(const QString &AVariantID) const
+    {
+        return Node(AVariantID, QStringLiteral("ProductVariant"),
+                    QStringLiteral("price"))[QStringLiteral("price")]
+            .toString()
+            .toDouble();
+    }
+    double CachedPrice(const QString &AVariantID) const
+    {
+        std::vector<QSqlRecord> rows;
+        EXPECT_TRUE(Core()->DataConnection()->OpenRows(
+            QStringLiteral("SELECT price FROM variants WHERE id = ?"), rows, {AVariantID}));
+        return rows.empty() ? -1 : rows.front().value(0).toDouble();
+    }
+    QAbstractButton *Apply() const
+    {
+        return FindWidget<QAbstractButton>(QStringLiteral("btnApply"));
+    }
+    // Applies, then checks what the store and the cache hold for the variant.
+    void ExpectStored(const TEntryCase &ACase, const QString &AVariantID, double ABefore)
+    {
+        if (ACase.Saved) {
+            QAbstractButton *apply = Apply();
+            ASSERT_NE(apply, nullptr);
+            ASSERT_TRUE(WaitFor([apply] { return apply->isVisible() && apply->isEnabled(); }));
+            QTest::mouseClick(apply, Qt::LeftButton);
+            ASSERT_TRUE(WaitFor(
+                [&] { return std::abs(StorePrice(AVariantID) - ACase.Stored) < 1e-9; }, 20000))
+                << "the store holds " << StorePrice(AVariantID);
+            EXPECT_DOUBLE_EQ(CachedPrice(AVariantID), ACase.Stored);
+            return;
+        }
+        if (QAbstractButton *apply = Apply(); apply && apply->isVisible() && apply->isEnabled())
+            QTest::mouseClick(apply, Qt::LeftButton);
+        Pump(1500);
+        EXPECT_EQ(Calls(QStringLiteral("productVariantUpdate")), 0);
+        EXPECT_DOUBLE_EQ(StorePrice(AVariantID), ABefore);
+        EXPECT_DOUBLE_EQ(CachedPrice(AVariantID), ABefore);
+    }
+};
+
+const TEntryCase cDetailsCases[] = {
+    {"ADecimalOfTheLocaleIsStoredAsShown", "24d5", false, true, 24.5},
+    {"AWorkedOutSumIsStored", "12*3", true, true, 36},
+    {"TextThatIsNoNumberIsMarkedAndNotSent", "12*", false, false, 0},
+};
+
+class WinVariantsLocaleDetailsTest : public WinVariantsLocaleTest
+{
+};
+
+// The price row of "Variant Details": the store's price shows in the locale, and what is typed
+// is stored as shown or, when it is no number, marked and kept from the store.
+TEST_P(WinVariantsLocaleDetailsTest, ThePriceRowStoresTheNumberItShows)
+{
+    const TEntryCase &c = GetParam();
+    ASSERT_TRUE(FocusProduct(0));
+    const QString variantID = VariantID();
+    const double before = StorePrice(variantID);
+    TQelVerticalGridRow *row = Variants()->VariantDetails()->GetRow(QStringLiteral("price"));
+    ASSERT_NE(row, nullptr);
+    auto *edit = qobject_cast<QLineEdit *>(row->InlineEditor());
+    ASSERT_NE(edit, nullptr);
+    QVariant shown;
+    ASSERT_TRUE(qel::ReadLocaleNumber(edit->text(), shown)) << edit->text().toStdString();
+    EXPECT_DOUBLE_EQ(shown.toDouble(), before);
+    EXPECT_TRUE(edit->hasAcceptableInput()) << "the row's filter refuses its own text";
+
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, InLocale(c.Typed));
+    QTest::keyClick(edit, c.Enter ? Qt::Key_Return : Qt::Key_Tab);
+    Pump(200);
+    QWidget *mark = Variants()->PriceValidator()->ControlEffect(edit);
+    EXPECT_EQ(mark != nullptr && mark->isVisible(), !c.Saved);
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsLocaleDetailsTest.%1.%2")
+                                   .arg(QString::fromLatin1(c.Name), QLocale().name()),
+                               Variants()));
+    if (c.Saved) {
+        QVariant typed;
+        ASSERT_TRUE(qel::ReadLocaleNumber(edit->text(), typed)) << edit->text().toStdString();
+        EXPECT_DOUBLE_EQ(typed.toDouble(), c.Stored);
+        EXPECT_DOUBLE_EQ(
+            Variants()->ViewModel()->ViewData()->FieldByName(QStringLiteral("price"))->AsFloat(),
+            c.Stored);
+    }
+    ExpectStored(c, variantID, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinVariantsLocaleDetailsTest, ::testing::ValuesIn(cDetailsCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+const TEntryCase cCellCases[] = {
+    {"ADecimalOfTheLocaleIsStored", "19d99", true, true, 19.99},
+    {"AGroupSeparatorIsRefusedNotMultiplied", "19g99", true, false, 0},
+};
+
+class WinVariantsLocaleCellTest : public WinVariantsLocaleTest
+{
+};
+
+// The price cell of the variants grid: the store's "19.99" typed under a locale that groups
+// with "." must not become 1999.
+TEST_P(WinVariantsLocaleCellTest, ThePriceCellStoresTheNumberTypedOrNothing)
+{
+    const TEntryCase &c = GetParam();
+    ASSERT_TRUE(FocusProduct(0));
+    const QString variantID = VariantID();
+    const double before = StorePrice(variantID);
+    TQelGrid *grid = Variants()->DataG();
+    const QModelIndex price =
+        grid->Model()->index(Variants()->ViewModel()->ViewData()->CurrentRow(), 2);
+    grid->setFocus();
+    grid->setCurrentIndex(price);
+    grid->edit(price);
+    Pump(100);
+    QPointer<QLineEdit> editor;
+    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            editor = edit;
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, InLocale(c.Typed));
+    EXPECT_EQ(editor->text(), InLocale(c.Typed));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(200);
+    // A refused number keeps its editor open; Escape leaves it without a change.
+    EXPECT_EQ(editor && editor->isVisible(), !c.Saved);
+    if (editor)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    Pump(200);
+    ExpectStored(c, variantID, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinVariantsLocaleCellTest, ::testing::ValuesIn(cCellCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

@@ -1,7 +1,7 @@
 // A stand-in for the product installer: on "/VERYSILENT" it puts a stub program into the folder
 // FAKE_INSTALL_DIR, writes the uninstall key with that folder as the app path (into the registry
 // of the settings file FAKE_SETTINGS) and ends with the exit code FAKE_INSTALLER_EXIT. The stub
-// writes the file FAKE_STARTED when it runs.
+// writes the file FAKE_STARTED when it runs; with FAKE_STUB_NOT_EXECUTABLE set it cannot run.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,9 @@ int main(int argc, char **argv)
     file.write("#!/bin/sh\necho \"$@\" > '" + qEnvironmentVariable("FAKE_STARTED").toUtf8() +
                "'\n");
     file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const bool runs = qEnvironmentVariableIsEmpty("FAKE_STUB_NOT_EXECUTABLE");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner |
+                        (runs ? QFile::ExeOwner : QFile::Permissions()));
     qel::TRegistry registry(qel::TRegistry::TRootKey::LocalMachine);
     const QString key =
         QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
