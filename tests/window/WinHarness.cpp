@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "Qel.SysUtils.h"
 #include "Qel.UITypes.h"
 #include "Shopify.Core.h"
+#include "Shopify.Data.App.h"
 #include "Shopify.Services.h"
 #include "Shopify.Startup.h"
 #include "View.Child.h"
@@ -314,6 +317,30 @@ QString WinHarnessTest::QueryOf(const QJsonValue &ARequest)
                                    ? body.toObject()
                                    : QJsonDocument::fromJson(body.toString().toUtf8()).object();
     return object.value(QStringLiteral("query")).toString();
+}
+
+QVariant WinHarnessTest::CacheValue(const QString &AStoreName, const QString &ASql,
+                                    const QVariantList &ABind) const
+{
+    QVariant value;
+    const QString connection = QStringLiteral("WinHarnessCache");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(
+            TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), AStoreName));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(ASql);
+            for (const QVariant &bound : ABind)
+                query.addBindValue(bound);
+            if (query.exec() && query.next())
+                value = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return value;
 }
 
 bool WinHarnessTest::SaveScreenshot(const QString &AName, QWidget *AWidget) const

@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QWidget>
 
 #include "Qel.FMX.DialogService.h"
@@ -103,6 +104,10 @@ protected:
     QJsonArray StoreRequests() const;
     // The GraphQL document of a recorded request ("query" of its JSON body).
     static QString QueryOf(const QJsonValue &ARequest);
+    // The first column of the first row ASql gives in the cache database of store AStoreName
+    // (read-only, beside the running program); invalid when there is no such row or file.
+    QVariant CacheValue(const QString &AStoreName, const QString &ASql,
+                        const QVariantList &ABind = {}) const;
 
     // Answers for the next message boxes, in order.
     void QueueAnswer(TModalResult AResult) { FAnswers.push_back(AResult); }
