@@ -1,0 +1,164 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "Child.Products.h"
+#include "Frame.ApplyChanges.h"
+#include "Frame.Filter.Products.h"
+#include "Frame.Product.Collections.h"
+#include "Frame.Product.Variants.h"
+#include "Qel.CloseRequest.h"
+#include "Qel.DataSet.h"
+#include "Qel.FMX.Edit.Style.h"
+#include "Qel.FMX.Grid.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Classes.h"
+#include "Shopify.FMX.Classes.h"
+#include "Shopify.Settings.h"
+#include "Shopify.ViewModel.Products.h"
+#include "Shopify.ViewModel.Variants.h"
+#include "View.Main.h"
+#include "View.Settings.h"
+#include "WinProductsList.h"
+
+namespace {
+const QString KNotAllSent = QStringLiteral("Not all task completed. Close app?");
+
+// Edits the merchant leaves pending in the products list: what Escape, closing, a store switch,
+// a reload, Ctrl+S, an update of the list and a discarded insert do to them, seen in the store
+// and the cache.
+class WinPendingEditsTest : public qel::WinProductsListTest
+{
+protected:
+    void SetUp() override
+    {
+        qel::WinProductsListTest::SetUp();
+        if (FOpenInSetUp) {
+            ASSERT_NO_FATAL_FAILURE(OpenProducts(50));
+        }
+    }
+
+    QLineEdit *Title() { return qobject_cast<QLineEdit *>(TitleEditor()); }
+    TFrameProductVariants *Variants() const
+    {
+        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
+    }
+    bool VariantsShown() const
+    {
+        return WaitFor(
+            [this] {
+                return !TModelStateHelper::IsWorking(Variants()->ViewModel()->State()) &&
+                       Variants()->DataG()->Model()->rowCount() > 0;
+            },
+            20000);
+    }
+    // Opens the editor of the first variant's SKU cell and types ASku over it, unposted.
+    QLineEdit *TypeSku(const QString &ASku)
+    {
+        TQelGrid *grid = Variants()->DataG();
+        const QModelIndex sku = grid->Model()->index(0, 4);
+        grid->setFocus();
+        grid->setCurrentIndex(sku);
+        grid->edit(sku);
+        Pump(100);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
+            if (edit->isVisible())
+                editor = edit;
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, ASku);
+        }
+        return editor;
+    }
+    QString FirstVariantID() const
+    {
+        return Variants()->ViewModel()->ViewData()->FieldByName(QStringLiteral("id"))->AsString();
+    }
+    QString StoreSku(const QString &AVariantID) const
+    {
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("query($id: ID!) { productVariant(id: $id) { sku } }"),
+            {{QStringLiteral("id"), AVariantID}});
+        return reply[QStringLiteral("data")][QStringLiteral("productVariant")]
+                    [QStringLiteral("sku")]
+                        .toString();
+    }
+    QString CachedSku(const QString &AVariantID) const
+    {
+        return CacheValue(Emulator().StoreName(),
+                          QStringLiteral("SELECT sku FROM variants WHERE id = ?"), {AVariantID})
+            .toString();
+    }
+    // The products list's own title editor shows the product's stored title.
+    QString ShownTitle() const
+    {
+        return Products()->ViewData()->FieldByName(QStringLiteral("title"))->AsString();
+    }
+    void ClickAddProduct()
+    {
+        auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor(
+            [this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
+        Pump(200);
+    }
+    void ClickDiscard()
+    {
+        QWidget *bar = List()->ApplyChangesView();
+        auto *discard = bar ? bar->findChild<QPushButton *>(QStringLiteral("btnCancel")) : nullptr;
+        ASSERT_NE(discard, nullptr);
+        QTest::mouseClick(discard, Qt::LeftButton);
+    }
+    // Keyboard short-cuts need an active window; a display without a window manager
+    // activates none by itself.
+    void ActivateMainWindow()
+    {
+        QApplication::setActiveWindow(MainView());
+        ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == MainView(); }));
+    }
+    bool ToastShown(const QString &APart) const
+    {
+        return WaitFor([&] {
+            for (const QString &toast : FToasts)
+                if (toast.contains(APart))
+                    return true;
+            return false;
+        });
+    }
+
+    bool FOpenInSetUp = true;
+};
+
+TEST_F(WinPendingEditsTest, DiscardingAnAddedProductLeavesEveryListedProductAndTheCursor)
+{
+    const QStringList before = RowIDs();
+    const QString current = before.value(2);
+    ASSERT_TRUE(FocusProduct(current));
+    ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ClickDiscard();
+    ASSERT_TRUE(WaitFor([this] { return !Products()->IsModified(); }));
+    Pump(200);
+    EXPECT_EQ(RowIDs().join(u','), before.join(u','));
+    EXPECT_EQ(Products()->CurrentID(), current);
+    EXPECT_EQ(Grid()->Model()->rowCount(), int(before.size()));
+    EXPECT_EQ(
+        CacheValue(Emulator().StoreName(), QStringLiteral("SELECT COUNT(*) FROM products")).toInt(),
+        50);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.DiscardedInsert")));
+}
+} // namespace
