@@ -413,6 +413,16 @@ bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
     return TChildView::eventFilter(AWatched, AEvent);
 }
 
+void TChildProducts::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier &&
+        FMultiView->IsShowed()) {
+        FMultiView->HideMaster();
+        return;
+    }
+    TChildView::keyPressEvent(AEvent);
+}
+
 void TChildProducts::resizeEvent(QResizeEvent *AEvent)
 {
     TChildView::resizeEvent(AEvent);

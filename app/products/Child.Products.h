@@ -78,6 +78,8 @@ protected:
     std::unique_ptr<TViewModelChild> ViewModelClass() override;
     QString GetViewTitle() override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    // Escape closes the filter drawer.
+    void keyPressEvent(QKeyEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:

@@ -143,6 +143,73 @@ protected:
     bool FOpenInSetUp = true;
 };
 
+TEST_F(WinPendingEditsTest, EscapeClosesTheDrawerTheListAndDialogsButNeverTheMainWindow)
+{
+    const QString id = RowIDs().value(3);
+    const QString stored = StoreTitle(id);
+    ASSERT_TRUE(FocusProduct(id));
+    QLineEdit *title = Title();
+    ASSERT_NE(title, nullptr);
+    TypeInto(title, QStringLiteral("Kept through Escape"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+
+    QTest::keyClick(title, Qt::Key_Escape);
+    QTest::keyClick(Grid(), Qt::Key_Escape);
+    Pump(200);
+    ASSERT_TRUE(MainView()->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Kept through Escape"));
+    EXPECT_TRUE(ApplyBarShown());
+
+    // The filter drawer.
+    List()->ToggleFilter();
+    TFrameFilterProducts *filter = List()->Filter();
+    ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
+    filter->CheckDraft()->setFocus();
+    QTest::keyClick(filter->CheckDraft(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([this] { return !List()->MultiView()->IsShowed(); }));
+    EXPECT_TRUE(MainView()->isVisible());
+
+    // The suggestion list of the collections search.
+    ASSERT_TRUE(ShowTab(QStringLiteral("TFrameProductCollections")));
+    auto *collections = Tab<TFrameProductCollections>(QStringLiteral("TFrameProductCollections"));
+    ASSERT_NE(collections, nullptr);
+    QLineEdit *search = collections->SearchEdit();
+    TStyledAutocompleteEdit *suggestions = TStyledAutocompleteEdit::Of(search);
+    ASSERT_NE(suggestions, nullptr);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([suggestions] { return suggestions->IsPopupOpen(); }, 20000));
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([suggestions] { return !suggestions->IsPopupOpen(); }));
+    EXPECT_TRUE(MainView()->isVisible());
+
+    // A tool's modal window.
+    bool shown = false;
+    bool closed = false;
+    SetModalHandler([&](QWidget *AForm) {
+        AForm->show();
+        shown = QTest::qWaitForWindowExposed(AForm);
+        QTest::keyClick(AForm, Qt::Key_Escape);
+        closed = WaitFor([AForm] { return !AForm->isVisible(); });
+        AForm->hide();
+        return AForm->property("ModalResult").toInt();
+    });
+    List()->Action(QStringLiteral("aExport"))->trigger();
+    SetModalHandler(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(MainView()->isVisible());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.AfterEscapes")));
+
+    // The edit was never lost: it still applies.
+    EXPECT_EQ(StoreTitle(id), stored);
+    ClickApply();
+    ASSERT_TRUE(
+        WaitFor([&] { return StoreTitle(id) == QLatin1String("Kept through Escape"); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return CachedTitle(id) == QLatin1String("Kept through Escape"); }));
+}
+
+// How the program is asked to close while an edit is pending.
 TEST_F(WinPendingEditsTest, DiscardingAnAddedProductLeavesEveryListedProductAndTheCursor)
 {
     const QStringList before = RowIDs();
