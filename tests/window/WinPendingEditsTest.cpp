@@ -210,6 +210,91 @@ TEST_F(WinPendingEditsTest, EscapeClosesTheDrawerTheListAndDialogsButNeverTheMai
 }
 
 // How the program is asked to close while an edit is pending.
+struct TReloadCase
+{
+    const char *Name;
+    const char *Tab;
+    const char *Field;
+};
+
+void PrintTo(const TReloadCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinPendingEditsReload : public WinPendingEditsTest,
+                              public ::testing::WithParamInterface<TReloadCase>
+{
+protected:
+    QLineEdit *Editor()
+    {
+        const QString tab = QString::fromLatin1(GetParam().Tab);
+        if (!ShowTab(tab))
+            return nullptr;
+        auto *frame = List()->DetailsFrame(tab);
+        auto *grid = frame ? frame->findChild<TQelKeyVerticalGrid *>() : nullptr;
+        return grid ? qobject_cast<QLineEdit *>(RowEditor(grid, GetParam().Field)) : nullptr;
+    }
+    QString StoredValue() const
+    {
+        return Products()
+            ->ViewData()
+            ->FieldByName(QString::fromLatin1(GetParam().Field))
+            ->AsString();
+    }
+};
+
+TEST_P(WinPendingEditsReload, KeysTypedWhileTheListReloadsAreNotTakenAndNotShown)
+{
+    const QString id = RowIDs().value(3);
+    ASSERT_TRUE(FocusProduct(id));
+    QLineEdit *editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    const QString stored = editor->text();
+    EXPECT_EQ(stored, StoredValue());
+    editor->setFocus();
+    editor->end(false);
+    // The list's reload waits for the store a while.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500,
+                                 QStringLiteral("nodes(")));
+    Mark();
+    List()->Action(QStringLiteral("ActionRefresh"))->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Products()->RefreshTask() != nullptr; }));
+    QTest::keyClicks(editor, QStringLiteral("-lost"));
+    EXPECT_EQ(editor->text(), stored);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.DuringReload.") +
+                               QString::fromLatin1(GetParam().Name)));
+    ASSERT_TRUE(WaitFor([this] { return !Products()->RefreshTask(); }, 20000));
+    Pump(200);
+    EXPECT_EQ(editor->text(), stored);
+    EXPECT_EQ(StoredValue(), stored);
+    EXPECT_FALSE(Products()->IsModified());
+    EXPECT_FALSE(ApplyBarShown());
+
+    // Once the list is back, typing is an edit again, and it reaches the store.
+    editor->setFocus();
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("-kept"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    EXPECT_EQ(StoredValue(), stored + QStringLiteral("-kept"));
+    ClickApply();
+    ASSERT_TRUE(WaitSaved());
+    ASSERT_TRUE(WaitFor([&] { return !Calls(QStringLiteral("productUpdate")).isEmpty(); }, 20000));
+    EXPECT_EQ(CacheValue(Emulator().StoreName(),
+                         QStringLiteral("SELECT %1 FROM products WHERE id = ?")
+                             .arg(QString::fromLatin1(GetParam().Field)),
+                         {id})
+                  .toString(),
+              stored + QStringLiteral("-kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WinPendingEditsReload,
+                         ::testing::Values(TReloadCase{"Title", "TFrameProductDetails", "title"},
+                                           TReloadCase{"Handle", "TFrameProductMeta", "handle"}),
+                         [](const ::testing::TestParamInfo<TReloadCase> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
 TEST_F(WinPendingEditsTest, DiscardingAnAddedProductLeavesEveryListedProductAndTheCursor)
 {
     const QStringList before = RowIDs();
