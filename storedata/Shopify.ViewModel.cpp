@@ -246,6 +246,20 @@ void TViewModelChanges::AutoProcessChanges()
         Cancel();
 }
 
+void TViewModelChanges::Refresh()
+{
+    Create();
+    AutoProcessChanges();
+    TViewModel::Refresh();
+}
+
+void TViewModelChanges::Refresh(const TModelArgs &Args)
+{
+    Create();
+    AutoProcessChanges();
+    TViewModel::Refresh(Args);
+}
+
 bool TViewModelChanges::Save()
 {
     TQelDataSet *data = ViewData();

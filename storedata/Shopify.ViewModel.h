@@ -142,6 +142,10 @@ public:
     QList<TShopifyID> GetViewIDs();
     // Saves pending edits, or cancels them when the save is vetoed; before every reload.
     void AutoProcessChanges() override;
+    // Every reload saves pending edits first (AutoProcessChanges), so none is lost with the
+    // rows it belonged to.
+    void Refresh() override;
+    void Refresh(const TModelArgs &Args) override;
     bool Save() override;
     void Cancel() override;
     void Insert() override;

@@ -299,6 +299,21 @@ TEST_F(ViewModelChanges, RefreshWithArgumentsAlwaysEndsWithCode2)
     EXPECT_EQ(FModel.Refreshes, 4);
 }
 
+TEST_F(ViewModelChanges, EveryRefreshSavesThePendingEditFirst)
+{
+    EditTitle(QStringLiteral("Before the reload"));
+    FModel.Refresh();
+    ASSERT_EQ(FModel.Applied.size(), 1u);
+    EXPECT_EQ(FModel.Applied[0].at(QStringLiteral("title")), QStringLiteral("Before the reload"));
+    EXPECT_EQ(FModel.Refreshes, 1);
+
+    EditTitle(QStringLiteral("Before the next one"));
+    FModel.Refresh({TModelParamsHelper::ReloadData(true)});
+    ASSERT_EQ(FModel.Applied.size(), 2u);
+    EXPECT_EQ(FModel.Applied[1].at(QStringLiteral("title")), QStringLiteral("Before the next one"));
+    EXPECT_FALSE(FModel.IsModified());
+}
+
 TEST(ViewModelParams, ReloadDataReadsOnlyABooleanPair)
 {
     bool value = false;

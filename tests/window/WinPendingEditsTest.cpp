@@ -210,6 +210,24 @@ TEST_F(WinPendingEditsTest, EscapeClosesTheDrawerTheListAndDialogsButNeverTheMai
 }
 
 // How the program is asked to close while an edit is pending.
+TEST_F(WinPendingEditsTest, TickingSelectAllSavesThePendingVariantEditFirst)
+{
+    const QString id = RowIDs().value(1);
+    ASSERT_TRUE(FocusProduct(id));
+    ASSERT_TRUE(VariantsShown());
+    const QString variant = FirstVariantID();
+    QLineEdit *editor = TypeSku(QStringLiteral("SKU-KEPT-1"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+
+    QTest::mouseClick(List()->CheckBoxSel(), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(
+        WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
+    EXPECT_TRUE(WaitFor([&] { return StoreSku(variant) == QLatin1String("SKU-KEPT-1"); }, 20000));
+    EXPECT_EQ(CachedSku(variant), QStringLiteral("SKU-KEPT-1"));
+}
+
 struct TReloadCase
 {
     const char *Name;
