@@ -205,6 +205,10 @@ bool IsMouseCaptured(const QWidget *AControl);
 // their parent.
 void StopPropertyAnimations(QObject *AObject, const QString &APropertyName);
 
+// Commits the open cell editor of every item view inside AScope (its own included) to the model,
+// then closes it, as leaving the cell would: typed values are never left behind in an editor.
+void CommitOpenEditors(QWidget *AScope);
+
 // Shows the window without modality and gives the activation back to the window that had it.
 void ShowFormKeepActive(QWidget *AForm);
 // Shows the window modally and returns its modal result: a QDialog runs exec(); any other

@@ -478,6 +478,7 @@ TFrameBase *TChildProducts::CreateApplyChangesView()
     place->setContentsMargins(0, 0, 0, 0);
     place->addWidget(frame);
     frame->SetViewModel(ProductsViewModel());
+    frame->SetScope(this);
     frame->AfterConstruction();
     FApplyBar = frame;
     return frame;

@@ -228,6 +228,26 @@ TEST_F(WinPendingEditsTest, TickingSelectAllSavesThePendingVariantEditFirst)
     EXPECT_EQ(CachedSku(variant), QStringLiteral("SKU-KEPT-1"));
 }
 
+TEST_F(WinPendingEditsTest, CtrlSAppliesTheOpenCellWhenItHoldsTheOnlyChange)
+{
+    ASSERT_TRUE(FocusProduct(RowIDs().value(2)));
+    ASSERT_TRUE(VariantsShown());
+    const QString variant = FirstVariantID();
+    ASSERT_NO_FATAL_FAILURE(ActivateMainWindow());
+    const QPointer<QLineEdit> editor = TypeSku(QStringLiteral("SKU-BY-CTRL-S"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(ApplyBarShown());
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    // The cell's editor is closed, its value taken.
+    EXPECT_TRUE(WaitFor([&] { return !editor || !editor->isVisible(); }));
+    EXPECT_TRUE(
+        WaitFor([&] { return StoreSku(variant) == QLatin1String("SKU-BY-CTRL-S"); }, 20000));
+    EXPECT_EQ(CachedSku(variant), QStringLiteral("SKU-BY-CTRL-S"));
+    EXPECT_TRUE(WaitFor([this] { return !Products()->IsModified(); }));
+    EXPECT_FALSE(ApplyBarShown());
+}
+
+// The rows of the details and the SEO tabs whose typing a reload of the list must not take.
 struct TReloadCase
 {
     const char *Name;
