@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "MI.InstallerCheck.h"
 #include "Qel.HttpClient.h"
 #include "Qel.MainThread.h"
 
@@ -87,6 +88,7 @@ bool TDownloadThread::Attempt()
 {
     QFile::remove(FFileName);
     QFile file(FFileName);
+    FTotalSize = 0;
     try {
         if (!file.open(QIODevice::WriteOnly))
             throw qel::EHttpError(QStringLiteral("Cannot write the file ") + FFileName);
@@ -111,7 +113,8 @@ bool TDownloadThread::Attempt()
     } catch (const EQelException &E) {
         FLastTickCount = 0;
         if (!IsKilled()) {
-            SetError(E.Message(), E.ClassName());
+            const bool cutShort = FTotalSize > 0 && file.size() < FTotalSize;
+            SetError(cutShort ? mi::UnableToDownloadText() : E.Message(), E.ClassName());
             if (FOnErrorCallback)
                 PostToOwner([this] { FOnErrorCallback(); });
         }
@@ -121,8 +124,11 @@ bool TDownloadThread::Attempt()
 
 void TDownloadThread::OnReceived(qint64 AReaded, qint64 ATotal)
 {
+    if (ATotal > 0)
+        FTotalSize = ATotal;
+    // The client also reports while it connects; only data mean the download goes on.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!FProgressCallback || now - FLastTickCount < CProgressIntervalMs)
+    if (!FProgressCallback || AReaded <= 0 || now - FLastTickCount < CProgressIntervalMs)
         return;
     FLastTickCount = now;
     Report(ATotal, AReaded, true);

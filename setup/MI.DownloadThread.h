@@ -18,8 +18,10 @@ class HttpCancelToken;
 using TOnProgressEvent = std::function<void(qint64 ATotalSize, qint64 AReaded)>;
 
 // The download worker: POSTs an empty form to the address and streams the reply, whatever its
-// status, into the file. A failed attempt reports its error and the next one starts; a reply
-// ends the loop. Every callback runs on the thread that owns the worker (the main thread).
+// status, into the file. A failed attempt reports its error and the next one starts; a whole
+// reply ends the loop. A reply that ends short of its announced length is a failed attempt
+// whose error is "Unable to download installer.". Every callback runs on the thread that owns
+// the worker (the main thread); the resume callback tells that the attempt receives data.
 class TDownloadThread final : public QThread
 {
     Q_OBJECT
@@ -70,6 +72,7 @@ private:
     // Read and cleared on the main thread only.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     qint64 FLastTickCount = 0;
+    qint64 FTotalSize = 0; // the attempt's announced length (0: none yet)
     mutable std::mutex FLock;
     QString FErrorStr;
     QString FExceptionClass;

@@ -2,10 +2,14 @@
 
 #include <QEventLoop>
 
+namespace {
+int GRetryIntervalMs = TDownloader::CRetryIntervalMs;
+} // namespace
+
 TDownloader::TDownloader(const QString &AUrl, const QString &AFileName, QObject *AParent)
     : QObject(AParent), FUrl(AUrl), FFileName(AFileName)
 {
-    FRetryTimer.setInterval(CRetryIntervalMs);
+    FRetryTimer.setInterval(GRetryIntervalMs);
     connect(&FRetryTimer, &QTimer::timeout, this, &TDownloader::RetryTick);
 }
 
@@ -14,6 +18,11 @@ TDownloader::~TDownloader()
     FRetryTimer.stop();
     if (FDownloadThread && !FDownloadThread->IsKilled())
         FDownloadThread->Kill(false);
+}
+
+void TDownloader::SetDefaultRetryIntervalMs(int AMs)
+{
+    GRetryIntervalMs = AMs > 0 ? AMs : CRetryIntervalMs;
 }
 
 TDownloader &TDownloader::SetRetryTimeout(int ARetryTimeout)
@@ -31,17 +40,13 @@ TDownloader &TDownloader::SetProgressCallback(TOnProgressEvent ACallback)
 void TDownloader::StartDownload()
 {
     FRetryIndex = 0;
+    FReceiving = false;
+    FReceivingTicks = 0;
     FErrorStr.clear();
     FExceptionClass.clear();
     TDownloadThread worker(FUrl, FFileName);
-    worker.SetOnErrorCallback([this] {
-        if (!FRetryTimer.isActive())
-            FRetryTimer.start();
-    });
-    worker.SetOnResumeCallback([this] {
-        FRetryIndex = 0;
-        FRetryTimer.stop();
-    });
+    worker.SetOnErrorCallback([this] { AttemptFailed(); });
+    worker.SetOnResumeCallback([this] { FReceiving = true; });
     worker.SetProgressCallback([this](qint64 ATotal, qint64 AReaded) {
         if (FProgressCallback)
             FProgressCallback(ATotal, AReaded);
@@ -75,8 +80,24 @@ void TDownloader::Cancel()
     StopDownload();
 }
 
+void TDownloader::AttemptFailed()
+{
+    // Data that came and stopped short are no sign of a working download: their time counts.
+    FRetryIndex += FReceivingTicks;
+    FReceivingTicks = 0;
+    FReceiving = false;
+    if (!FRetryTimer.isActive())
+        FRetryTimer.start();
+}
+
 void TDownloader::RetryTick()
 {
+    // A download that receives data is not cut off mid-body; whether its time counts is known
+    // when its attempt ends.
+    if (FReceiving) {
+        ++FReceivingTicks;
+        return;
+    }
     if (FProgressCallback)
         FProgressCallback(-1, -1);
     ++FRetryIndex;

@@ -10,7 +10,10 @@
 
 // Drives one download: runs the worker to its end while the window keeps handling events, and
 // gives a failing connection a retry period (30 one-second ticks by default) before it gives
-// up. The last error text is ErrorStr() afterwards ("" when a reply came).
+// up. The period holds while an attempt receives data; an attempt that then fails (a reply cut
+// short of its announced length above all) counts the ticks it took, so a server that keeps
+// breaking off mid-body is given up like one that never answers. The last error text is
+// ErrorStr() afterwards ("" when a reply came).
 class TDownloader final : public QObject
 {
     Q_OBJECT
@@ -25,8 +28,9 @@ public:
     TDownloader &SetProgressCallback(TOnProgressEvent ACallback);
     int GetRetryTimeout() const { return FRetryCount; }
     int GetRetryIndex() const { return FRetryIndex; }
-    // The retry tick's length (tests shorten it).
+    // The retry tick's length (tests shorten it), of this downloader and of those made later.
     void SetRetryIntervalMs(int AMs) { FRetryTimer.setInterval(AMs); }
+    static void SetDefaultRetryIntervalMs(int AMs);
 
     // Runs one download to its end and returns.
     void StartDownload();
@@ -41,12 +45,16 @@ public:
 
 private:
     void RetryTick();
+    void AttemptFailed();
 
     const QString FUrl;
     const QString FFileName;
     TOnProgressEvent FProgressCallback;
     int FRetryCount = 1;
     int FRetryIndex = 0;
+    // The attempt in flight receives data: its ticks wait here until it ends.
+    bool FReceiving = false;
+    int FReceivingTicks = 0;
     QTimer FRetryTimer;
     TDownloadThread *FDownloadThread = nullptr;
     bool FCancelled = false;

@@ -31,6 +31,11 @@ bool DownloadSignature(const QString &AUrl, const QString &AFileName)
 }
 } // namespace
 
+QString UnableToDownloadText()
+{
+    return CUnableToDownload;
+}
+
 QString SignatureUrl(const QString &AUrl)
 {
     QUrl url(AUrl);

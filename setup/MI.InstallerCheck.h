@@ -4,6 +4,8 @@
 
 // Checks of a downloaded installer before it may run.
 namespace mi {
+// "Unable to download installer.": a download that gave no usable installer.
+QString UnableToDownloadText();
 // The address of the installer's detached signature: ".sig" added to the path, before any query.
 QString SignatureUrl(const QString &AUrl);
 // When the file's first line holds "error|", the error text of that server reply replaces

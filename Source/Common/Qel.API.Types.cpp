@@ -39,10 +39,16 @@ void TApiObject::ParseJson(TApiObject &AObject, const qel::TJson &AJson)
     TQelJson::JsonToObject(AObject, AJson, LoadJsonOptions);
 }
 
+void TApiObject::AfterSaveJson(qel::TJson &)
+{
+}
+
 qel::TJson TApiObject::ToJson()
 {
     BeforeSaveJson();
-    return TQelJson::ObjectToJsonValue(this, ToJsonOptions);
+    qel::TJson json = TQelJson::ObjectToJsonValue(this, ToJsonOptions);
+    AfterSaveJson(json);
+    return json;
 }
 
 QString TApiObject::ToInputJson()

@@ -42,6 +42,8 @@ public:
     virtual void AfterLoadJson(const qel::TJson &AJson);
     // Called before the object is written.
     virtual void BeforeSaveJson();
+    // Called with the JSON object ToJson wrote, for what the field rules cannot say.
+    virtual void AfterSaveJson(qel::TJson &AJson);
     // Fills the fields from AJson (a JSON object), then calls AfterLoadJson. Errors pass on.
     virtual void LoadFromJson(const qel::TJson &AJson);
     // The general-rules form, empty texts and arrays removed afterwards; the form the cache

@@ -84,8 +84,20 @@ void TCSVWriter::WriteValue(const QString &AValue)
     if (!FIsBeginOfRow)
         text += FDelimChar;
     FIsBeginOfRow = false;
-    text += FQuoteChar.isNull() ? AValue : qel::QuotedWith(AValue, FQuoteChar);
+    if (!FQuoteChar.isNull())
+        text += qel::QuotedWith(AValue, FQuoteChar);
+    else if (SplitsRow(AValue))
+        text += qel::QuotedWith(AValue, FGuardQuoteChar);
+    else
+        text += AValue;
     Write(text);
+}
+
+bool TCSVWriter::SplitsRow(const QString &AValue) const
+{
+    return !FGuardQuoteChar.isNull() &&
+           (AValue.contains(FDelimChar) || AValue.contains(QLatin1Char('\n')) ||
+            AValue.contains(QLatin1Char('\r')) || AValue.startsWith(FGuardQuoteChar));
 }
 
 void TCSVWriter::WriteValueNull()

@@ -41,9 +41,15 @@ public:
     void SetDelimChar(QChar AValue) { FDelimChar = AValue; }
     QChar QuoteChar() const { return FQuoteChar; }
     void SetQuoteChar(QChar AValue) { FQuoteChar = AValue; }
+    // Without a quote character, a value that would split its row (one holding the delimiter
+    // or a line break, or beginning with this character) is still enclosed in this one, its
+    // own occurrences doubled. 0, the default, writes every value raw.
+    QChar GuardQuoteChar() const { return FGuardQuoteChar; }
+    void SetGuardQuoteChar(QChar AValue) { FGuardQuoteChar = AValue; }
 
 private:
     void Write(const QString &AText);
+    bool SplitsRow(const QString &AValue) const;
     void Flush();
     [[noreturn]] void Fail(const QString &AReason);
 
@@ -55,4 +61,5 @@ private:
     bool FIsBeginOfRow = true;
     QChar FDelimChar = QLatin1Char(',');
     QChar FQuoteChar = QLatin1Char('"');
+    QChar FGuardQuoteChar;
 };

@@ -212,6 +212,11 @@ bool VarIsNull(const QVariant &V)
     return !V.isValid() || V.isNull();
 }
 
+bool VarIsNullText(const QVariant &V)
+{
+    return VarIsNull(V) || (V.typeId() == QMetaType::QString && V.toString().isNull());
+}
+
 quint16 VarType(const QVariant &V)
 {
     if (VarIsNull(V))

@@ -42,6 +42,8 @@ enum TVarTypeCode : quint16
 // An invalid variant and a typed null (a NULL column of a query) are both Null.
 quint16 VarType(const QVariant &V);
 bool VarIsNull(const QVariant &V);
+// Null, or a text that is null (the store's null read into a text).
+bool VarIsNullText(const QVariant &V);
 
 // Values and texts here are those of the store, the cache and files, so numbers read and print
 // in the invariant form ("." as decimal point, no thousand separators) whatever the user's locale.

@@ -2,23 +2,7 @@
 
 #include <map>
 #include <mutex>
-
-#include "Qel.Data.Bind.h"
-#include "Qel.FMX.Bind.Editors.h"
-#include "Qel.FMX.ComboEdit.Style.h"
-#include "Qel.FMX.Controls.h"
-#include "Qel.FMX.Edit.Style.h"
-#include "Qel.FMX.Edit.h"
-#include "Qel.FMX.Grid.h"
-#include "Qel.FMX.Labels.h"
-#include "Qel.FMX.ListBox.h"
-#include "Qel.FMX.MassChanger.FieldAction.h"
-#include "Qel.FMX.Menus.h"
-#include "Qel.FMX.NumberBox.h"
-#include "Qel.FMX.StdCtrls.h"
-#include "Qel.FMX.TokenEdit.h"
-#include "Qel.FMX.Validator.h"
-#include "Qel.FMX.VerticalGrid.h"
+#include <set>
 
 namespace qel {
 namespace {
@@ -28,6 +12,7 @@ struct TEntries
 {
     std::mutex Lock;
     std::map<QString, TClassRegistry::TFactory> Factories;
+    std::set<QString> Missed;
 };
 
 TEntries &Entries()
@@ -72,44 +57,26 @@ QStringList TClassRegistry::ClassNames() const
     return names;
 }
 
+QStringList TClassRegistry::MissedNames() const
+{
+    std::lock_guard guard(Entries().Lock);
+    return QStringList(Entries().Missed.begin(), Entries().Missed.end());
+}
+
 QObject *TClassRegistry::Create(const QString &AClassName, QObject *AParent) const
 {
     TFactory factory;
     {
         std::lock_guard guard(Entries().Lock);
         const auto found = Entries().Factories.find(AClassName);
-        if (found == Entries().Factories.end())
+        if (found == Entries().Factories.end()) {
+            Entries().Missed.insert(AClassName);
             return nullptr;
+        }
         factory = found->second;
     }
     // Created outside the lock: a constructor may create further classes by name.
     return factory(AParent);
 }
 
-void RegisterFMXClasses()
-{
-    TClassRegistry &registry = TClassRegistry::Instance();
-    registry.Register<TQelStyleBook>(QStringLiteral("TQelStyleBook"));
-    registry.Register<TQelStyledControl>(QStringLiteral("TQelStyledControl"));
-    registry.Register<TQelMenuBar>(QStringLiteral("TQelMenuBar"));
-    RegisterLabelClasses();
-}
-
-void RegisterLibraryClasses()
-{
-    RegisterFMXClasses();
-    RegisterGridClasses();
-    RegisterStdCtrlsClasses();
-    RegisterListBoxClasses();
-    RegisterEditStyleClasses();
-    RegisterDataBindClasses();
-    RegisterBindEditors();
-    RegisterTokenEditClasses();
-    RegisterEditClasses();
-    RegisterComboEditStyleClasses();
-    RegisterNumberBoxClasses();
-    RegisterVerticalGridClasses();
-    RegisterValidatorClasses();
-    RegisterFieldActionClasses();
-}
 } // namespace qel

@@ -29,6 +29,9 @@ public:
 
     // A new object of the class registered under AClassName, or nullptr when none is.
     QObject *Create(const QString &AClassName, QObject *AParent = nullptr) const;
+    // The names Create was asked for while none was registered under them, so a check can
+    // find a screen that names a class nobody registered.
+    QStringList MissedNames() const;
     // The same, when the object is a T; an object of another class is freed and nullptr given.
     template <typename T> T *CreateAs(const QString &AClassName, QObject *AParent = nullptr) const;
 
@@ -55,10 +58,4 @@ template <typename T> T *TClassRegistry::CreateAs(const QString &AClassName, QOb
     return nullptr;
 }
 
-// Registers the classes of the styled controls base (style book, styled control, menu bar)
-// and the markup labels.
-void RegisterFMXClasses();
-// Registers every class of the controls library and the bind links' control adapters, in
-// start-up order (the programs and the gallery call this one).
-void RegisterLibraryClasses();
 } // namespace qel

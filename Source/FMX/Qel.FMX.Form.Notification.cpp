@@ -14,6 +14,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Dialogs.h"
 #include "Qel.FMX.Objects.h"
+#include "Qel.FMX.Platform.Application.h"
 #include "Qel.Logs.h"
 #include "Qel.Notification.h"
 
@@ -315,7 +316,10 @@ void TFormNotification::showEvent(QShowEvent *AEvent)
 
 void TFormNotification::closeEvent(QCloseEvent *AEvent)
 {
-    if (!FCloseAllowed && !FDestroying && !QCoreApplication::closingDown()) {
+    // The application's quit closes every window first and is dropped when one refuses: a
+    // toast never keeps the program alive.
+    if (!FCloseAllowed && !FDestroying && !QCoreApplication::closingDown() &&
+        !qel::IsApplicationQuitting()) {
         AEvent->ignore();
         return;
     }

@@ -52,7 +52,7 @@ using TFormNotificationEvent = std::function<void(TFormNotification *ASender)>;
 
 // One toast: a frameless tool window, shown without taking the activation, that closes itself
 // after its time-out, on its close button or when its text is clicked. Any other close request
-// is refused.
+// is refused, except the application's quit.
 class TFormNotification : public QWidget
 {
     Q_OBJECT

@@ -2,12 +2,15 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 
 #include "Qel.Exceptions.h"
 
 namespace {
 QMutex GHandlerLock;
 qel::TAppExceptionHandler GHandler;
+// Main thread only: the application object lives there.
+bool GQuitting = false;
 
 class EUnknownException : public std::exception
 {
@@ -44,8 +47,15 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
 }
 
+bool IsApplicationQuitting()
+{
+    return GQuitting;
+}
+
 bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)
 {
+    const bool quit = AReceiver == this && AEvent->type() == QEvent::Quit;
+    const QScopedValueRollback<bool> quitting(GQuitting, GQuitting || quit);
     try {
         return QApplication::notify(AReceiver, AEvent);
     } catch (const std::exception &e) {

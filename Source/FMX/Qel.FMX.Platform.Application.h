@@ -13,6 +13,10 @@ void SetAppExceptionHandler(TAppExceptionHandler AHandler);
 // Hands an exception to the installed handler; true when one was installed.
 bool HandleAppException(QObject *ASender, const std::exception &E);
 
+// True while the application object handles a quit: Qt then closes every window, and drops
+// the quit when one of them refuses.
+bool IsApplicationQuitting();
+
 // The program's application object: delivers events inside the exception handler.
 class TApplication final : public QApplication
 {

@@ -11,6 +11,7 @@
 #include "Qel.FMX.Graphics.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.Platform.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.Logs.h"
 #include "Qel.Platform.Posix.h"
 #include "Qel.ProgramSettings.h"

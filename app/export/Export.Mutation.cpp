@@ -14,10 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Qel.CSV.Writer.h"
-#include "Qel.JsonWriter.h"
 #include "Qel.Logs.h"
 
 namespace {
+
+// Encloses the values that would split their row when the merchant chose no quote character.
+const QChar CGuardQuote = QLatin1Char('"');
 
 // One member of a line: its column path and its text; no text for null and an empty array.
 struct TLineValue
@@ -36,6 +38,29 @@ std::string JsonNumberText(const std::string &AText)
         if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'e' && c != 'E')
             c = '.';
     return text;
+}
+
+// A string inside an array cell: still valid JSON (quote, backslash and control characters
+// escaped), but letters beyond ASCII stay UTF-8, so that a spreadsheet shows "Café" where the
+// program's JSON writer would give "Caf\u00e9". The parser has checked that the text is UTF-8.
+void AppendCellJsonString(std::string &AOut, std::string_view AUtf8)
+{
+    static const char digits[] = "0123456789abcdef";
+    AOut += '"';
+    for (const char c : AUtf8) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            AOut += '\\';
+            AOut += c;
+        } else if (code < 0x20) {
+            AOut += "\\u00";
+            AOut += digits[code >> 4];
+            AOut += digits[code & 0xF];
+        } else {
+            AOut += c;
+        }
+    }
+    AOut += '"';
 }
 
 // Flattens one JSON line into its member values, reading it as a stream of parse events so
@@ -68,9 +93,7 @@ public:
         if (!Capturing())
             return Emit(AValue, false);
         BeforeItem();
-        QByteArray quoted;
-        qel::AppendJsonString(quoted, AValue);
-        FCapture.append(quoted.constData(), size_t(quoted.size()));
+        AppendCellJsonString(FCapture, AValue);
         return true;
     }
     bool start_object(std::size_t)
@@ -93,9 +116,7 @@ public:
     {
         if (Capturing()) {
             BeforeItem();
-            QByteArray quoted;
-            qel::AppendJsonString(quoted, AKey);
-            FCapture.append(quoted.constData(), size_t(quoted.size()));
+            AppendCellJsonString(FCapture, AKey);
             FCapture += ':';
             FAfterKey = true;
             return true;
@@ -300,6 +321,10 @@ QString FromUtf8(const std::string &AText)
 void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQuote,
                        QChar ADelimiter)
 {
+    if (ADelimiter == (AQuote.isNull() ? CGuardQuote : AQuote))
+        throw qel::EExportError(
+            QStringLiteral("The CSV delimiter \"%1\" cannot also be the quote character")
+                .arg(ADelimiter));
     TLineReader reader(ASource);
     TColumns columns;
     std::vector<TLineValue> values;
@@ -311,6 +336,9 @@ void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQu
     }
 
     TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
+    // Unquoted values that hold the delimiter or a line break would move the rest of their
+    // row into other columns: those few are quoted all the same.
+    writer.SetGuardQuoteChar(CGuardQuote);
     for (const QString &name : columns.Names())
         writer.WriteValue(name);
     writer.NewRow();

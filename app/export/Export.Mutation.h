@@ -56,8 +56,10 @@ private:
 
 // Converts a JSON-lines file into a UTF-8 CSV file: one column per member path ("seo.title"),
 // in order of first appearance over the whole file, names compared without regard to case;
-// one row per line. Arrays are written as their JSON text, an empty one and null as an empty
-// field. Raises qel::EExportError for a line that is not a JSON object, qel::ECSVWriterError
-// when the target cannot be written.
+// one row per line. Arrays are written as their JSON text (letters beyond ASCII as UTF-8), an
+// empty one and null as an empty field. With AQuote 0 values are written raw, but for those
+// that would split their row, which are quoted with '"'. Raises qel::EExportError for a line
+// that is not a JSON object or a delimiter that is also the quote (before the target is
+// written), qel::ECSVWriterError when the target cannot be written.
 void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQuote,
                        QChar ADelimiter);

@@ -13,12 +13,12 @@
 #include "Frame.Inventory.Popup.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.Model.API.InventoryLevels.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.Services.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.InventoryLevels.h"
-#include "Variants.Classes.h"
 
 namespace {
 QString TrFrameInventoryLevelLocation(const char *AText)

@@ -9,9 +9,11 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.InventoryItem.h"
-#include "Variants.Classes.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
+#include "Shopify.ViewModel.Variants.h"
 
 namespace {
 QString TrFrameInventoryMain(const char *AText)
@@ -54,6 +56,11 @@ TFrameInventoryMain::TFrameInventoryMain(QWidget *AOwner)
     FFrameQuantity = new TFrameInventoryQuantity(content);
     FFrameQuantity->AfterConstruction();
     FFrameQuantity->SetParentViewModel(FViewModel.get());
+    // The variants grid shows the quantity the store confirmed, not the one it had.
+    FFrameQuantity->ViewModel()->SetOnStoreLevels([this](const TShopifyID &AItemID, int ATotal) {
+        if (auto *variants = dynamic_cast<TViewModelVariants *>(ParentViewModel()))
+            variants->ShowConfirmedQuantity(AItemID, ATotal);
+    });
     contentLayout->addWidget(FFrameQuantity);
     contentLayout->addStretch(1);
     FScrollBox1->setWidget(content);

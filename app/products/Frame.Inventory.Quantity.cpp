@@ -40,6 +40,7 @@ TFrameInventoryQuantity::TFrameInventoryQuantity(QWidget *AOwner)
     qel::SetStyleLookup(FButton1, QStringLiteral("toolbutton"));
     if (TdmStyles *styles = TdmStyles::Instance())
         FButton1->setIcon(styles->ImageList()->Icon(14));
+    FButton1->setEnabled(false);
     bar->addWidget(FButton1);
     bar->addStretch(1);
     layout->addWidget(FLayout1);
@@ -111,6 +112,8 @@ void TFrameInventoryQuantity::FreeLocations()
 void TFrameInventoryQuantity::RebuildLocations()
 {
     FreeLocations();
+    // Locations belong to one inventory item; without one there is nothing to change.
+    FButton1->setEnabled(!FViewModel->InventoryID().isEmpty());
     TQelDataSet *levels = FViewModel->ViewData();
     if (!levels->Active()) {
         UpdateHeight();
@@ -149,6 +152,8 @@ void TFrameInventoryQuantity::UpdateHeight()
 
 void TFrameInventoryQuantity::EditLocations()
 {
+    if (FViewModel->InventoryID().isEmpty())
+        return;
     if (!FFrameEditLocations) {
         auto *content = new TFrameInventoryEditLocations;
         content->AfterConstruction();

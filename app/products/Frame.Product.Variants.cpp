@@ -16,9 +16,9 @@
 #include "Qel.FMX.VerticalGrid.h"
 #include "Qel.Notification.h"
 #include "Shopify.Data.Styles.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.Variants.h"
-#include "Variants.Classes.h"
 
 namespace {
 QString TrFrameProductVariants(const char *AText)

@@ -3,51 +3,10 @@
 #include "Frame.Inventory.Main.h"
 #include "Frame.Inventory.Quantity.h"
 #include "Frame.Product.Variants.h"
-#include "Shopify.Edit.Properties.h"
-#include "Shopify.Settings.h"
 
 void RegisterVariantsClasses()
 {
     RegisterFrameClass<TFrameProductVariants>(QStringLiteral("TFrameProductVariants"));
     RegisterFrameClass<TFrameInventoryMain>(QStringLiteral("TFrameInventoryMain"));
     RegisterFrameClass<TFrameInventoryQuantity>(QStringLiteral("TFrameInventoryQuantity"));
-}
-
-bool ShowIDs()
-{
-    const std::shared_ptr<TAppSettings> settings = AppSettings();
-    return settings && settings->ShowIDs();
-}
-
-TVerticalGridRowParams IDRowParams(const QString &ACaption)
-{
-    return TIDEditProperties::DefaultParams().SetCaption(ACaption);
-}
-
-TVerticalGridRowParams InventoryPolicyRowParams(const QString &ACaption, const QString &ADetails)
-{
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TInventoryPolicyEditProperties>())
-        .SetCaption(ACaption)
-        .SetDetails(ADetails)
-        .SetValue(QStringLiteral("DENY"));
-}
-
-TVerticalGridRowParams PriceRowParams(const QString &ACaption)
-{
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyPriceEditProperties>())
-        .SetCaption(ACaption)
-        .SetValue(0);
-}
-
-TVerticalGridRowParams WeightRowParams(const QString &ACaption)
-{
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyWeightEditProperties>())
-        .SetCaption(ACaption)
-        .SetValue(0);
-}
-
-TVerticalGridRowParams CountryRowParams(const QString &ACaption)
-{
-    return TVerticalGridRowParams::Create(RowPropertiesClass<TShopifyCountryEditProperties>())
-        .SetCaption(ACaption);
 }

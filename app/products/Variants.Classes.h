@@ -1,19 +1,4 @@
 #pragma once
 
-#include <QString>
-
-#include "Qel.FMX.VerticalGrid.h"
-
 // Registers the variants frame and the inventory frames by class name.
 void RegisterVariantsClasses();
-
-// Whether the active store connection shows store IDs.
-bool ShowIDs();
-// The read-only ID row with that caption.
-TVerticalGridRowParams IDRowParams(const QString &ACaption);
-// The inventory-policy row ("CONTINUE" when ticked, "DENY" when not).
-TVerticalGridRowParams InventoryPolicyRowParams(const QString &ACaption, const QString &ADetails);
-// Price, weight and country rows of the variant editors.
-TVerticalGridRowParams PriceRowParams(const QString &ACaption);
-TVerticalGridRowParams WeightRowParams(const QString &ACaption);
-TVerticalGridRowParams CountryRowParams(const QString &ACaption);

@@ -31,7 +31,6 @@
 #include "Qel.Shell.h"
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
-#include "Shopify.Core.h"
 #include "Shopify.MainViewCtrls.h"
 #include "Shopify.Settings.h"
 #include "Shopify.StoreSwitch.h"
@@ -723,10 +722,4 @@ void TMainView::SetBulk(int AValue)
     FLabelBulk->setVisible(AValue > 0);
     FLabelBulk->setText(QStringLiteral(" %1 ").arg(AValue));
     FLabelBulkT->setVisible(FLabelBulk->isVisibleTo(this));
-}
-
-void RegisterMainViewClass()
-{
-    qel::TClassRegistry::Instance().Register<TMainView>(QStringLiteral("TMainView"));
-    TCore::RegisterMainView([] { return new TMainView(); });
 }

@@ -130,6 +130,3 @@ private:
     bool FShown = false;
     std::vector<qel::TMessageSubscription> FSubscriptions;
 };
-
-// Makes TMainView the window the core shows at start-up.
-void RegisterMainViewClass();

@@ -44,6 +44,15 @@ const TCSVCase KCsvCases[] = {
      KBom + QByteArray("\"a\";\"b;c\";\"d\"\"e\"\r\n")},
     {"RawValuesSplitColumns", QStringConverter::Utf8, QChar(0), ThreeValues,
      KBom + QByteArray("a;b;c;d\"e\r\n")},
+    {"GuardQuoteEnclosesOnlyValuesThatSplitTheRow", QStringConverter::Utf8, QChar(0),
+     [](TCSVWriter &AWriter) {
+         AWriter.SetGuardQuoteChar(QLatin1Char('"'));
+         ThreeValues(AWriter);
+         AWriter.WriteValue(QStringLiteral("l1\nl2"));
+         AWriter.WriteValue(QStringLiteral("\"x"));
+         AWriter.WriteValue(QStringLiteral("y\""));
+     },
+     KBom + QByteArray("a;\"b;c\";d\"e\r\n\"l1\nl2\";\"\"\"x\";y\"")},
     {"NullFirstThenValue", QStringConverter::Utf8, QLatin1Char('"'),
      [](TCSVWriter &AWriter) {
          AWriter.WriteValueNull();

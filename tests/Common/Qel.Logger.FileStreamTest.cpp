@@ -259,10 +259,17 @@ TEST_F(LoggerFile, LogFormsAndKeptService)
             "05.03.2024 07:08:09.012 [INFO ] - after removal\r\n"));
 }
 
-TEST(Log, NoServiceNoFormatting)
+TEST_F(LoggerFile, NoServiceNoFormatting)
 {
+    auto logger = Make();
     Log::Finalize();
+    // With no service the entry is neither formatted (this format would throw) nor kept for
+    // a service that comes later.
     EXPECT_NO_THROW(Log::i(QStringLiteral("%d"), {QStringLiteral("not formatted")}));
+    TQelServices::Add<ILoggingService>(logger);
+    Log::i(QStringLiteral("registered"));
+    EXPECT_EQ(ReadLogFile(FileOf(FixedTime.date())),
+              QByteArray("05.03.2024 07:08:09.012 [INFO ] - registered\r\n"));
 }
 
 TEST(Log, ObjToString)

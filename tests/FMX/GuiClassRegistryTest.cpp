@@ -5,6 +5,7 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Menus.h"
+#include "Qel.FMX.Registration.h"
 
 namespace {
 TEST(GuiClassRegistry, CreatesARegisteredClassWithItsParent)

@@ -6,6 +6,7 @@
 
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Labels.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.Nullable.h"
 
 namespace {

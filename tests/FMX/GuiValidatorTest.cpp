@@ -11,6 +11,7 @@
 #include "Qel.Assert.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Objects.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Validator.h"
 

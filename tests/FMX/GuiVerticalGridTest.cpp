@@ -277,15 +277,4 @@ TEST(GuiVerticalGrid, AutoSizedRowsFitTheirDetailAndCentreTheText)
     EXPECT_EQ(caption->y(), (row->height() - caption->height() - detail->height() - 2) / 2);
     EXPECT_EQ(detail->y(), caption->y() + caption->height());
 }
-
-TEST(GuiVerticalGridRegistry, ClassesAreCreatedByName)
-{
-    qel::RegisterVerticalGridClasses();
-    for (const char *name : {"TQelVerticalGrid", "TQelKeyVerticalGrid", "TQelVerticalGridRow",
-                             "TVerticalGridSelection"}) {
-        std::unique_ptr<QObject> object(
-            qel::TClassRegistry::Instance().Create(QString::fromLatin1(name)));
-        EXPECT_NE(object, nullptr) << name;
-    }
-}
 } // namespace

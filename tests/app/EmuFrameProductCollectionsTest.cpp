@@ -13,6 +13,7 @@
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.MainThread.h"
 #include "Shopify.Model.Collection.Manual.h"
 #include "Shopify.ViewModel.ProductCollections.h"

@@ -18,6 +18,7 @@
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.FMX.Classes.h"
@@ -125,87 +126,6 @@ TEST_F(EmuProductsList, TicksARangeAllRowsAndSwitchesToMassEditAndBack)
     EXPECT_EQ(Footer(), QStringLiteral("0 selected"));
     EXPECT_EQ(FView->BindSourceDBDetails()->DataSet(), FView->ProductsViewModel()->ViewData());
     EXPECT_EQ(FView->ActiveViewID(), FView->ProductsViewModel()->CurrentID());
-}
-
-struct DeleteCase
-{
-    const char *Name;
-    int Ticked;
-    int Deletes;
-    const char *Message;
-};
-
-void PrintTo(const DeleteCase &ACase, std::ostream *AOut)
-{
-    *AOut << ACase.Name;
-}
-
-class EmuProductsListDelete : public EmuProductsList,
-                              public ::testing::WithParamInterface<DeleteCase>
-{
-};
-
-TEST_P(EmuProductsListDelete, DeleteKeyAsksOrRefuses)
-{
-    const DeleteCase &c = GetParam();
-    for (int row = 0; row < c.Ticked; ++row)
-        Tick(row);
-    Emulator().ClearRequests();
-    QTest::keyClick(Grid(), Qt::Key_Delete);
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_EQ(FDialogs.size(), 1);
-    EXPECT_TRUE(FDialogs.first().startsWith(QString::fromUtf8(c.Message)))
-        << FDialogs.first().toStdString();
-    EXPECT_EQ(CallsOf(QStringLiteral("productDelete")).size(), c.Deletes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Selections, EmuProductsListDelete,
-    ::testing::Values(DeleteCase{"TwoAreDeleted", 2, 2,
-                                 "Are you sure you want to remove product(s) completely?\r\n"
-                                 "This can\u2019t be undone."},
-                      DeleteCase{"TenAreRefused", 10, 0,
-                                 "You need to select fewer than 10 products for deletion"}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
-
-TEST_F(EmuProductsList, FilterAppliesOneQueryOfItsCriteriaAndClearReloadsUnfiltered)
-{
-    // The choice lists fill at the first showing once the shop's lists are loaded.
-    TModelProductData *lists = ModelFactory().ModelOf<TModelProductData>(false);
-    ASSERT_NE(lists, nullptr);
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return lists->State() == TModelState::Done; }, 30000));
-    FView->ToggleFilter();
-    TFrameFilterProducts *filter = FView->Filter();
-    ASSERT_TRUE(filter->isVisible());
-    ASSERT_EQ(filter->Vendors()->count(), lists->Vendors().size() + 1);
-    EXPECT_TRUE(filter->Vendors()->itemText(0).isEmpty());
-    filter->Vendors()->setCurrentIndex(1);
-    filter->CheckDraft()->SetIsChecked(true);
-    filter->CheckArchived()->SetIsChecked(true);
-    Emulator().ClearRequests();
-    QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
-    WaitList();
-    auto *criteria =
-        dynamic_cast<TFilterCriteriaProduct *>(FView->ProductsViewModel()->FilterCriteria());
-    ASSERT_NE(criteria, nullptr);
-    EXPECT_EQ(criteria->Status(), QStringLiteral("Draft,Archived"));
-    EXPECT_EQ(criteria->Vendor(), lists->Vendors().first());
-    const auto calls = CallsOf(QStringLiteral("products"));
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].Query, criteria->BuildQuery());
-    EXPECT_TRUE(calls[0].Query.contains(QLatin1String("query:")));
-    EXPECT_FALSE(FView->MultiView()->isVisible());
-
-    FView->ToggleFilter();
-    Emulator().ClearRequests();
-    QTest::mouseClick(filter->ButtonClear(), Qt::LeftButton);
-    WaitList();
-    EXPECT_FALSE(filter->CheckDraft()->IsChecked());
-    EXPECT_EQ(filter->Vendors()->currentIndex(), -1);
-    EXPECT_TRUE(criteria->Status().isEmpty() && criteria->Vendor().isEmpty());
-    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
-    for (const TRecordedCall &call : CallsOf(QStringLiteral("products")))
-        EXPECT_FALSE(call.Query.contains(QLatin1String("query:")));
 }
 
 TEST_F(EmuProductsList, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)

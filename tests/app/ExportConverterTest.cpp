@@ -1,4 +1,8 @@
+#include <utility>
+
 #include <QFile>
+#include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,14 +58,33 @@ const TConvertCase cConvertCases[] = {
      "\"price\";\"weight\";\"n\";\"big\";\"ok\"\r\n\"19.90\";\"1.50\";\"-3\";\"1e2\";"
      "\"false\"\r\n"},
     {"Utf8TextStaysAsItIs", "{\"t\":\"\xC3\x9C\\u00e9\",\"l\":[\"\xC3\x9C\"]}", cComma, cDQuote,
-     "\"t\",\"l\"\r\n\"\xC3\x9C\xC3\xA9\",\"[\"\"\\u00dc\"\"]\"\r\n"},
+     "\"t\",\"l\"\r\n\"\xC3\x9C\xC3\xA9\",\"[\"\"\xC3\x9C\"\"]\"\r\n"},
+    // Still JSON: quotes, backslashes and control characters escaped, the rest as UTF-8.
+    {"ArrayCellsWriteLettersBeyondAsciiAsUtf8",
+     "{\"tags\":[\"Caf\\u00e9\",\"a\\\"b\\\\c\\nd\\/\",\"\\ud83d\\ude00\"],"
+     "\"options\":[{\"n\\u00e4me\":\"Gr\xC3\xB6\xC3\x9F"
+     "e\",\"values\":[\"\\u20ac\"]}]}",
+     cComma, cDQuote,
+     "\"tags\",\"options\"\r\n"
+     "\"[\"\"Caf\xC3\xA9\"\",\"\"a\\\"\"b\\\\c\\u000ad/\"\",\"\"\xF0\x9F\x98\x80\"\"]\","
+     "\"[{\"\"n\xC3\xA4me\"\":\"\"Gr\xC3\xB6\xC3\x9F"
+     "e\"\",\"\"values\"\":[\"\"\xE2\x82\xAC\"\"]}]\"\r\n"},
+    // Without a quote character only the values that would split their row are quoted.
+    {"EmptyQuoteQuotesValuesHoldingTheDelimiter",
+     R"({"title":"Shirt, blue","tags":["a","b"],"one":["a"],"h":"x"})", cComma, QChar(),
+     "title,tags,one,h\r\n\"Shirt, blue\",\"[\"\"a\"\",\"\"b\"\"]\",[\"a\"],x\r\n"},
+    {"EmptyQuoteQuotesValuesHoldingALineBreak",
+     R"({"d":"line 1\nline 2","e":"a\rb","f":"\"hi\" there","g":"say \"hi\""})", cComma, QChar(),
+     "d,e,f,g\r\n\"line 1\nline 2\",\"a\rb\",\"\"\"hi\"\" there\",say \"hi\"\r\n"},
+    {"EmptyQuoteWithTabLeavesCommasRaw", R"({"a":"x,y","b":"p\tq"})", QLatin1Char('\t'), QChar(),
+     "a\tb\r\nx,y\t\"p\tq\"\r\n"},
     {"ByteOrderMarkBlankLinesAndCrLfOfTheSource",
      "\xEF\xBB\xBF{\"a\":\"1\"}\r\n\r\n   \n{\"a\":\"2\"}", cComma, cDQuote,
      "\"a\"\r\n\"1\"\r\n\"2\"\r\n"},
     {"EmptySourceGivesAnEmptyHeader", "", cComma, cDQuote, "\r\n"},
 };
 
-class LocaleJsonLinesToCsv : public ::testing::TestWithParam<TConvertCase>
+class ConverterFixture : public ::testing::Test
 {
 protected:
     QByteArray Convert(const QByteArray &ASource, QChar AQuote, QChar ADelimiter)
@@ -81,6 +104,11 @@ protected:
     QTemporaryDir FDir;
 };
 
+class LocaleJsonLinesToCsv : public ConverterFixture,
+                             public ::testing::WithParamInterface<TConvertCase>
+{
+};
+
 TEST_P(LocaleJsonLinesToCsv, WritesOneRowPerLineUnderAHeaderOfMemberPaths)
 {
     const TConvertCase &c = GetParam();
@@ -98,5 +126,156 @@ TEST_F(LocaleJsonLinesToCsv, ALineThatIsNoJsonObjectIsAnError)
         EXPECT_THROW(Convert(bad, cDQuote, cComma), qel::EExportError) << bad.constData();
     }
 }
+
+TEST_F(LocaleJsonLinesToCsv, ADelimiterThatIsAlsoTheQuoteStopsBeforeTheTargetIsWritten)
+{
+    for (const auto &[quote, delimiter] :
+         {std::pair{cComma, cComma}, std::pair{QChar(), cDQuote}, std::pair{cDQuote, cDQuote}}) {
+        EXPECT_THROW(Convert("{\"a\":\"x\"}\n", quote, delimiter), qel::EExportError);
+        EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("target.csv"))));
+    }
+}
+
+// A reader as spreadsheets read CSV: a field that begins with the quote runs to its closing
+// quote (a doubled one inside is one quote), any other to the next delimiter or line end.
+QList<QStringList> ReadCsv(const QString &AText, QChar ADelimiter, QChar AQuote)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    qsizetype i = 0;
+    bool fieldStart = true;
+    while (i < AText.size()) {
+        const QChar c = AText.at(i);
+        if (fieldStart && c == AQuote) {
+            for (++i; i < AText.size(); ++i) {
+                if (AText.at(i) != AQuote) {
+                    field += AText.at(i);
+                } else if (i + 1 < AText.size() && AText.at(i + 1) == AQuote) {
+                    field += AQuote;
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            ++i;
+            fieldStart = false;
+        } else if (c == ADelimiter) {
+            row << field;
+            field.clear();
+            fieldStart = true;
+            ++i;
+        } else if (c == QLatin1Char('\r') && AText.mid(i, 2) == QStringLiteral("\r\n")) {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            fieldStart = true;
+            i += 2;
+        } else {
+            field += c;
+            fieldStart = false;
+            ++i;
+        }
+    }
+    return rows;
+}
+
+struct TReadBackCase
+{
+    const char *Name;
+    QChar Delimiter;
+    QChar Quote;
+};
+
+void PrintTo(const TReadBackCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class LocaleCsvReadBack : public ConverterFixture,
+                          public ::testing::WithParamInterface<TReadBackCase>
+{
+};
+
+TEST_P(LocaleCsvReadBack, EveryValueReadsBackInItsOwnColumn)
+{
+    const TReadBackCase &c = GetParam();
+    const QByteArray source =
+        "{\"id\":\"1\",\"title\":\"Shirt, blue; large\\tfit\",\"tags\":[\"a\",\"b\"],"
+        "\"d\":\"l1\\r\\nl2\"}\n"
+        "{\"id\":\"2\",\"title\":\"\\\"quoted\\\" start\",\"tags\":[],\"d\":\"it's\"}\n"
+        "{\"id\":\"3\",\"title\":\"'single' start\",\"d\":null}\n";
+    const QByteArray bytes = Convert(source, c.Quote, c.Delimiter);
+    ASSERT_TRUE(bytes.startsWith(cBom));
+    const QList<QStringList> rows = ReadCsv(QString::fromUtf8(bytes.mid(cBom.size())), c.Delimiter,
+                                            c.Quote.isNull() ? cDQuote : c.Quote);
+    const QList<QStringList> expected = {
+        {QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("tags"),
+         QStringLiteral("d")},
+        {QStringLiteral("1"), QStringLiteral("Shirt, blue; large\tfit"),
+         QStringLiteral("[\"a\",\"b\"]"), QStringLiteral("l1\r\nl2")},
+        {QStringLiteral("2"), QStringLiteral("\"quoted\" start"), QString(),
+         QStringLiteral("it's")},
+        {QStringLiteral("3"), QStringLiteral("'single' start"), QString(), QString()},
+    };
+    EXPECT_EQ(rows, expected) << bytes.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LocaleCsvReadBack,
+    ::testing::Values(TReadBackCase{"CommaUnquoted", cComma, QChar()},
+                      TReadBackCase{"SemicolonUnquoted", QLatin1Char(';'), QChar()},
+                      TReadBackCase{"TabUnquoted", QLatin1Char('\t'), QChar()},
+                      TReadBackCase{"CommaDoubleQuote", cComma, cDQuote},
+                      TReadBackCase{"SemicolonSingleQuote", QLatin1Char(';'), QLatin1Char('\'')}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// The converter's file on a store's bulk result (with a few lines of every kind added at its
+// end), compared byte for byte with what the converter wrote when these files were made.
+struct TReferenceCase
+{
+    const char *Name;
+    QChar Delimiter;
+    QChar Quote;
+    const char *Reference;
+};
+
+void PrintTo(const TReferenceCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+QByteArray ExportData(const QString &AName)
+{
+    QFile file(QStringLiteral(QEL_TEST_DATA_DIR "/export/") + AName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+class LocaleExportReference : public ConverterFixture,
+                              public ::testing::WithParamInterface<TReferenceCase>
+{
+};
+
+TEST_P(LocaleExportReference, BulkResultConvertsToTheReferenceFile)
+{
+    const TReferenceCase &c = GetParam();
+    const QByteArray written =
+        Convert(ExportData(QStringLiteral("bulk_result.jsonl")), c.Quote, c.Delimiter);
+    const QByteArray reference = ExportData(QLatin1String(c.Reference));
+    ASSERT_FALSE(reference.isEmpty());
+    EXPECT_TRUE(written == reference) << "differs from " << c.Reference;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LocaleExportReference,
+    ::testing::Values(TReferenceCase{"CommaDoubleQuote", cComma, cDQuote,
+                                     "bulk_result.comma_dquote.csv"},
+                      TReferenceCase{"SemicolonUnquoted", QLatin1Char(';'), QChar(),
+                                     "bulk_result.semicolon_unquoted.csv"},
+                      TReferenceCase{"TabSingleQuote", QLatin1Char('\t'), QLatin1Char('\''),
+                                     "bulk_result.tab_squote.csv"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Grid.h"
+#include "Qel.FMX.Registration.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.Settings.h"

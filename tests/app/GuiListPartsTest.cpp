@@ -24,6 +24,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Platform.h"
+#include "Qel.FMX.Registration.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.Grid.Styles.Thumb.h"
 #include "Shopify.Grid.Styles.h"
@@ -70,20 +71,11 @@ void PrintTo(const NamedText &ACase, std::ostream *AOut)
 
 // --- registration -----------------------------------------------------------------------------
 
-TEST(GuiListClasses, RegistersTheEditorsColumnsAndFramesByName)
+// Every class the screens create by name is checked by the window suites; here what the
+// registration sets besides.
+TEST(GuiListClasses, EditRowsAlignLeadingAndTheIDRowIsReadOnly)
 {
     RegisterOnce();
-    const qel::TClassRegistry &registry = qel::TClassRegistry::Instance();
-    for (const char *name :
-         {"TComboBoxCountries", "TCheckBoxInventoryPolicy", "TShopifyProductStatusEditProperties",
-          "TShopifyProductVendorEditProperties", "TShopifyProductTypeEditProperties",
-          "TShopifyCountryEditProperties", "TIDEditProperties", "TInventoryPolicyEditProperties",
-          "TShopifyProductTagsEditProperties", "TShopifyPriceEditProperties",
-          "TShopifyWeightEditProperties", "TShopifySortOrderEditProperties", "ColumnStatus",
-          "TCellStatus", "ColumnThumb", "TCellThumb"})
-        EXPECT_TRUE(registry.IsRegistered(QString::fromLatin1(name))) << name;
-    EXPECT_TRUE(TFrameBase::GetFrameViewClass(QStringLiteral("TFramePagination")));
-    EXPECT_TRUE(TFrameBase::GetFrameViewClass(QStringLiteral("TFrameApplyChanges")));
     // Edit rows are aligned leading from start-up on.
     ASSERT_TRUE(qel::DefaultEditTextAlign().HasValue());
     EXPECT_TRUE(qel::DefaultEditTextAlign().Value() & Qt::AlignLeading);

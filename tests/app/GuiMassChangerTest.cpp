@@ -14,8 +14,9 @@
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.Registration.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.ViewModel.h"
-#include "Variants.Classes.h"
 #include "View.MassChanger.h"
 
 namespace {

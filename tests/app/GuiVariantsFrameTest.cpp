@@ -7,6 +7,7 @@
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "Variants.Classes.h"
 #include "View.MassChanger.h"

@@ -29,6 +29,7 @@
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
 #include "Qel.Task.h"
+#include "Shopify.AppClasses.h"
 #include "Shopify.Core.h"
 #include "Shopify.Data.App.h"
 #include "Shopify.Data.Styles.h"

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "MI.Downloader.h"
 #include "MI.InstallerCheck.h"
@@ -56,6 +57,8 @@ protected:
         downloader.SetProgressCallback([this](qint64 ATotal, qint64 AReaded) {
             FProgress.append(qMakePair(ATotal, AReaded));
         });
+        // A download that never gives up is stopped here, so the test fails instead of hanging.
+        QTimer::singleShot(60000, &downloader, [&downloader] { downloader.StopDownload(); });
         downloader.StartDownload();
         QString error = downloader.ErrorStr();
         if (error.trimmed().isEmpty())
@@ -130,6 +133,43 @@ TEST_F(EmuMIDownload, NoConnectionCountsDownThenGivesTheLastError)
         ticks += step == qMakePair(qint64(-1), qint64(-1)) ? 1 : 0;
     EXPECT_EQ(ticks, 4) << "the worker ends on the tick after the last of the period";
 }
+
+struct TCutReplyCase
+{
+    const char *Name;
+    int Cuts; // replies that announce the whole installer and break off halfway
+    const char *Error;
+};
+
+class EmuMIDownloadCut : public EmuMIDownload, public ::testing::WithParamInterface<TCutReplyCase>
+{
+};
+
+TEST_P(EmuMIDownloadCut, AReplyEndingShortOfItsLengthIsAFailedAttempt)
+{
+    const TCutReplyCase &c = GetParam();
+    ASSERT_TRUE(
+        Emulator().Fault(QStringLiteral("cut"), c.Cuts, QUrl(Emulator().InstallerUrl()).path()));
+    // A retry period (one second) that leaves room for a few attempts.
+    EXPECT_EQ(DownloadAndCheck(Emulator().InstallerUrl(), 20), QString::fromLatin1(c.Error));
+    const qsizetype attempts = Emulator().Requests(QUrl(Emulator().InstallerUrl()).path()).size();
+    if (*c.Error) {
+        EXPECT_GE(attempts, 2);
+        EXPECT_FALSE(QFileInfo(FFile).isExecutable());
+    } else {
+        // The cut attempt, the whole one, its signature.
+        EXPECT_EQ(attempts, 3);
+        QFile file(FFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), FakeInstaller());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Emu, EmuMIDownloadCut,
+                         ::testing::Values(TCutReplyCase{"OnceThenWhole", 1, ""},
+                                           TCutReplyCase{"EveryTime", 100000,
+                                                         "Unable to download installer."}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(SignatureUrlTest, SigGoesOnThePathBeforeTheQuery)
 {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "MI.Downloader.h"
 #include "MI.Environment.h"
 #include "MI.FMX.Frame.Agreements.h"
 #include "MI.FMX.GoogleAnalytics.h"
@@ -90,6 +91,8 @@ protected:
             return mrYes;
         });
         TfmBaseMainForm::SetExitHook([this](int ACode) { FExitCode = ACode; });
+        // The retry period passes in a blink.
+        TDownloader::SetDefaultRetryIntervalMs(20);
     }
 
     void TearDown() override
@@ -99,6 +102,7 @@ protected:
         Emulator().SetMaker({{QStringLiteral("updateError"), QString()},
                              {QStringLiteral("tamperInstaller"), false}});
         TfmBaseMainForm::SetExitHook(nullptr);
+        TDownloader::SetDefaultRetryIntervalMs(TDownloader::CRetryIntervalMs);
         qel::SetDialogFunction(FOldDialog);
         qel::SetURLProductSource(nullptr);
         FreeMIAnalyticsTracker();
@@ -215,7 +219,8 @@ struct TWindowFailureCase
     const char *InstallerExit;
     const char *Message;
     bool DownloadFailed;
-    bool Tampered = false; // the installer served changed after signing
+    bool Tampered = false;     // the installer served changed after signing
+    const char *Fault = "500"; // the fault of the installer path plus FaultSuffix
 };
 
 // CTest lists the case by its name.
@@ -237,7 +242,7 @@ TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
             {{QStringLiteral("updateError"), QString::fromUtf8(c.UpdateError)}}));
     }
     if (c.FaultSuffix) {
-        ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 5,
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 100000,
                                      QUrl(Emulator().InstallerUrl()).path() +
                                          QString::fromLatin1(c.FaultSuffix)));
     }
@@ -269,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
         TWindowFailureCase{"TamperedInstaller", "", nullptr, "0", "Unable to download installer.",
                            true, true},
         TWindowFailureCase{"InstallerFails", "", nullptr, "3", "Installation failed (exit code 3).",
-                           false}),
+                           false},
+        TWindowFailureCase{"EveryReplyCutShort", "", "", "0", "Unable to download installer.", true,
+                           false, "cut"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuSetupWindow, UpdateClosesTheRunningProgramAndDownloadsOnce)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -47,6 +48,22 @@ protected:
             "} } } }"));
         return reply[QStringLiteral("data")][QStringLiteral("collections")][QStringLiteral("edges")]
             .toArray();
+    }
+    // The ID and featured-picture address of the first store product that has one.
+    static std::pair<QString, QString> FeaturedPicture()
+    {
+        const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
+            "{ products(first: 20) { edges { node { id featuredImage { url } } } } }"));
+        for (const QJsonValue &edge :
+             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                 .toArray()) {
+            const QJsonValue node = edge[QStringLiteral("node")];
+            const QString url =
+                node[QStringLiteral("featuredImage")][QStringLiteral("url")].toString();
+            if (!url.isEmpty())
+                return {node[QStringLiteral("id")].toString(), url};
+        }
+        return {};
     }
 
     QTemporaryDir FImages;
@@ -274,36 +291,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionProductsRuleSet, ::testing::ValuesI
 
 TEST_F(EmuCollectionsVM, ACachedThumbnailIsNotFetchedAgain)
 {
-    const QString url = Emulator().HttpBaseUrl() + QStringLiteral("/cdn/shop/files/none.png");
+    const auto [id, url] = FeaturedPicture();
+    ASSERT_FALSE(url.isEmpty());
     ASSERT_TRUE(ImageCache().Add(QStringLiteral("cached.png"), QByteArray("png"), true));
     TViewModelCollectionProducts model;
     TViewModelRecorder recorder(model);
     Emulator().ClearRequests();
-    model.RefreshImage(TImageLoadInfo::Create(&model, QStringLiteral("gid://shopify/Product/1"),
-                                              QStringLiteral("cached.png"), url));
-    // Nothing was started: no request and no code, however long one waits.
-    EXPECT_TRUE(Emulator().Requests(QStringLiteral("/cdn/")).isEmpty());
-    EXPECT_EQ(recorder.Count(qel::vmImageLoaded), 0);
+    model.RefreshImage(TImageLoadInfo::Create(&model, id, QStringLiteral("cached.png"), url));
+    // The same picture under a name not yet cached is fetched: once it is announced, a fetch
+    // of the cached one would have had its time as well.
+    model.RefreshImage(TImageLoadInfo::Create(&model, id, QStringLiteral("fresh.png"), url));
+    ASSERT_TRUE(
+        TMainThread::WaitFor([&] { return recorder.Count(qel::vmImageLoaded) == 1; }, 30000));
+    EXPECT_FALSE(
+        TMainThread::WaitFor([&] { return recorder.Count(qel::vmImageLoaded) > 1; }, 2000));
+    EXPECT_EQ(Emulator().Requests(QStringLiteral("/cdn/")).size(), 1);
 }
 
 TEST_F(EmuCollectionsVM, AnUncachedThumbnailIsDownloadedAndAnnounced)
 {
-    // A picture address of the store: a product's featured image.
-    const QJsonObject reply = Emulator().GraphQL(
-        QStringLiteral("{ products(first: 20) { edges { node { id featuredImage { url } } } } }"));
-    QString url;
-    QString id;
-    for (const QJsonValue &edge :
-         reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
-             .toArray())
-        if (const QString u =
-                edge[QStringLiteral("node")][QStringLiteral("featuredImage")][QStringLiteral("url")]
-                    .toString();
-            !u.isEmpty()) {
-            url = u;
-            id = edge[QStringLiteral("node")][QStringLiteral("id")].toString();
-            break;
-        }
+    const auto [id, url] = FeaturedPicture();
     ASSERT_FALSE(url.isEmpty());
     TViewModelCollectionProducts model;
     TViewModelRecorder recorder(model);

@@ -52,7 +52,8 @@ protected:
         EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
     }
 
-    static void SetStoreSeo(const QString &AID, const QString &ATitle, const QString &ADescription)
+    static void SetStoreSeo(const QString &AID, const QJsonValue &ATitle,
+                            const QJsonValue &ADescription)
     {
         const QJsonObject reply = Emulator().GraphQL(
             QStringLiteral("mutation U($input: ProductInput!) { productUpdate(input: $input) { "
@@ -274,6 +275,98 @@ TEST_F(EmuModelApi, MassEditOfOneSeoHalfSendsEachProductsOwnOtherHalf)
             .arg(products[2].ID)))
         << upload.toStdString();
     EXPECT_EQ(shown.RecNo(), 1); // read in place
+}
+
+// The SEO pair travels whole; its other half goes as the store has it, a null one as null.
+struct TSeoCase
+{
+    const char *Name;
+    QJsonValue StoreTitle, StoreDescription; // before the save
+    const char *Edited;                      // the half the merchant changed
+    QVariant EditedValue;
+    QVariant OtherLoaded; // the other half as the row holds it
+    QJsonValue SentOther; // what the input carries for it
+    QJsonValue ExpectedTitle, ExpectedDescription;
+};
+
+const TSeoCase cSeoCases[] = {
+    {"NullTitleStaysNullWhenTheDescriptionChanges", QJsonValue::Null, QStringLiteral("Old text"),
+     "seo_description", QStringLiteral("New text"), QVariant(), QJsonValue::Null, QJsonValue::Null,
+     QStringLiteral("New text")},
+    {"TitleReadAsANullTextStaysNull", QJsonValue::Null, QStringLiteral("Old text"),
+     "seo_description", QStringLiteral("New text"), QVariant(QString()), QJsonValue::Null,
+     QJsonValue::Null, QStringLiteral("New text")},
+    {"ClearedTitleArrivesEmpty", QStringLiteral("Old title"), QStringLiteral("Old text"),
+     "seo_title", QString(QLatin1String("")), QStringLiteral("Old text"),
+     QStringLiteral("Old text"), QString(QLatin1String("")), QStringLiteral("Old text")},
+    {"NullDescriptionStaysNullWhenTheTitleChanges", QStringLiteral("Old title"), QJsonValue::Null,
+     "seo_title", QStringLiteral("New title"), QVariant(), QJsonValue::Null,
+     QStringLiteral("New title"), QJsonValue::Null},
+};
+
+class EmuModelApiSeo : public EmuModelApi, public ::testing::WithParamInterface<TSeoCase>
+{
+};
+
+TEST_P(EmuModelApiSeo, TheOtherHalfGoesAsStored)
+{
+    const TSeoCase &c = GetParam();
+    const QString id = StoreProducts(1).value(0).ID;
+    SetStoreSeo(id, c.StoreTitle, c.StoreDescription);
+    Emulator().ClearRequests();
+    const bool editsTitle = qstrcmp(c.Edited, "seo_title") == 0;
+    const char *other = editsTitle ? "seo_description" : "seo_title";
+    TModelProductApiData model;
+    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), id,
+                                         {{c.Edited, c.EditedValue}}, {{other, c.OtherLoaded}});
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    const QList<TRecordedCall> updates = CallsOf(QStringLiteral("productUpdate"));
+    ASSERT_EQ(updates.size(), 1);
+    const QJsonObject sent = Input(updates[0])[QStringLiteral("seo")].toObject();
+    const QString otherKey = editsTitle ? QStringLiteral("description") : QStringLiteral("title");
+    ASSERT_TRUE(sent.contains(otherKey)) << updates[0].Body.toStdString();
+    EXPECT_EQ(sent[otherKey], c.SentOther) << updates[0].Body.toStdString();
+    const QJsonValue stored = StoreSeo(id);
+    EXPECT_EQ(stored[QStringLiteral("title")], c.ExpectedTitle);
+    EXPECT_EQ(stored[QStringLiteral("description")], c.ExpectedDescription);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiSeo, ::testing::ValuesIn(cSeoCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuModelApi, MassEditOfOneSeoHalfKeepsANullOtherHalfNull)
+{
+    const auto products = StoreProducts(2);
+    ASSERT_EQ(products.size(), 2);
+    for (const auto &product : products) {
+        SetStoreSeo(product.ID, QStringLiteral("Old title"), QJsonValue::Null);
+        ASSERT_TRUE(Data().ExecSQL(
+            QStringLiteral("INSERT INTO products (id, seo_description) VALUES (?, NULL)"),
+            {product.ID}));
+    }
+    Emulator().ClearRequests();
+    TModelProductApiData model;
+    auto entity = Edited<TEntityProduct>(QStringLiteral("products"), QStringLiteral("mass_editor"),
+                                         {{"seo_title", QStringLiteral("Mass title")}},
+                                         {{"seo_description", QVariant()}});
+    entity->SetSelected({products[0].ID, products[1].ID});
+    ASSERT_TRUE(model.Update(entity.get()));
+    ASSERT_TRUE(WaitIdle());
+    ExpectNoErrors();
+
+    const QString upload = CallsOf(QStringLiteral("POST /__staged/upload")).value(0).Body;
+    for (const auto &product : products) {
+        EXPECT_TRUE(upload.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"seo\":{\"title\":"
+                                                   "\"Mass title\",\"description\":null}}}")
+                                        .arg(product.ID)))
+            << upload.toStdString();
+        const QJsonValue seo = StoreSeo(product.ID);
+        EXPECT_EQ(seo[QStringLiteral("title")].toString(), QStringLiteral("Mass title"));
+        EXPECT_TRUE(seo[QStringLiteral("description")].isNull());
+    }
 }
 
 TEST_F(EmuModelApi, DeleteAnnouncesLocalRowsAtOnceAndStoreProductsWhenDeleted)

@@ -96,15 +96,29 @@ TEST_F(EmuViewModelInventory, SwitchingItemsNeverWritesTheEarlierLevels)
                   0);
 }
 
-TEST_F(EmuViewModelInventory, BlankItemDoesNothing)
+// A blank item (a new product, a mass edit) is no single item: the levels shown before go, so
+// none of them can be adjusted; a refresh without the argument changes nothing.
+TEST_F(EmuViewModelInventory, BlankItemEmptiesTheLevelsWithoutAskingTheStore)
 {
+    const QList<TStoreProduct> products = StoreProducts(1);
+    ASSERT_EQ(products.size(), 1);
     TViewModelInventoryLevels model;
     qel::test::TViewModelRecorder recorder(model);
+    model.Refresh({{QStringLiteral("InventoryID"), products[0].InventoryItemID}});
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return recorder.Count(qel::vmDataShown) == 1; }, 30000));
+    ASSERT_FALSE(model.ViewData()->IsEmpty());
     Emulator().ClearRequests();
-    model.Refresh({{QStringLiteral("InventoryID"), QStringLiteral("  ")}});
+
     model.Refresh({});
-    EXPECT_EQ(recorder.Count(qel::vmDataShown), 0);
+    EXPECT_EQ(recorder.Count(qel::vmDataShown), 1);
+    EXPECT_FALSE(model.ViewData()->IsEmpty());
+    model.Refresh({{QStringLiteral("InventoryID"), QStringLiteral("  ")}});
+    EXPECT_EQ(recorder.Count(qel::vmDataShown), 2);
+    EXPECT_TRUE(model.ViewData()->IsEmpty());
+    EXPECT_TRUE(model.InventoryID().isEmpty());
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+    EXPECT_EQ(CachedLevels(products[0].InventoryItemID),
+              StoreLevelIDs(products[0].InventoryItemID).size());
 }
 
 TEST_F(EmuViewModelInventory, ItemShowsItsCountryAndSendsNoLoadCodes)

@@ -480,6 +480,48 @@ TEST_F(EmuViewModelProducts, MassSaveOfThreeRowsIsOneBulkRunWithEachRowsOwnSeoPa
               QStringLiteral("Mass title"));
 }
 
+// A row read from the store with a null SEO description: a mass change of the title sends that
+// description as null, and the store keeps it null.
+TEST_F(EmuViewModelProducts, MassSaveSendsANullSeoPartnerAsNull)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 60));
+    RefreshAndWait();
+    QString id;
+    for (const QString &shown : ViewIDs())
+        if (NodeField(
+                shown, QStringLiteral("Product"),
+                QStringLiteral(
+                    "seo { description }"))[QStringLiteral("seo")][QStringLiteral("description")]
+                .isNull()) {
+            id = shown;
+            break;
+        }
+    ASSERT_FALSE(id.isEmpty()) << "the page holds no product without an SEO description";
+
+    TQelDataSet changes;
+    changes.AddField(QStringLiteral("id"), TFieldType::ftWideString, 64);
+    changes.AddField(QStringLiteral("seo_title"), TFieldType::ftWideString, 255);
+    changes.Open();
+    changes.AppendRecord({id, QStringLiteral("Mass title")});
+    QVariantList selected{id};
+    FModel->SetSelectedIDs(&selected);
+    Emulator().ClearRequests();
+    FModel->SaveMass(&changes, {QStringLiteral("seo_title")});
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    const QString body = CallsOf(QStringLiteral("POST /__staged/upload")).value(0).Body;
+    EXPECT_TRUE(body.contains(QStringLiteral("{\"input\":{\"id\":\"%1\",\"seo\":{\"title\":"
+                                             "\"Mass title\",\"description\":null}}}")
+                                  .arg(id)))
+        << body.toStdString();
+    const QJsonValue seo =
+        NodeField(id, QStringLiteral("Product"),
+                  QStringLiteral("seo { title description }"))[QStringLiteral("seo")];
+    EXPECT_EQ(seo[QStringLiteral("title")].toString(), QStringLiteral("Mass title"));
+    EXPECT_TRUE(seo[QStringLiteral("description")].isNull());
+}
+
 TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductOnly)
 {
     RefreshAndWait();

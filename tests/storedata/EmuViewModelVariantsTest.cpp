@@ -244,6 +244,48 @@ TEST_F(EmuViewModelVariants, StoreErrorGivesCodeElevenThenAToastOnTheMainThread)
     EXPECT_TRUE(FModel->ViewData()->IsEmpty());
 }
 
+// The store's confirmed quantity of another variant's item is shown while the merchant types a
+// price: the typed price stays pending, the quantity is no change of the merchant's.
+TEST_F(EmuViewModelVariants, AConfirmedQuantityKeepsTheEditInProgress)
+{
+    const QString productID = CreateProduct(2);
+    ASSERT_FALSE(productID.isEmpty());
+    FModel->Refresh({{QStringLiteral("ProductID"), productID}});
+    ASSERT_TRUE(WaitLoaded());
+    TQelDataSet *view = FModel->ViewData();
+    ASSERT_EQ(view->RecordCount(), 2);
+    const QString otherItem =
+        view->RowValue(1, view->FieldByName(QStringLiteral("inventory_item_id"))->Index())
+            .toString();
+    view->First();
+    view->Edit();
+    view->FieldByName(QStringLiteral("price"))->SetValue(7.5);
+    FRecorder->Clear();
+
+    FModel->ShowConfirmedQuantity(otherItem, 41);
+    EXPECT_EQ(view->RecNo(), 1);
+    EXPECT_TRUE(view->IsEditing());
+    EXPECT_EQ(view->FieldByName(QStringLiteral("price"))->AsFloat(), 7.5);
+    EXPECT_EQ(
+        view->RowValue(1, view->FieldByName(QStringLiteral("inventoryQuantity"))->Index()).toInt(),
+        41);
+    std::vector<QSqlRecord> rows;
+    ASSERT_TRUE(Data().OpenRows(
+        QStringLiteral("SELECT inventoryQuantity FROM variants WHERE inventory_item_id = ?"), rows,
+        {otherItem}));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows.front().value(0).toInt(), 41);
+
+    // Only the price goes to the store.
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(WaitIdle());
+    const QList<qel::test::TRecordedCall> updates = CallsOf(QStringLiteral("productVariantUpdate"));
+    ASSERT_EQ(updates.size(), 1);
+    const QJsonObject input = updates[0].Variables[QStringLiteral("input")].toObject();
+    EXPECT_EQ(input[QStringLiteral("price")].toString(), QStringLiteral("7.5"));
+    EXPECT_FALSE(input.contains(QStringLiteral("inventoryQuantity")));
+}
+
 TEST_F(EmuViewModelVariants, SaveMassSendsOneBulkOperationAndAnnouncesItsStartAndEnd)
 {
     const QList<TStoreProduct> products = StoreProducts(1);

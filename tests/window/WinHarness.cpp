@@ -83,6 +83,8 @@ void WinHarnessTest::SetUp()
 
 void WinHarnessTest::TearDown()
 {
+    // Every class the screens created by name was registered under that name.
+    EXPECT_EQ(qel::TClassRegistry::Instance().MissedNames(), QStringList());
     ShutDown();
     SetFormModalFunction(nullptr);
     SetDialogFunction(FPreviousDialog);
@@ -167,6 +169,34 @@ bool WinHarnessTest::WriteSettingsTo(const QString &ADataRoot)
         if (!custom.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         custom.write(FCustom);
+    }
+    return true;
+}
+
+QString WinHarnessTest::LockDir() const
+{
+    return FRoot->filePath(QStringLiteral("locks"));
+}
+
+bool WinHarnessTest::StartProgramCopy(QProcess &AProcess, const QString &AProgram,
+                                      const QString &AFolder, const QString &ARuntimeDir)
+{
+    const QString program = QDir(AFolder).filePath(QStringLiteral("Tillora"));
+    QFile::remove(program);
+    if (!QFile::copy(AProgram, program) || !QDir().mkpath(ARuntimeDir)) {
+        ADD_FAILURE() << "the program could not be copied to " << AFolder.toStdString();
+        return false;
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(ARuntimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), ARuntimeDir);
+    AProcess.setProcessEnvironment(env);
+    AProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    AProcess.start(program, {});
+    if (!AProcess.waitForStarted(10000)) {
+        ADD_FAILURE() << "the program did not start: " << AProcess.errorString().toStdString();
+        return false;
     }
     return true;
 }

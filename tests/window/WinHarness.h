@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -75,6 +76,13 @@ protected:
     QString DataRoot() const;
     // Writes the settings chosen above into another data root (a copy of the program's own).
     bool WriteSettingsTo(const QString &ADataRoot);
+    // The folder of the single-instance lock of the program started here.
+    QString LockDir() const;
+    // The built program AProgram as the merchant starts it: a copy in AFolder, beside that
+    // folder's portable "AppData" (which holds its settings), with ARuntimeDir as its runtime
+    // folder (where its single-instance lock lives). False with a test failure.
+    bool StartProgramCopy(QProcess &AProcess, const QString &AProgram, const QString &AFolder,
+                          const QString &ARuntimeDir);
 
     // Initialises the program's units, starts the core and pumps events until the main window
     // is shown and the start-up is over (the splash gone). False with a test failure otherwise.

@@ -223,7 +223,7 @@ TEST_P(WinProductsDelete, DeleteKeyAsksOrRefuses)
     ASSERT_TRUE(WaitFor([&] { return Mutations(QStringLiteral("productDelete")) >= c.Deletes; }));
     Pump(500);
     ASSERT_EQ(Dialogs().size(), 1);
-    EXPECT_TRUE(Dialogs().first().contains(QString::fromUtf8(c.Message)))
+    EXPECT_TRUE(Dialogs().first().startsWith(QString::fromUtf8(c.Message)))
         << Dialogs().first().toStdString();
     EXPECT_EQ(Mutations(QStringLiteral("productDelete")), c.Deletes);
 }
@@ -231,7 +231,8 @@ TEST_P(WinProductsDelete, DeleteKeyAsksOrRefuses)
 INSTANTIATE_TEST_SUITE_P(
     Selections, WinProductsDelete,
     ::testing::Values(DeleteCase{"TwoAreDeleted", 2, 2,
-                                 "Are you sure you want to remove product(s) completely?"},
+                                 "Are you sure you want to remove product(s) completely?\r\n"
+                                 "This can\u2019t be undone."},
                       DeleteCase{"TenAreRefused", 10, 0,
                                  "You need to select fewer than 10 products for deletion"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
@@ -244,6 +245,9 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     List()->ToggleFilter();
     TFrameFilterProducts *filter = List()->Filter();
     ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
+    // The vendor choices are the shop's, after a blank one.
+    ASSERT_EQ(filter->Vendors()->count(), lists->Vendors().size() + 1);
+    EXPECT_TRUE(filter->Vendors()->itemText(0).isEmpty());
     QTest::mouseClick(filter->CheckDraft(), Qt::LeftButton, {}, QPoint(8, 8));
     QTest::mouseClick(filter->CheckArchived(), Qt::LeftButton, {}, QPoint(8, 8));
     filter->Vendors()->setCurrentIndex(1);
@@ -261,6 +265,8 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     QStringList queries = ProductQueries();
     ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_EQ(queries.first(), criteria->BuildQuery());
+    EXPECT_TRUE(queries.first().contains(QLatin1String("query:")));
+    EXPECT_FALSE(List()->MultiView()->isVisible());
 
     List()->ToggleFilter();
     ASSERT_TRUE(WaitFor([filter] { return filter->isVisible(); }));
@@ -271,6 +277,8 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     EXPECT_FALSE(filter->CheckArchived()->IsChecked());
     EXPECT_EQ(filter->Vendors()->currentIndex(), -1);
     EXPECT_TRUE(filter->ProductTags()->currentText().isEmpty());
+    EXPECT_TRUE(criteria->Status().isEmpty() && criteria->Vendor().isEmpty());
+    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
     for (const QString &query : ProductQueries())
         EXPECT_FALSE(query.contains(QLatin1String("query:")));
 }

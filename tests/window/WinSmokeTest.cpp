@@ -21,24 +21,14 @@ TEST_F(WinSmokeTest, BinaryTestsTheStoreAndEndsCleanlyOnSigterm)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString program = dir.filePath(QStringLiteral("Tillora"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_TILLORA_BINARY), program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString dataRoot = dir.filePath(QStringLiteral("AppData"));
     ASSERT_TRUE(QDir().mkpath(dataRoot));
     ASSERT_TRUE(WriteSettingsTo(dataRoot));
-    const QString runtime = dir.filePath(QStringLiteral("run"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(Emulator().ClearRequests());
 
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, {});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(StartProgramCopy(process, QStringLiteral(QEL_TILLORA_BINARY), dir.path(),
+                                 dir.filePath(QStringLiteral("run"))));
 
     ASSERT_TRUE(WaitFor([this] { return !StoreRequests().isEmpty(); }, 30000));
     EXPECT_EQ(QueryOf(StoreRequests().first()), TShopifyConnection::TestConnectionQuery());

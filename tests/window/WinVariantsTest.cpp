@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTest>
 
@@ -20,6 +21,9 @@
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Shopify.Core.h"
+#include "Shopify.Data.Connection.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "View.Main.h"
@@ -69,6 +73,74 @@ protected:
                        Variants()->DataG()->Model()->rowCount() > 0;
             },
             20000);
+    }
+    TFrameInventoryQuantity *ShowQuantityTab() const
+    {
+        Variants()->TabControlDetail()->setCurrentWidget(Variants()->FrameInventory());
+        auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
+        return inventory ? inventory->FrameQuantity() : nullptr;
+    }
+    // The first location block once the levels have been laid out for the store's reply: the
+    // cached rows make blocks of their own, which that layout frees, so the front block is
+    // taken once it has stayed the same for a second.
+    static QPointer<TFrameInventoryLevelLocation> SettledBlock(TFrameInventoryQuantity *AQuantity)
+    {
+        QPointer<TFrameInventoryLevelLocation> block;
+        WaitFor(
+            [&] {
+                QPointer<TFrameInventoryLevelLocation> front =
+                    AQuantity->LocationFrames().empty() ? nullptr
+                                                        : AQuantity->LocationFrames().front();
+                if (!front || front != block) {
+                    block = front;
+                    return false;
+                }
+                Pump(1000);
+                return !AQuantity->LocationFrames().empty() &&
+                       AQuantity->LocationFrames().front() == block;
+            },
+            20000);
+        return block;
+    }
+    // Types ADelta into "Adjust by" of the block's pop-up and applies it; the "New" the pop-up
+    // showed, with a screenshot of it under AScreenshot when one is named.
+    int AdjustBy(TFrameInventoryLevelLocation *ABlock, int ADelta,
+                 const QString &AScreenshot = QString())
+    {
+        int shownNew = 0;
+        SetModalHandler([&](QWidget *AForm) {
+            auto *popup = qobject_cast<TFrameInventoryPopup *>(AForm);
+            if (!popup)
+                return int(mrCancel);
+            auto *content = static_cast<TFrameInventoryAdjustQuantity *>(popup->Content());
+            AForm->show();
+            Pump(200);
+            content->NumberBoxAdjQty()->setFocus();
+            content->NumberBoxAdjQty()->selectAll();
+            QTest::keyClicks(content->NumberBoxAdjQty(), QString::number(ADelta));
+            shownNew = content->NumberBoxNewQty()->IntValue();
+            Pump(100);
+            if (!AScreenshot.isEmpty()) {
+                EXPECT_TRUE(SaveScreenshot(AScreenshot, AForm));
+            }
+            QTest::mouseClick(static_cast<QPushButton *>(content->BtnOk()), Qt::LeftButton);
+            QApplication::processEvents();
+            AForm->hide();
+            return AForm->property("ModalResult").toInt();
+        });
+        QTest::mouseClick(ABlock->AdjustButton(), Qt::LeftButton);
+        return shownNew;
+    }
+    // The cached rows of the inventory levels as "id=available" texts, sorted.
+    QStringList CachedLevels() const
+    {
+        std::vector<QSqlRecord> rows;
+        EXPECT_TRUE(Core()->DataConnection()->OpenRows(
+            QStringLiteral("SELECT id, available FROM inventory_levels ORDER BY id"), rows));
+        QStringList levels;
+        for (const QSqlRecord &row : rows)
+            levels << row.value(0).toString() + QLatin1Char('=') + row.value(1).toString();
+        return levels;
     }
     void Tick(int ARow)
     {
@@ -206,55 +278,14 @@ TEST_F(WinVariantsTest, APriceTypedIntoTheGridReachesTheStoreOnApply)
 TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
 {
     ASSERT_TRUE(FocusProduct(1));
-    QTabWidget *tabs = Variants()->TabControlDetail();
-    tabs->setCurrentWidget(Variants()->FrameInventory());
-    auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
-    ASSERT_NE(inventory, nullptr);
-    TFrameInventoryQuantity *quantity = inventory->FrameQuantity();
-    ASSERT_TRUE(WaitFor(
-        [quantity] {
-            return !quantity->LocationFrames().empty() && quantity->LocationFrames().front();
-        },
-        20000));
-    // The levels are laid out anew when the store's reply follows the cached rows, which frees
-    // the first blocks: the block is taken once the front one has stayed the same for a second.
-    QPointer<TFrameInventoryLevelLocation> block;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            QPointer<TFrameInventoryLevelLocation> front =
-                quantity->LocationFrames().empty() ? nullptr : quantity->LocationFrames().front();
-            if (!front || front != block) {
-                block = front;
-                return false;
-            }
-            Pump(1000);
-            return !quantity->LocationFrames().empty() &&
-                   quantity->LocationFrames().front() == block;
-        },
-        20000));
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    const QPointer<TFrameInventoryLevelLocation> block = SettledBlock(quantity);
+    ASSERT_TRUE(block);
     const int available = block->RowAvailable()->Value().toInt();
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.Inventory"), Variants()));
 
-    int shownNew = 0;
-    SetModalHandler([&](QWidget *AForm) {
-        auto *popup = qobject_cast<TFrameInventoryPopup *>(AForm);
-        if (!popup)
-            return int(mrCancel);
-        auto *content = static_cast<TFrameInventoryAdjustQuantity *>(popup->Content());
-        AForm->show();
-        Pump(200);
-        content->NumberBoxAdjQty()->setFocus();
-        content->NumberBoxAdjQty()->selectAll();
-        QTest::keyClicks(content->NumberBoxAdjQty(), QStringLiteral("5"));
-        shownNew = content->NumberBoxNewQty()->IntValue();
-        Pump(100);
-        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.AdjustPopup"), AForm));
-        QTest::mouseClick(static_cast<QPushButton *>(content->BtnOk()), Qt::LeftButton);
-        QApplication::processEvents();
-        AForm->hide();
-        return AForm->property("ModalResult").toInt();
-    });
-    QTest::mouseClick(block->AdjustButton(), Qt::LeftButton);
+    const int shownNew = AdjustBy(block, 5, QStringLiteral("WinVariantsTest.AdjustPopup"));
     EXPECT_EQ(shownNew, available + 5);
     ASSERT_TRUE(
         WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; }, 20000));
@@ -273,6 +304,42 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
     List()->ProductsViewModel()->Save();
     Pump(1000);
     EXPECT_EQ(Calls(QStringLiteral("inventoryAdjustQuantity")), 1);
+}
+
+TEST_F(WinVariantsTest, AfterAnAdjustmentTheGridShowsTheQuantityTheStoreConfirmed)
+{
+    ASSERT_TRUE(FocusProduct(1));
+    TQelDataSet *variants = Variants()->ViewModel()->ViewData();
+    const QString variantID = variants->FieldByName(QStringLiteral("id"))->AsString();
+    const int row = variants->CurrentRow();
+    const QModelIndex cell = Variants()->DataG()->Model()->index(row, 3);
+    const int before = cell.data().toInt();
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    const QPointer<TFrameInventoryLevelLocation> block = SettledBlock(quantity);
+    ASSERT_TRUE(block);
+
+    AdjustBy(block, 5);
+    ASSERT_TRUE(
+        WaitFor([this] { return Calls(QStringLiteral("inventoryAdjustQuantity")) == 1; }, 20000));
+    const auto storeQuantity = [&] {
+        return Node(variantID, QStringLiteral("ProductVariant"),
+                    QStringLiteral("inventoryQuantity"))[QStringLiteral("inventoryQuantity")]
+            .toInt(-1);
+    };
+    ASSERT_TRUE(WaitFor([&] { return storeQuantity() == before + 5; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return cell.data().toInt() == before + 5; }, 20000))
+        << "the grid still shows " << cell.data().toInt();
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.ConfirmedQuantity"), Variants()));
+    std::vector<QSqlRecord> cached;
+    ASSERT_TRUE(Core()->DataConnection()->OpenRows(
+        QStringLiteral("SELECT inventoryQuantity FROM variants WHERE id = ?"), cached,
+        {variantID}));
+    ASSERT_EQ(cached.size(), 1U);
+    EXPECT_EQ(cached.front().value(0).toInt(), before + 5);
+    // Shown, not typed: nothing is pending and the focused variant stays.
+    EXPECT_FALSE(Variants()->ViewModel()->IsModified());
+    EXPECT_EQ(variants->FieldByName(QStringLiteral("id"))->AsString(), variantID);
 }
 
 TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation)
@@ -358,4 +425,68 @@ TEST_F(WinVariantsTest, ProductMassChangerAppendsToThreeTitlesInOneBulkOperation
     for (const QString &title : titles)
         EXPECT_TRUE(sent.contains(title + QStringLiteral(" Sale"))) << title.toStdString();
 }
+// How the variants frame comes to show no single inventory item.
+struct TNoItemCase
+{
+    const char *Name;
+    bool MassEdit; // two ticked products, else a new product
+};
+
+const TNoItemCase cNoItemCases[] = {{"AfterAddProduct", false}, {"InMassEditMode", true}};
+
+class WinVariantsNoItemTest : public WinVariantsTest,
+                              public ::testing::WithParamInterface<TNoItemCase>
+{
+};
+
+// The Quantity tab of another product's variant must not stay live: an adjustment there would
+// change that product in the store.
+TEST_P(WinVariantsNoItemTest, TheQuantityTabShowsNoLevelsAndOffersNoChange)
+{
+    ASSERT_TRUE(FocusProduct(1));
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    const QPointer<TFrameInventoryLevelLocation> shown = SettledBlock(quantity);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(quantity->Button1()->isEnabled());
+    const QString levelID =
+        quantity->ViewModel()->ViewData()->FieldByName(QStringLiteral("id"))->AsString();
+    const int storeAvailable = Node(levelID, QStringLiteral("InventoryLevel"),
+                                    QStringLiteral("available"))[QStringLiteral("available")]
+                                   .toInt(-1);
+    const QStringList cached = CachedLevels();
+
+    if (GetParam().MassEdit) {
+        Tick(0);
+        Tick(2);
+    } else {
+        auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+    ShowQuantityTab();
+    ASSERT_TRUE(WaitFor([quantity] { return quantity->LocationFrames().empty(); }))
+        << "the other product's levels are still shown";
+    Pump(300);
+    EXPECT_FALSE(quantity->Button1()->isEnabled());
+    EXPECT_TRUE(quantity->ViewModel()->ViewData()->IsEmpty());
+    EXPECT_TRUE(quantity->ViewModel()->InventoryID().isEmpty());
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsNoItemTest.") +
+                                   QString::fromLatin1(GetParam().Name),
+                               Variants()));
+    // A click on the disabled button opens nothing.
+    QTest::mouseClick(quantity->Button1(), Qt::LeftButton);
+    Pump(300);
+    EXPECT_TRUE(!quantity->EditLocationsPopup() || !quantity->EditLocationsPopup()->isVisible());
+
+    EXPECT_EQ(Calls(QStringLiteral("inventoryAdjustQuantity")), 0);
+    EXPECT_EQ(Node(levelID, QStringLiteral("InventoryLevel"),
+                   QStringLiteral("available"))[QStringLiteral("available")]
+                  .toInt(-1),
+              storeAvailable);
+    EXPECT_EQ(CachedLevels(), cached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinVariantsNoItemTest, ::testing::ValuesIn(cNoItemCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

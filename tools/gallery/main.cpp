@@ -14,6 +14,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Graphics.h"
+#include "Qel.FMX.Registration.h"
 #include "Shopify.Data.Styles.h"
 
 namespace {

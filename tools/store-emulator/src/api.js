@@ -350,6 +350,7 @@ function runGraphQL(emu, ctx, { query, variables, operationName }, { limits = tr
     emu.logError(e);
     result = { errors: [e] };
   }
+  if (counter.mutation && ctx.catalog) ctx.catalog.version++;
   const reply = {};
   if ('data' in result) reply.data = result.data;
   if (result.errors && result.errors.length) {

@@ -74,6 +74,8 @@ class Catalog {
     this.size = products;
     this.clock = clock;
     this.lastStamp = 0;
+    // Raised by every mutation; sorted indexes of the records are kept while it stands.
+    this.version = 0;
     this.products = new Map();
     this.variants = new Map();
     this.items = new Map();

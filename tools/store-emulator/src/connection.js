@@ -28,16 +28,52 @@ function compareValues(a, b) {
   return sa < sb ? -1 : sa > sb ? 1 : 0;
 }
 
+function sortEntries(records, idSort, getter) {
+  const entries = records.map((x) => ({ x, id: x.id, v: idSort ? x.id : getter(x) }));
+  entries.sort((a, b) => compareValues(a.v, b.v) || (a.id - b.id));
+  return entries;
+}
+
+// The records of a catalogue map in the order of one sort key, kept until the catalogue
+// changes, so that a fill paging through a large catalogue does not sort it once per page.
+const sortedIndexes = new WeakMap(); // records map -> sort key -> { version, size, entries }
+
+function indexedEntries(index, key, idSort, getter) {
+  let byKey = sortedIndexes.get(index.records);
+  if (!byKey) {
+    byKey = new Map();
+    sortedIndexes.set(index.records, byKey);
+  }
+  const kept = byKey.get(key);
+  if (kept && kept.version === index.version && kept.size === index.records.size) return kept.entries;
+  const entries = sortEntries([...index.records.values()], idSort, getter);
+  byKey.set(key, { version: index.version, size: index.records.size, entries });
+  return entries;
+}
+
+// The first position in [lo, hi) whose test holds, for a test that holds from some point on.
+function lowerBound(lo, hi, test) {
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (test(mid)) hi = mid; else lo = mid + 1;
+  }
+  return lo;
+}
+
 // items: raw records with a numeric id; opts.sortKeys maps a sort key to a value getter;
-// opts.view turns a record into the object GraphQL resolves. In a bulk query every record
-// after the cursor is returned, as the real bulk runner ignores page sizes.
+// opts.view turns a record into the object GraphQL resolves. In place of items, opts.index
+// ({ records: a Map, version }) pages a catalogue map through its kept sorted index and
+// opts.filter keeps the records a search matches. In a bulk query every record after the
+// cursor is returned, as the real bulk runner ignores page sizes.
 function paginate(ctx, items, args, opts) {
   const key = args.sortKey || opts.defaultSort || 'ID';
   const getter = (opts.sortKeys && opts.sortKeys[key]) || ((x) => x.id);
   const idSort = !opts.sortKeys || !opts.sortKeys[key];
-  const entries = items.map((x) => ({ x, id: x.id, v: idSort ? x.id : getter(x) }));
-  entries.sort((a, b) => compareValues(a.v, b.v) || (a.id - b.id));
-  if (args.reverse) entries.reverse();
+  const sorted = opts.index ? indexedEntries(opts.index, key, idSort, getter) : sortEntries(items, idSort, getter);
+  const count = sorted.length;
+  // Positions count in the order asked for: from the end when reversed.
+  const at = args.reverse ? (i) => sorted[count - 1 - i] : (i) => sorted[i];
+  const matches = opts.filter ? (i) => opts.filter(at(i).x) : () => true;
   const dir = args.reverse ? -1 : 1;
   const position = (e, c) => {
     const cv = idSort ? Number(c.last_id) : c.last_value;
@@ -52,33 +88,49 @@ function paginate(ctx, items, args, opts) {
     return c;
   };
   let start = 0;
-  let end = entries.length;
+  let end = count;
   if (args.after) {
     const c = parseCursor(args.after, 'after');
-    start = entries.findIndex((e) => position(e, c) > 0);
-    if (start < 0) start = entries.length;
+    start = lowerBound(0, count, (i) => position(at(i), c) > 0);
   }
   if (args.before) {
     const c = parseCursor(args.before, 'before');
-    const idx = entries.findIndex((e) => position(e, c) >= 0);
-    end = idx < 0 ? entries.length : idx;
+    end = lowerBound(0, count, (i) => position(at(i), c) >= 0);
   }
   if (end < start) end = start;
-  let from = start;
+  const first = !ctx.bulk && typeof args.first === 'number' ? Math.max(0, args.first) : null;
+  const last = !ctx.bulk && typeof args.last === 'number' ? Math.max(0, args.last) : null;
+  // The page's positions among the matching records between the cursors: the first `first`,
+  // then of those the last `last`; from and to bound the page for the page info.
+  let page = [];
   let to = end;
-  if (!ctx.bulk) {
-    if (typeof args.first === 'number') to = Math.min(end, from + Math.max(0, args.first));
-    if (typeof args.last === 'number') from = Math.max(from, to - Math.max(0, args.last));
+  if (first !== null || last === null) {
+    for (let i = start; i < end && (first === null || page.length < first); i++) if (matches(i)) page.push(i);
+    if (first !== null && page.length === first) to = first > 0 ? page[page.length - 1] + 1 : start;
+  } else {
+    for (let i = end - 1; i >= start && page.length < last; i--) if (matches(i)) page.unshift(i);
   }
-  const slice = entries.slice(from, to);
+  let from = start;
+  if (last !== null && page.length >= last) {
+    page = page.slice(page.length - last);
+    from = last > 0 ? page[0] : to;
+  }
+  const anyMatch = (lo, hi) => {
+    for (let i = lo; i < hi; i++) if (matches(i)) return true;
+    return false;
+  };
+  const anyMatchBefore = (hi) => {
+    for (let i = hi - 1; i >= 0; i--) if (matches(i)) return true;
+    return false;
+  };
   const cursorOf = (e) => encodeCursor(e.id, e.v);
-  const edges = slice.map((e) => ({ cursor: cursorOf(e), node: opts.view(e.x) }));
+  const edges = page.map((i) => ({ cursor: cursorOf(at(i)), node: opts.view(at(i).x) }));
   return {
     edges,
     nodes: edges.map((e) => e.node),
     pageInfo: {
-      hasNextPage: to < entries.length,
-      hasPreviousPage: from > 0,
+      hasNextPage: anyMatch(to, count),
+      hasPreviousPage: anyMatchBefore(from),
       startCursor: edges.length ? edges[0].cursor : null,
       endCursor: edges.length ? edges[edges.length - 1].cursor : null,
     },

@@ -23,7 +23,9 @@ const { parse } = require('graphql');
 
 const API_PATH = /^\/admin\/api\/([0-9]{4}-[0-9]{2}|unstable)\/graphql\.json$/;
 const UNAUTHORIZED = '[API] Invalid API key or access token (unrecognized login or wrong password)';
-const FAULT_TYPES = new Set(['403', '500', '502', 'stall', 'delay', 'drop', 'malformed', 'throttled']);
+const FAULT_TYPES = new Set(['403', '500', '502', 'stall', 'delay', 'drop', 'malformed', 'throttled', 'cut', 'large']);
+// The block a large picture is streamed in.
+const LARGE_BLOCK = 64 * 1024;
 const MAX_BODY = 256 * 1024 * 1024;
 const FIRST_SHOP_ID = 68000000001;
 
@@ -256,8 +258,9 @@ class Emulator {
     const store = this.storeOf(host);
     this.record(req, url, body, res, store);
     const fault = this.takeFault(url.pathname, body, store);
-    if (fault && fault.type !== 'delay') { this.applyFault(fault, req, res, body, store || this.primary); return; }
+    if (fault && fault.type !== 'delay' && fault.type !== 'cut') { this.applyFault(fault, req, res, body, store || this.primary); return; }
     const reply = this.route(req, url, body, base, host);
+    if (fault && fault.type === 'cut') { sendCut(req, res, reply, fault.fraction); return; }
     if (fault) {
       // The reply as the store made it on arrival, sent in full once stallMs have passed.
       const t = setTimeout(() => { this.timers.delete(t); send(req, res, reply); }, fault.stallMs);
@@ -324,6 +327,9 @@ class Emulator {
         send(req, res, jsonReply(200, throttledReply(Math.max(requested, Math.floor(store.bucket.level()) + 1), store.bucket)));
         return;
       }
+      case 'large':
+        sendLarge(req, res, f.bytes, f.chunked);
+        return;
       case 'stall': {
         res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
         res.write('{"data":');
@@ -470,6 +476,17 @@ class Emulator {
         if (!Number.isInteger(count) || count < 1) return bad('count must be a positive whole number');
         const fault = { type, remaining: count, path: typeof input.path === 'string' && input.path ? input.path : '/', stallMs: Number(input.stallMs) > 0 ? Number(input.stallMs) : 30000 };
         if (typeof input.match === 'string' && input.match) fault.match = input.match;
+        if (type === 'cut') {
+          const fraction = input.fraction === undefined ? 0.5 : Number(input.fraction);
+          if (!(fraction > 0 && fraction < 1)) return bad('fraction must lie between 0 and 1');
+          fault.fraction = fraction;
+        }
+        if (type === 'large') {
+          const bytes = input.bytes === undefined ? 64 * 1024 * 1024 : Number(input.bytes);
+          if (!Number.isSafeInteger(bytes) || bytes < 1) return bad('bytes must be a positive whole number');
+          fault.bytes = bytes;
+          fault.chunked = input.chunked === true;
+        }
         if (storeName) fault.store = store.name.toLowerCase();
         this.faults.push(fault);
         return ok({ faults: this.faults });
@@ -547,7 +564,8 @@ function notFound() {
   return jsonReply(404, { errors: 'Not Found' });
 }
 
-function send(req, res, reply) {
+// The reply's body as it goes on the wire (compressed when the client takes it) and its headers.
+function wire(req, reply) {
   let body = typeof reply.body === 'string' ? Buffer.from(reply.body, 'utf8') : reply.body || Buffer.alloc(0);
   const headers = { ...reply.headers };
   const accepts = /\bgzip\b/i.test(String(req.headers['accept-encoding'] || ''));
@@ -556,8 +574,47 @@ function send(req, res, reply) {
     headers['Content-Encoding'] = 'gzip';
   }
   headers['Content-Length'] = body.length;
+  return { body, headers };
+}
+
+function send(req, res, reply) {
+  const { body, headers } = wire(req, reply);
   res.writeHead(reply.status, headers);
   res.end(req.method === 'HEAD' ? undefined : body);
+}
+
+// The whole reply's length announced, the first part of its body sent, then the connection
+// closed: what a server or proxy that breaks off mid-transfer leaves.
+function sendCut(req, res, reply, fraction) {
+  const { body, headers } = wire(req, reply);
+  res.writeHead(reply.status, headers);
+  const part = Math.min(Math.floor(body.length * fraction), Math.max(body.length - 1, 0));
+  if (req.method === 'HEAD' || part === 0) { res.destroy(); return; }
+  res.write(body.subarray(0, part), () => res.destroy());
+}
+
+// A picture of the size asked for, far past any real product picture: a small real PNG, then
+// filler, streamed block by block (its length announced unless chunked) until the client stops.
+function sendLarge(req, res, bytes, chunked) {
+  const headers = { 'Content-Type': 'image/png' };
+  if (!chunked) headers['Content-Length'] = bytes;
+  res.writeHead(200, headers);
+  if (req.method === 'HEAD') { res.end(); return; }
+  const head = png(64, 64, 'large');
+  const filler = Buffer.alloc(LARGE_BLOCK);
+  let sent = 0;
+  let closed = false;
+  res.on('close', () => { closed = true; });
+  const pump = () => {
+    while (!closed && sent < bytes) {
+      const source = sent < head.length ? head.subarray(sent) : filler;
+      const piece = source.subarray(0, Math.min(source.length, bytes - sent));
+      sent += piece.length;
+      if (!res.write(piece)) { res.once('drain', pump); return; }
+    }
+    if (!closed) res.end();
+  };
+  pump();
 }
 
 module.exports = { Emulator, DEFAULTS };

@@ -76,7 +76,7 @@ function makeRoot(emu) {
       const p = [...ctx.catalog.products.values()].find((x) => x.handle === args.handle);
       return p ? new V.ProductView(ctx, p) : null;
     },
-    products: (args, ctx) => V.productConnection(ctx, [...ctx.catalog.products.values()], args),
+    products: (args, ctx) => V.productConnection(ctx, args),
     productVariant: (args, ctx) => { const n = nodeById(ctx, args.id); return n && n.__typename === 'ProductVariant' ? n : null; },
     productVariants: (args, ctx) => {
       const cat = ctx.catalog;

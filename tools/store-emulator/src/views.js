@@ -408,9 +408,11 @@ function productFilter(ctx, query) {
   return compile(text, fields, ['title', 'vendor', 'product_type', 'tag', 'sku', 'handle']);
 }
 
-function productConnection(ctx, list, args) {
-  const filter = productFilter(ctx, args.query);
-  return paginate(ctx, list.filter(filter), args, {
+// The store's products, paged through the catalogue's kept sorted index.
+function productConnection(ctx, args) {
+  return paginate(ctx, null, args, {
+    index: { records: ctx.catalog.products, version: ctx.catalog.version },
+    filter: productFilter(ctx, args.query),
     sortKeys: { ...PRODUCT_SORT, INVENTORY_TOTAL: (p) => ctx.catalog.totalInventory(p) },
     view: (p) => new ProductView(ctx, p),
   });

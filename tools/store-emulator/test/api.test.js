@@ -191,6 +191,25 @@ test('mutations', async (t) => {
     assert.equal(gone.data.product, null);
   });
 
+  await t.test('paging by title follows creates, renames and deletes made between pages', async () => {
+    const page = async (args) => (await s.gql(`{ products(first: 250, sortKey: TITLE${args}) { edges { node { id title } } } }`)).data.products.edges.map((e) => e.node);
+    const all = await page('');
+    const create = 'mutation productCreate($input: ProductInput!) { productCreate(input: $input) { product { id } userErrors { message } } }';
+    const made = (await s.gql(create, { input: { title: '!!! First of all' } })).data.productCreate.product.id;
+    assert.equal((await page(''))[0].id, made);
+    const update = 'mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { product { id } userErrors { message } } }';
+    await s.gql(update, { input: { id: all[0].id, title: '~~~ Last of all' } });
+    const renamed = await page('');
+    assert.equal(renamed[renamed.length - 1].id, all[0].id);
+    await s.gql('mutation productDelete($input: ProductDeleteInput!) { productDelete(input: $input) { deletedProductId } }', { input: { id: made } });
+    const after = await page('');
+    assert.equal(after.length, all.length);
+    assert.ok(!after.some((p) => p.id === made));
+    // Reversed, the renamed product comes first.
+    const reversed = await page(', reverse: true');
+    assert.equal(reversed[0].id, all[0].id);
+  });
+
   await t.test('variant, inventory item and inventory level mutations', async () => {
     const vr = await s.gql('mutation productVariantUpdate($input: ProductVariantInput!) { productVariantUpdate(input: $input) { productVariant { id price sku inventoryItem { harmonizedSystemCode } } userErrors { field message } } }',
       { input: { id: variant.id, price: '12.50', sku: 'NEW-SKU', harmonizedSystemCode: null } });

@@ -86,7 +86,8 @@ test('bulk outcomes', async (t) => {
 });
 
 test('bulk operations', async (t) => {
-  const s = await startEmulator({ products: 12 });
+  // Long enough that a second query sent at once still finds the first one running.
+  const s = await startEmulator({ products: 12, bulkDelayMs: 1000 });
   t.after(() => s.stop());
 
   await t.test('a bulk query yields JSONL lines matching the catalogue with __parentId', async () => {

@@ -49,6 +49,58 @@ test('faults, files, the maker and the control API', async (t) => {
     assert.equal((await s.gql(shop)).data.shop.name, 'Tillora Demo Store');
   });
 
+  // What arrives of a reply, counted without the helper's buffering: status, announced length,
+  // bytes received and whether the connection broke off; stopAfter ends the read early.
+  const rawGet = (p, stopAfter = Infinity) => new Promise((resolve, reject) => {
+    const req = http.get({ host: '127.0.0.1', port: s.ready.httpPort, path: p }, (res) => {
+      const out = { status: res.statusCode, announced: res.headers['content-length'], type: res.headers['content-type'], received: 0, head: Buffer.alloc(0), aborted: false };
+      res.on('data', (c) => {
+        if (out.head.length < 8) out.head = Buffer.concat([out.head, c]).subarray(0, 8);
+        out.received += c.length;
+        if (out.received >= stopAfter) { req.destroy(); resolve(out); }
+      });
+      res.on('aborted', () => { out.aborted = true; });
+      res.on('error', () => { out.aborted = true; });
+      res.on('close', () => resolve(out));
+    });
+    req.on('error', (e) => (e.code === 'ECONNRESET' ? null : reject(e)));
+  });
+  const installer = '/maker/download/tillora-installer';
+
+  await t.test('fault cut announces the whole reply and breaks off after the part asked for', async () => {
+    const whole = await rawGet(installer);
+    assert.equal(whole.received, Number(whole.announced));
+    for (const fraction of [0.5, 0.25]) {
+      await s.control('POST', 'fault', { type: 'cut', count: 1, path: '/maker/download/', fraction });
+      const cut = await rawGet(installer);
+      assert.equal(cut.status, 200);
+      assert.equal(cut.announced, whole.announced);
+      assert.equal(cut.received, Math.floor(whole.received * fraction));
+      assert.ok(cut.aborted, 'the connection breaks off');
+    }
+    assert.equal((await rawGet(installer)).received, whole.received);
+    const refused = await s.control('POST', 'fault', { type: 'cut', fraction: 1 });
+    assert.match(refused.error, /fraction/);
+  });
+
+  await t.test('fault large streams a picture of the size asked, announced or chunked', async () => {
+    const picture = '/cdn/shop/files/media-1.png';
+    for (const chunked of [false, true]) {
+      await s.control('POST', 'fault', { type: 'large', count: 1, path: '/cdn/', bytes: 3 * 1024 * 1024 + 5, chunked });
+      const r = await rawGet(picture);
+      assert.equal(r.status, 200);
+      assert.equal(r.type, 'image/png');
+      assert.deepEqual([...r.head.subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
+      assert.equal(r.received, 3 * 1024 * 1024 + 5);
+      assert.equal(r.announced, chunked ? undefined : String(3 * 1024 * 1024 + 5));
+    }
+    // A client that stops reading ends the stream; the emulator goes on serving.
+    await s.control('POST', 'fault', { type: 'large', count: 1, path: '/cdn/', bytes: 2 * 1024 * 1024 * 1024 });
+    const stopped = await rawGet(picture, 1024 * 1024);
+    assert.ok(stopped.received >= 1024 * 1024 && stopped.received < 64 * 1024 * 1024);
+    assert.equal((await s.gql(shop)).data.shop.name, 'Tillora Demo Store');
+  });
+
   await t.test('requests are recorded without the token and logged as JSON lines', async () => {
     await s.control('DELETE', 'requests');
     await s.gql(shop);

@@ -32,9 +32,9 @@
 #include "Qel.Logs.h"
 #include "Qel.PathIcons.h"
 #include "Qel.SysUtils.h"
+#include "Shopify.Edit.Rows.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.h"
-#include "Variants.Classes.h"
 
 namespace {
 QString TrViewMassChanger(const char *AText)

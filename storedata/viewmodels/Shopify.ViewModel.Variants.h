@@ -36,6 +36,11 @@ public:
     // with False now and with True when the store has finished the operation.
     void SaveMass(TQelDataSet *ADataSet, const QStringList &AFields) override;
 
+    // Shows AQuantity, the quantity the store confirmed for the inventory item AItemID, in its
+    // variant's row and cache row. Nothing becomes pending: an edit in progress stays as typed
+    // and the cursor where it was.
+    void ShowConfirmedQuantity(const TShopifyID &AItemID, int AQuantity);
+
     // The store document for the products AIDs (one product, or a node list for several).
     static QString BuildVariantsQuery(const QList<TShopifyID> &AIDs);
 

@@ -68,11 +68,8 @@ bool TViewModelInventoryItem::ApplyChanges(TEntityBase *AEntity)
 void TViewModelInventoryItem::DoRefresh(const TModelArgs &Args)
 {
     Create();
-    QString id;
-    if (!TModelParams::ParseArgsValue(Args, QStringLiteral("InventoryID"), id) ||
-        TShopifyIDHelper::IsEmpty(id))
+    if (!TakeInventoryID(Args, FID))
         return;
-    FID = id;
     if (LoadFromCache(Args, FCacheData.get(), {{QStringLiteral("ID"), FID}}))
         return;
 

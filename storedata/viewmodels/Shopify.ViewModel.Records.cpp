@@ -70,6 +70,42 @@ bool TViewModelRecords::LoadFromCache(const TModelArgs &Args, TModelCacheData *A
     return true;
 }
 
+bool TViewModelRecords::TakeInventoryID(const TModelArgs &Args, TShopifyID &AID)
+{
+    QString id;
+    if (!TModelParams::ParseArgsValue(Args, QStringLiteral("InventoryID"), id))
+        return false;
+    if (!TShopifyIDHelper::IsEmpty(id)) {
+        AID = id;
+        return true;
+    }
+    AID.clear();
+    DoBeginLoad();
+    DoEndLoad();
+    return false;
+}
+
+void TViewModelRecords::WriteStoredValue(const QString &AField, const QVariant &AValue)
+{
+    TQelDataSet *view = ViewData();
+    struct TEditEvents
+    {
+        TQelDataSet *View;
+        TDataSetNotifyEvent Before = View->BeforeEdit();
+        TDataSetNotifyEvent After = View->AfterEdit();
+        ~TEditEvents()
+        {
+            View->SetBeforeEdit(std::move(Before));
+            View->SetAfterEdit(std::move(After));
+        }
+    } events{view};
+    view->SetBeforeEdit(nullptr);
+    view->SetAfterEdit(nullptr);
+    view->Edit();
+    view->FieldByName(AField)->SetValue(AValue);
+    view->Post();
+}
+
 void TViewModelRecords::CopyCacheToView(TModelCacheData *ACacheData)
 {
     TQelDataSet *data = ViewData();

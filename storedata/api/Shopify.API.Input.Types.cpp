@@ -1,5 +1,7 @@
 #include "Shopify.API.Input.Types.h"
 
+#include "Qel.Variants.h"
+
 namespace {
 const TEntityField *Modified(const TEntityBase &AEntity, const QString &AName)
 {
@@ -41,6 +43,18 @@ QString ModifiedMoney(const TEntityBase &AEntity, const QString &AName)
 {
     const TEntityField *field = Modified(AEntity, AName);
     return field ? TShopifyMoneyHelper::FromFloat(field->AsFloat()) : QString();
+}
+
+// One half of the SEO pair, which travels whole: an edited half as typed (empty when the
+// merchant cleared it), the other as it is stored. AIsNull tells a stored null, sent as such;
+// a half the entity does not hold has no value and stays out.
+Nullable<QString> SeoHalf(const TEntityBase &AEntity, const QString &AName, bool &AIsNull)
+{
+    const TEntityField *field = AEntity.GetFieldValue(AName);
+    AIsNull = field && !field->IsModified() && qel::VarIsNullText(field->Value());
+    if (!field || AIsNull)
+        return {};
+    return field->AsString();
 }
 
 QString IDOf(const TEntityBase &AEntity)
@@ -107,16 +121,36 @@ void TShopifyProductInput::LoadData(const TEntityBase &AEntity)
         FTags = SplitList(tags.Value(), Qt::KeepEmptyParts);
 
     // The two SEO fields always travel together.
-    FSeo.SetTitle(ModifiedText(AEntity, QStringLiteral("seo_title")));
-    FSeo.SetDescription(ModifiedText(AEntity, QStringLiteral("seo_description")));
-    if (FSeo.Title().HasValue() || FSeo.Description().HasValue()) {
-        FSeo.SetTitle(AEntity.GetValueAsString(QStringLiteral("seo_title")));
-        FSeo.SetDescription(AEntity.GetValueAsString(QStringLiteral("seo_description")));
+    bool titleNull = false;
+    bool descriptionNull = false;
+    FSeo.SetTitle({});
+    FSeo.SetDescription({});
+    if (Modified(AEntity, QStringLiteral("seo_title")) ||
+        Modified(AEntity, QStringLiteral("seo_description"))) {
+        FSeo.SetTitle(SeoHalf(AEntity, QStringLiteral("seo_title"), titleNull));
+        FSeo.SetDescription(SeoHalf(AEntity, QStringLiteral("seo_description"), descriptionNull));
     }
+    FSeo.SetTitleNull(titleNull);
+    FSeo.SetDescriptionNull(descriptionNull);
 
     // An empty part would be an empty collection ID, which the store refuses.
     FCollectionsToJoin = SplitList(
         ModifiedTextOrEmpty(AEntity, QStringLiteral("collectionsToJoin")), Qt::SkipEmptyParts);
     FCollectionsToLeave = SplitList(
         ModifiedTextOrEmpty(AEntity, QStringLiteral("collectionsToLeave")), Qt::SkipEmptyParts);
+}
+
+void TShopifySEOInput::AddNulls(qel::TJson &ASeo) const
+{
+    if (FTitleNull && !ASeo.contains("title"))
+        ASeo["title"] = nullptr;
+    if (FDescriptionNull && !ASeo.contains("description"))
+        ASeo["description"] = nullptr;
+}
+
+void TShopifyProductInput::AfterSaveJson(qel::TJson &AJson)
+{
+    TShopifyNode::AfterSaveJson(AJson);
+    if (const auto seo = AJson.find("seo"); seo != AJson.end() && seo->is_object())
+        FSeo.AddNulls(*seo);
 }

@@ -33,6 +33,18 @@ class TShopifySEOInput : public TShopifyInputObject
 public:
     bool IsEmpty() const override { return FTitle.IsNull() && FDescription.IsNull(); }
 
+    // A half without a value is left out, unless it is marked null: then, beside the other
+    // half, it is sent as JSON null, which keeps the store's null.
+    void SetTitleNull(bool AValue) { FTitleNull = AValue; }
+    void SetDescriptionNull(bool AValue) { FDescriptionNull = AValue; }
+    // Adds the marked halves to the written object ASeo.
+    void AddNulls(qel::TJson &ASeo) const;
+
+private:
+    bool FTitleNull = false;
+    bool FDescriptionNull = false;
+
+public:
     QEL_JSON_FIELDS(TShopifySEOInput, TShopifyInputObject, QEL_FIELD(FTitle),
                     QEL_FIELD(FDescription))
 };
@@ -199,6 +211,7 @@ class TShopifyProductInput : public TShopifyNode
 
 public:
     void LoadData(const TEntityBase &AEntity);
+    void AfterSaveJson(qel::TJson &AJson) override;
 
     QEL_JSON_FIELDS(TShopifyProductInput, TShopifyNode, QEL_FIELD(FTitle), QEL_FIELD(FProductType),
                     QEL_FIELD(FCustomProductType), QEL_FIELD(FStandardizedProductType),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -12,7 +13,8 @@ class TShopifyInventoryItem;
 
 // The stock levels of one inventory item at each location (at most 100), by the refresh
 // argument "InventoryID"; from the cache, else from the store. A reply for an item no longer
-// shown is dropped, so one item's levels never appear under another. Code 6 ends each load.
+// shown is dropped, so one item's levels never appear under another. A blank ID shows no
+// levels at all. Code 6 ends each load.
 class TViewModelInventoryLevels : public qel::TViewModelRecords
 {
 public:
@@ -25,6 +27,11 @@ public:
     // ALocationID and keeps it in the cache, leaving no pending change, so no save sends the
     // adjustment again. False when the row is not shown or an edit is in progress.
     bool ShowAvailable(const QString &ALocationID, int AValue);
+
+    // Called with the item and the total available of its levels each time the store's levels
+    // of an item have been shown.
+    using TStoreLevelsEvent = std::function<void(const TShopifyID &AItemID, int ATotal)>;
+    void SetOnStoreLevels(TStoreLevelsEvent AHandler) { FOnStoreLevels = std::move(AHandler); }
 
 protected:
     void DoCreate() override;
@@ -41,4 +48,5 @@ private:
     TShopifyID FInventoryID;
     std::unique_ptr<TModelCacheDataInventoryLevel> FCacheData;
     std::unique_ptr<TModelInventoryLevelsApiData> FApiMutation;
+    TStoreLevelsEvent FOnStoreLevels;
 };

@@ -6,6 +6,7 @@
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
+#include "Qel.Variants.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Input.Types.h"
 #include "Shopify.CacheTask.Products.h"
@@ -147,7 +148,11 @@ bool TModelProductApiData::QueueMassEdit(const TEntity &AEntity)
         if (!partner.isEmpty() && json.contains("seo")) {
             QVariant value;
             if (FindStoredValue(id, partner, value)) {
-                json["seo"][partnerKey] = value.toString().toStdString();
+                // A stored null stays null; an empty text would replace it.
+                if (qel::VarIsNullText(value))
+                    json["seo"][partnerKey] = nullptr;
+                else
+                    json["seo"][partnerKey] = value.toString().toStdString();
             } else {
                 // Unknown is left out: an empty text would wipe it in the store.
                 json["seo"].erase(partnerKey);

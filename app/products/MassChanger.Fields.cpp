@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "Shopify.Edit.Properties.h"
-#include "Variants.Classes.h"
+#include "Shopify.Edit.Rows.h"
 #include "View.MassChanger.h"
 
 namespace {

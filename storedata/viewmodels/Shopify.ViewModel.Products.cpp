@@ -425,6 +425,9 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
         ADataSet->First();
         while (!ADataSet->Eof()) {
             const TShopifyID id = ADataSet->FieldByName(KId)->AsString();
+            // The row counts as changed; of its fields only those set below do, so the SEO
+            // partner goes as it is stored.
+            entity.SetIsModified(true);
             entity.FieldValue(KId)->SetFieldValue(id)->SetIsModified(false);
             const bool inView = view->Active() && !id.isEmpty() && view->Locate(KId, id);
 
@@ -471,7 +474,6 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
                 entity.FieldValue(KSeoTitleField)->SetIsModified(false);
                 entity.FieldValue(KSeoDescriptionField)->SetIsModified(false);
             }
-            entity.SetIsModified(true);
             if (inView && view->IsEditing())
                 view->Post();
 

@@ -45,12 +45,20 @@ protected:
     // true. Else the caller asks the store.
     bool LoadFromCache(const TModelArgs &Args, TModelCacheData *ACacheData,
                        const TModelArgs &ACacheArgs);
+    // The inventory item the refresh argument "InventoryID" names into AID: true when there is
+    // one to load. A blank ID (a new product, a mass edit: no single item) empties AID and the
+    // view table, so nothing of the item shown before stays; an absent one changes nothing.
+    bool TakeInventoryID(const TModelArgs &Args, TShopifyID &AID);
     // The cache rows into the view table (closed, reopened, filled in one batch), then the
     // cache model is cleared.
     void CopyCacheToView(TModelCacheData *ACacheData);
     // The base result; a modified entity is written to the cache and queued as a mutation.
     bool ApplyToModels(TEntityBase *AEntity, TModelCacheData *ACacheData,
                        TModelApiMutation *AApiMutation);
+
+    // Writes AValue, a value the store already holds, into AField of the current row: the edit
+    // events are held back, so there is no snapshot, no code 8 and nothing pending.
+    void WriteStoredValue(const QString &AField, const QVariant &AValue);
 
     // Runs AProc; its exception is logged as one of PopulateData, so the load still ends.
     void Guarded(const std::function<void()> &AProc);

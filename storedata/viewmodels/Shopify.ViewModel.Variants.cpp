@@ -477,3 +477,29 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
         selected->clear();
     BroadcastMassRefresh(this, false);
 }
+
+void TViewModelVariants::ShowConfirmedQuantity(const TShopifyID &AItemID, int AQuantity)
+{
+    if (TShopifyIDHelper::IsEmpty(AItemID))
+        return;
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        data->ExecSQL(
+            QStringLiteral("UPDATE variants SET inventoryQuantity = ? WHERE inventory_item_id = ?"),
+            {AQuantity, AItemID});
+    TQelDataSet *view = ViewData();
+    if (!view->Active())
+        return;
+    const int itemField = view->FieldByName(QStringLiteral("inventory_item_id"))->Index();
+    const int quantityField = view->FieldByName(QStringLiteral("inventoryQuantity"))->Index();
+    int row = 0;
+    while (row < view->RowCount() && view->RowValue(row, itemField).toString() != AItemID)
+        ++row;
+    if (row == view->RowCount() || view->RowValue(row, quantityField) == QVariant(AQuantity))
+        return;
+    TEditKeeper keeper(*this);
+    TQelControlsGuard controls(view);
+    const int recNo = view->RecNo();
+    view->SetRecNo(row + 1);
+    WriteStoredValue(QStringLiteral("inventoryQuantity"), AQuantity);
+    view->SetRecNo(recNo);
+}

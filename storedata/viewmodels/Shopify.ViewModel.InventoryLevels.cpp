@@ -47,23 +47,7 @@ bool TViewModelInventoryLevels::ShowAvailable(const QString &ALocationID, int AV
     if (!view->Active() || view->IsEditing() || ALocationID.isEmpty() ||
         !view->Locate(QStringLiteral("location_id"), ALocationID))
         return false;
-    // Without the edit events there is no snapshot and no code 8: nothing is pending.
-    struct TEditEvents
-    {
-        TQelDataSet *View;
-        TDataSetNotifyEvent Before = View->BeforeEdit();
-        TDataSetNotifyEvent After = View->AfterEdit();
-        ~TEditEvents()
-        {
-            View->SetBeforeEdit(std::move(Before));
-            View->SetAfterEdit(std::move(After));
-        }
-    } events{view};
-    view->SetBeforeEdit(nullptr);
-    view->SetAfterEdit(nullptr);
-    view->Edit();
-    view->FieldByName(QStringLiteral("available"))->SetValue(AValue);
-    view->Post();
+    WriteStoredValue(QStringLiteral("available"), AValue);
     if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
         data->ExecSQL(QStringLiteral("UPDATE inventory_levels SET available = ? WHERE id = ? AND "
                                      "inventory_item_id = ?"),
@@ -80,11 +64,8 @@ void TViewModelInventoryLevels::DoEndLoad()
 void TViewModelInventoryLevels::DoRefresh(const TModelArgs &Args)
 {
     Create();
-    QString id;
-    if (!TModelParams::ParseArgsValue(Args, QStringLiteral("InventoryID"), id) ||
-        TShopifyIDHelper::IsEmpty(id))
+    if (!TakeInventoryID(Args, FInventoryID))
         return;
-    FInventoryID = id;
     // The cache model reads the item under this name.
     if (LoadFromCache(Args, FCacheData.get(), {{QStringLiteral("InventotyID"), FInventoryID}}))
         return;
@@ -128,6 +109,7 @@ void TViewModelInventoryLevels::PopulateData(const TShopifyID &AID,
         cached->First();
         cached->Delete();
     }
+    int total = 0;
     const auto &edges = AItem.InventoryLevels().Edges();
     for (qsizetype i = 0; i < edges.Count(); ++i) {
         if (!edges.Items(i))
@@ -149,6 +131,9 @@ void TViewModelInventoryLevels::PopulateData(const TShopifyID &AID,
         cached->FieldByName(QStringLiteral("location_name"))
             ->SetValue(location ? location->Name() : QString());
         cached->Post();
+        total += level.Available();
     }
     CopyCacheToView(FCacheData.get());
+    if (FOnStoreLevels)
+        FOnStoreLevels(FInventoryID, total);
 }
