@@ -246,6 +246,13 @@ void TViewModelChanges::AutoProcessChanges()
         Cancel();
 }
 
+bool TViewModelChanges::SavePendingChanges()
+{
+    if (IsModified())
+        Save();
+    return !IsModified();
+}
+
 void TViewModelChanges::Refresh()
 {
     Create();

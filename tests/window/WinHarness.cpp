@@ -1,5 +1,9 @@
 #include "WinHarness.h"
 
+#include <csignal>
+
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +20,7 @@
 
 #include "ChildProcess.h"
 #include "Frame.NavMenu.h"
+#include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
@@ -333,6 +339,37 @@ bool WinHarnessTest::TriggerMenuItem(const QString &AName)
         action->trigger();
     Pump(20);
     return true;
+}
+
+void WinHarnessTest::AskToEnd(TEndBy ABy)
+{
+    switch (ABy) {
+    case TEndBy::WindowClose: {
+        auto *close = FindWidget<QPushButton>(QStringLiteral("btnClose"));
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+        break;
+    }
+    case TEndBy::CloseRequest:
+        ASSERT_TRUE(SendCloseRequest(QCoreApplication::applicationPid()));
+        break;
+    case TEndBy::Sigterm:
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        break;
+    }
+}
+
+QLineEdit *WinHarnessTest::OpenCellEditor(QTableView *AGrid, const QModelIndex &AIndex)
+{
+    AGrid->setFocus();
+    AGrid->setCurrentIndex(AIndex);
+    AGrid->edit(AIndex);
+    Pump(100);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *edit : AGrid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            editor = edit;
+    return editor;
 }
 
 QJsonArray WinHarnessTest::StoreRequests() const

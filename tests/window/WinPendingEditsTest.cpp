@@ -1,13 +1,9 @@
-#include <signal.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -17,7 +13,6 @@
 #include "Frame.Filter.Products.h"
 #include "Frame.Product.Collections.h"
 #include "Frame.Product.Variants.h"
-#include "Qel.CloseRequest.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.Grid.h"
@@ -68,15 +63,7 @@ protected:
     QLineEdit *TypeSku(const QString &ASku)
     {
         TQelGrid *grid = Variants()->DataG();
-        const QModelIndex sku = grid->Model()->index(0, 4);
-        grid->setFocus();
-        grid->setCurrentIndex(sku);
-        grid->edit(sku);
-        Pump(100);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
-            if (edit->isVisible())
-                editor = edit;
+        QLineEdit *editor = OpenCellEditor(grid, grid->Model()->index(0, 4));
         if (editor) {
             editor->selectAll();
             QTest::keyClicks(editor, ASku);
@@ -210,6 +197,183 @@ TEST_F(WinPendingEditsTest, EscapeClosesTheDrawerTheListAndDialogsButNeverTheMai
 }
 
 // How the program is asked to close while an edit is pending.
+struct TCloseCase
+{
+    const char *Name;
+    qel::TEndBy Way;
+    enum TEdit
+    {
+        ListedTitle, // the title of a listed product, typed
+        NewProduct,  // a product added and its title typed
+        OpenSkuCell  // a variant's SKU typed into the grid, its cell editor still open
+    } Edit;
+};
+
+void PrintTo(const TCloseCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinPendingEditsClose : public WinPendingEditsTest,
+                             public ::testing::WithParamInterface<TCloseCase>
+{
+};
+
+TEST_P(WinPendingEditsClose, ThePendingEditIsSavedAndSentBeforeTheProgramEnds)
+{
+    const TCloseCase &c = GetParam();
+    const QString typed = QStringLiteral("Saved on the way out");
+    const bool newProduct = c.Edit == TCloseCase::NewProduct;
+    QString id = newProduct ? QString() : RowIDs().value(2);
+    QString variant;
+    if (newProduct) {
+        ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
+    } else {
+        ASSERT_TRUE(FocusProduct(id));
+    }
+    if (c.Edit == TCloseCase::OpenSkuCell) {
+        ASSERT_TRUE(VariantsShown());
+        variant = FirstVariantID();
+        ASSERT_NE(TypeSku(typed), nullptr);
+    } else {
+        QLineEdit *title = Title();
+        ASSERT_NE(title, nullptr);
+        TypeInto(title, typed);
+        ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    }
+    Mark();
+
+    // Saved first, the change is being sent when the question comes: Yes closes.
+    QueueAnswer(mrYes);
+    ASSERT_NO_FATAL_FAILURE(AskToEnd(c.Way));
+    ASSERT_TRUE(WaitFor([this] { return !MainView()->isVisible(); }));
+    EXPECT_EQ(Dialogs(), QStringList{KNotAllSent});
+    // The end of the program sends what is queued.
+    ShutDown();
+    if (c.Edit == TCloseCase::OpenSkuCell) {
+        EXPECT_EQ(StoreSku(variant), typed);
+        EXPECT_EQ(CachedSku(variant), typed);
+        return;
+    }
+    const QList<qel::TStoreCall> sent =
+        Calls(newProduct ? QStringLiteral("productCreate") : QStringLiteral("productUpdate"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(Input(sent.first()).value(QStringLiteral("title")).toString(), typed);
+    if (!newProduct) {
+        EXPECT_EQ(Input(sent.first()).value(QStringLiteral("id")).toString(), id);
+    } else {
+        const QJsonObject found = Emulator().GraphQL(
+            QStringLiteral(
+                "{ products(first: 5, query: \"title:'%1'\") { edges { node { id } } } }")
+                .arg(typed));
+        const QJsonArray edges =
+            found[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                .toArray();
+        ASSERT_EQ(edges.size(), 1);
+        id = edges.first()[QStringLiteral("node")][QStringLiteral("id")].toString();
+    }
+    EXPECT_EQ(StoreTitle(id), typed);
+    EXPECT_EQ(CachedTitle(id), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WinPendingEditsClose,
+    ::testing::Values(
+        TCloseCase{"TitleByTheCloseButton", qel::TEndBy::WindowClose, TCloseCase::ListedTitle},
+        TCloseCase{"OpenSkuCellByTheCloseButton", qel::TEndBy::WindowClose,
+                   TCloseCase::OpenSkuCell},
+        TCloseCase{"NewProductByTheUpdatersRequest", qel::TEndBy::CloseRequest,
+                   TCloseCase::NewProduct},
+        TCloseCase{"TitleByTheSessionsEnd", qel::TEndBy::Sigterm, TCloseCase::ListedTitle}),
+    [](const ::testing::TestParamInfo<TCloseCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
+
+TEST_F(WinPendingEditsTest, AVetoedSaveKeepsTheWindowTheNewRowAndTheApplyBar)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
+    const QString newID = Products()->CurrentID();
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    Mark();
+    // The title is still blank: the save is vetoed and nothing is asked.
+    MainView()->close();
+    Pump(500);
+    EXPECT_TRUE(MainView()->isVisible());
+    EXPECT_TRUE(Dialogs().isEmpty()) << Dialogs().join(u'\n').toStdString();
+    EXPECT_TRUE(ToastShown(QStringLiteral("Your changes were not saved: Title can't be empty")))
+        << FToasts.join(u'\n').toStdString();
+    EXPECT_EQ(Products()->CurrentID(), newID);
+    EXPECT_EQ(Products()->ViewData()->State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(ApplyBarShown());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.VetoedClose")));
+    Pump(300);
+    EXPECT_TRUE(Calls(QStringLiteral("productCreate")).isEmpty());
+}
+
+// Two stores of the emulator, each a connection of the program.
+class WinPendingEditsSwitch : public WinPendingEditsTest
+{
+protected:
+    void SetUp() override
+    {
+        FOpenInSetUp = false;
+        ASSERT_NO_FATAL_FAILURE(WinPendingEditsTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(OpenProducts(50, [this] {
+            FSecond = Emulator().AddStore(QStringLiteral("second-store"), 2, 50);
+            ASSERT_FALSE(FSecond.isEmpty());
+            AddConnection(QStringLiteral("Second store"),
+                          {{QStringLiteral("storeName"), FSecond[QStringLiteral("storeName")]},
+                           {QStringLiteral("token"), FSecond[QStringLiteral("token")]}});
+        }));
+    }
+    QJsonObject FSecond;
+};
+
+TEST_F(WinPendingEditsSwitch, AStoreSwitchSendsThePendingEditToTheStoreItWasMadeIn)
+{
+    const QString id = RowIDs().value(4);
+    ASSERT_TRUE(FocusProduct(id));
+    TypeInto(Title(), QStringLiteral("Typed in the first store"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aSettings")));
+    TViewSettings *settings = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (TViewSettings *view : MainView()->findChildren<TViewSettings *>())
+            if (view->VisibleState())
+                settings = view;
+        return settings != nullptr;
+    }));
+    const int second = settings->ConfigNameBox()->findText(QStringLiteral("Second store"));
+    ASSERT_GE(second, 0);
+    settings->ConfigNameBox()->setCurrentIndex(second);
+    Pump(100);
+    QPushButton *apply = nullptr;
+    for (QPushButton *button : settings->findChildren<QPushButton *>(QStringLiteral("btnApply")))
+        apply = button;
+    ASSERT_NE(apply, nullptr);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            return FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text() ==
+                       QLatin1String("Second store") &&
+                   List() && List()->VisibleState();
+        },
+        20000));
+
+    EXPECT_EQ(StoreTitle(id), QStringLiteral("Typed in the first store"));
+    EXPECT_EQ(CachedTitle(id), QStringLiteral("Typed in the first store"));
+    // Nothing of it went to the second store.
+    for (const QJsonValue &request : StoreRequests()) {
+        if (request[QStringLiteral("store")].toString() == QLatin1String("second-store")) {
+            EXPECT_FALSE(QueryOf(request).contains(QLatin1String("productUpdate(")));
+        }
+    }
+    EXPECT_NE(CachedTitle(id, QStringLiteral("second-store")),
+              QStringLiteral("Typed in the first store"));
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.SecondStore")));
+}
+
 TEST_F(WinPendingEditsTest, TickingSelectAllSavesThePendingVariantEditFirst)
 {
     const QString id = RowIDs().value(1);
