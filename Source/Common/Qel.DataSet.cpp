@@ -794,9 +794,12 @@ void TQelDataSet::Cancel()
     Fire(FBeforeCancel);
     if (FState == TDataSetState::dsInsert) {
         const int row = FCurrent;
+        // The insert ends before anyone hears of the row's removal: an observer that moves the
+        // cursor in answer (a grid whose current row goes) must not end it a second time, which
+        // would take away the row that was current before the insert.
+        FState = TDataSetState::dsBrowse;
         Notify(TKind::BeginRemoveRow, row);
         FRows.erase(FRows.begin() + row);
-        FState = TDataSetState::dsBrowse;
         const int count = static_cast<int>(FRows.size());
         int back = FRowBeforeInsert >= 0 && FRowBeforeInsert < row ? FRowBeforeInsert : row;
         FCurrent = count == 0 ? -1 : std::min(back, count - 1);

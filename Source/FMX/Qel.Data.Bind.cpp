@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -396,6 +397,45 @@ void RegisterDataBindClasses()
 
 // ---- control links ----
 
+namespace {
+// Swallows what the merchant types, pastes, drops or scrolls into the watched widgets.
+class TInputBlocker final : public QObject
+{
+public:
+    explicit TInputBlocker(QWidget *AControl)
+    {
+        FWidgets << AControl;
+        for (QWidget *inner : AControl->findChildren<QWidget *>())
+            FWidgets << inner;
+        for (const QPointer<QWidget> &widget : FWidgets)
+            widget->installEventFilter(this);
+    }
+    ~TInputBlocker() override
+    {
+        for (const QPointer<QWidget> &widget : FWidgets)
+            if (widget)
+                widget->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        switch (AEvent->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+            return true;
+        default:
+            return QObject::eventFilter(AWatched, AEvent);
+        }
+    }
+
+private:
+    QList<QPointer<QWidget>> FWidgets;
+};
+} // namespace
+
 TLinkControlToField::TLinkControlToField(QWidget *AControl, TQelDataSet *ADataSource,
                                          const QString &AFieldName)
     : FControl(AControl), FDataSource(ADataSource), FFieldName(AFieldName),
@@ -406,6 +446,8 @@ TLinkControlToField::TLinkControlToField(QWidget *AControl, TQelDataSet *ADataSo
 TLinkControlToField::~TLinkControlToField()
 {
     SetActive(false);
+    // A control without its link is no longer this link's business.
+    BlockInput(false);
 }
 
 void TLinkControlToField::SetActive(bool AValue)
@@ -415,6 +457,7 @@ void TLinkControlToField::SetActive(bool AValue)
     if (AValue && (!FAdapter || !FControl || !FDataSource))
         return;
     FActive = AValue;
+    BlockInput(!FActive);
     if (!FActive) {
         QObject::disconnect(FUserConnection);
         if (FDataSource)
@@ -425,6 +468,13 @@ void TLinkControlToField::SetActive(bool AValue)
     FUserConnection = FAdapter->ConnectUserChange(this, [this] { UserChanged(); });
     Activated();
     FieldToControl();
+}
+
+void TLinkControlToField::BlockInput(bool ABlock)
+{
+    FInputBlock.reset();
+    if (ABlock && FControl)
+        FInputBlock = std::make_unique<TInputBlocker>(FControl);
 }
 
 void TLinkControlToField::FieldToControl()

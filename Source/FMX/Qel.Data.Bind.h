@@ -181,7 +181,9 @@ void RegisterDataBindClasses();
 // Links a control to a field of a data set. The control follows the current row; only a
 // user's change in the control puts the data set into edit state and sets the field, at once
 // (every link tracks). A row editor whose properties object converts its text (numbers) is
-// read and written through that object, so what is stored is the value shown.
+// read and written through that object, so what is stored is the value shown. While a link that was
+// active is off (a frame's update, say), its control takes no input: keys typed then would show and
+// be lost when the link comes back.
 class TLinkControlToField : public TQelBindLink, public IQelDataSetObserver
 {
     Q_OBJECT
@@ -207,12 +209,16 @@ protected:
 
 private:
     void UserChanged();
+    // Keeps the merchant's input away from the control (and its inner editors) while the
+    // link is off; false lifts the block.
+    void BlockInput(bool ABlock);
 
     QPointer<QWidget> FControl;
     TQelDataSet *FDataSource = nullptr;
     QString FFieldName;
     std::unique_ptr<TQelControlAdapter> FAdapter;
     QMetaObject::Connection FUserConnection;
+    std::unique_ptr<QObject> FInputBlock;
     bool FActive = false;
     bool FWriting = false;
 };

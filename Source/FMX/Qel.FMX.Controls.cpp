@@ -3,6 +3,7 @@
 #include <cmath>
 #include <tuple>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -558,6 +559,30 @@ private:
     QEventLoop *FLoop = nullptr;
 };
 } // namespace
+
+void CommitOpenEditors(QWidget *AScope)
+{
+    if (!AScope)
+        return;
+    QList<QAbstractItemView *> views = AScope->findChildren<QAbstractItemView *>();
+    if (auto *own = qobject_cast<QAbstractItemView *>(AScope))
+        views.prepend(own);
+    for (const QPointer<QAbstractItemView> view : views) {
+        if (!view)
+            continue;
+        // The cell being edited is the current one. (The grids here place no index widgets,
+        // which would look the same.)
+        const QModelIndex index = view->currentIndex();
+        QWidget *editor = view->indexWidget(index);
+        QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+        if (!editor || !delegate)
+            continue;
+        // The view answers its delegate's signals: the value goes to the model, then the
+        // editor closes.
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
 
 TFormModalFunction SetFormModalFunction(TFormModalFunction AFunction)
 {

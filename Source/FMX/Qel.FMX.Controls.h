@@ -206,6 +206,10 @@ bool IsMouseCaptured(const QWidget *AControl);
 // their parent.
 void StopPropertyAnimations(QObject *AObject, const QString &APropertyName);
 
+// Commits the open cell editor of every item view inside AScope (its own included) to the model,
+// then closes it, as leaving the cell would: typed values are never left behind in an editor.
+void CommitOpenEditors(QWidget *AScope);
+
 // Makes page AIndex of AStack the current page at once and slides it in: it comes from the
 // right (from the left when it lies before the old page) while the old page leaves. A slide
 // still running is finished first; a hidden stack just switches.

@@ -64,11 +64,13 @@ void InitializeApp()
     TCore::RegisterDataApp(CreateDataApp);
     RegisterAppClasses();
     qel::InstallDesktopShellOpen();
-    // The session's end takes the close path, without the question, then ends the loop.
+    // The session's end takes the close path: pending edits are saved, then the question
+    // while they are being sent; a refused close keeps the program running.
     qel::QuitOnTerminationSignals([] {
         if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
             if (auto *mainView = qobject_cast<TMainView *>(core->MainView()))
-                mainView->CloseUnasked();
+                if (!mainView->close())
+                    return;
         QCoreApplication::quit();
     });
 }

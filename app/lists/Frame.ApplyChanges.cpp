@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "Qel.FMX.Controls.h"
@@ -51,8 +52,6 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
     FApply = new QAction(TrFrameApplyChanges("Apply"), this);
     FApply->setObjectName(QStringLiteral("aApply"));
     FApply->setToolTip(TrFrameApplyChanges("Apply changes"));
-    FApply->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    FApply->setShortcutContext(Qt::WindowShortcut);
     connect(FApply, &QAction::triggered, this, &TFrameApplyChanges::ApplyExecute);
     FCancel = new QAction(TrFrameApplyChanges("Discard"), this);
     FCancel->setObjectName(QStringLiteral("aCancel"));
@@ -106,6 +105,7 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
     row->addWidget(FBtnCancel);
     row->addSpacing(8);
     row->addWidget(FBtnApply);
+    SetScope(nullptr);
     UpdateActions();
 }
 
@@ -145,6 +145,17 @@ void TFrameApplyChanges::UpdateActions()
     FCancel->setEnabled(modified);
 }
 
+void TFrameApplyChanges::SetScope(QWidget *AScope)
+{
+    FScope = AScope;
+    delete FShortcut.data();
+    // Ctrl+S is Apply's short-cut, kept apart from the action: it has to run while the action
+    // is still disabled, since committing an open cell editor may make the first change.
+    FShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), AScope ? AScope : this);
+    FShortcut->setContext(Qt::WindowShortcut);
+    connect(FShortcut, &QShortcut::activated, this, &TFrameApplyChanges::ApplyExecute);
+}
+
 void TFrameApplyChanges::DoShow()
 {
     TFrameBase::DoShow();
@@ -153,6 +164,7 @@ void TFrameApplyChanges::DoShow()
 
 void TFrameApplyChanges::ApplyExecute()
 {
+    CommitOpenEditors(FScope ? FScope.data() : window());
     UpdateActions();
     if (IViewModelChanges *model = ViewModel(); model && FApply->isEnabled())
         model->Save();

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QPointer>
+
 #include "Frame.Base.h"
 
 class IViewModelChanges;
@@ -9,6 +11,7 @@ class QAction;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 
 // The bar "Discard or Apply changes?" of a list view: Apply saves, Discard cancels the pending
@@ -26,6 +29,9 @@ public:
 
     // Apply and Discard are enabled while the view model has pending changes.
     void UpdateActions();
+    // The view the bar applies for: Ctrl+S works anywhere in it, and Apply first commits its
+    // open cell editors (a typed cell may hold the only change). Without one, the bar itself.
+    void SetScope(QWidget *AScope);
     bool Collapsed() const { return FCollapsed; }
     void Collapse();
     void Expand();
@@ -56,5 +62,7 @@ private:
     QPushButton *FBtnCancel = nullptr;
     QToolButton *FBtnShowHide = nullptr;
     QLabel *FTxtInfo = nullptr;
+    QPointer<QWidget> FScope;
+    QPointer<QShortcut> FShortcut;
     bool FCollapsed = false;
 };

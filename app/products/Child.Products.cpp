@@ -28,6 +28,7 @@
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.Validator.h"
 #include "Qel.PathIcons.h"
 #include "Qel.Validator.h"
 #include "Shopify.Classes.h"
@@ -413,6 +414,16 @@ bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
     return TChildView::eventFilter(AWatched, AEvent);
 }
 
+void TChildProducts::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier &&
+        FMultiView->IsShowed()) {
+        FMultiView->HideMaster();
+        return;
+    }
+    TChildView::keyPressEvent(AEvent);
+}
+
 void TChildProducts::resizeEvent(QResizeEvent *AEvent)
 {
     TChildView::resizeEvent(AEvent);
@@ -468,6 +479,7 @@ TFrameBase *TChildProducts::CreateApplyChangesView()
     place->setContentsMargins(0, 0, 0, 0);
     place->addWidget(frame);
     frame->SetViewModel(ProductsViewModel());
+    frame->SetScope(this);
     frame->AfterConstruction();
     FApplyBar = frame;
     return frame;
@@ -604,7 +616,7 @@ void TChildProducts::DetailsDataChange()
              TModelParamsHelper::ReloadData((FrameTag(FVariantsFrame) & ReloadMark) != 0)});
 }
 
-bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
+std::vector<TFrameBase *> TChildProducts::CheckedFrames() const
 {
     std::vector<TFrameBase *> frames;
     for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
@@ -612,8 +624,13 @@ bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
             frames.push_back(frame);
     if (FVariantsFrame)
         frames.push_back(FVariantsFrame);
+    return frames;
+}
+
+bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
+{
     bool result = true;
-    for (TFrameBase *frame : frames) {
+    for (TFrameBase *frame : CheckedFrames()) {
         IValidator *validator = FrameValidator(frame);
         if (!validator || validator->Validate())
             continue;
@@ -626,6 +643,29 @@ bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
             break;
     }
     return result;
+}
+
+std::vector<TViewModelChanges *> TChildProducts::PendingViewModels()
+{
+    std::vector<TViewModelChanges *> models = TChildView::PendingViewModels();
+    if (FMassViewModel)
+        models.push_back(FMassViewModel.get());
+    return models;
+}
+
+QString TChildProducts::SaveRefusal()
+{
+    for (TFrameBase *frame : CheckedFrames()) {
+        IValidator *validator = FrameValidator(frame);
+        if (!validator || validator->IsValid())
+            continue;
+        // A frame that answers for its validator keeps the message in that component.
+        auto *checks = dynamic_cast<TQelValidator *>(validator);
+        if (!checks)
+            checks = frame->findChild<TQelValidator *>();
+        return checks ? checks->ValidationMessage() : QString();
+    }
+    return QString();
 }
 
 // --- showing and updating ---------------------------------------------------------------------

@@ -77,7 +77,13 @@ protected:
     TFrameBase *CreateApplyChangesView() override;
     std::unique_ptr<TViewModelChild> ViewModelClass() override;
     QString GetViewTitle() override;
+    // The list's view model and, in mass-edit mode, the mass record's.
+    std::vector<TViewModelChanges *> PendingViewModels() override;
+    // The message of the first detail frame that is not valid.
+    QString SaveRefusal() override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    // Escape closes the filter drawer.
+    void keyPressEvent(QKeyEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -108,6 +114,8 @@ private:
     void ShowToolModal(TFrameBase *ATool, const QIcon &AIcon, const QString &ACaption);
 
     TFrameBase *Frame(const QString &AClassName) const;
+    // The frames checked before a save: the detail tabs, then the variants frame.
+    std::vector<TFrameBase *> CheckedFrames() const;
     TViewModelChanges *VariantsViewModel() const;
     TViewModelChanges *CollectionsViewModel() const;
     QString SelectedOrCurrentID() const;

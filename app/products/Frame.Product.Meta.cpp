@@ -130,6 +130,18 @@ QString TFrameProductMeta::GetViewTitle()
     return TrFrameProductMeta("SEO && Tags");
 }
 
+void TFrameProductMeta::DoBeginUpdate()
+{
+    FLinks->SetActive(false);
+    TFrameBind::DoBeginUpdate();
+}
+
+void TFrameProductMeta::DoEndUpdate()
+{
+    TFrameBind::DoEndUpdate();
+    FLinks->SetActive(true);
+}
+
 void TFrameProductMeta::DoSetBindSourceDB(QObject *AValue)
 {
     TFrameBind::DoSetBindSourceDB(AValue);

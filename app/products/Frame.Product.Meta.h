@@ -63,6 +63,9 @@ public:
 
 protected:
     void DoSetBindSourceDB(QObject *AValue) override;
+    // The links are off while the list reloads: the editors take no input meanwhile.
+    void DoBeginUpdate() override;
+    void DoEndUpdate() override;
     QString GetViewTitle() override;
     QString GetImageName() override { return QStringLiteral("seo"); }
 

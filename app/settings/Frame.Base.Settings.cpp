@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "Qel.FMX.Platform.h"
 #include "Qel.Notification.h"
@@ -10,6 +11,34 @@
 #include "Shopify.StoreSwitch.h"
 #include "Shopify.Types.h"
 #include "Shopify.ViewModel.Settings.h"
+#include "View.Main.h"
+
+namespace {
+// How long a store switch waits for the saved edits to reach the old store.
+constexpr int CSentWaitMs = 10000;
+
+// Before the settings are saved (which may switch the store): nothing may still be on its way
+// to the store, and the edits left pending in the list views are saved and sent first, to the
+// store they were made in. A refusal is a warning toast (the refused save shows its own).
+bool CanLeaveStore(const std::shared_ptr<IQelNotificationCenter> &ACenter)
+{
+    const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
+    // A queue that is busy already would keep the screen frozen for as long as it takes.
+    if (!switcher.HasPendingMutations()) {
+        if (!SaveMainViewPendingChanges())
+            return false;
+        QElapsedTimer wait;
+        wait.start();
+        if (switcher.WaitForMutations([&wait] { return wait.elapsed() < CSentWaitMs; }))
+            return true;
+    }
+    if (ACenter)
+        ACenter->ShowWarning(QCoreApplication::translate(
+            "TFrameBaseSettings",
+            "Changes are still being sent to the store. Try again when they are done."));
+    return false;
+}
+} // namespace
 
 TFrameBaseSettings::TFrameBaseSettings(QWidget *AOwner, TViewModelSettings *AViewModel)
     : TFrameBase(AOwner), FViewModel(AViewModel)
@@ -74,22 +103,14 @@ bool TFrameBaseSettings::CanConnect(TViewModelSettings &AViewModel, bool AWillSa
     if (AViewModel.OnControlsToSettings())
         AViewModel.OnControlsToSettings()();
     const TConfigItem *active = AViewModel.ActiveConfig();
-    QString refusal;
     try {
         qel::CheckedStoreName(active ? active->StoreName() : QString());
-        // The store switch would wait for the queue with the screen frozen.
-        if (AWillSave && TStoreSwitcher::FromCore().HasPendingMutations())
-            refusal = QCoreApplication::translate(
-                "TFrameBaseSettings",
-                "Changes are still being sent to the store. Try again when they are done.");
     } catch (const qel::EInvalidStoreName &E) {
-        refusal = E.Message();
+        if (ACenter)
+            ACenter->ShowWarning(E.Message());
+        return false;
     }
-    if (refusal.isEmpty())
-        return true;
-    if (ACenter)
-        ACenter->ShowWarning(refusal);
-    return false;
+    return !AWillSave || CanLeaveStore(ACenter);
 }
 
 void TFrameBaseSettings::ConnectAndApply()

@@ -41,7 +41,8 @@ public:
 
     // The checks before a connection test: every page's controls go into the active
     // connection, whose store name must be one host label; before a save, no change may still
-    // be on its way to the store. A refusal is a warning toast and false.
+    // be on its way to the store, and the edits left pending are saved and sent first. A
+    // refusal is a warning toast and false.
     static bool CanConnect(TViewModelSettings &AViewModel, bool AWillSave,
                            const std::shared_ptr<IQelNotificationCenter> &ACenter);
 

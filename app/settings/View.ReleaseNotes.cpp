@@ -34,6 +34,7 @@
 #include "Qel.SysUtils.h"
 #include "Settings.Controls.h"
 #include "Shopify.Classes.h"
+#include "View.Main.h"
 
 namespace {
 QMutex GUpdaterDirLock;
@@ -259,6 +260,9 @@ bool TViewReleaseNotes::DownloadNewVersion(const QString &AURL)
 
 void TViewReleaseNotes::btnDownloadClick()
 {
+    // The updater closes the program soon: the edits left pending are saved before it starts.
+    if (!SaveMainViewPendingChanges())
+        return;
     const QString url =
         TURLManager::DownloadUpdate(TCheckNewVersion::Instance().Request().ProductVersion());
     if (!DownloadNewVersion(url))

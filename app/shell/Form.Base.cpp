@@ -1,7 +1,5 @@
 #include "Form.Base.h"
 
-#include <QKeyEvent>
-
 #include "Qel.FMX.FormBorders.Win.h"
 #include "Qel.FMX.Objects.h"
 
@@ -11,13 +9,4 @@ TFormBase::TFormBase(QWidget *AOwner) : QWidget(AOwner, Qt::Window)
     // The styled border of the program's windows, when the service is in place.
     if (const auto service = qel::WindowBorderService())
         service->CreateWindowBorder(this);
-}
-
-void TFormBase::keyPressEvent(QKeyEvent *AEvent)
-{
-    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(AEvent);
 }

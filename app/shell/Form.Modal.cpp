@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QKeyEvent>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
@@ -62,6 +63,15 @@ void TFormModal::resizeEvent(QResizeEvent *AEvent)
     TFormBase::resizeEvent(AEvent);
     FPanelBG->setGeometry(rect());
     FPanelBG->lower();
+}
+
+void TFormModal::keyPressEvent(QKeyEvent *AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape && AEvent->modifiers() == Qt::NoModifier) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TFormBase::keyPressEvent(AEvent);
 }
 
 void TFormModal::SetHeaderHeight(int AValue)

@@ -34,6 +34,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
+    // Escape cancels the dialog, as the close button does.
+    void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
     QPointer<TFrameBase> FContent;

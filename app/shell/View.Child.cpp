@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QTabWidget>
@@ -10,7 +11,10 @@
 #include "Frame.Bind.h"
 #include "Frame.Progress.h"
 #include "Qel.DataSet.Model.h"
+#include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Objects.h"
+#include "Qel.Notification.h"
+#include "Shopify.Classes.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.Child.h"
 
@@ -171,6 +175,39 @@ void TChildView::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessa
     TViewContent::OnViewModelMessaging(Sender, AMsgID, AData);
     if (AMsgID == qel::vmEditing || AMsgID == qel::vmEditEnded)
         UpdateApplyBar();
+}
+
+bool TChildView::SavePendingChanges()
+{
+    CommitOpenEditors(this);
+    bool saved = true;
+    for (TViewModelChanges *model : PendingViewModels()) {
+        try {
+            saved = model->SavePendingChanges() && saved;
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(E, QStringLiteral("SavePendingChanges"), ClassName());
+            saved = false;
+        }
+    }
+    UpdateApplyBar();
+    if (saved)
+        return true;
+    const QString reason = SaveRefusal();
+    const QString text =
+        reason.isEmpty()
+            ? QCoreApplication::translate("TChildView", "Your changes were not saved.")
+            : QCoreApplication::translate("TChildView", "Your changes were not saved: %1")
+                  .arg(reason);
+    if (const std::shared_ptr<IQelNotificationCenter> center = GetNotificationCenter())
+        center->ShowWarning(text);
+    return false;
+}
+
+std::vector<TViewModelChanges *> TChildView::PendingViewModels()
+{
+    if (!FViewModel)
+        return {};
+    return {FViewModel.get()};
 }
 
 void TChildView::UpdateApplyBar()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "Qel.UITypes.h"
 #include "Shopify.ViewModel.Child.h"
@@ -33,7 +34,18 @@ public:
 
     void OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData) override;
 
+    // Saves every edit left pending in this view before the program leaves its store (closing,
+    // a store switch, the update): open grid editors are committed, then each of its view
+    // models saves, a new row included. False when a save was vetoed or refused: the edit and
+    // the apply bar stay, and a warning toast says why.
+    bool SavePendingChanges();
+
 protected:
+    // The view models SavePendingChanges saves: the list's own.
+    virtual std::vector<TViewModelChanges *> PendingViewModels();
+    // Why the last save was vetoed, for the toast; empty when the view cannot tell.
+    virtual QString SaveRefusal() { return QString(); }
+
     // Kinds that need the view model or the sub-frames at construction override these; the
     // view model is made in AfterCreateView's phase since the slot cannot run in the constructor.
     virtual TFrameBase *CreatePaginationView() { return nullptr; }

@@ -536,8 +536,20 @@ bool TMainView::eventFilter(QObject *AWatched, QEvent *AEvent)
     return TFormBase::eventFilter(AWatched, AEvent);
 }
 
+bool TMainView::SavePendingChanges()
+{
+    bool saved = true;
+    for (const QString &name : FChildViews->Keys())
+        if (auto *view = qobject_cast<TChildView *>(FChildViews->Value(name)))
+            saved = view->SavePendingChanges() && saved;
+    return saved;
+}
+
 bool TMainView::CanClose()
 {
+    if (!SavePendingChanges())
+        return false;
+    // The saved edits are queued now: the question below covers them too.
     bool pending = false;
     try {
         pending =
@@ -568,15 +580,9 @@ void TMainFormWndProc::WndProc(TWndMessage &AMessage)
     }
 }
 
-void TMainView::CloseUnasked()
-{
-    FCloseUnasked = true;
-    close();
-}
-
 void TMainView::closeEvent(QCloseEvent *AEvent)
 {
-    if (!FCloseUnasked && !CanClose()) {
+    if (!CanClose()) {
         AEvent->ignore();
         return;
     }
@@ -736,4 +742,12 @@ void TMainView::SetBulk(int AValue)
     FLabelBulk->setVisible(AValue > 0);
     FLabelBulk->setText(QStringLiteral(" %1 ").arg(AValue));
     FLabelBulkT->setVisible(FLabelBulk->isVisibleTo(this));
+}
+
+bool SaveMainViewPendingChanges()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *mainView = qobject_cast<TMainView *>(widget))
+            return mainView->SavePendingChanges();
+    return true;
 }

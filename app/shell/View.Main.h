@@ -68,9 +68,11 @@ public:
     QString CloseRequestServer() const;
 
     void SetPendingCheck(TPendingCheck AValue) { FPendingCheck = std::move(AValue); }
-    // The close path without the question (the session ends: SIGTERM, SIGINT).
-    void CloseUnasked();
-    // The close query: true when the window may close (asks while changes are being sent).
+    // Saves the edits left pending in every list view (TChildView::SavePendingChanges); false
+    // when one was refused, which stops what was about to leave the store.
+    bool SavePendingChanges();
+    // The close query: pending edits are saved first (a refused save keeps the window), then
+    // the question while changes are being sent. True when the window may close.
     bool CanClose();
 
     // Minimum size: 1300 x 720 on a primary display wider than 1300, else 1024 x 720, never
@@ -126,7 +128,9 @@ private:
     QLocalServer *FCloseServer = nullptr;
     std::unique_ptr<TMainFormWndProc> FWndProc;
     TPendingCheck FPendingCheck;
-    bool FCloseUnasked = false;
     bool FShown = false;
     std::vector<qel::TMessageSubscription> FSubscriptions;
 };
+
+// TMainView::SavePendingChanges of the program's main window; true when there is none.
+bool SaveMainViewPendingChanges();

@@ -246,6 +246,27 @@ void TViewModelChanges::AutoProcessChanges()
         Cancel();
 }
 
+bool TViewModelChanges::SavePendingChanges()
+{
+    if (IsModified())
+        Save();
+    return !IsModified();
+}
+
+void TViewModelChanges::Refresh()
+{
+    Create();
+    AutoProcessChanges();
+    TViewModel::Refresh();
+}
+
+void TViewModelChanges::Refresh(const TModelArgs &Args)
+{
+    Create();
+    AutoProcessChanges();
+    TViewModel::Refresh(Args);
+}
+
 bool TViewModelChanges::Save()
 {
     TQelDataSet *data = ViewData();

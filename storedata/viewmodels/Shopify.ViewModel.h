@@ -142,6 +142,14 @@ public:
     QList<TShopifyID> GetViewIDs();
     // Saves pending edits, or cancels them when the save is vetoed; before every reload.
     void AutoProcessChanges() override;
+    // Saves whatever is pending, a new row included, before the program leaves the store
+    // (closing, a store switch). Nothing is discarded: a vetoed or refused save leaves the edit
+    // as it was. True when nothing is pending any more.
+    bool SavePendingChanges();
+    // Every reload saves pending edits first (AutoProcessChanges), so none is lost with the
+    // rows it belonged to.
+    void Refresh() override;
+    void Refresh(const TModelArgs &Args) override;
     bool Save() override;
     void Cancel() override;
     void Insert() override;

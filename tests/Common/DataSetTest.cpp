@@ -194,6 +194,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "BeforeScroll Change AfterScroll", "browse", 3, 3}),
     [](const ::testing::TestParamInfo<TEventCase> &AInfo) { return AInfo.param.Name; });
 
+// An observer that moves the cursor to the next row when the current one is about to go, as a
+// grid's selection does with its current row.
+struct TCursorFollower : IQelDataSetObserver
+{
+    void DataSetNotify(TQelDataSet *ADataSet, const TDataSetNotification &ANote) override
+    {
+        if (ANote.Kind == TDataSetNotification::TKind::BeginRemoveRow)
+            ADataSet->SetRecNo(ANote.Row + 2);
+    }
+};
+
+TEST(DataSet, CancelOfAnInsertRemovesOnlyTheNewRowWhenAnObserverMovesTheCursor)
+{
+    TLoggedTable t(4);
+    TCursorFollower follower;
+    t.Table.AddObserver(&follower);
+    t.Table.SetRecNo(3);
+    t.Table.Insert();
+    EXPECT_EQ(t.Table.RecNo(), 3);
+    t.Table.Cancel();
+    t.Table.RemoveObserver(&follower);
+    EXPECT_EQ(t.Table.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(t.F("id")->AsString(), QStringLiteral("p3"));
+    QStringList ids;
+    for (t.Table.First(); !t.Table.Eof(); t.Table.Next())
+        ids << t.F("id")->AsString();
+    EXPECT_EQ(ids.join(u','), QStringLiteral("p1,p2,p3,p4"));
+}
+
 TEST(DataSet, WalkFromFirstToEofVisitsEveryRowOnce)
 {
     TLoggedTable t(4);

@@ -81,6 +81,14 @@ protected:
         FModel.ViewData()->FieldByName(QStringLiteral("title"))->SetAsString(ATitle);
     }
     QString Title() { return FModel.ViewData()->FieldByName(QStringLiteral("title"))->AsString(); }
+    // Every save from now on is vetoed by a listener.
+    void VetoSaves()
+    {
+        FRecorder.Hook = [](int ACode, TMessageBase *AData) {
+            if (ACode == qel::vmBeforeSave)
+                static_cast<TMessabeBeforeSave *>(AData)->Abort();
+        };
+    }
 
     TTestChangesViewModel FModel;
     TViewModelRecorder FRecorder{FModel};
@@ -112,10 +120,7 @@ TEST_F(ViewModelChanges, SaveWithoutAnEditStillAppliesAnUnmodifiedEntity)
 
 TEST_F(ViewModelChanges, AVetoKeepsTheEditAndAutoProcessingThenCancelsIt)
 {
-    FRecorder.Hook = [](int ACode, TMessageBase *AData) {
-        if (ACode == qel::vmBeforeSave)
-            static_cast<TMessabeBeforeSave *>(AData)->Abort();
-    };
+    VetoSaves();
     EditTitle(QStringLiteral("Vetoed"));
     EXPECT_FALSE(FModel.Save());
     EXPECT_EQ(FModel.ViewData()->State(), TDataSetState::dsEdit);
@@ -297,6 +302,44 @@ TEST_F(ViewModelChanges, RefreshWithArgumentsAlwaysEndsWithCode2)
     EXPECT_EQ(FRecorder.Count(qel::vmRefreshed), 3);
     EXPECT_FALSE(FRecorder.Bools[qel::vmRefreshed]);
     EXPECT_EQ(FModel.Refreshes, 4);
+}
+
+TEST_F(ViewModelChanges, EveryRefreshSavesThePendingEditFirst)
+{
+    EditTitle(QStringLiteral("Before the reload"));
+    FModel.Refresh();
+    ASSERT_EQ(FModel.Applied.size(), 1u);
+    EXPECT_EQ(FModel.Applied[0].at(QStringLiteral("title")), QStringLiteral("Before the reload"));
+    EXPECT_EQ(FModel.Refreshes, 1);
+
+    EditTitle(QStringLiteral("Before the next one"));
+    FModel.Refresh({TModelParamsHelper::ReloadData(true)});
+    ASSERT_EQ(FModel.Applied.size(), 2u);
+    EXPECT_EQ(FModel.Applied[1].at(QStringLiteral("title")), QStringLiteral("Before the next one"));
+    EXPECT_FALSE(FModel.IsModified());
+}
+
+TEST_F(ViewModelChanges, SavingBeforeLeavingTakesANewRowAndKeepsAVetoedEdit)
+{
+    FModel.Insert();
+    FModel.ViewData()->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Added"));
+    EXPECT_TRUE(FModel.SavePendingChanges());
+    ASSERT_EQ(FModel.Applied.size(), 1u);
+    EXPECT_EQ(FModel.Applied[0].at(QStringLiteral("title")), QStringLiteral("Added"));
+    EXPECT_EQ(FModel.ViewData()->RecordCount(), 3);
+
+    VetoSaves();
+    EditTitle(QStringLiteral("Vetoed"));
+    EXPECT_FALSE(FModel.SavePendingChanges());
+    EXPECT_EQ(FModel.ViewData()->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Title(), QStringLiteral("Vetoed"));
+    EXPECT_EQ(FModel.Applied.size(), 1u);
+    EXPECT_TRUE(FModel.IsModified());
+
+    FRecorder.Hook = nullptr;
+    FModel.Cancel();
+    EXPECT_TRUE(FModel.SavePendingChanges());
+    EXPECT_EQ(FModel.Applied.size(), 1u);
 }
 
 TEST(ViewModelParams, ReloadDataReadsOnlyABooleanPair)

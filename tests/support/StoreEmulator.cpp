@@ -363,6 +363,14 @@ bool StoreEmulator::Reset(int ASeed, int AProducts)
                 .isEmpty();
 }
 
+QJsonObject StoreEmulator::AddStore(const QString &AName, int ASeed, int AProducts)
+{
+    return Control("POST", QStringLiteral("stores"),
+                   QJsonObject{{QStringLiteral("name"), AName},
+                               {QStringLiteral("seed"), ASeed},
+                               {QStringLiteral("products"), AProducts}});
+}
+
 bool StoreEmulator::Fault(const QString &AType, int ACount, const QString &APathPrefix,
                           int AStallMs, const QString &AMatch)
 {
@@ -420,16 +428,32 @@ bool StoreEmulator::SetMaker(const QJsonObject &ASettings)
 QJsonObject StoreEmulator::GraphQL(const QString &AQuery, const QJsonObject &AVariables,
                                    bool ASecure, TestHttpReply *AReply) const
 {
+    return PostGraphQL(ASecure ? GraphQLUrl() : HttpGraphQLUrl(), Token(), AQuery, AVariables,
+                       AReply);
+}
+
+QJsonObject StoreEmulator::StoreGraphQL(const QJsonObject &AStore, const QString &AQuery,
+                                        const QJsonObject &AVariables) const
+{
+    return PostGraphQL(AStore.value(QStringLiteral("graphqlUrl")).toString(),
+                       AStore.value(QStringLiteral("token")).toString(), AQuery, AVariables,
+                       nullptr);
+}
+
+QJsonObject StoreEmulator::PostGraphQL(const QString &AUrl, const QString &AToken,
+                                       const QString &AQuery, const QJsonObject &AVariables,
+                                       TestHttpReply *AReply) const
+{
     QJsonObject body{{QStringLiteral("query"), AQuery}};
     if (!AVariables.isEmpty())
         body.insert(QStringLiteral("variables"), AVariables);
     TestHttpRequest req;
     req.Method = "POST";
-    req.Url = ASecure ? GraphQLUrl() : HttpGraphQLUrl();
+    req.Url = AUrl;
     req.CAFile = CAFile();
     req.Body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     req.Headers = {{"Content-Type", "application/json"},
-                   {"X-Shopify-Access-Token", Token().toUtf8()}};
+                   {"X-Shopify-Access-Token", AToken.toUtf8()}};
     const TestHttpReply reply = TestHttp(req);
     if (AReply)
         *AReply = reply;

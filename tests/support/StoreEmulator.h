@@ -92,6 +92,10 @@ public:
 
     // Control API. Each returns false (or an empty value) when the call failed.
     bool Reset(int ASeed, int AProducts);
+    // Another store beside the first (or that store made anew): its values ("storeName",
+    // "token", "graphqlUrl", "seed", "products"), empty when the call failed. The values fit
+    // the ready values a test overrides to point a connection at that store.
+    QJsonObject AddStore(const QString &AName, int ASeed, int AProducts);
     // AMatch (when given) limits the fault to requests whose body holds it.
     bool Fault(const QString &AType, int ACount = 1, const QString &APathPrefix = QString(),
                int AStallMs = 0, const QString &AMatch = QString());
@@ -108,11 +112,16 @@ public:
     // ASecure, else plain HTTP); the reply's JSON object, empty when there was none.
     QJsonObject GraphQL(const QString &AQuery, const QJsonObject &AVariables = QJsonObject(),
                         bool ASecure = false, TestHttpReply *AReply = nullptr) const;
+    // The same over HTTPS to the store AStore names (values of AddStore), with its token.
+    QJsonObject StoreGraphQL(const QJsonObject &AStore, const QString &AQuery,
+                             const QJsonObject &AVariables = QJsonObject()) const;
 
     static QString ScriptDir();
 
 private:
     QString Text(const char *AKey) const;
+    QJsonObject PostGraphQL(const QString &AUrl, const QString &AToken, const QString &AQuery,
+                            const QJsonObject &AVariables, TestHttpReply *AReply) const;
     bool Spawn(const QString &ANode, const QStringList &AArguments, QString *AError);
     // Reads the first line of the emulator's output; empty when it ended or ADeadlineMs passed.
     QByteArray ReadFirstLine(int ADeadlineMs, QString *AError);

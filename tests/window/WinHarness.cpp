@@ -1,5 +1,9 @@
 #include "WinHarness.h"
 
+#include <csignal>
+
+#include <unistd.h>
+
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -8,13 +12,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "ChildProcess.h"
 #include "Frame.NavMenu.h"
 #include "LayoutCheck.h"
+#include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
@@ -24,6 +32,7 @@
 #include "Qel.SysUtils.h"
 #include "Qel.UITypes.h"
 #include "Shopify.Core.h"
+#include "Shopify.Data.App.h"
 #include "Shopify.Services.h"
 #include "Shopify.Startup.h"
 #include "View.Child.h"
@@ -334,6 +343,37 @@ bool WinHarnessTest::TriggerMenuItem(const QString &AName)
     return true;
 }
 
+void WinHarnessTest::AskToEnd(TEndBy ABy)
+{
+    switch (ABy) {
+    case TEndBy::WindowClose: {
+        auto *close = FindWidget<QPushButton>(QStringLiteral("btnClose"));
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton);
+        break;
+    }
+    case TEndBy::CloseRequest:
+        ASSERT_TRUE(SendCloseRequest(QCoreApplication::applicationPid()));
+        break;
+    case TEndBy::Sigterm:
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        break;
+    }
+}
+
+QLineEdit *WinHarnessTest::OpenCellEditor(QTableView *AGrid, const QModelIndex &AIndex)
+{
+    AGrid->setFocus();
+    AGrid->setCurrentIndex(AIndex);
+    AGrid->edit(AIndex);
+    Pump(100);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *edit : AGrid->viewport()->findChildren<QLineEdit *>())
+        if (edit->isVisible())
+            editor = edit;
+    return editor;
+}
+
 QJsonArray WinHarnessTest::StoreRequests() const
 {
     return Emulator().Requests(QStringLiteral("/admin/"));
@@ -346,6 +386,30 @@ QString WinHarnessTest::QueryOf(const QJsonValue &ARequest)
                                    ? body.toObject()
                                    : QJsonDocument::fromJson(body.toString().toUtf8()).object();
     return object.value(QStringLiteral("query")).toString();
+}
+
+QVariant WinHarnessTest::CacheValue(const QString &AStoreName, const QString &ASql,
+                                    const QVariantList &ABind) const
+{
+    QVariant value;
+    const QString connection = QStringLiteral("WinHarnessCache");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(
+            TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), AStoreName));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(ASql);
+            for (const QVariant &bound : ABind)
+                query.addBindValue(bound);
+            if (query.exec() && query.next())
+                value = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return value;
 }
 
 bool WinHarnessTest::SaveScreenshot(const QString &AName, QWidget *AWidget) const

@@ -33,12 +33,14 @@
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QWidget>
 
 #include "Qel.FMX.DialogService.h"
 #include "Qel.UITypes.h"
 #include "StoreEmulator.h"
 
+class QLineEdit;
 class TMainView;
 class TCore;
 
@@ -55,6 +57,14 @@ inline int ShownColumnsWidth(const QTableView *AGrid)
 
 // What the program started on ADataRoot wrote to its log files so far.
 QString ProgramLogText(const QString &ADataRoot);
+
+// The ways the program is asked to end.
+enum class TEndBy
+{
+    WindowClose,  // the close button of the main window's title area
+    CloseRequest, // the setup program's and the updater's request (message 1221)
+    Sigterm       // the session ends
+};
 
 class WinHarnessTest : public StoreEmulatorTest
 {
@@ -105,12 +115,22 @@ protected:
     // Clicks the navigation menu's item of the main window's action AName (triggers the action
     // when no item shows it). False when the action does not exist.
     bool TriggerMenuItem(const QString &AName);
+    // Asks the running program to end that way (what follows runs as events are processed).
+    void AskToEnd(TEndBy ABy);
 
     // Admin API requests the emulator received since the start (oldest first); each object
     // carries "method", "path", "headers", "body" and "status".
     QJsonArray StoreRequests() const;
     // The GraphQL document of a recorded request ("query" of its JSON body).
     static QString QueryOf(const QJsonValue &ARequest);
+    // The first column of the first row ASql gives in the cache database of store AStoreName
+    // (read-only, beside the running program); invalid when there is no such row or file.
+    QVariant CacheValue(const QString &AStoreName, const QString &ASql,
+                        const QVariantList &ABind = {}) const;
+
+    // Opens the in-place editor of the grid's cell AIndex (made current, the grid focused) and
+    // returns its line edit; nullptr when none opened.
+    static QLineEdit *OpenCellEditor(QTableView *AGrid, const QModelIndex &AIndex);
 
     // Answers for the next message boxes, in order.
     void QueueAnswer(TModalResult AResult) { FAnswers.push_back(AResult); }

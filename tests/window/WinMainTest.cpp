@@ -13,8 +13,6 @@
 #include "Qel.FMX.Menus.h"
 #include <QFileInfo>
 #include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include "Qel.FMX.Platform.h"
 #include "Shopify.API.GraphQL.Client.h"
@@ -316,25 +314,6 @@ TEST_F(WinMainTest, CollectorRecordsTheStart)
 } // namespace
 
 namespace {
-int ProductRows(const QString &AFile)
-{
-    int rows = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("WinMainTestCheck"));
-        db.setDatabaseName(AFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && query.next())
-                rows = query.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("WinMainTestCheck"));
-    return rows;
-}
-
 // A store switch while the old store's products are being cached: the old task ends before the
 // new store's database opens, so nothing of the old store lands there.
 TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
@@ -358,7 +337,10 @@ TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
     const QString newFile = TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"),
                                                        QStringLiteral("second-store"));
     ASSERT_TRUE(QFileInfo::exists(newFile));
-    EXPECT_EQ(ProductRows(newFile), 0);
+    EXPECT_EQ(
+        CacheValue(QStringLiteral("second-store"), QStringLiteral("SELECT COUNT(*) FROM products"))
+            .toInt(),
+        0);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));
 }
 } // namespace

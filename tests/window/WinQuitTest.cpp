@@ -1,5 +1,7 @@
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -7,21 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <unistd.h>
-
-#include "Qel.CloseRequest.h"
 #include "Qel.FMX.Form.Notification.h"
 #include "Qel.Notification.h"
 #include "Shopify.Core.h"
 #include "WinHarness.h"
 
 namespace {
-enum class TEndBy
-{
-    WindowClose,  // the close button of the main window's title area
-    CloseRequest, // the setup program's request (message 1221)
-    Sigterm       // the session ends
-};
+using qel::TEndBy;
 
 struct TEndCase
 {
@@ -47,23 +41,6 @@ int VisibleToasts()
 class WinQuitTest : public qel::WinHarnessTest, public ::testing::WithParamInterface<TEndCase>
 {
 protected:
-    void AskToEnd(TEndBy ABy)
-    {
-        switch (ABy) {
-        case TEndBy::WindowClose: {
-            auto *close = FindWidget<QPushButton>(QStringLiteral("btnClose"));
-            ASSERT_NE(close, nullptr);
-            QTest::mouseClick(close, Qt::LeftButton);
-            break;
-        }
-        case TEndBy::CloseRequest:
-            ASSERT_TRUE(qel::SendCloseRequest(QCoreApplication::applicationPid()));
-            break;
-        case TEndBy::Sigterm:
-            ::kill(::getpid(), SIGTERM);
-            break;
-        }
-    }
     static int Count(const QString &AText, const QString &AWhat) { return int(AText.count(AWhat)); }
 };
 

@@ -253,15 +253,7 @@ TEST_F(WinVariantsTest, APriceTypedIntoTheGridReachesTheStoreOnApply)
     Pump(300);
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.VariantsFrame"), Variants()));
 
-    const QModelIndex price = grid->Model()->index(0, 2);
-    grid->setFocus();
-    grid->setCurrentIndex(price);
-    grid->edit(price);
-    Pump(100);
-    QLineEdit *editor = nullptr;
-    for (QLineEdit *edit : grid->viewport()->findChildren<QLineEdit *>())
-        if (edit->isVisible())
-            editor = edit;
+    QLineEdit *editor = OpenCellEditor(grid, grid->Model()->index(0, 2));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("12.34"));
