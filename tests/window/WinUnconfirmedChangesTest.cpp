@@ -73,15 +73,18 @@ protected:
     {
         return qel::TUnconfirmedChanges::Count(Cache(), KProducts, AID);
     }
-    // No change waits or runs, and none of AID is left unconfirmed.
-    bool Settled(const QString &AID) const
+    // No change waits or runs, and none of AID is left unconfirmed; else which one is not so,
+    // with the end of the program's log.
+    ::testing::AssertionResult Settled(const QString &AID) const
     {
-        return WaitFor(
-            [&] {
-                return !Core()->MutationController()->IsWorking() && Unconfirmed(AID) == 0 &&
-                       !Products()->RefreshTask();
-            },
-            30000);
+        const auto working = [this] { return Core()->MutationController()->IsWorking(); };
+        const auto refreshing = [this] { return Products()->RefreshTask() != nullptr; };
+        if (WaitFor([&] { return !working() && Unconfirmed(AID) == 0 && !refreshing(); }, 30000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "queue working " << working() << ", unconfirmed " << Unconfirmed(AID)
+               << ", list refreshing " << refreshing() << '\n'
+               << qel::ProgramLogText(DataRoot()).right(4000).toStdString();
     }
 
     QWidget *TitleEditor()
