@@ -101,13 +101,22 @@ QString TGraphQLResponse::ErrorMessage() const
 
 QString TGraphQLResponse::Content() const
 {
+    return QString::fromUtf8(const_cast<TGraphQLResponse *>(this)->ContentStream().data());
+}
+
+namespace {
+// The start of a reply body, for messages: a reply that is no JSON may be of any size (a
+// picture), and a message must stay short enough to be shown.
+QString ContentExcerpt(TGraphQLResponse &AResponse)
+{
     constexpr qsizetype cExcerptBytes = 1000;
-    const QByteArray &content = const_cast<TGraphQLResponse *>(this)->ContentStream().data();
+    const QByteArray &content = AResponse.ContentStream().data();
     if (content.size() <= cExcerptBytes)
         return QString::fromUtf8(content);
     return QString::fromUtf8(content.left(cExcerptBytes)) +
            QStringLiteral("... (%1 bytes)").arg(content.size());
 }
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -215,7 +224,7 @@ bool TShopifyConnection::Request(const QString &AQuery, TGraphQLResponse &ARespo
     if (AError)
         *AError = LText;
     Log::e(LText);
-    Log::e(QStringLiteral("Response error content: ") + AResponse.Content());
+    Log::e(QStringLiteral("Response error content: ") + ContentExcerpt(AResponse));
     return false;
 }
 
@@ -239,9 +248,9 @@ bool TShopifyConnection::Load(const QString &AQuery, const QString &ANodeName,
     if (AOutcome)
         AOutcome->StatusCode = LResponse.StatusCode();
     if (!LResponse.IsSuccessful() || !LHasNode || LResponse.HasErrors()) {
-        QString LText = LResponse.HasErrors()
-                            ? LResponse.ErrorMessage()
-                            : QStringLiteral("Response Error. Content: ") + LResponse.Content();
+        QString LText = LResponse.HasErrors() ? LResponse.ErrorMessage()
+                                              : QStringLiteral("Response Error. Content: ") +
+                                                    ContentExcerpt(LResponse);
         if (AOutcome)
             AOutcome->Failure = LResponse.IsThrottled() ? qel::TStoreFailure::Throttled
                                 : LResponse.HasErrors() ? qel::TStoreFailure::Errors

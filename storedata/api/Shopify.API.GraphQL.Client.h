@@ -80,8 +80,7 @@ public:
     QString ErrorMessage() const;
     bool IsThrottled() const { return ErrorMessage().contains(QLatin1String("Throttled")); }
     bool IsSuccessful() const { return StatusCode() >= 200 && StatusCode() <= 299; }
-    // The start of the reply body as text, for messages: a reply that is no JSON may be of any
-    // size (a picture), and a message must stay short enough to be shown.
+    // The reply body as text.
     QString Content() const;
 
 private:
