@@ -26,6 +26,7 @@
 #include "Shopify.Grid.Thumbs.Requests.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.MainViewCtrls.h"
+#include "Shopify.Model.API.Product.h"
 #include "Shopify.Model.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.Settings.h"
@@ -253,6 +254,7 @@ bool TCore::ActivateConnection(bool ATestConnection)
         const bool result = !ATestConnection || api->TestConnection();
         if (result) {
             data->Reconnect();
+            ReportUnconfirmedChanges();
             ModelFactory().RefreshAll();
         }
         return result;
@@ -262,6 +264,26 @@ bool TCore::ActivateConnection(bool ATestConnection)
         ExceptionLog(E, QStringLiteral("ActivateConfig"));
         return false;
     }
+}
+
+void TCore::ReportUnconfirmedChanges()
+{
+    // Before any list shows them: rows whose changes the store never confirmed take what the
+    // store holds again.
+    const int lost = TModelProductApiData::RecoverUnconfirmed();
+    if (lost <= 0)
+        return;
+    const QString text =
+        lost == 1 ? QCoreApplication::translate(
+                        "TCore", "1 change did not reach the store before the program ended; "
+                                 "its product shows what the store holds.")
+                  : QCoreApplication::translate(
+                        "TCore", "%1 changes did not reach the store before the program ended; "
+                                 "their products show what the store holds.")
+                        .arg(lost);
+    Log::w(text);
+    if (const auto centre = NotificationCenter())
+        centre->ShowWarning(text);
 }
 
 void TCore::OnAppException(QObject *ASender, const std::exception &E)
@@ -462,7 +484,8 @@ bool TCore::Finallize()
     const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
     QElapsedTimer queueWait;
     queueWait.start();
-    switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; });
+    switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; }, 100,
+                              QStringLiteral("shut-down"));
     // The store requests, the downloads, then the cache tasks, so nothing writes into the
     // store's files any more.
     switcher.ClearBackground();

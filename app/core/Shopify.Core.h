@@ -101,6 +101,8 @@ protected:
 private:
     // The activation's steps once the old store's work is gone.
     bool ActivateConnection(bool ATestConnection);
+    // The changes the last run left unconfirmed: read again from the store, logged and told.
+    void ReportUnconfirmedChanges();
     void ReportFatal(const std::exception &E);
     // The core's service fields are read from pool threads (ICore) while the shut-down resets
     // them on the main thread: both under FServicesLock.

@@ -38,6 +38,19 @@ QString qel::ShopifyAdminDomain()
                                  QStringLiteral(".myshopify.com"));
 }
 
+bool qel::TStoreOutcome::Passing() const
+{
+    switch (Failure) {
+    case TStoreFailure::Transfer:
+    case TStoreFailure::Throttled:
+        return true;
+    case TStoreFailure::Status:
+        return StatusCode >= 500 || StatusCode == 429;
+    default:
+        return false;
+    }
+}
+
 QByteArray qel::GraphQLRequestBody(const QString &AQuery, const std::optional<TJson> &AVariables)
 {
     TJson LBody = TJson::object();
@@ -96,6 +109,20 @@ QString TGraphQLResponse::StatusFailureText() const
     return QStringLiteral("StatusCode: %1; StatusText: %2").arg(StatusCode()).arg(StatusText());
 }
 
+namespace {
+// The start of a reply body, for messages: a reply that is no JSON may be of any size (a
+// picture), and a message must stay short enough to be shown.
+QString ContentExcerpt(TGraphQLResponse &AResponse)
+{
+    constexpr qsizetype cExcerptBytes = 1000;
+    const QByteArray &content = AResponse.ContentStream().data();
+    if (content.size() <= cExcerptBytes)
+        return QString::fromUtf8(content);
+    return QString::fromUtf8(content.left(cExcerptBytes)) +
+           QStringLiteral("... (%1 bytes)").arg(content.size());
+}
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 QString TShopifyConnection::GetEndpointURL()
@@ -146,6 +173,15 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::GraphQL(const QString &AQuery
                                                            std::optional<qel::TJson> AVariables,
                                                            QString *AError)
 {
+    return Send(AQuery, AResponseContent, std::move(AVariables), AError, nullptr);
+}
+
+std::shared_ptr<IHTTPResponse> TShopifyConnection::Send(const QString &AQuery,
+                                                        QIODevice &AResponseContent,
+                                                        std::optional<qel::TJson> AVariables,
+                                                        QString *AError,
+                                                        qel::TStoreOutcome *AOutcome)
+{
     try {
         QByteArray LBody = qel::GraphQLRequestBody(AQuery, AVariables);
         QBuffer LSource(&LBody);
@@ -155,6 +191,11 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::GraphQL(const QString &AQuery
         TUtils::ExceptionLog(this, E, QStringLiteral("GraphQL"));
         if (AError)
             *AError = qel::ExceptionMessage(E);
+        if (AOutcome)
+            AOutcome->Failure =
+                dynamic_cast<const qel::EHttpCancelled *>(&E) ? qel::TStoreFailure::Cancelled
+                : dynamic_cast<const qel::EHttpError *>(&E)   ? qel::TStoreFailure::Transfer
+                                                              : qel::TStoreFailure::Errors;
     }
     return nullptr;
 }
@@ -162,20 +203,31 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::GraphQL(const QString &AQuery
 bool TShopifyConnection::GraphQL(const QString &AQuery, TGraphQLResponse &AResponse,
                                  std::optional<qel::TJson> AVariables, QString *AError)
 {
+    return Request(AQuery, AResponse, std::move(AVariables), AError, nullptr);
+}
+
+bool TShopifyConnection::Request(const QString &AQuery, TGraphQLResponse &AResponse,
+                                 std::optional<qel::TJson> AVariables, QString *AError,
+                                 qel::TStoreOutcome *AOutcome)
+{
     std::shared_ptr<IHTTPResponse> LHttp =
-        GraphQL(AQuery, AResponse.ContentStream(), std::move(AVariables), AError);
+        Send(AQuery, AResponse.ContentStream(), std::move(AVariables), AError, AOutcome);
     if (!LHttp)
         return false;
     AResponse.SetHTTPResponse(LHttp);
     AResponse.ParseResponse();
     if (IsSuccess(LHttp->StatusCode()))
         return true;
+    if (AOutcome) {
+        AOutcome->Failure = qel::TStoreFailure::Status;
+        AOutcome->StatusCode = LHttp->StatusCode();
+    }
     QString LText = AResponse.StatusFailureText();
     DoError(&AResponse, LText);
     if (AError)
         *AError = LText;
     Log::e(LText);
-    Log::e(QStringLiteral("Response error content: ") + AResponse.Content());
+    Log::e(QStringLiteral("Response error content: ") + ContentExcerpt(AResponse));
     return false;
 }
 
@@ -183,16 +235,29 @@ bool TShopifyConnection::GraphQL(const QString &AQuery, const QString &ANodeName
                                  TApiObject *AResponseObj, std::optional<qel::TJson> AVariables,
                                  QString *AError)
 {
+    return Load(AQuery, ANodeName, AResponseObj, std::move(AVariables), AError, nullptr);
+}
+
+bool TShopifyConnection::Load(const QString &AQuery, const QString &ANodeName,
+                              TApiObject *AResponseObj, std::optional<qel::TJson> AVariables,
+                              QString *AError, qel::TStoreOutcome *AOutcome)
+{
     TGraphQLResponse LResponse;
-    if (!GraphQL(AQuery, LResponse, std::move(AVariables), AError))
+    if (!Request(AQuery, LResponse, std::move(AVariables), AError, AOutcome))
         return false;
     const qel::TJson *LData = LResponse.DataJson();
     const bool LHasNode =
         ANodeName.isEmpty() || (LData && LData->contains(ANodeName.toStdString()));
+    if (AOutcome)
+        AOutcome->StatusCode = LResponse.StatusCode();
     if (!LResponse.IsSuccessful() || !LHasNode || LResponse.HasErrors()) {
-        QString LText = LResponse.HasErrors()
-                            ? LResponse.ErrorMessage()
-                            : QStringLiteral("Response Error. Content: ") + LResponse.Content();
+        QString LText = LResponse.HasErrors() ? LResponse.ErrorMessage()
+                                              : QStringLiteral("Response Error. Content: ") +
+                                                    ContentExcerpt(LResponse);
+        if (AOutcome)
+            AOutcome->Failure = LResponse.IsThrottled() ? qel::TStoreFailure::Throttled
+                                : LResponse.HasErrors() ? qel::TStoreFailure::Errors
+                                                        : qel::TStoreFailure::Malformed;
         Log::e(LText);
         DoError(&LResponse, LText);
         if (AError)
@@ -213,6 +278,8 @@ bool TShopifyConnection::GraphQL(const QString &AQuery, const QString &ANodeName
         // A reply that does not fit the object is a failed request, not a crash.
         TUtils::ExceptionLog(this, E, QStringLiteral("GraphQL"));
         QString LText = QStringLiteral("Response Error. ") + qel::ExceptionMessage(E);
+        if (AOutcome)
+            AOutcome->Failure = qel::TStoreFailure::Malformed;
         DoError(&LResponse, LText);
         if (AError)
             *AError = LText;
@@ -226,6 +293,14 @@ bool TShopifyConnection::GraphQL(const QString &AQuery, const QString &ANodeName
                                  QString *AError)
 {
     return GraphQL(AQuery, ANodeName, AResponseObj, ParseVariables(AVariables), AError);
+}
+
+bool TShopifyConnection::GraphQL(const QString &AQuery, const QString &ANodeName,
+                                 TApiObject *AResponseObj, const QString &AVariables,
+                                 QString *AError, qel::TStoreOutcome &AOutcome)
+{
+    AOutcome = qel::TStoreOutcome();
+    return Load(AQuery, ANodeName, AResponseObj, ParseVariables(AVariables), AError, &AOutcome);
 }
 
 QString TShopifyConnection::TestConnectionQuery()

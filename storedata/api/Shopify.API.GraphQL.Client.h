@@ -35,6 +35,28 @@ inline const QString ShopifyApiVersion = QStringLiteral("2023-04");
 QString ShopifyAdminDomain();
 // A GraphQL request body: "query", then "variables" when given; ASCII with \u escapes.
 QByteArray GraphQLRequestBody(const QString &AQuery, const std::optional<TJson> &AVariables);
+
+// How a store request ended, for a caller that decides whether sending it again can help.
+enum class TStoreFailure
+{
+    None,      // the reply was read
+    Cancelled, // stopped from this side (a stop, the shut-down)
+    Transfer,  // no whole reply: refused, dropped or stalled connection
+    Status,    // a reply with a status other than 2xx
+    Throttled, // the point budget was too low
+    Errors,    // the store's errors in the reply, or a request that could not be made
+    Malformed  // a 2xx reply that cannot be read
+};
+
+struct TStoreOutcome
+{
+    TStoreFailure Failure = TStoreFailure::None;
+    int StatusCode = 0; // of the reply, 0 when none came
+
+    // A cause that passes: a server error (5xx), too many requests, a lost connection or the
+    // point budget; the store refused nothing.
+    bool Passing() const;
+};
 } // namespace qel
 
 // A reply of the GraphQL endpoint, parsed when its status is 2xx.
@@ -81,6 +103,10 @@ public:
     // The same with variables as JSON text; an empty or invalid text gives no variables.
     virtual bool GraphQL(const QString &AQuery, const QString &ANodeName, TApiObject *AResponseObj,
                          const QString &AVariables, QString *AError) = 0;
+    // The same, telling in AOutcome how a failed request failed.
+    virtual bool GraphQL(const QString &AQuery, const QString &ANodeName, TApiObject *AResponseObj,
+                         const QString &AVariables, QString *AError,
+                         qel::TStoreOutcome &AOutcome) = 0;
     // Asks for the shop; false with the reason in AResultMsg.
     virtual bool TestConnection(QString &AResultMsg, TShopifyShop *AShopResponse) = 0;
     virtual bool TestConnection() = 0;
@@ -126,6 +152,8 @@ public:
                  std::optional<qel::TJson> AVariables, QString *AError) override;
     bool GraphQL(const QString &AQuery, const QString &ANodeName, TApiObject *AResponseObj,
                  const QString &AVariables, QString *AError) override;
+    bool GraphQL(const QString &AQuery, const QString &ANodeName, TApiObject *AResponseObj,
+                 const QString &AVariables, QString *AError, qel::TStoreOutcome &AOutcome) override;
 
     bool TestConnection(QString &AResultMsg, TShopifyShop *AShopResponse) override;
     bool TestConnection() override;
@@ -140,6 +168,15 @@ protected:
     virtual void DoError(TGraphQLResponse *AResponse, QString &AError);
 
 private:
+    std::shared_ptr<IHTTPResponse> Send(const QString &AQuery, QIODevice &AResponseContent,
+                                        std::optional<qel::TJson> AVariables, QString *AError,
+                                        qel::TStoreOutcome *AOutcome);
+    bool Request(const QString &AQuery, TGraphQLResponse &AResponse,
+                 std::optional<qel::TJson> AVariables, QString *AError,
+                 qel::TStoreOutcome *AOutcome);
+    bool Load(const QString &AQuery, const QString &ANodeName, TApiObject *AResponseObj,
+              std::optional<qel::TJson> AVariables, QString *AError, qel::TStoreOutcome *AOutcome);
+
     mutable std::mutex FLock; // credentials are replaced on the main thread while requests run
     TShopifyCredentials FCredentials;
     TErrorEvent FOnError;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include "Qel.FMX.Platform.h"
 #include "Qel.JsonWriter.h"
 #include "Qel.Logs.h"
 #include "Qel.Messaging.h"
@@ -15,11 +16,13 @@
 #include "Shopify.API.Input.Types.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Services.h"
+#include "Shopify.ThrottleManager.h"
 
 namespace {
 constexpr int cPollMs = 50;
 constexpr int cItemPauseMs = 100;
 constexpr int cTaskWaitStepMs = 100;
+constexpr int cResendThrottleWaitMs = 1000;
 
 const QString cBulkVarsFileName = QStringLiteral("bulk_mutation_vars.json");
 const QString cBulkVarsMimeType = QStringLiteral("text/json");
@@ -194,21 +197,89 @@ std::unique_ptr<TShopifyPayload> TMutationItem::CreatePayload()
     return std::make_unique<TShopifyUserErrorsPayload>();
 }
 
+void TMutationItem::SetAppliedCheck(TAppliedCheck ACheck)
+{
+    FAppliedCheck = std::move(ACheck);
+    FResendable = FResendable || bool(FAppliedCheck);
+}
+
+bool TMutationItem::Stopped() const
+{
+    return Cancelled() || qel::HttpClient::IsShutdown();
+}
+
+bool TMutationItem::WaitBeforeResend(int AMs, bool AThrottled)
+{
+    if (TMainThread::WaitFor([this] { return Stopped(); }, AMs))
+        return false;
+    if (!AThrottled)
+        return true;
+    // As the cache fill does: wait until the budget holds a quarter of the points again.
+    std::shared_ptr<IThrottleManager> throttle;
+    PlatformServiceSupports(throttle);
+    while (throttle && !throttle->CanExecute())
+        if (TMainThread::WaitFor([this] { return Stopped(); }, cResendThrottleWaitMs))
+            return false;
+    return true;
+}
+
+TMutationResult TMutationItem::Send(std::unique_ptr<TShopifyPayload> &APayload, QString &AError)
+{
+    const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
+    if (!connection) {
+        AError = QStringLiteral("No store connection");
+        return TMutationResult::Failed;
+    }
+    for (int resend = 0;; ++resend) {
+        qel::TStoreOutcome outcome;
+        if (connection->GraphQL(FInputQuery, FMutationName, APayload.get(), FInputVariable, &AError,
+                                outcome)) {
+            if (!APayload->HasErrors())
+                return TMutationResult::Confirmed;
+            AError = APayload->ErrorMesages();
+            return TMutationResult::Refused;
+        }
+        if (Stopped() || outcome.Failure == qel::TStoreFailure::Cancelled)
+            return TMutationResult::Cancelled;
+        if (!outcome.Passing())
+            return outcome.Failure == qel::TStoreFailure::Status ||
+                           outcome.Failure == qel::TStoreFailure::Errors
+                       ? TMutationResult::Refused
+                       : TMutationResult::Failed;
+        if (!FResendable || resend >= MaxResends)
+            return TMutationResult::Failed;
+        // The store may have applied a change whose reply was lost: asked, not sent twice.
+        if (outcome.Failure == qel::TStoreFailure::Transfer && FAppliedCheck) {
+            APayload = CreatePayload();
+            const std::optional<bool> applied = FAppliedCheck(*this, *APayload);
+            if (!applied) {
+                AError += QStringLiteral(" (whether the store applied it is not known)");
+                return TMutationResult::Failed;
+            }
+            if (*applied) {
+                Log::i(FMutationName + QStringLiteral(" of ") + FID +
+                       QStringLiteral(": the store had applied it; its reply was lost"));
+                return TMutationResult::Confirmed;
+            }
+        }
+        const int pause = FirstResendPauseMs << resend;
+        Log::w(QStringLiteral("%s of %s failed (%s); sent again in %d ms"),
+               {FMutationName, FID, AError, pause});
+        if (!WaitBeforeResend(pause, outcome.Failure == qel::TStoreFailure::Throttled))
+            return TMutationResult::Cancelled;
+        APayload = CreatePayload();
+    }
+}
+
 void TMutationItem::RunTask()
 {
     std::unique_ptr<TShopifyPayload> payload = CreatePayload();
     try {
         QString error;
-        bool ok = false;
-        if (const std::shared_ptr<IShopifyConnection> connection = StoreConnection())
-            ok = connection->GraphQL(FInputQuery, FMutationName, payload.get(), FInputVariable,
-                                     &error);
-        else
-            error = QStringLiteral("No store connection");
-        if (!ok)
-            DoError(error);
-        else if (payload->HasErrors())
-            DoError(payload->ErrorMesages());
+        FResult = Send(payload, error);
+        // A stop is no failure of the store: the change stays unconfirmed, unreported.
+        if (FResult == TMutationResult::Refused || FResult == TMutationResult::Failed)
+            DoError(FFailureText.isEmpty() ? error : FFailureText + QStringLiteral(": ") + error);
     } catch (...) {
         DoFinish(payload.get());
         throw;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -24,6 +25,15 @@
 
 class TMutationItem;
 class TMutationController;
+
+// How an item's run ended, for its finish event.
+enum class TMutationResult
+{
+    Confirmed, // the store took the change
+    Refused,   // the store refused it (a 4xx reply, errors, user errors)
+    Failed,    // it did not reach the store, or its outcome is not known
+    Cancelled  // stopped from this side (a stop, the shut-down); nothing is known
+};
 
 // Makes a new item of one class (the item classes' "virtual constructor").
 using TMutationItemClass = std::unique_ptr<TMutationItem> (*)();
@@ -75,7 +85,8 @@ public:
     // The item's OnError, then the controller's, on the calling thread.
     void DoError(const QString &AMessage) override;
 
-    // The request, on the pool thread: send, report errors, queue OnTerminate, finish.
+    // The request, on the pool thread: send (again, when allowed, after a passing failure),
+    // report errors, queue OnTerminate, finish.
     virtual void RunTask();
     // A payload of the class registered for MutationName (user errors only when none is).
     virtual std::unique_ptr<TShopifyPayload> CreatePayload();
@@ -94,6 +105,26 @@ public:
     TMutationController *Controller() const { return FController; }
     void SetController(TMutationController *AValue) { FController = AValue; }
 
+    // Asks the store whether a change whose reply was lost took effect; fills APayload as the
+    // reply would have when it did. True: applied; false: not applied; none: not known.
+    using TAppliedCheck =
+        std::function<std::optional<bool>(TMutationItem &AItem, TShopifyPayload &APayload)>;
+    // A change that sets values may be sent again after a passing failure (a 5xx reply, a lost
+    // connection, the point budget): a few times, with a growing pause.
+    void SetResendable(bool AValue) { FResendable = AValue; }
+    // A change that may not be made twice (a create, a delete) is sent again too, but after a
+    // lost connection only when ACheck finds the store did not apply it.
+    void SetAppliedCheck(TAppliedCheck ACheck);
+    // What the merchant is told, before the reason, when the change does not reach the store
+    // ('Product "Tote": the title was not saved'); empty: the reason alone.
+    void SetFailureText(const QString &AValue) { FFailureText = AValue; }
+    // How the last run ended; valid from its finish event on.
+    TMutationResult Result() const { return FResult; }
+
+    // Resends after the first failure; each pause doubles the one before.
+    static constexpr int MaxResends = 3;
+    static constexpr int FirstResendPauseMs = 1000;
+
 protected:
     // Runs AProc on the main thread and waits for it; false, without running it, when the item
     // is cancelled first. AProc's exception reaches the caller.
@@ -108,6 +139,14 @@ protected:
 private:
     struct TTerminateGuard;
 
+    // Sends the request until it is answered or may not be sent again; the reason of a
+    // failure in AError.
+    TMutationResult Send(std::unique_ptr<TShopifyPayload> &APayload, QString &AError);
+    // The pause before a resend, then (after a throttled reply) the point budget; false when
+    // the item was stopped meanwhile.
+    bool WaitBeforeResend(int AMs, bool AThrottled);
+    bool Stopped() const;
+
     std::mutex FTaskLock;
     ITask FTask;
     std::exception_ptr FRunError;
@@ -115,6 +154,10 @@ private:
     TMutationController *FController = nullptr;
     std::shared_ptr<qel::HttpCancelToken> FCancelToken;
     std::shared_ptr<TTerminateGuard> FTerminate;
+    bool FResendable = false;
+    TAppliedCheck FAppliedCheck;
+    QString FFailureText;
+    TMutationResult FResult = TMutationResult::Failed;
 };
 
 // The staged-upload request ("stagedUploadsCreate"); the caller sets the variables.

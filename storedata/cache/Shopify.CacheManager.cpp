@@ -66,7 +66,7 @@ void qel::TCacheTaskFilter::SetCursor(const QString &AValue)
 }
 
 QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
-                            const QStringList &AUpdateColumns)
+                            const QStringList &AUpdateColumns, const QString &AUpdateWhere)
 {
     QStringList LParams;
     for (const QString &LColumn : AColumns)
@@ -77,7 +77,8 @@ QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
     return QStringLiteral("INSERT INTO ") + ATable + QStringLiteral(" ( ") +
            AColumns.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
            LParams.join(QStringLiteral(", ")) +
-           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", "));
+           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", ")) +
+           (AUpdateWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + AUpdateWhere);
 }
 
 namespace {

@@ -75,9 +75,10 @@ struct TCacheTaskTimes
 };
 
 // "INSERT INTO TABLE ( a, b ) VALUES ( :a, :b ) ON CONFLICT (ID) DO UPDATE SET b = :b": the
-// upsert of the cache tasks, one named parameter per column.
+// upsert of the cache tasks, one named parameter per column; with AUpdateWhere a row in place
+// is replaced only where it holds ("... DO UPDATE SET b = :b WHERE <AUpdateWhere>").
 QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
-                       const QStringList &AUpdateColumns);
+                       const QStringList &AUpdateColumns, const QString &AUpdateWhere = QString());
 
 // Raised by a page that met a locked or busy database: the page is rolled back and the
 // request repeated, like a failed request.

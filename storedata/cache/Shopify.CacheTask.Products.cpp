@@ -3,6 +3,7 @@
 #include "Qel.GraphQL.h"
 #include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Classes.h"
 
 namespace {
@@ -56,7 +57,15 @@ QString TProductCacheTask::ResumeCursor()
 
 QString TProductCacheTask::UpsertSQL()
 {
-    return qel::CacheUpsertSQL(QStringLiteral("PRODUCTS"), Columns(), Columns().mid(1));
+    // A reply may have been made before a change the merchant applied since: a row in place
+    // is replaced only by a newer edit of the store, and never while a change of the merchant
+    // is on its way to the store (the store's dates compared as instants).
+    return qel::CacheUpsertSQL(
+        QStringLiteral("PRODUCTS"), Columns(), Columns().mid(1),
+        QStringLiteral("NOT ") +
+            qel::TUnconfirmedChanges::ExistsSQL(KProducts, QStringLiteral("excluded.id")) +
+            QStringLiteral(" AND (julianday(PRODUCTS.updatedAt) IS NULL OR "
+                           "julianday(excluded.updatedAt) > julianday(PRODUCTS.updatedAt))"));
 }
 
 QString TProductCacheTask::BuildQuery()

@@ -142,16 +142,18 @@ bool TStoreSwitcher::HasPendingMutations() const
     return FMutationController && FMutationController->IsWorking();
 }
 
-bool TStoreSwitcher::WaitForMutations(const TContinueEvent &AContinue, int AStepMs) const
+bool TStoreSwitcher::WaitForMutations(const TContinueEvent &AContinue, int AStepMs,
+                                      const QString &AOccasion) const
 {
     if (!HasPendingMutations())
         return true;
-    Log::i(QStringLiteral("Store switch: waiting for the queued mutations"));
+    Log::i(AOccasion + QStringLiteral(": waiting for the queued mutations"));
     // The items' finish events run on the main thread, so the wait must keep its queue going.
     while (!TMainThread::WaitFor([this] { return !HasPendingMutations(); },
                                  AContinue ? AStepMs : qel::Infinite)) {
         if (AContinue && !AContinue()) {
-            Log::w(QStringLiteral("Store switch given up: mutations are still queued"));
+            Log::w(AOccasion +
+                   QStringLiteral(": the wait was given up, mutations are still queued"));
             return false;
         }
     }

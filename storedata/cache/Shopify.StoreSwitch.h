@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QString>
 #include <QtGlobal>
 
 class ITaskManager;
@@ -72,8 +73,10 @@ public:
     // The close guard's question: true while mutations wait or one runs.
     bool HasPendingMutations() const;
     // Waits (running the main thread's queue) until the mutation queue is empty. Without
-    // AContinue it waits as long as that takes; with it, it is asked every AStepMs.
-    bool WaitForMutations(const TContinueEvent &AContinue = {}, int AStepMs = 100) const;
+    // AContinue it waits as long as that takes; with it, it is asked every AStepMs. AOccasion
+    // names the wait in the log.
+    bool WaitForMutations(const TContinueEvent &AContinue = {}, int AStepMs = 100,
+                          const QString &AOccasion = QStringLiteral("Store switch")) const;
     // The shut-down order: the view models' and lookup models' store requests (cancelled, their
     // late replies dropped), the task manager's tasks, then the cache manager's.
     void ClearBackground() const;

@@ -1,5 +1,10 @@
 #include "Shopify.Model.API.Product.h"
 
+#include <climits>
+#include <optional>
+
+#include <QDateTime>
+#include <QSet>
 #include <QSqlRecord>
 
 #include "Qel.DataSet.h"
@@ -9,6 +14,7 @@
 #include "Qel.Variants.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.CacheTask.Products.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
@@ -24,6 +30,30 @@ qel::TJson Wrapped(const char *AKey, qel::TJson AValue)
     qel::TJson vars = qel::TJson::object();
     vars[AKey] = std::move(AValue);
     return vars;
+}
+
+const QString KProductRows = QStringLiteral("products");
+
+// The merchant's names of the fields of a product input, in the order of the input.
+QString ChangedFieldsText(const qel::TJson &AInput)
+{
+    static const std::map<std::string, QString> names{
+        {"title", QStringLiteral("title")},   {"handle", QStringLiteral("handle")},
+        {"status", QStringLiteral("status")}, {"productType", QStringLiteral("product type")},
+        {"vendor", QStringLiteral("vendor")}, {"descriptionHtml", QStringLiteral("description")},
+        {"tags", QStringLiteral("tags")},     {"seo", QStringLiteral("SEO")}};
+    QStringList fields;
+    for (auto it = AInput.begin(); AInput.is_object() && it != AInput.end(); ++it)
+        if (const auto name = names.find(it.key()); name != names.end())
+            fields << name->second;
+    return fields.isEmpty() ? QStringLiteral("change") : fields.join(QStringLiteral(", "));
+}
+
+// How a message names a product: by its title as the merchant sees it.
+QString ProductCaption(const QString &ATitle)
+{
+    return ATitle.trimmed().isEmpty() ? QStringLiteral("A product without a title")
+                                      : QStringLiteral("Product \"%1\"").arg(ATitle);
 }
 
 // The input with the store ID as its first member.
@@ -106,6 +136,7 @@ bool TModelProductApiData::DoUpdate(TEntityBase *AEntity)
     TShopifyProductInput input;
     input.LoadData(*AEntity);
     TSave save;
+    save.Title = AEntity->GetValueAsString(QStringLiteral("title"));
     save.SeoTitle = !input.Seo().IsEmpty() && input.Seo().Title().HasValue();
     save.SeoDescription = !input.Seo().IsEmpty() && input.Seo().Description().HasValue();
 
@@ -210,8 +241,21 @@ bool TModelProductApiData::FindStoredValue(const TShopifyID &AID, const QString 
 
 void TModelProductApiData::WatchRefusals(TMutationBulkOperationRunMutation &AItem)
 {
-    AItem.SetOnRefused([](TMutationBulkOperationRunMutation *, const QList<TShopifyID> &AIDs) {
-        ReloadCachedProducts(AIDs);
+    // Both events run on the item's pool thread, one after the other.
+    auto refused = std::make_shared<QSet<TShopifyID>>();
+    AItem.SetOnRefused(
+        [refused](TMutationBulkOperationRunMutation *, const QList<TShopifyID> &AIDs) {
+            for (const TShopifyID &id : AIDs)
+                refused->insert(id);
+            RowsNotSaved(AIDs);
+        });
+    AItem.SetOnDone([refused](TMutationItem *ASender) {
+        auto *bulk = dynamic_cast<TMutationBulkOperationRunMutation *>(ASender);
+        if (!bulk)
+            return;
+        for (const TShopifyID &id : TMutationBulkOperationRunMutation::LineIDs(bulk->Vars()))
+            if (!id.isEmpty() && !refused->contains(id))
+                RowConfirmed(id, TShopifyDateTime());
     });
 }
 
@@ -223,30 +267,29 @@ QString TModelProductApiData::ReloadQuery()
         root->EnterField(QStringLiteral("nodes"))
             ->AddArgument(QStringLiteral("ids"), TGQLParam(QStringLiteral("ids")))
             ->EnterInlineFragment(QStringLiteral("Product"));
-    product->AddField(CachedColumns().mid(0, 14));
-    product->EnterField(QStringLiteral("seo"))
-        ->AddField({QStringLiteral("title"), QStringLiteral("description")});
-    product->AddField({QStringLiteral("tags"), QStringLiteral("createdAt"),
-                       QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
+    AddProductFields(product);
     return root->ToString();
 }
 
-void TModelProductApiData::ReloadCachedProducts(const QList<TShopifyID> &AIDs)
+void TModelProductApiData::AddProductFields(TGraphQLObject *AProduct)
+{
+    AProduct->AddField(CachedColumns().mid(0, 14));
+    AProduct->EnterField(QStringLiteral("seo"))
+        ->AddField({QStringLiteral("title"), QStringLiteral("description")});
+    AProduct->AddField({QStringLiteral("tags"), QStringLiteral("createdAt"),
+                        QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
+}
+
+bool TModelProductApiData::FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound)
 {
     const std::shared_ptr<ICore> core = AppCore();
     const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
-    const std::shared_ptr<IDataConnection> data = GetDataConnection();
-    if (!connection || !data)
-        return;
-    QList<TShopifyID> ids;
-    for (const TShopifyID &id : AIDs)
-        if (!TShopifyIDHelper::IsLocal(id) && !ids.contains(id))
-            ids << id;
+    if (!connection)
+        return false;
     constexpr qsizetype cBatch = 100;
-    bool reloaded = false;
-    for (qsizetype first = 0; first < ids.size(); first += cBatch) {
+    for (qsizetype first = 0; first < AIDs.size(); first += cBatch) {
         qel::TJson list = qel::TJson::array();
-        for (const TShopifyID &id : ids.mid(first, cBatch))
+        for (const TShopifyID &id : AIDs.mid(first, cBatch))
             list.push_back(id.toStdString());
         qel::TJson vars = qel::TJson::object();
         vars["ids"] = std::move(list);
@@ -254,20 +297,141 @@ void TModelProductApiData::ReloadCachedProducts(const QList<TShopifyID> &AIDs)
         QString error;
         if (!connection->GraphQL(ReloadQuery(), QString(), &nodes,
                                  std::optional<qel::TJson>(std::move(vars)), &error)) {
-            Log::e(QStringLiteral("TModelProductApiData: refused products not re-read: ") + error);
-            continue;
+            Log::e(QStringLiteral("TModelProductApiData: products not read again: ") + error);
+            return false;
         }
-        qel::TDataTransaction transaction(*data);
-        for (const auto &node : nodes.Nodes())
+        for (auto &node : nodes.Nodes())
             if (node && !node->ID().isEmpty())
-                reloaded = data->ExecSQL(CachedRowUpdateSQL(), CachedRowParams(*node)) || reloaded;
+                AFound[node->ID()] = std::move(node);
+    }
+    return true;
+}
+
+bool TModelProductApiData::WriteStoreRow(IDataConnection &AData, const TShopifyID &AID,
+                                         const TStoreProducts &AFound)
+{
+    const auto product = AFound.find(AID);
+    // The store does not hold it (any more): neither does the cache.
+    if (product == AFound.end() || !product->second)
+        return AData.ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {AID});
+    return AData.ExecSQL(CachedRowUpdateSQL(), CachedRowParams(*product->second));
+}
+
+void TModelProductApiData::RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt)
+{
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (!data || TShopifyIDHelper::IsLocal(AID))
+        return;
+    try {
+        int left = 0;
+        {
+            qel::TDataTransaction transaction(*data);
+            // The store's edit time: a fill reply made before the change is older than it.
+            if (!TShopifyDateTimeHelper::IsEmpty(AUpdatedAt))
+                data->ExecSQL(QStringLiteral("UPDATE products SET updatedAt = ? WHERE id = ?"),
+                              {AUpdatedAt, AID});
+            left = qel::TUnconfirmedChanges::Settle(*data, KProductRows, AID);
+            transaction.Commit();
+        }
+        // An earlier change of the row failed meanwhile: the row now takes what the store holds.
+        if (left == 0 && qel::TUnconfirmedChanges::TakeReread(KProductRows, AID))
+            Resync({AID}, 0);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RowConfirmed"));
+    }
+}
+
+void TModelProductApiData::RowsNotSaved(const QList<TShopifyID> &AIDs)
+{
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (!data)
+        return;
+    try {
+        QList<TShopifyID> last;
+        for (const TShopifyID &id : AIDs) {
+            if (TShopifyIDHelper::IsLocal(id) || last.contains(id))
+                continue;
+            // Later changes of the row are still on their way: the last answer reads it again.
+            if (qel::TUnconfirmedChanges::Count(*data, KProductRows, id) > 1) {
+                qel::TUnconfirmedChanges::NeedReread(KProductRows, id);
+                qel::TUnconfirmedChanges::Settle(*data, KProductRows, id);
+            } else {
+                last << id;
+            }
+        }
+        Resync(last, 1);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RowsNotSaved"));
+    }
+}
+
+int TModelProductApiData::Resync(const QList<TShopifyID> &AIDs, int AOwnChanges)
+{
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    TStoreProducts found;
+    // Unread, a row keeps its record: the next start reads it again.
+    if (!data || AIDs.isEmpty() || !FetchProducts(AIDs, found))
+        return 0;
+    int written = 0;
+    {
+        qel::TDataTransaction transaction(*data);
+        for (const TShopifyID &id : AIDs) {
+            // A change made while the store was asked is newer than its reply.
+            if (qel::TUnconfirmedChanges::Count(*data, KProductRows, id) > AOwnChanges) {
+                qel::TUnconfirmedChanges::NeedReread(KProductRows, id);
+                if (AOwnChanges > 0)
+                    qel::TUnconfirmedChanges::Settle(*data, KProductRows, id);
+                continue;
+            }
+            if (WriteStoreRow(*data, id, found)) {
+                qel::TUnconfirmedChanges::Forget(*data, KProductRows, id);
+                ++written;
+            }
+        }
         transaction.Commit();
     }
-    if (reloaded)
+    if (written > 0)
         TMainThread::Queue([] {
             TMessageManager::DefaultManager().SendMessage(nullptr,
                                                           new TMessageMassChangerProductsRefresh());
         });
+    return written;
+}
+
+int TModelProductApiData::RecoverUnconfirmed()
+{
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (!data)
+        return 0;
+    qel::TUnconfirmedChanges::ClearRereads();
+    int lost = 0;
+    try {
+        std::map<TShopifyID, int> reread;
+        for (const qel::TUnconfirmedChanges::TEntry &entry :
+             qel::TUnconfirmedChanges::Read(*data, KProductRows)) {
+            if (!TShopifyIDHelper::IsLocal(entry.ID)) {
+                reread[entry.ID] = qMax(entry.Count, 1);
+                continue;
+            }
+            // Never created in the store: the row goes.
+            qel::TDataTransaction transaction(*data);
+            data->ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {entry.ID});
+            qel::TUnconfirmedChanges::Forget(*data, KProductRows, entry.ID);
+            transaction.Commit();
+            lost += qMax(entry.Count, 1);
+        }
+        QList<TShopifyID> ids;
+        for (const auto &[id, count] : reread)
+            ids << id;
+        Resync(ids, INT_MAX);
+        // A row the store could not be asked for keeps its record for the next activation.
+        for (const auto &[id, count] : reread)
+            if (qel::TUnconfirmedChanges::Count(*data, KProductRows, id) == 0)
+                lost += count;
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RecoverUnconfirmed"));
+    }
+    return lost;
 }
 
 const QStringList &TModelProductApiData::CachedColumns()
@@ -321,10 +485,16 @@ bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &A
         Wrapped("input", ASave.Input));
     if (!item)
         return false;
+    item->SetFailureText(ProductCaption(ASave.Title) + QStringLiteral(" was not created"));
+    item->SetAppliedCheck([title = ASave.Title](TMutationItem &, TShopifyPayload &APayload) {
+        return CreateApplied(title, APayload);
+    });
     item->SetOnFinish(
         [this, life = LifeToken()](TShopifyMutation *ASender, TShopifyPayload *APayload) {
+            const auto *sent = dynamic_cast<const TMutationItem *>(ASender);
             if (!life.expired())
-                ProductCreated(ASender->ID(), APayload);
+                ProductCreated(ASender->ID(), APayload,
+                               sent ? sent->Result() : TMutationResult::Failed);
         });
     if (!QueueItem(std::move(item)))
         return false;
@@ -335,13 +505,105 @@ bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &A
 
 bool TModelProductApiData::QueueUpdate(const TShopifyID &AID, const TSave &ASave)
 {
-    return QueueItem(NewItem(
+    auto item = NewItem(
         QStringLiteral("productUpdate"), AID,
         ProductDocument(QStringLiteral("productUpdate"), ASave.SeoTitle, ASave.SeoDescription),
-        Wrapped("input", WithID(AID, ASave.Input))));
+        Wrapped("input", WithID(AID, ASave.Input)));
+    if (!item)
+        return false;
+    // An update sets values: sending it again after a passing failure is safe.
+    item->SetResendable(true);
+    item->SetFailureText(ProductCaption(ASave.Title) + QStringLiteral(": ") +
+                         ChangedFieldsText(ASave.Input) + QStringLiteral(" not saved"));
+    // Answered where it arrives: a change that did not reach the store is read back from it.
+    item->SetAsyncFinish(true);
+    item->SetOnFinish([](TShopifyMutation *ASender, TShopifyPayload *APayload) {
+        RowAnswered(*ASender, APayload);
+    });
+    return QueueItem(std::move(item));
 }
 
-void TModelProductApiData::ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload)
+void TModelProductApiData::RowAnswered(TShopifyMutation &AItem, TShopifyPayload *APayload)
+{
+    const auto *item = dynamic_cast<const TMutationItem *>(&AItem);
+    const TMutationResult result = item ? item->Result() : TMutationResult::Failed;
+    // Stopped at the shut-down: the record stays, and the next start reads the row again.
+    if (result == TMutationResult::Cancelled)
+        return;
+    if (result != TMutationResult::Confirmed) {
+        RowsNotSaved({AItem.ID()});
+        return;
+    }
+    const auto *payload = dynamic_cast<const TShopifyProductUpdatePayload *>(APayload);
+    RowConfirmed(AItem.ID(), payload ? payload->Product().UpdatedAt() : TShopifyDateTime());
+}
+
+std::optional<bool> TModelProductApiData::CreateApplied(const QString &ATitle,
+                                                        TShopifyPayload &APayload)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (!connection || !data)
+        return std::nullopt;
+    // The newest products of the last minutes that the cache does not know, by that title.
+    const QString since =
+        QDateTime::currentDateTimeUtc().addSecs(-cCreateCheckWindowSecs).toString(Qt::ISODate);
+    auto root = TGraphQLObject::Query(QStringLiteral("CreatedProducts"));
+    root->AddVariable(QStringLiteral("query"), QStringLiteral("String"));
+    TGraphQLObject *products =
+        root->EnterField(QStringLiteral("products"))
+            ->AddArgument(QStringLiteral("first"), 10)
+            ->AddArgumentVar(QStringLiteral("sortKey"), QStringLiteral("CREATED_AT"))
+            ->AddArgument(QStringLiteral("reverse"), true)
+            ->AddArgument(QStringLiteral("query"), TGQLParam(QStringLiteral("query")));
+    AddProductFields(
+        products->EnterField(QStringLiteral("edges"))->EnterField(QStringLiteral("node")));
+    qel::TJson vars = qel::TJson::object();
+    vars["query"] =
+        QString(QStringLiteral("created_at:>='") + since + QLatin1Char('\'')).toStdString();
+    TShopifyProducts found;
+    QString error;
+    if (!connection->GraphQL(root->ToString(), QStringLiteral("products"), &found,
+                             std::optional<qel::TJson>(std::move(vars)), &error))
+        return std::nullopt;
+    const TShopifyProduct *match = nullptr;
+    for (const auto &edge : found.Edges()) {
+        if (!edge || edge->Node().Title() != ATitle)
+            continue;
+        std::vector<QSqlRecord> known;
+        data->OpenRows(QStringLiteral("SELECT 1 FROM products WHERE id = ?"), known,
+                       {edge->Node().ID()});
+        if (!known.empty())
+            continue;
+        // Two unknown products of that title: which one is this change's is not known.
+        if (match)
+            return std::nullopt;
+        match = &edge->Node();
+    }
+    if (!match)
+        return false;
+    qel::TJson reply = qel::TJson::object();
+    reply["product"] = const_cast<TShopifyProduct *>(match)->ToJson();
+    APayload.LoadFromJson(reply);
+    return true;
+}
+
+std::optional<bool> TModelProductApiData::DeleteApplied(const TShopifyID &AID,
+                                                        TShopifyPayload &APayload)
+{
+    TStoreProducts found;
+    if (!FetchProducts({AID}, found))
+        return std::nullopt;
+    if (found.count(AID))
+        return false;
+    if (auto *payload = dynamic_cast<TShopifyProductDeletePayload *>(&APayload))
+        payload->SetDeletedProductID(AID);
+    return true;
+}
+
+void TModelProductApiData::ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload,
+                                          TMutationResult AResult)
 {
     TShopifyID newID;
     if (auto *payload = dynamic_cast<TShopifyProductUpdatePayload *>(APayload)) {
@@ -353,6 +615,11 @@ void TModelProductApiData::ProductCreated(const TShopifyID &AOldID, TShopifyPayl
                 FOnNewProduct(this, AOldID, &payload->Product());
         }
     }
+    // The row stays a draft the next save sends again; its record keeps it from outliving the
+    // program, since the store holds no such product.
+    if (newID.isEmpty() && AResult != TMutationResult::Cancelled)
+        if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+            qel::TUnconfirmedChanges::Settle(*data, KProductRows, AOldID);
     ReleaseHeld(AOldID, newID);
 }
 
@@ -394,19 +661,35 @@ bool TModelProductApiData::DoDelete(const QList<TShopifyID> &AIDs)
             result = false;
             continue;
         }
+        QVariant title;
+        FindStoredValue(id, QStringLiteral("title"), title);
+        item->SetFailureText(ProductCaption(title.toString()) + QStringLiteral(" was not deleted"));
+        item->SetAppliedCheck([id](TMutationItem &, TShopifyPayload &APayload) {
+            return DeleteApplied(id, APayload);
+        });
         // The reply is read on the pool thread; the event itself belongs to the main thread.
         item->SetAsyncFinish(true);
         item->SetOnFinish(
-            [this, life = LifeToken()](TShopifyMutation *, TShopifyPayload *APayload) {
+            [this, life = LifeToken()](TShopifyMutation *ASender, TShopifyPayload *APayload) {
                 auto *payload = dynamic_cast<TShopifyProductDeletePayload *>(APayload);
-                if (!payload || payload->DeletedProductID().isEmpty())
+                const auto *sent = dynamic_cast<const TMutationItem *>(ASender);
+                if (!payload || payload->DeletedProductID().isEmpty()) {
+                    // The row, gone from the grid, comes back as the store holds it.
+                    if (sent && sent->Result() != TMutationResult::Cancelled)
+                        RowsNotSaved({ASender->ID()});
                     return;
+                }
                 const TShopifyID deleted = payload->DeletedProductID();
                 TMainThread::Queue([this, life, deleted] {
                     if (!life.expired() && FOnDeleteProduct)
                         FOnDeleteProduct(this, deleted);
+                    else if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+                        qel::TUnconfirmedChanges::Forget(*data, KProductRows, deleted);
                 });
             });
+        // The row stays cached until the store confirms; its pending delete is recorded.
+        if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+            qel::TUnconfirmedChanges::Mark(*data, KProductRows, id);
         result = QueueItem(std::move(item));
     }
     return result;

@@ -3,6 +3,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include <QList>
 #include <QString>
@@ -13,6 +15,8 @@
 #include "Shopify.API.Types.h"
 #include "Shopify.Model.API.h"
 
+class IDataConnection;
+class TGraphQLObject;
 class TShopifyProductInput;
 class TEntity;
 class TQelDataSet;
@@ -46,21 +50,30 @@ public:
     // The rows the merchant sees (not owned; the owner outlives this model): a mass edit takes
     // each product's SEO partner from its row here before the cache.
     void SetViewData(const TQelDataSet *AValue) { FViewData = AValue; }
-    // Makes a bulk product update re-read the cached rows of the products the store refused.
+    // Makes a bulk product update settle its rows' records: the rows of the products the store
+    // refused, or of every line when its outcome is not known, are read again from the store.
     static void WatchRefusals(TMutationBulkOperationRunMutation &AItem);
-    // Reads these products from the store into their cached rows (rows the cache lacks stay
-    // absent), then asks the products list to reload. Any thread.
-    static void ReloadCachedProducts(const QList<TShopifyID> &AIDs);
     static QString ReloadQuery();
+
+    // At the activation of a store's database: the rows whose changes the store never
+    // confirmed (the program ended first) are read again from the store, rows it never created
+    // are removed. Returns how many changes did not reach the store. Blocks for the requests.
+    static int RecoverUnconfirmed();
+
+    // How far back a create whose reply was lost is looked for among the store's new products.
+    static constexpr int cCreateCheckWindowSecs = 600;
 
 protected:
     bool DoUpdate(TEntityBase *AEntity) override;
     bool DoDelete(const QList<TShopifyID> &AIDs) override;
 
 private:
+    using TStoreProducts = std::map<TShopifyID, std::unique_ptr<TShopifyProduct>>;
+
     // A save of a product whose "productCreate" is still on its way.
     struct TSave
     {
+        QString Title;    // as the merchant sees it, for the message of a failure
         qel::TJson Input; // without id
         bool SeoTitle = false;
         bool SeoDescription = false;
@@ -77,7 +90,29 @@ private:
     bool FindStoredValue(const TShopifyID &AID, const QString &AField, QVariant &AValue) const;
     bool QueueCreate(const TShopifyID &ATempID, const TSave &ASave);
     bool QueueUpdate(const TShopifyID &AID, const TSave &ASave);
-    void ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload);
+
+    // The answers of the changes of cached rows; any thread.
+    static void RowAnswered(TShopifyMutation &AItem, TShopifyPayload *APayload);
+    // The store took a change of the row: its edit time is kept and the record settled.
+    static void RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt);
+    // Changes that did not reach the store: their rows are read again from it.
+    static void RowsNotSaved(const QList<TShopifyID> &AIDs);
+    // Writes what the store holds into the rows whose records count at most AOwnChanges, and
+    // drops their records; rows changed again meanwhile wait for their own answers. Returns
+    // the rows written; none when the store could not be asked.
+    static int Resync(const QList<TShopifyID> &AIDs, int AOwnChanges);
+    // The products of AIDs the store holds; false when it could not be asked.
+    static bool FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound);
+    // The row as the store holds it, or no row when the store does not hold it.
+    static bool WriteStoreRow(IDataConnection &AData, const TShopifyID &AID,
+                              const TStoreProducts &AFound);
+    static void AddProductFields(TGraphQLObject *AProduct);
+    // Whether a create whose reply was lost made a product of that title; fills the payload.
+    static std::optional<bool> CreateApplied(const QString &ATitle, TShopifyPayload &APayload);
+    // Whether a delete whose reply was lost removed the product; fills the payload.
+    static std::optional<bool> DeleteApplied(const TShopifyID &AID, TShopifyPayload &APayload);
+    void ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload,
+                        TMutationResult AResult);
     // The saves held for AOldID: updates of the new product, or the next attempt to create it.
     void ReleaseHeld(const TShopifyID &AOldID, const TShopifyID &ANewID);
 

@@ -6,6 +6,7 @@
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Products.h"
 #include "Shopify.Classes.h"
@@ -37,16 +38,14 @@ bool IsAllDigits(const QString &AText)
     return true;
 }
 
-// A date-time text of the store as a local date-time; null when blank or unreadable.
+// A date-time of the store as its own ISO 8601 text, as the cache keeps every date; null when
+// blank.
 QVariant StoreDateTime(const TShopifyDateTime &AValue)
 {
-    if (TShopifyDateTimeHelper::IsEmpty(AValue))
-        return QVariant();
-    const QDateTime value = TShopifyDateTimeHelper::ToDateTime(AValue);
-    return value.isValid() ? QVariant(value) : QVariant();
+    return TShopifyDateTimeHelper::IsEmpty(AValue) ? QVariant() : QVariant(AValue);
 }
 
-// A stored date-time (a QDateTime, or the text the store database gives back).
+// A stored date-time (the store's text, or a date-time an older version wrote) as an instant.
 QDateTime StoredDateTime(const QVariant &AValue)
 {
     if (!AValue.isValid() || AValue.isNull())
@@ -56,9 +55,15 @@ QDateTime StoredDateTime(const QVariant &AValue)
     return TShopifyDateTimeHelper::ToDateTime(AValue.toString());
 }
 
-bool SameInstant(const QDateTime &A, const QDateTime &B)
+// Whether a reply's product is newer than the row that holds it; a row without a readable
+// date is always older.
+bool IsNewerThanRow(const TShopifyProduct &AProduct, const TQelField *AStored)
 {
-    return A.isValid() && B.isValid() && A.toSecsSinceEpoch() == B.toSecsSinceEpoch();
+    const QDateTime stored = AStored ? StoredDateTime(AStored->Value()) : QDateTime();
+    if (!stored.isValid())
+        return true;
+    const QDateTime reply = TShopifyDateTimeHelper::ToDateTime(AProduct.UpdatedAt());
+    return reply.isValid() && reply.toMSecsSinceEpoch() > stored.toMSecsSinceEpoch();
 }
 
 std::shared_ptr<IDataConnection> DataConnection()
@@ -260,15 +265,16 @@ void TViewModelProducts::CopyProductToRow(const TShopifyProduct &AProduct, const
 }
 
 void TViewModelProducts::UpsertProduct(const TShopifyProduct &AProduct, const qel::TJson *ANode,
-                                       TQelDataSet *ADataSet, const QString &AMethodName)
+                                       TQelDataSet *ADataSet, const QSet<TShopifyID> &AUnconfirmed,
+                                       const QString &AMethodName)
 {
     try {
         if (TShopifyIDHelper::IsEmpty(AProduct.ID()))
             return;
         if (ADataSet->Locate(KId, AProduct.ID())) {
-            const TQelField *stored = ADataSet->FindField(QStringLiteral("updatedAt"));
-            if (stored && SameInstant(StoredDateTime(stored->Value()),
-                                      TShopifyDateTimeHelper::ToDateTime(AProduct.UpdatedAt())))
+            // A reply never takes back a change still on its way, nor one it does not know of.
+            if (AUnconfirmed.contains(AProduct.ID()) ||
+                !IsNewerThanRow(AProduct, ADataSet->FindField(QStringLiteral("updatedAt"))))
                 return;
             ADataSet->Edit();
         } else {
@@ -296,6 +302,7 @@ void TViewModelProducts::PopulateProductsData(const qel::TJson &AJson, TQelDataS
     if (auto edges = AJson.find("edges"); edges != AJson.end() && edges->is_array())
         edgesJson = &*edges;
     QString lastCursor;
+    const QSet<TShopifyID> unconfirmed = UnconfirmedIDs();
     for (qsizetype i = 0; i < FViewApiData.Edges().Count(); ++i) {
         const auto &edge = FViewApiData.Edges()[static_cast<size_t>(i)];
         if (!edge)
@@ -307,7 +314,8 @@ void TViewModelProducts::PopulateProductsData(const qel::TJson &AJson, TQelDataS
             if (item.is_object() && item.contains("node"))
                 node = &item["node"];
         }
-        UpsertProduct(edge->Node(), node, ADataSet, QStringLiteral("PopulateProductsData"));
+        UpsertProduct(edge->Node(), node, ADataSet, unconfirmed,
+                      QStringLiteral("PopulateProductsData"));
     }
     const bool hasNext = FViewApiData.PageInfo().HasNextPage() && !ADataSet->IsEmpty();
     AddPageRecord(
@@ -321,6 +329,7 @@ void TViewModelProducts::PopulateNodesData(const qel::TJson &AJson, TQelDataSet 
     auto nodes = AJson.find("nodes");
     if (nodes == AJson.end() || !nodes->is_array())
         return;
+    const QSet<TShopifyID> unconfirmed = UnconfirmedIDs();
     for (const qel::TJson &node : *nodes) {
         // An ID the store does not know gives null.
         if (!node.is_object())
@@ -332,8 +341,21 @@ void TViewModelProducts::PopulateNodesData(const qel::TJson &AJson, TQelDataSet 
             TUtils::ExceptionLog(E, QStringLiteral("PopulateNodesData"), ClassName());
             continue;
         }
-        UpsertProduct(product, &node, ADataSet, QStringLiteral("PopulateNodesData"));
+        UpsertProduct(product, &node, ADataSet, unconfirmed, QStringLiteral("PopulateNodesData"));
     }
+}
+
+QSet<TShopifyID> TViewModelProducts::UnconfirmedIDs()
+{
+    QSet<TShopifyID> ids;
+    if (const std::shared_ptr<IDataConnection> connection = DataConnection())
+        try {
+            for (const auto &entry : qel::TUnconfirmedChanges::Read(*connection, KProductsTable))
+                ids.insert(entry.ID);
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(E, QStringLiteral("UnconfirmedIDs"), ClassName());
+        }
+    return ids;
 }
 
 bool TViewModelProducts::ApplyChanges(TEntityBase *AEntity)
@@ -525,8 +547,22 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
     const TShopifyID newID = AProduct->ID();
     FilterCriteria()->NodeIDs().append(newID);
     if (const std::shared_ptr<IDataConnection> connection = DataConnection())
-        connection->ExecSQL(QStringLiteral("UPDATE products SET id = ? WHERE id = ?"),
-                            {newID, AOldID});
+        try {
+            // The row takes the store's ID and edit time; its record moves along with it.
+            qel::TDataTransaction transaction(*connection);
+            // A fill made after the store created it may have cached it before this reply:
+            // the draft, the merchant's own values, takes that row's place.
+            connection->ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {newID});
+            connection->ExecSQL(
+                QStringLiteral("UPDATE products SET id = ?, createdAt = ?, updatedAt = ? "
+                               "WHERE id = ?"),
+                {newID, StoreDateTime(AProduct->CreatedAt()), StoreDateTime(AProduct->UpdatedAt()),
+                 AOldID});
+            qel::TUnconfirmedChanges::Rename(*connection, KProductsTable, AOldID, newID);
+            transaction.Commit();
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(E, QStringLiteral("OnNewProduct"), ClassName());
+        }
 
     TQelDataSet *view = ViewData();
     // The merchant may be editing a row (this one too): the edit is kept, not posted and lost.
@@ -544,8 +580,8 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
             CopyProductToRow(*AProduct, nullptr, view);
             view->Post();
             UpdateEntityFromRow(entity, view);
-            if (TModelCacheData *cache = CacheData())
-                cache->Update(&entity);
+            if (auto *cache = dynamic_cast<TModelCacheDataProducts *>(CacheData()))
+                cache->UpdateFromStore(&entity);
         }
     } catch (const std::exception &E) {
         if (view->IsEditing())
@@ -574,8 +610,10 @@ void TViewModelProducts::OnDeleteProduct(const TShopifyID &AID)
             if (cached && cached->Active() && cached->Locate(KId, AID))
                 cached->Delete();
         }
-        if (const std::shared_ptr<IDataConnection> connection = DataConnection())
+        if (const std::shared_ptr<IDataConnection> connection = DataConnection()) {
             connection->ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {AID});
+            qel::TUnconfirmedChanges::Forget(*connection, KProductsTable, AID);
+        }
     }
     QueueEditEnded();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -73,8 +74,11 @@ protected:
                                  TQelDataSet *ADataSet);
 
 private:
+    // AUnconfirmed: the products whose rows hold a change still on its way to the store.
     void UpsertProduct(const TShopifyProduct &AProduct, const qel::TJson *ANode,
-                       TQelDataSet *ADataSet, const QString &AMethodName);
+                       TQelDataSet *ADataSet, const QSet<TShopifyID> &AUnconfirmed,
+                       const QString &AMethodName);
+    QSet<TShopifyID> UnconfirmedIDs();
     // Code 9 after the current event has finished, unless the view model is gone by then.
     void QueueEditEnded();
     TModelProductApiData *ProductMutation();

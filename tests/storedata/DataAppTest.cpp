@@ -260,6 +260,10 @@ TEST_P(DataAppUpgrade, OtherVersionsAreRebuiltEmpty)
               QStringLiteral("9"));
     EXPECT_EQ(CheckValue(QStringLiteral("SELECT COUNT(*) FROM products")),
               c.Rebuilt ? QStringLiteral("0") : QStringLiteral("1"));
+    // The record of the rows' unconfirmed changes goes with the rows.
+    EXPECT_EQ(CheckValue(QStringLiteral(
+                  "SELECT COUNT(*) FROM configuration WHERE name LIKE 'unconfirmed.%'")),
+              c.Rebuilt ? QStringLiteral("0") : QStringLiteral("1"));
     // A rebuilt products table has the current columns.
     EXPECT_EQ(CheckValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('products')")),
               QStringLiteral("20"));
@@ -268,6 +272,8 @@ TEST_P(DataAppUpgrade, OtherVersionsAreRebuiltEmpty)
 const QString OldProducts =
     QStringLiteral("CREATE TABLE products (id NVARCHAR2 PRIMARY KEY NOT NULL, title NVARCHAR2)");
 const QString OldRow = QStringLiteral("INSERT INTO products (id, title) VALUES ('p1', 'old')");
+const QString OldUnconfirmed =
+    QStringLiteral("INSERT INTO configuration VALUES ('unconfirmed.products.p1', '1')");
 const QString OldConfig =
     QStringLiteral("CREATE TABLE configuration (name NVARCHAR2 PRIMARY KEY NOT NULL, value "
                    "NVARCHAR2 NOT NULL)");
@@ -278,12 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
         TOldFileCase{"VersionEight",
                      {OldConfig,
                       QStringLiteral("INSERT INTO configuration VALUES ('version', '8')"),
-                      OldProducts, OldRow},
+                      OldUnconfirmed, OldProducts, OldRow},
                      true},
         TOldFileCase{"VersionNotANumber",
                      {OldConfig,
                       QStringLiteral("INSERT INTO configuration VALUES ('version', 'x')"),
-                      OldProducts, OldRow},
+                      OldUnconfirmed, OldProducts, OldRow},
                      true},
         TOldFileCase{"NoConfigurationTable", {OldProducts, OldRow}, true},
         TOldFileCase{

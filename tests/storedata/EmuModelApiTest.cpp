@@ -143,7 +143,10 @@ TEST_P(EmuModelApiCreate, NewRowIsSentAsProductCreateWithoutID)
         EXPECT_TRUE(newID.startsWith(QLatin1String("gid://shopify/Product/")));
         EXPECT_EQ(newTitle, QString::fromUtf8(c.Title));
     } else {
-        EXPECT_EQ(Errors(), QStringList{QStringLiteral("Title can't be blank")});
+        // The message names the product and what was not done, then the store's reason.
+        EXPECT_EQ(Errors(),
+                  QStringList{QStringLiteral(
+                      "A product without a title was not created: Title can't be blank")});
     }
 }
 

@@ -229,6 +229,13 @@ QByteArray StoreEmulator::ReadFirstLine(int ADeadlineMs, QString *AError)
     return line.left(line.indexOf('\n'));
 }
 
+void StoreEmulator::Attach(const QJsonObject &AReady)
+{
+    Stop();
+    FReady = AReady;
+    FAttached = true;
+}
+
 bool StoreEmulator::HasExited() const
 {
     std::lock_guard guard(FProcessLock);
@@ -260,12 +267,13 @@ void StoreEmulator::Stop()
         FOutput = -1;
     }
     FReady = QJsonObject();
+    FAttached = false;
     FDir.reset();
 }
 
 bool StoreEmulator::IsRunning() const
 {
-    return !HasExited() && !FReady.isEmpty();
+    return !FReady.isEmpty() && (FAttached || !HasExited());
 }
 
 QString StoreEmulator::Text(const char *AKey) const
@@ -466,6 +474,11 @@ void StoreEmulatorTest::StartSuite(const StoreEmulatorOptions &AOptions)
     FSuiteOptions = AOptions;
     FSuiteEmulator = new StoreEmulator;
     FSuiteError.clear();
+    const QByteArray ready = qgetenv(AttachEnvironment);
+    if (!ready.isEmpty()) {
+        FSuiteEmulator->Attach(QJsonDocument::fromJson(ready).object());
+        return;
+    }
     if (!FSuiteEmulator->Start(AOptions, &FSuiteError) && FSuiteError.isEmpty())
         FSuiteError = QStringLiteral("the store emulator did not start");
 }
@@ -481,7 +494,10 @@ void StoreEmulatorTest::SetUp()
     // A missing node or emulator is a failure, never a skip.
     ASSERT_NE(FSuiteEmulator, nullptr);
     ASSERT_TRUE(FSuiteEmulator->IsRunning()) << FSuiteError.toStdString();
-    ASSERT_TRUE(FSuiteEmulator->Reset(FSuiteOptions.Seed, FSuiteOptions.Products));
+    // An emulator of another test keeps that test's catalogue.
+    if (!FSuiteEmulator->IsAttached()) {
+        ASSERT_TRUE(FSuiteEmulator->Reset(FSuiteOptions.Seed, FSuiteOptions.Products));
+    }
 }
 
 void StoreEmulatorTest::UseProgramSettings()

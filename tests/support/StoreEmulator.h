@@ -69,6 +69,9 @@ public:
 
     // False with a message when node or the emulator could not be started in time.
     bool Start(const StoreEmulatorOptions &AOptions = {}, QString *AError = nullptr);
+    // Uses an emulator another process started, known by its ready line; Stop leaves it running.
+    void Attach(const QJsonObject &AReady);
+    bool IsAttached() const { return FAttached; }
     void Stop();
     bool IsRunning() const;
 
@@ -134,10 +137,13 @@ private:
     int FOutput = -1; // read end of the emulator's standard output
     std::unique_ptr<QTemporaryDir> FDir;
     QJsonObject FReady;
+    bool FAttached = false;
 };
 // Base of the fixtures of Emu* suites: one emulator per test suite (CTest runs each test in
 // its own process, so in practice one per test), its catalogue reset before every test.
 // A suite that needs other options defines its own SetUpTestSuite calling StartSuite.
+// A test process started by another test uses that test's emulator instead, as it stands,
+// when the environment names it (AttachEnvironment, its ready line).
 class StoreEmulatorTest : public ::testing::Test
 {
 protected:
@@ -148,6 +154,8 @@ protected:
     void TearDown() override;
 
     static StoreEmulator &Emulator() { return *FSuiteEmulator; }
+    // The environment variable that hands the emulator's ready line to a child test process.
+    static constexpr const char *AttachEnvironment = "QEL_EMULATOR_READY";
     // Points the program settings at a "Tillora.ini" of this test that trusts the emulator's
     // CA and sends store requests to it; the settings file is released again after the test.
     void UseProgramSettings();

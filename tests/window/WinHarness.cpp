@@ -74,7 +74,12 @@ void WinHarnessTest::SetUp()
     ASSERT_TRUE(FRoot->isValid());
     QDir(FRoot->path()).mkpath(QStringLiteral("AppData"));
     QDir(FRoot->path()).mkpath(QStringLiteral("locks"));
-    TQelPath::SetDataRootOverride(FRoot->filePath(QStringLiteral("AppData")));
+    // A test run by another one for it works in that test's data root.
+    const QString parentRoot = qEnvironmentVariable(DataRootEnvironment);
+    FDataRoot = parentRoot.isEmpty() ? FRoot->filePath(QStringLiteral("AppData")) : parentRoot;
+    if (!FDataRoot.endsWith(QLatin1Char('/')))
+        FDataRoot += QLatin1Char('/');
+    TQelPath::SetDataRootOverride(FDataRoot);
     TNamedMutex::SetLockDir(FRoot->filePath(QStringLiteral("locks")));
     FPreviousDialog = SetDialogFunction([this](const TDialogRequest &ARequest) {
         FDialogs << ARequest.Message;
@@ -117,7 +122,29 @@ void WinHarnessTest::UseSettings(const QByteArray &ASettingsDat)
 
 QString WinHarnessTest::DataRoot() const
 {
-    return FRoot->filePath(QStringLiteral("AppData")) + QLatin1Char('/');
+    return FDataRoot;
+}
+
+test::TChildResult WinHarnessTest::RunTestInChild(const QString &ATestName, int ATimeoutMs) const
+{
+    const QByteArray ready = QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact);
+    qputenv(AttachEnvironment, ready);
+    qputenv(DataRootEnvironment, DataRoot().toUtf8());
+    // What a child that is killed leaves behind goes with this test's folder.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", FRoot->path().toUtf8());
+    const test::TChildResult result =
+        test::RunChild(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=") + ATestName,
+                        QStringLiteral("--gtest_also_run_disabled_tests")},
+                       {}, {}, ATimeoutMs * WaitScale);
+    qunsetenv(AttachEnvironment);
+    qunsetenv(DataRootEnvironment);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    return result;
 }
 
 void WinHarnessTest::OverrideDemoValue(const QString &AKey, const QJsonValue &AValue)

@@ -36,6 +36,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "ChildProcess.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.UITypes.h"
 #include "StoreEmulator.h"
@@ -83,6 +84,12 @@ protected:
     void AddConnection(const QString &AConfigName, const QJsonObject &AOverrides = {});
     // The data root ("AppData" of the test, trailing separator) and the demo's ini there.
     QString DataRoot() const;
+
+    // Runs the test ATestName (usually a DISABLED_ one) of this executable in a process of its
+    // own, on this test's emulator and data root, and returns when that process ended.
+    test::TChildResult RunTestInChild(const QString &ATestName, int ATimeoutMs) const;
+    // Names the data root a child test process uses (set by RunTestInChild).
+    static constexpr const char *DataRootEnvironment = "QEL_WIN_DATA_ROOT";
     // Writes the settings chosen above into another data root (a copy of the program's own).
     bool WriteSettingsTo(const QString &ADataRoot);
     // The folder of the single-instance lock of the program started here.
@@ -149,6 +156,7 @@ private:
     static void RegisterStandInViews();
 
     std::unique_ptr<QTemporaryDir> FRoot;
+    QString FDataRoot; // with its trailing separator
     bool FNoSettings = false;
     bool FCustomSettings = false;
     QByteArray FCustom;

@@ -29,16 +29,7 @@ void WinProductsListTest::OpenProducts(int AProducts, const std::function<void()
         ASSERT_NO_FATAL_FAILURE(ABeforeStart());
     }
     ASSERT_TRUE(StartProgram());
-    RecordToasts();
-    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aProducts")));
-    ASSERT_TRUE(WaitFor([this] { return List() != nullptr; }));
-    const int rows = std::min(AProducts, 50);
-    ASSERT_TRUE(WaitFor(
-        [this, rows] {
-            TViewModelProducts *model = List()->ProductsViewModel();
-            return model && !model->RefreshTask() && Grid()->Model()->rowCount() == rows;
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(ShowProductsList(std::min(AProducts, 50)));
     // The background fill of the products cache has written its page: it writes nothing over
     // the edits of a test from then on.
     std::shared_ptr<ICacheManager> cache;
@@ -54,6 +45,40 @@ void WinProductsListTest::OpenProducts(int AProducts, const std::function<void()
             return answered && (!task || !task->IsRunning());
         },
         20000));
+}
+
+void WinProductsListTest::ShowProductsList(int ARows)
+{
+    RecordToasts();
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aProducts")));
+    ASSERT_TRUE(WaitFor([this] { return List() != nullptr; }));
+    ASSERT_TRUE(WaitFor(
+        [this, ARows] {
+            TViewModelProducts *model = List()->ProductsViewModel();
+            return model && !model->RefreshTask() && Grid()->Model()->rowCount() == ARows;
+        },
+        20000));
+}
+
+QString WinProductsListTest::CellText(const QString &AID, int AColumn) const
+{
+    const int row = int(RowIDs().indexOf(AID));
+    return row < 0 ? QString()
+                   : Grid()->Model()->index(row, AColumn).data(Qt::DisplayRole).toString();
+}
+
+void WinProductsListTest::Tick(int ARow)
+{
+    const QModelIndex cell = Grid()->Model()->index(ARow, 0);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, Grid()->visualRect(cell).center());
+}
+
+QStringList WinProductsListTest::TabTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < List()->TabDetails()->count(); ++i)
+        texts << List()->TabDetails()->tabText(i);
+    return texts;
 }
 
 TChildProducts *WinProductsListTest::List() const

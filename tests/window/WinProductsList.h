@@ -44,6 +44,9 @@ protected:
     // Starts the program on a catalogue of AProducts (ABeforeStart runs between the reset of
     // the catalogue and the start) and waits for the list's first page.
     void OpenProducts(int AProducts = 50, const std::function<void()> &ABeforeStart = {});
+    // After StartProgram: records the toasts, opens the products list and waits for its first
+    // page of ARows rows; the background fill may still be on its way.
+    void ShowProductsList(int ARows = 50);
 
     TChildProducts *List() const;
     TQelGrid *Grid() const;
@@ -58,8 +61,13 @@ protected:
     QStringList RowIDs() const;
     // Clicks the product's title cell; false when it is not listed or did not get the focus.
     bool FocusProduct(const QString &AID);
+    // The text the grid shows in the product's cell of AColumn; empty when it is not listed.
+    QString CellText(const QString &AID, int AColumn) const;
+    // Clicks the selection box of the grid's row.
+    void Tick(int ARow);
     // Clicks the tab of the frame.
     bool ShowTab(const QString &AName);
+    QStringList TabTexts() const;
     static QWidget *RowEditor(TQelKeyVerticalGrid *AGrid, const char *AKey);
     // The title editor of the Details tab, shown.
     QWidget *TitleEditor();
