@@ -32,6 +32,7 @@
 #include "Qel.SysUtils.h"
 #include "Shopify.Classes.h"
 #include "Shopify.MainViewCtrls.h"
+#include "Shopify.Services.h"
 #include "Shopify.Settings.h"
 #include "Shopify.StoreSwitch.h"
 #include "View.Child.h"
