@@ -7,7 +7,6 @@
 
 #include "Child.Products.h"
 #include "Qel.DataSet.Model.h"
-#include "Qel.FMX.Form.Notification.h"
 #include "Qel.FMX.Grid.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Core.h"
@@ -128,17 +127,6 @@ protected:
         const QStringList lines = qel::ProgramLogText(DataRoot()).split(QLatin1Char('\n'));
         return int(lines.filter(ATag).filter(AText).size());
     }
-
-    // Saves a picture of the toast that tells of the damage, while it is up.
-    void SaveToastScreenshot() const
-    {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *toast = qobject_cast<TFormNotification *>(top);
-            if (toast && toast->isVisible() && toast->Text().contains(CDamagedText)) {
-                EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinStoreDatabaseTest.Toast"), toast));
-            }
-        }
-    }
 };
 
 TEST_P(WinStoreDatabaseTest, TheListShowsTheStoresProductsAndADamagedFileIsKept)
@@ -147,7 +135,6 @@ TEST_P(WinStoreDatabaseTest, TheListShowsTheStoresProductsAndADamagedFileIsKept)
     const QByteArray bytes = Damage(damage);
     const bool damaged = damage != TDamage::ProductsLost;
     ASSERT_TRUE(StartProgram());
-    SaveToastScreenshot();
 
     ASSERT_TRUE(WaitFor([this] { return List() != nullptr; }, 20000))
         << "the program did not open the products list";
