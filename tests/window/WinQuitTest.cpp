@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -52,9 +53,14 @@ TEST_P(WinQuitTest, ToastsOnScreenNeverKeepTheProgramRunning)
     centre->ShowInfo(QStringLiteral("The merchant has not closed this toast"));
     centre->ShowError(QStringLiteral("Nor this one"));
     ASSERT_TRUE(WaitFor([] { return VisibleToasts() == 2; }));
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (qobject_cast<TFormNotification *>(top) && top->isVisible()) {
-            EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinQuitTest.Toast"), top));
+    // Taking a picture runs the event loop, in which a toast may go: each is held by a guard.
+    QList<QPointer<QWidget>> toasts;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormNotification *>(top) && top->isVisible())
+            toasts << top;
+    for (const QPointer<QWidget> &toast : toasts) {
+        if (toast) {
+            EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinQuitTest.Toast"), toast));
         }
     }
 
