@@ -558,6 +558,9 @@ void HttpTransfer::HeaderLine(const char *AData, size_t ASize)
         if (FStatus >= 200 && !FHeadersDone) {
             FHeadersDone = true;
             DecideNext();
+            // A result announced past the limit stops at its first bytes.
+            FTooLarge = FNext == TNext::Return && FRequest.MaxBodyBytes > 0 &&
+                        AnnouncedLength() > FRequest.MaxBodyBytes;
         }
         return;
     }
@@ -612,7 +615,7 @@ size_t HttpTransfer::Write(const char *AData, size_t ASize)
     if (FRequest.MaxBodyBytes > 0) {
         // Counted as decoded, so a small compressed reply cannot unfold past the limit either.
         FBodyBytes += static_cast<qint64>(ASize);
-        if (FBodyBytes > FRequest.MaxBodyBytes || AnnouncedLength() > FRequest.MaxBodyBytes) {
+        if (FTooLarge || FBodyBytes > FRequest.MaxBodyBytes) {
             FTooLarge = true;
             return 0;
         }
