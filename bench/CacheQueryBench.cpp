@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
 #include "Qel.DataSet.CacheQuery.h"
 #include "Shopify.Data.App.h"
 
@@ -307,11 +308,7 @@ BENCHMARK(BM_AppendPageOf100ThroughCacheQuery)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunBenchmarks(argc, argv);
     QSqlDatabase::removeDatabase(QStringLiteral("bench_default"));
-    return 0;
+    return result;
 }

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "BenchMain.h"
 #include "Qel.Platform.Posix.h"
 
 // SIGTERM to process end: the built program beside a bare Qt window that quits on the same
@@ -163,10 +164,5 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], CBareWindowSwitch) == 0)
             return RunBareWindow(argc, argv);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "BenchMain.h"
 #include "ChildProcess.h"
 #include "Qel.Platform.Posix.h"
 #include "StoreEmulator.h"
@@ -416,10 +417,5 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], CBareListSwitch) == 0)
             return RunBareList(argc, argv, QString::fromLocal8Bit(argv[i + 1]));
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "BenchMain.h"
 #include "Qel.Classes.h"
 #include "Shopify.MutationController.h"
 
@@ -48,10 +49,5 @@ BENCHMARK(BM_MutationControllerLifetime)->UseRealTime()->Unit(benchmark::kMillis
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

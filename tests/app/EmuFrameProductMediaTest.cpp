@@ -24,39 +24,11 @@
 #include "Shopify.Dialogs.h"
 #include "Shopify.ListBoxItem.Image.h"
 #include "Shopify.ViewModel.ProductMedia.h"
+#include "ToastRecorder.h"
 
 using namespace qel::test;
 
 namespace {
-// Keeps the texts of the toasts it is asked to show.
-class TToastRecorder final : public TQelNotificationCenterBase
-{
-public:
-    ~TToastRecorder() override { StopNotifications(); }
-    QString NotificationCenterID() const override { return QStringLiteral("Test"); }
-    std::unique_ptr<TQelNotification> CreateNotification() override
-    {
-        return std::make_unique<TQelNotification>();
-    }
-    void Cancel(const QString &) override {}
-    void CancelAll() override {}
-    QStringList Texts()
-    {
-        std::lock_guard lock(FLock);
-        return FTexts;
-    }
-
-protected:
-    void DoShow(TQelNotification &ANotification) override
-    {
-        std::lock_guard lock(FLock);
-        FTexts << ANotification.Text();
-    }
-
-private:
-    std::mutex FLock;
-    QStringList FTexts;
-};
 
 // The media frame over the emulator's store, with an image cache folder of its own, the
 // dialogs answered by the test and a toast recorder in place.

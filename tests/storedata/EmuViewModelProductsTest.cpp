@@ -8,11 +8,11 @@
 #include "MutationTestFixture.h"
 #include "Qel.FMX.Platform.h"
 #include "Qel.MainThread.h"
-#include "RecordingCenter.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 #include "Shopify.ViewModel.Products.h"
+#include "ToastRecorder.h"
 #include "ViewModelTestRecorder.h"
 
 using namespace qel::test;
@@ -547,7 +547,7 @@ class EmuViewModelProductsFailedLoad : public EmuViewModelProducts,
 TEST_P(EmuViewModelProductsFailedLoad, KeepsTheCachedRowsAndToastsTheCause)
 {
     const TFailedLoadCase &c = GetParam();
-    const auto center = std::make_shared<qel::test::TRecordingCenter>();
+    const auto center = std::make_shared<qel::test::TToastRecorder>();
     Core().FNotificationCenter = center;
     ASSERT_TRUE(Emulator().Reset(1, 60));
     RefreshAndWait();

@@ -11,10 +11,10 @@
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
 #include "Qel.Notification.h"
-#include "RecordingCenter.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.ViewModel.Variants.h"
+#include "ToastRecorder.h"
 #include "ViewModelTestRecorder.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         EmuMutationTest::SetUp();
-        FCenter = std::make_shared<qel::test::TRecordingCenter>();
+        FCenter = std::make_shared<qel::test::TToastRecorder>();
         Core().FNotificationCenter = FCenter;
         Core().FGridThumbsManager = std::make_shared<TGridThumbsManager>();
         FModel = std::make_unique<TViewModelVariants>();
@@ -110,7 +110,7 @@ protected:
         return static_cast<int>(rows.size());
     }
 
-    std::shared_ptr<qel::test::TRecordingCenter> FCenter;
+    std::shared_ptr<qel::test::TToastRecorder> FCenter;
     std::unique_ptr<TViewModelVariants> FModel;
     std::unique_ptr<qel::test::TViewModelRecorder> FRecorder;
 };

@@ -9,11 +9,11 @@
 
 namespace qel::test {
 
-// Records each error toast it is asked to show and whether that happened on the main thread.
-class TRecordingCenter final : public TQelNotificationCenterBase
+// Records the text of each toast it is asked to show, and whether all came on the main thread.
+class TToastRecorder final : public TQelNotificationCenterBase
 {
 public:
-    ~TRecordingCenter() override { StopNotifications(); }
+    ~TToastRecorder() override { StopNotifications(); }
     QString NotificationCenterID() const override { return QStringLiteral("Test"); }
     std::unique_ptr<TQelNotification> CreateNotification() override
     {

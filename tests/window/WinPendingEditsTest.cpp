@@ -94,15 +94,6 @@ protected:
     {
         return Products()->ViewData()->FieldByName(QStringLiteral("title"))->AsString();
     }
-    void ClickAddProduct()
-    {
-        auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
-        ASSERT_NE(add, nullptr);
-        QTest::mouseClick(add, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor(
-            [this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
-        Pump(200);
-    }
     void ClickDiscard()
     {
         QWidget *bar = List()->ApplyChangesView();

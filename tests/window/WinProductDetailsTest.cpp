@@ -161,11 +161,7 @@ TEST_F(WinProductDetailsTest, AfterAddProductTheTitleIsUnmarkedThenRequiredAndAV
     auto *details = Tab<TFrameProductDetails>(KDetails);
     auto *title = qobject_cast<QLineEdit *>(RowEditor(details->Grid(), "title"));
     ASSERT_NE(title, nullptr);
-    auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
-    ASSERT_NE(add, nullptr);
-    QTest::mouseClick(add, Qt::LeftButton);
-    ASSERT_TRUE(
-        WaitFor([this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
+    ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
     Pump(300);
     EXPECT_EQ(List()->TabDetails()->currentWidget(), details->parentWidget());
     EXPECT_TRUE(title->text().isEmpty());

@@ -1,5 +1,6 @@
 #include "WinProductsList.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,6 +164,16 @@ void WinProductsListTest::TypeInto(QWidget *AEditor, const QString &AText)
     else
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(target, AText);
+}
+
+void WinProductsListTest::ClickAddProduct()
+{
+    auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(
+        WaitFor([this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
+    Pump(200);
 }
 
 QPushButton *WinProductsListTest::ApplyButton() const

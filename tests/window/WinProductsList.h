@@ -74,6 +74,9 @@ protected:
     // Focuses the editor (a combo's line edit), selects its text and types AText over it.
     static void TypeInto(QWidget *AEditor, const QString &AText);
 
+    // Clicks "Add product" and waits for the new row to be current.
+    void ClickAddProduct();
+
     QPushButton *ApplyButton() const;
     bool ApplyBarShown() const;
     void ClickApply();

@@ -49,10 +49,6 @@ protected:
                 {{QStringLiteral("id"), AID}})[QStringLiteral("data")][QStringLiteral("product")]
             .toObject();
     }
-    QString StoreTitle(const QString &AID) const
-    {
-        return StoreProduct(AID).value(QStringLiteral("title")).toString();
-    }
     // The store's products of that title.
     int StoreCountOf(const QString &ATitle) const
     {
@@ -177,11 +173,7 @@ TEST_F(WinUnconfirmedChangesTest, DISABLED_QueueChangesThenDie)
     ClickApply();
     ASSERT_TRUE(WaitSaved());
 
-    auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
-    ASSERT_NE(add, nullptr);
-    QTest::mouseClick(add, Qt::LeftButton);
-    ASSERT_TRUE(
-        WaitFor([this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
+    ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
     TypeInto(TitleEditor(), KLostDraft);
     ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
     ClickApply();
@@ -374,11 +366,7 @@ protected:
     }
     void CreateOnce()
     {
-        auto *add = List()->findChild<QAbstractButton *>(QStringLiteral("btnAddProduct"));
-        ASSERT_NE(add, nullptr);
-        QTest::mouseClick(add, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor(
-            [this] { return Products()->CurrentID().startsWith(QLatin1String("newid_")); }));
+        ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
         const QString draft = Products()->CurrentID();
         const QString title = QStringLiteral("Made once");
         TypeInto(TitleEditor(), title);
