@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -17,11 +18,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "ChildProcess.h"
 #include "Frame.NavMenu.h"
 #include "LayoutCheck.h"
+#include "Qel.CheckNewVersion.h"
 #include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ClassRegistry.h"
@@ -37,6 +40,7 @@
 #include "Shopify.Startup.h"
 #include "View.Child.h"
 #include "View.Main.h"
+#include "View.ReleaseNotes.h"
 #include "WinStandIns.h"
 
 namespace qel {
@@ -99,6 +103,9 @@ void WinHarnessTest::TearDown()
     // Every class the screens created by name was registered under that name.
     EXPECT_EQ(qel::TClassRegistry::Instance().MissedNames(), QStringList());
     ShutDown();
+    if (FRoot && QFileInfo::exists(UpdaterCalls()))
+        QFile::remove(TViewReleaseNotes::UpdaterCopyPath());
+    TViewReleaseNotes::SetUpdaterDir(QString());
     SetFormModalFunction(nullptr);
     SetDialogFunction(FPreviousDialog);
     TNamedMutex::SetLockDir(QString());
@@ -386,6 +393,54 @@ void WinHarnessTest::AskToEnd(TEndBy ABy)
         ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
         break;
     }
+}
+
+bool WinHarnessTest::AnnounceNewVersion(const QString &AVersion, const QString &ANote)
+{
+    TCheckNewVersion::Instance().SetWaitStepMs(1);
+    return Emulator().SetMaker(
+        {{QStringLiteral("latestVersion"), AVersion}, {QStringLiteral("releaseNote"), ANote}});
+}
+
+TViewReleaseNotes *WinHarnessTest::ClickDownloadNow()
+{
+    auto *notice = FindWidget<QWidget>(QStringLiteral("lblNewVersionAvail"));
+    if (!WaitFor([notice] { return notice && notice->isVisible(); }, 20000))
+        return nullptr;
+    QPushButton *download = nullptr;
+    for (auto *button :
+         MainView()->NavMenu()->findChildren<QPushButton *>(QStringLiteral("btnDownload")))
+        download = button;
+    if (!download)
+        return nullptr;
+    QTest::mouseClick(download, Qt::LeftButton);
+    TViewReleaseNotes *view = nullptr;
+    WaitFor([&] {
+        view = MainView()->findChild<TViewReleaseNotes *>();
+        return view && view->VisibleState() && view->Browser()->isVisible();
+    });
+    return view;
+}
+
+bool WinHarnessTest::StandInForUpdater()
+{
+    const QString folder = FRoot->filePath(QStringLiteral("updater"));
+    QFile stub(folder + QStringLiteral("/updater"));
+    if (!QDir().mkpath(folder) || !stub.open(QIODevice::WriteOnly))
+        return false;
+    // Written whole or not at all: the test waits for the file.
+    stub.write("#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+               "printf 'ROOT=%s\\n' \"$QEL_DATA_ROOT\"; } > \"$0.tmp\" && mv \"$0.tmp\" '" +
+               UpdaterCalls().toUtf8() + "'\n");
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TViewReleaseNotes::SetUpdaterDir(folder);
+    return true;
+}
+
+QString WinHarnessTest::UpdaterCalls() const
+{
+    return FRoot->filePath(QStringLiteral("updater/calls"));
 }
 
 QLineEdit *WinHarnessTest::OpenCellEditor(QTableView *AGrid, const QModelIndex &AIndex)

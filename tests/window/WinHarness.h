@@ -44,6 +44,7 @@
 class QLineEdit;
 class TMainView;
 class TCore;
+class TViewReleaseNotes;
 
 namespace qel {
 // The widths of a grid's shown columns together.
@@ -124,6 +125,17 @@ protected:
     bool TriggerMenuItem(const QString &AName);
     // Asks the running program to end that way (what follows runs as events are processed).
     void AskToEnd(TEndBy ABy);
+
+    // Before StartProgram: the update server offers AVersion with the release note ANote, and
+    // the program's new-version check asks at once.
+    bool AnnounceNewVersion(const QString &AVersion, const QString &ANote);
+    // Clicks the navigation menu's "Download now" once the new version's notice shows: the
+    // release notes view once its page is shown; nullptr when the notice or the page never came.
+    TViewReleaseNotes *ClickDownloadNow();
+    // A recorder takes the updater's place: started, it writes its arguments and its data root
+    // ("ROOT=..."), one a line, to UpdaterCalls() and updates nothing.
+    bool StandInForUpdater();
+    QString UpdaterCalls() const;
 
     // Admin API requests the emulator received since the start (oldest first); each object
     // carries "method", "path", "headers", "body" and "status".

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "Frame.ApplyChanges.h"
 #include "Frame.Filter.Products.h"
 #include "Frame.Product.Collections.h"
+#include "Frame.Product.Details.h"
 #include "Frame.Product.Variants.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Edit.Style.h"
@@ -22,9 +24,11 @@
 #include "Shopify.Classes.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Settings.h"
+#include "Shopify.StoreSwitch.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "View.Main.h"
+#include "View.ReleaseNotes.h"
 #include "View.Settings.h"
 #include "WinProductsList.h"
 
@@ -298,6 +302,86 @@ TEST_F(WinPendingEditsTest, AVetoedSaveKeepsTheWindowTheNewRowAndTheApplyBar)
     EXPECT_TRUE(ApplyBarShown());
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.VetoedClose")));
     Pump(300);
+    EXPECT_TRUE(Calls(QStringLiteral("productCreate")).isEmpty());
+}
+
+// A new version is on offer: the release notes' "Download now" starts a recorder in the
+// updater's place, which only notes that it was started.
+class WinPendingEditsUpdate : public WinPendingEditsTest
+{
+protected:
+    void SetUp() override
+    {
+        FOpenInSetUp = false;
+        ASSERT_NO_FATAL_FAILURE(WinPendingEditsTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(OpenProducts(50, [this] {
+            ASSERT_TRUE(AnnounceNewVersion(QStringLiteral("2023.8.0.120"),
+                                           QStringLiteral("<p>Faster search.</p>")));
+        }));
+        ASSERT_TRUE(StandInForUpdater());
+    }
+    bool UpdaterStarted() const { return QFileInfo::exists(UpdaterCalls()); }
+};
+
+TEST_F(WinPendingEditsUpdate, ThePendingTitleIsOnItsWayToTheStoreBeforeTheUpdaterStarts)
+{
+    const QString id = RowIDs().value(2);
+    const QString typed = QStringLiteral("Saved before the update");
+    ASSERT_TRUE(FocusProduct(id));
+    TypeInto(Title(), typed);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    Mark();
+
+    TViewReleaseNotes *notes = ClickDownloadNow();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(Products()->IsModified());
+    QTest::mouseClick(notes->DownloadButton(), Qt::LeftButton);
+    // The click saved the edit before it started the updater: by its end the change is queued
+    // or sent.
+    EXPECT_FALSE(Products()->IsModified());
+    EXPECT_TRUE(TStoreSwitcher::FromCore().HasPendingMutations() || StoreTitle(id) == typed);
+    ASSERT_TRUE(WaitFor([this] { return UpdaterStarted(); }));
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.UpdaterStarted")));
+
+    EXPECT_TRUE(WaitFor([&] { return StoreTitle(id) == typed; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return CachedTitle(id) == typed; }));
+    const QList<qel::TStoreCall> sent = Calls(QStringLiteral("productUpdate"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(Input(sent.first()).value(QStringLiteral("id")).toString(), id);
+    EXPECT_FALSE(ApplyBarShown());
+}
+
+TEST_F(WinPendingEditsUpdate, AVetoedSaveStartsNoUpdaterAndKeepsTheNewRowItsEditAndTheApplyBar)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
+    const QString newID = Products()->CurrentID();
+    auto *details = Tab<TFrameProductDetails>(QStringLiteral("TFrameProductDetails"));
+    ASSERT_NE(details, nullptr);
+    QWidget *vendor = RowEditor(details->Grid(), "vendor");
+    ASSERT_NE(vendor, nullptr);
+    TypeInto(vendor, QStringLiteral("Kept Vendor"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    Mark();
+
+    TViewReleaseNotes *notes = ClickDownloadNow();
+    ASSERT_NE(notes, nullptr);
+    // The title is still blank: the save is vetoed, and the hand-over stops.
+    QTest::mouseClick(notes->DownloadButton(), Qt::LeftButton);
+    EXPECT_TRUE(ToastShown(QStringLiteral("Your changes were not saved: Title can't be empty")))
+        << FToasts.join(u'\n').toStdString();
+    Pump(500);
+    EXPECT_FALSE(UpdaterStarted());
+    EXPECT_FALSE(QFileInfo::exists(TViewReleaseNotes::UpdaterCopyPath()));
+
+    // Back in the list, the new row holds what was typed, still to apply.
+    QTest::mouseClick(notes->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return MainView()->ActiveView() == List(); }));
+    EXPECT_EQ(Products()->CurrentID(), newID);
+    EXPECT_EQ(Products()->ViewData()->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(Products()->ViewData()->FieldByName(QStringLiteral("vendor"))->AsString(),
+              QStringLiteral("Kept Vendor"));
+    EXPECT_TRUE(ApplyBarShown());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.VetoedUpdate")));
     EXPECT_TRUE(Calls(QStringLiteral("productCreate")).isEmpty());
 }
 

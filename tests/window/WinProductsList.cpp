@@ -84,7 +84,9 @@ QStringList WinProductsListTest::TabTexts() const
 
 TChildProducts *WinProductsListTest::List() const
 {
-    return qobject_cast<TChildProducts *>(MainView()->ActiveView());
+    // Not the active view: a full-area view (settings, release notes) may lie above the list.
+    return qobject_cast<TChildProducts *>(
+        MainView()->ChildViews()->Value(QStringLiteral("TChildProducts")));
 }
 
 TQelGrid *WinProductsListTest::Grid() const

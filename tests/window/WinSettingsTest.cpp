@@ -44,7 +44,6 @@ protected:
     void TearDown() override
     {
         qel::SetShellOpenHandler(nullptr);
-        TViewReleaseNotes::SetUpdaterDir(QString());
         qel::WinHarnessTest::TearDown();
     }
 
@@ -316,11 +315,9 @@ protected:
     void SetUp() override
     {
         WinSettingsTest::SetUp();
-        ASSERT_TRUE(Emulator().SetMaker(
-            {{QStringLiteral("latestVersion"), QStringLiteral("2023.8.0.120")},
-             {QStringLiteral("releaseNote"),
-              QStringLiteral("<h2>Tillora 2023.8</h2><p>Faster search.</p>")}}));
-        TCheckNewVersion::Instance().SetWaitStepMs(1);
+        ASSERT_TRUE(
+            AnnounceNewVersion(QStringLiteral("2023.8.0.120"),
+                               QStringLiteral("<h2>Tillora 2023.8</h2><p>Faster search.</p>")));
     }
 
     TViewReleaseNotes *OpenReleaseNotes()
@@ -332,22 +329,7 @@ protected:
             FOpened.append(ATarget);
             return true;
         });
-        auto *label = FindWidget<QWidget>(QStringLiteral("lblNewVersionAvail"));
-        if (!WaitFor([label] { return label && label->isVisible(); }, 20000))
-            return nullptr;
-        QPushButton *download = nullptr;
-        for (auto *button :
-             MainView()->NavMenu()->findChildren<QPushButton *>(QStringLiteral("btnDownload")))
-            download = button;
-        if (!download)
-            return nullptr;
-        QTest::mouseClick(download, Qt::LeftButton);
-        TViewReleaseNotes *view = nullptr;
-        WaitFor([&] {
-            view = MainView()->findChild<TViewReleaseNotes *>();
-            return view && view->VisibleState() && view->Browser()->isVisible();
-        });
-        return view;
+        return ClickDownloadNow();
     }
 
     QStringList FOpened;
@@ -362,16 +344,8 @@ TEST_F(WinReleaseNotesTest, DownloadHandsOverToACopyOfTheUpdater)
     Pump(200);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("ReleaseNotes")));
 
-    // A recorder stands in for the updater.
-    const QString calls = FUpdater.filePath(QStringLiteral("calls"));
-    QFile stub(FUpdater.filePath(QStringLiteral("updater")));
-    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-    stub.write("#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
-               "printf 'ROOT=%s\\n' \"$QEL_DATA_ROOT\"; } > \"$0.tmp\" && mv \"$0.tmp\" '" +
-               calls.toUtf8() + "'\n");
-    stub.close();
-    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    TViewReleaseNotes::SetUpdaterDir(FUpdater.path());
+    ASSERT_TRUE(StandInForUpdater());
+    const QString calls = UpdaterCalls();
 
     QTest::mouseClick(view->DownloadButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(calls); }));
@@ -383,7 +357,6 @@ TEST_F(WinReleaseNotesTest, DownloadHandsOverToACopyOfTheUpdater)
                            QStringLiteral("ROOT=") + qel::AppDataRoot()}));
     EXPECT_TRUE(QFileInfo::exists(TViewReleaseNotes::UpdaterCopyPath()));
     EXPECT_TRUE(FOpened.isEmpty());
-    QFile::remove(TViewReleaseNotes::UpdaterCopyPath());
 }
 
 TEST_F(WinReleaseNotesTest, WithoutTheUpdaterTheBrowserOpensTheAddressOnce)
