@@ -44,10 +44,10 @@ protected:
     void SetUp() override
     {
         qel::WinProductsListTest::SetUp();
-        if (FOpenInSetUp) {
-            ASSERT_NO_FATAL_FAILURE(OpenProducts(50));
-        }
+        ASSERT_NO_FATAL_FAILURE(OpenProducts(50, [this] { BeforeStart(); }));
     }
+    // What a suite sets up in the emulator before the program starts.
+    virtual void BeforeStart() {}
 
     QLineEdit *Title() { return qobject_cast<QLineEdit *>(TitleEditor()); }
     TFrameProductVariants *Variants() const
@@ -121,8 +121,6 @@ protected:
             return false;
         });
     }
-
-    bool FOpenInSetUp = true;
 };
 
 TEST_F(WinPendingEditsTest, EscapeClosesTheDrawerTheListAndDialogsButNeverTheMainWindow)
@@ -310,14 +308,10 @@ TEST_F(WinPendingEditsTest, AVetoedSaveKeepsTheWindowTheNewRowAndTheApplyBar)
 class WinPendingEditsUpdate : public WinPendingEditsTest
 {
 protected:
-    void SetUp() override
+    void BeforeStart() override
     {
-        FOpenInSetUp = false;
-        ASSERT_NO_FATAL_FAILURE(WinPendingEditsTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(OpenProducts(50, [this] {
-            ASSERT_TRUE(AnnounceNewVersion(QStringLiteral("2023.8.0.120"),
-                                           QStringLiteral("<p>Faster search.</p>")));
-        }));
+        ASSERT_TRUE(AnnounceNewVersion(QStringLiteral("2023.8.0.120"),
+                                       QStringLiteral("<p>Faster search.</p>")));
         ASSERT_TRUE(StandInForUpdater());
     }
     bool UpdaterStarted() const { return QFileInfo::exists(UpdaterCalls()); }
@@ -389,17 +383,13 @@ TEST_F(WinPendingEditsUpdate, AVetoedSaveStartsNoUpdaterAndKeepsTheNewRowItsEdit
 class WinPendingEditsSwitch : public WinPendingEditsTest
 {
 protected:
-    void SetUp() override
+    void BeforeStart() override
     {
-        FOpenInSetUp = false;
-        ASSERT_NO_FATAL_FAILURE(WinPendingEditsTest::SetUp());
-        ASSERT_NO_FATAL_FAILURE(OpenProducts(50, [this] {
-            FSecond = Emulator().AddStore(QStringLiteral("second-store"), 2, 50);
-            ASSERT_FALSE(FSecond.isEmpty());
-            AddConnection(QStringLiteral("Second store"),
-                          {{QStringLiteral("storeName"), FSecond[QStringLiteral("storeName")]},
-                           {QStringLiteral("token"), FSecond[QStringLiteral("token")]}});
-        }));
+        FSecond = Emulator().AddStore(QStringLiteral("second-store"), 2, 50);
+        ASSERT_FALSE(FSecond.isEmpty());
+        AddConnection(QStringLiteral("Second store"),
+                      {{QStringLiteral("storeName"), FSecond[QStringLiteral("storeName")]},
+                       {QStringLiteral("token"), FSecond[QStringLiteral("token")]}});
     }
     QJsonObject FSecond;
 };
