@@ -3,6 +3,7 @@
 #include "Qel.GraphQL.h"
 #include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Classes.h"
 
 namespace {
@@ -14,23 +15,6 @@ TCollectionCacheTask::~TCollectionCacheTask()
     StopBeforeDestroy();
 }
 
-const QStringList &TCollectionCacheTask::Columns()
-{
-    static const QStringList LColumns{QStringLiteral("id"),
-                                      QStringLiteral("title"),
-                                      QStringLiteral("description"),
-                                      QStringLiteral("descriptionHtml"),
-                                      QStringLiteral("handle"),
-                                      QStringLiteral("seo_title"),
-                                      QStringLiteral("seo_description"),
-                                      QStringLiteral("isCustom"),
-                                      QStringLiteral("ruleSet"),
-                                      QStringLiteral("sortOrder"),
-                                      QStringLiteral("productsCount"),
-                                      QStringLiteral("updatedAt")};
-    return LColumns;
-}
-
 QString TCollectionCacheTask::ResumeCursor()
 {
     return qel::CacheFillCursor(QStringLiteral("collection_cache_task"));
@@ -38,7 +22,7 @@ QString TCollectionCacheTask::ResumeCursor()
 
 QString TCollectionCacheTask::UpsertSQL()
 {
-    return qel::CacheUpsertSQL(KCollections, Columns(), Columns().mid(1));
+    return qel::CollectionColumns().UpsertSQL(qel::CFill);
 }
 
 QString TCollectionCacheTask::BuildQuery()
@@ -88,23 +72,7 @@ bool TCollectionCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                 continue;
             TShopifyCollection &LCollection = LEdge->Node();
             LPage.Write([&LCollection](QSqlQuery &AQuery) {
-                const bool LCustom = LCollection.IsCustom();
-                AQuery.bindValue(QStringLiteral(":id"), LCollection.ID());
-                AQuery.bindValue(QStringLiteral(":title"), LCollection.Title());
-                AQuery.bindValue(QStringLiteral(":description"), LCollection.Description());
-                AQuery.bindValue(QStringLiteral(":descriptionHtml"), LCollection.DescriptionHtml());
-                AQuery.bindValue(QStringLiteral(":handle"), LCollection.Handle());
-                AQuery.bindValue(QStringLiteral(":seo_title"), LCollection.Seo().Title());
-                AQuery.bindValue(QStringLiteral(":seo_description"),
-                                 LCollection.Seo().Description());
-                AQuery.bindValue(QStringLiteral(":isCustom"), LCustom ? 1 : 0);
-                // A custom collection has no rules; reading RuleSet would invent an empty one.
-                AQuery.bindValue(QStringLiteral(":ruleSet"),
-                                 LCustom ? QString() : LCollection.RuleSet().AsJson());
-                AQuery.bindValue(QStringLiteral(":sortOrder"), LCollection.SortOrder());
-                AQuery.bindValue(QStringLiteral(":productsCount"), LCollection.ProductsCount());
-                // The store's ISO 8601 text, kept as it is.
-                AQuery.bindValue(QStringLiteral(":updatedAt"), LCollection.UpdatedAt());
+                qel::CollectionColumns().Bind(AQuery, LCollection, qel::CFill);
             });
         }
         CommitPage(LPage, LLastCursor);

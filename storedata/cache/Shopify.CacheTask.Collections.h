@@ -13,7 +13,6 @@ public:
     TCollectionCacheTask() = default;
     ~TCollectionCacheTask() override;
 
-    static const QStringList &Columns();
     static QString UpsertSQL();
     // Where the next fill starts: after the last page a fill of this kind committed (kept in
     // the store database), never after a row written otherwise; empty: from the start.

@@ -3,17 +3,12 @@
 #include "Qel.GraphQL.h"
 #include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Classes.h"
 
 namespace {
 const QString KProducts = QStringLiteral("products");
-
-QVariant DateOrNull(const TShopifyDateTime &AValue)
-{
-    // Kept as the store's ISO 8601 text, so comparisons with later replies are exact.
-    return TShopifyDateTimeHelper::IsEmpty(AValue) ? QVariant() : QVariant(AValue);
-}
 } // namespace
 
 TProductCacheTask::TProductCacheTask() = default;
@@ -21,33 +16,6 @@ TProductCacheTask::TProductCacheTask() = default;
 TProductCacheTask::~TProductCacheTask()
 {
     StopBeforeDestroy();
-}
-
-const QStringList &TProductCacheTask::Columns()
-{
-    static const QStringList LColumns{
-        QStringLiteral("id"),
-        QStringLiteral("handle"),
-        QStringLiteral("title"),
-        QStringLiteral("status"),
-        QStringLiteral("productType"),
-        QStringLiteral("vendor"),
-        QStringLiteral("description"),
-        QStringLiteral("descriptionHtml"),
-        QStringLiteral("tracksInventory"),
-        QStringLiteral("totalInventory"),
-        QStringLiteral("totalVariants"),
-        QStringLiteral("hasOnlyDefaultVariant"),
-        QStringLiteral("hasOutOfStockVariants"),
-        QStringLiteral("isGiftCard"),
-        QStringLiteral("seo_title"),
-        QStringLiteral("seo_description"),
-        QStringLiteral("tags"),
-        QStringLiteral("createdAt"),
-        QStringLiteral("updatedAt"),
-        QStringLiteral("publishedAt"),
-    };
-    return LColumns;
 }
 
 QString TProductCacheTask::ResumeCursor()
@@ -60,12 +28,12 @@ QString TProductCacheTask::UpsertSQL()
     // A reply may have been made before a change the merchant applied since: a row in place
     // is replaced only by a newer edit of the store, and never while a change of the merchant
     // is on its way to the store (the store's dates compared as instants).
-    return qel::CacheUpsertSQL(
-        QStringLiteral("PRODUCTS"), Columns(), Columns().mid(1),
+    return qel::ProductColumns().UpsertSQL(
+        qel::CFill,
         QStringLiteral("NOT ") +
             qel::TUnconfirmedChanges::ExistsSQL(KProducts, QStringLiteral("excluded.id")) +
-            QStringLiteral(" AND (julianday(PRODUCTS.updatedAt) IS NULL OR "
-                           "julianday(excluded.updatedAt) > julianday(PRODUCTS.updatedAt))"));
+            QStringLiteral(" AND (julianday(products.updatedAt) IS NULL OR "
+                           "julianday(excluded.updatedAt) > julianday(products.updatedAt))"));
 }
 
 QString TProductCacheTask::BuildQuery()
@@ -114,30 +82,7 @@ bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                 continue;
             const TShopifyProduct &LProduct = LEdge->Node();
             LPage.Write([&LProduct](QSqlQuery &AQuery) {
-                AQuery.bindValue(QStringLiteral(":id"), LProduct.ID());
-                AQuery.bindValue(QStringLiteral(":handle"), LProduct.Handle());
-                AQuery.bindValue(QStringLiteral(":title"), LProduct.Title());
-                AQuery.bindValue(QStringLiteral(":status"), LProduct.Status());
-                AQuery.bindValue(QStringLiteral(":productType"), LProduct.ProductType());
-                AQuery.bindValue(QStringLiteral(":vendor"), LProduct.Vendor());
-                AQuery.bindValue(QStringLiteral(":description"), LProduct.Description());
-                AQuery.bindValue(QStringLiteral(":descriptionHtml"), LProduct.DescriptionHtml());
-                AQuery.bindValue(QStringLiteral(":tracksInventory"),
-                                 int(LProduct.TracksInventory()));
-                AQuery.bindValue(QStringLiteral(":totalInventory"), LProduct.TotalInventory());
-                AQuery.bindValue(QStringLiteral(":totalVariants"), LProduct.TotalVariants());
-                AQuery.bindValue(QStringLiteral(":hasOnlyDefaultVariant"),
-                                 int(LProduct.HasOnlyDefaultVariant()));
-                AQuery.bindValue(QStringLiteral(":hasOutOfStockVariants"),
-                                 int(LProduct.HasOutOfStockVariants()));
-                AQuery.bindValue(QStringLiteral(":isGiftCard"), int(LProduct.IsGiftCard()));
-                AQuery.bindValue(QStringLiteral(":seo_title"), LProduct.Seo().Title());
-                AQuery.bindValue(QStringLiteral(":seo_description"), LProduct.Seo().Description());
-                AQuery.bindValue(QStringLiteral(":tags"), LProduct.TagsAsStr());
-                AQuery.bindValue(QStringLiteral(":createdAt"), DateOrNull(LProduct.CreatedAt()));
-                AQuery.bindValue(QStringLiteral(":updatedAt"), DateOrNull(LProduct.UpdatedAt()));
-                AQuery.bindValue(QStringLiteral(":publishedAt"),
-                                 DateOrNull(LProduct.PublishedAt()));
+                qel::ProductColumns().Bind(AQuery, LProduct, qel::CFill);
             });
         }
         CommitPage(LPage, LLastCursor);

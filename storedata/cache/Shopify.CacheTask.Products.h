@@ -13,8 +13,6 @@ public:
     TProductCacheTask();
     ~TProductCacheTask() override;
 
-    // The columns written, in the table's order.
-    static const QStringList &Columns();
     static QString UpsertSQL();
     // Where the next fill starts: after the last page a fill of this kind committed (kept in
     // the store database), never after a row written otherwise; empty: from the start.

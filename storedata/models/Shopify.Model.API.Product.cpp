@@ -14,8 +14,8 @@
 #include "Qel.Variants.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Cache.Unconfirmed.h"
-#include "Shopify.CacheTask.Products.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Model.Entity.h"
@@ -273,11 +273,7 @@ QString TModelProductApiData::ReloadQuery()
 
 void TModelProductApiData::AddProductFields(TGraphQLObject *AProduct)
 {
-    AProduct->AddField(CachedColumns().mid(0, 14));
-    AProduct->EnterField(QStringLiteral("seo"))
-        ->AddField({QStringLiteral("title"), QStringLiteral("description")});
-    AProduct->AddField({QStringLiteral("tags"), QStringLiteral("createdAt"),
-                        QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
+    qel::ProductColumns().AddFields(AProduct, qel::CReply);
 }
 
 bool TModelProductApiData::FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound)
@@ -314,7 +310,8 @@ bool TModelProductApiData::WriteStoreRow(IDataConnection &AData, const TShopifyI
     // The store does not hold it (any more): neither does the cache.
     if (product == AFound.end() || !product->second)
         return AData.ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {AID});
-    return AData.ExecSQL(CachedRowUpdateSQL(), CachedRowParams(*product->second));
+    return AData.ExecSQL(qel::ProductColumns().UpdateSQL(qel::CReply),
+                         qel::ProductColumns().UpdateParams(*product->second, qel::CReply));
 }
 
 void TModelProductApiData::RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt)
@@ -432,49 +429,6 @@ int TModelProductApiData::RecoverUnconfirmed()
         TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RecoverUnconfirmed"));
     }
     return lost;
-}
-
-const QStringList &TModelProductApiData::CachedColumns()
-{
-    // The products table's columns the store fills, as the cache fill writes them.
-    return TProductCacheTask::Columns();
-}
-
-QString TModelProductApiData::CachedRowUpdateSQL()
-{
-    QStringList set;
-    for (const QString &column : CachedColumns().mid(1))
-        set << column + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE products SET ") + set.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE id = ?");
-}
-
-QVariantList TModelProductApiData::CachedRowParams(const TShopifyProduct &AProduct)
-{
-    // Dates stay the store's ISO text, so later comparisons are exact.
-    const auto date = [](const TShopifyDateTime &AValue) {
-        return TShopifyDateTimeHelper::IsEmpty(AValue) ? QVariant() : QVariant(AValue);
-    };
-    return {AProduct.Handle(),
-            AProduct.Title(),
-            AProduct.Status(),
-            AProduct.ProductType(),
-            AProduct.Vendor(),
-            AProduct.Description(),
-            AProduct.DescriptionHtml(),
-            int(AProduct.TracksInventory()),
-            AProduct.TotalInventory(),
-            AProduct.TotalVariants(),
-            int(AProduct.HasOnlyDefaultVariant()),
-            int(AProduct.HasOutOfStockVariants()),
-            int(AProduct.IsGiftCard()),
-            AProduct.Seo().Title(),
-            AProduct.Seo().Description(),
-            AProduct.TagsAsStr(),
-            date(AProduct.CreatedAt()),
-            date(AProduct.UpdatedAt()),
-            date(AProduct.PublishedAt()),
-            AProduct.ID()};
 }
 
 bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &ASave)

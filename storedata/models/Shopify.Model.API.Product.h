@@ -82,10 +82,6 @@ private:
     bool QueueMassEdit(const TEntity &AEntity);
     // The SEO field a mass edit did not change while it changed the other; empty otherwise.
     static QString SeoPartner(const TEntityBase &AEntity);
-    static const QStringList &CachedColumns();
-    static QString CachedRowUpdateSQL();
-    // The values for CachedRowUpdateSQL: the columns after "id", then the ID.
-    static QVariantList CachedRowParams(const TShopifyProduct &AProduct);
     // The current value of AField of the product AID: its shown row, else its cached row.
     bool FindStoredValue(const TShopifyID &AID, const QString &AField, QVariant &AValue) const;
     bool QueueCreate(const TShopifyID &ATempID, const TSave &ASave);

@@ -1,5 +1,6 @@
 #include "Shopify.Model.CacheData.Product.h"
 
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
@@ -9,17 +10,6 @@
 namespace {
 const QString KCachedProductsTable = QStringLiteral("products");
 } // namespace
-
-const QStringList &TModelCacheDataProducts::UpdateColumns()
-{
-    static const QStringList columns{
-        QStringLiteral("id"),          QStringLiteral("handle"),
-        QStringLiteral("title"),       QStringLiteral("status"),
-        QStringLiteral("productType"), QStringLiteral("vendor"),
-        QStringLiteral("seo_title"),   QStringLiteral("seo_description"),
-        QStringLiteral("tags"),        QStringLiteral("descriptionHtml")};
-    return columns;
-}
 
 void TModelCacheDataProducts::DoRefresh(const TModelArgs &Args)
 {
@@ -80,7 +70,7 @@ bool TModelCacheDataProducts::Write(IDataConnection &AData, const TEntityBase &A
     if (AIDs.size() == 1 && qel::IsNewID(id) &&
         !AData.ExecSQL(QStringLiteral("INSERT OR IGNORE INTO products (id) VALUES (?)"), {id}))
         return false;
-    if (!UpdateCache(AEntity, KCachedProductsTable, UpdateColumns(),
+    if (!UpdateCache(AEntity, KCachedProductsTable, qel::ProductColumns().Names(qel::CMerchant),
                      AIDs.size() > 1 ? AIDs : QStringList()))
         return false;
     // A mass edit sends no change for the rows the store does not know yet.

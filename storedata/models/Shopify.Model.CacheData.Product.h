@@ -6,7 +6,6 @@
 class TModelCacheDataProducts : public TModelCacheData
 {
 public:
-    static const QStringList &UpdateColumns();
     const QString &WhereSQL() const { return FWhereSQL; }
     // Writes what the store answered: no change of the merchant's is on its way for it.
     bool UpdateFromStore(TEntityBase *AEntity);

@@ -5,6 +5,7 @@
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Collections.h"
 #include "Shopify.Classes.h"
@@ -159,28 +160,11 @@ void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJs
     TShopifyCollection collection;
     collection.LoadFromJson(ANode);
     SetFieldIfPresent(ADataSet, QStringLiteral("image"), collection.ID());
-    SetFieldIfPresent(ADataSet, QStringLiteral("id"), collection.ID());
-    SetFieldIfPresent(ADataSet, QStringLiteral("title"), collection.Title());
-    SetFieldIfPresent(ADataSet, QStringLiteral("description"), collection.Description());
-    SetFieldIfPresent(ADataSet, QStringLiteral("descriptionHtml"), collection.DescriptionHtml());
-    SetFieldIfPresent(ADataSet, QStringLiteral("handle"), collection.Handle());
-    SetFieldIfPresent(ADataSet, QStringLiteral("seo_title"), collection.Seo().Title());
-    SetFieldIfPresent(ADataSet, QStringLiteral("seo_description"), collection.Seo().Description());
-    const bool isCustom = collection.IsCustom();
-    if (TQelField *field = ADataSet->FindField(QStringLiteral("isCustom"))) {
-        if (field->DataType() == TFieldType::ftBoolean)
-            field->SetAsBoolean(isCustom);
-        else
-            field->SetAsInteger(isCustom ? 1 : 0);
-    }
-    // A custom collection has no rule set: its field stays null.
-    SetFieldIfPresent(ADataSet, QStringLiteral("ruleSet"),
-                      isCustom ? QVariant() : QVariant(collection.RuleSet().AsJson()));
-    SetFieldIfPresent(ADataSet, QStringLiteral("sortOrder"), collection.SortOrder());
-    SetFieldIfPresent(ADataSet, QStringLiteral("productsCount"), collection.ProductsCount());
-    // The API's own text: the next reload knows the row unchanged by it.
-    SetFieldIfPresent(ADataSet, QStringLiteral("updatedAt"),
-                      TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt())
-                          ? QVariant()
-                          : QVariant(QString(collection.UpdatedAt())));
+    // A Boolean field takes the 0 or 1 of isCustom as false or true.
+    for (const qel::TCollectionColumns::TColumn &column : qel::CollectionColumns().Columns())
+        if (column.Writers & qel::CReply)
+            SetFieldIfPresent(ADataSet, QLatin1String(column.Name), column.Value(collection));
+    // A list row keeps a blank date of the store empty.
+    if (TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt()))
+        SetFieldIfPresent(ADataSet, QStringLiteral("updatedAt"), QVariant());
 }

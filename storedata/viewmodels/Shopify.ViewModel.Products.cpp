@@ -6,6 +6,7 @@
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Products.h"
@@ -36,13 +37,6 @@ bool IsAllDigits(const QString &AText)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
-}
-
-// A date-time of the store as its own ISO 8601 text, as the cache keeps every date; null when
-// blank.
-QVariant StoreDateTime(const TShopifyDateTime &AValue)
-{
-    return TShopifyDateTimeHelper::IsEmpty(AValue) ? QVariant() : QVariant(AValue);
 }
 
 // A stored date-time (the store's text, or a date-time an older version wrote) as an instant.
@@ -232,36 +226,18 @@ void TViewModelProducts::CopyProductToRow(const TShopifyProduct &AProduct, const
                                           TQelDataSet *ADataSet)
 {
     SetFieldIfPresent(ADataSet, QStringLiteral("image"), AProduct.ID());
-    ADataSet->FieldByName(KId)->SetValue(AProduct.ID());
-    ADataSet->FieldByName(QStringLiteral("handle"))->SetValue(AProduct.Handle());
-    ADataSet->FieldByName(QStringLiteral("title"))->SetValue(AProduct.Title());
-    ADataSet->FieldByName(QStringLiteral("status"))->SetValue(AProduct.Status());
-    ADataSet->FieldByName(QStringLiteral("productType"))->SetValue(AProduct.ProductType());
-    ADataSet->FieldByName(QStringLiteral("vendor"))->SetValue(AProduct.Vendor());
-    ADataSet->FieldByName(QStringLiteral("description"))->SetValue(AProduct.Description());
-    ADataSet->FieldByName(QStringLiteral("descriptionHtml"))->SetValue(AProduct.DescriptionHtml());
-    ADataSet->FieldByName(QStringLiteral("tracksInventory"))
-        ->SetValue(AProduct.TracksInventory() ? 1 : 0);
-    ADataSet->FieldByName(QStringLiteral("totalInventory"))->SetValue(AProduct.TotalInventory());
-    ADataSet->FieldByName(QStringLiteral("totalVariants"))->SetValue(AProduct.TotalVariants());
-    ADataSet->FieldByName(QStringLiteral("hasOnlyDefaultVariant"))
-        ->SetValue(AProduct.HasOnlyDefaultVariant() ? 1 : 0);
-    ADataSet->FieldByName(QStringLiteral("hasOutOfStockVariants"))
-        ->SetValue(AProduct.HasOutOfStockVariants() ? 1 : 0);
-    ADataSet->FieldByName(QStringLiteral("isGiftCard"))->SetValue(AProduct.IsGiftCard() ? 1 : 0);
-    ADataSet->FieldByName(QStringLiteral("tags"))->SetValue(AProduct.TagsAsStr());
+    // A reply without an SEO object leaves the row's SEO texts as they are.
     const bool hasSeo = !ANode || (ANode->contains("seo") && (*ANode)["seo"].is_object());
-    if (hasSeo) {
-        ADataSet->FieldByName(KSeoTitleField)->SetValue(AProduct.Seo().Title());
-        ADataSet->FieldByName(KSeoDescriptionField)->SetValue(AProduct.Seo().Description());
+    for (const qel::TProductColumns::TColumn &column : qel::ProductColumns().Columns()) {
+        if (!(column.Writers & qel::CReply) ||
+            (!hasSeo && QLatin1String(column.Path).startsWith(QLatin1String("seo."))))
+            continue;
+        const QVariant value = column.Value(AProduct);
+        // A product without a publish date leaves the row's as it is.
+        if (value.isNull() && QLatin1String(column.Name) == QLatin1String("publishedAt"))
+            continue;
+        ADataSet->FieldByName(QLatin1String(column.Name))->SetValue(value);
     }
-    ADataSet->FieldByName(QStringLiteral("createdAt"))
-        ->SetValue(StoreDateTime(AProduct.CreatedAt()));
-    ADataSet->FieldByName(QStringLiteral("updatedAt"))
-        ->SetValue(StoreDateTime(AProduct.UpdatedAt()));
-    if (!TShopifyDateTimeHelper::IsEmpty(AProduct.PublishedAt()))
-        ADataSet->FieldByName(QStringLiteral("publishedAt"))
-            ->SetValue(StoreDateTime(AProduct.PublishedAt()));
 }
 
 void TViewModelProducts::UpsertProduct(const TShopifyProduct &AProduct, const qel::TJson *ANode,
@@ -556,8 +532,8 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
             connection->ExecSQL(
                 QStringLiteral("UPDATE products SET id = ?, createdAt = ?, updatedAt = ? "
                                "WHERE id = ?"),
-                {newID, StoreDateTime(AProduct->CreatedAt()), StoreDateTime(AProduct->UpdatedAt()),
-                 AOldID});
+                {newID, qel::StoreDateOrNull(AProduct->CreatedAt()),
+                 qel::StoreDateOrNull(AProduct->UpdatedAt()), AOldID});
             qel::TUnconfirmedChanges::Rename(*connection, KProductsTable, AOldID, newID);
             transaction.Commit();
         } catch (const std::exception &E) {

@@ -1,0 +1,193 @@
+#include "Shopify.Cache.Columns.h"
+
+#include "Qel.GraphQL.h"
+#include "Shopify.API.Types.h"
+#include "Shopify.CacheManager.h"
+#include "Shopify.Types.h"
+
+namespace {
+using TProductColumn = qel::TProductColumns::TColumn;
+using TCollectionColumn = qel::TCollectionColumns::TColumn;
+
+constexpr unsigned CStore = qel::CFill | qel::CReply;
+constexpr unsigned CEdited = qel::CFill | qel::CReply | qel::CMerchant;
+
+QVariant Flag(bool AValue)
+{
+    return AValue ? 1 : 0;
+}
+
+const TProductColumn CProductColumns[] = {
+    {"id", "id", [](const TShopifyProduct &A) -> QVariant { return A.ID(); }, CStore, true},
+    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, CEdited},
+    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, CEdited},
+    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, CEdited},
+    {"productType", "productType",
+     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, CEdited},
+    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, CEdited},
+    {"description", "description",
+     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, CStore},
+    {"descriptionHtml", "descriptionHtml",
+     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, CEdited},
+    {"tracksInventory", "tracksInventory",
+     [](const TShopifyProduct &A) { return Flag(A.TracksInventory()); }, CStore},
+    {"totalInventory", "totalInventory",
+     [](const TShopifyProduct &A) -> QVariant { return A.TotalInventory(); }, CStore},
+    {"totalVariants", "totalVariants",
+     [](const TShopifyProduct &A) -> QVariant { return A.TotalVariants(); }, CStore},
+    {"hasOnlyDefaultVariant", "hasOnlyDefaultVariant",
+     [](const TShopifyProduct &A) { return Flag(A.HasOnlyDefaultVariant()); }, CStore},
+    {"hasOutOfStockVariants", "hasOutOfStockVariants",
+     [](const TShopifyProduct &A) { return Flag(A.HasOutOfStockVariants()); }, CStore},
+    {"isGiftCard", "isGiftCard", [](const TShopifyProduct &A) { return Flag(A.IsGiftCard()); },
+     CStore},
+    {"seo_title", "seo.title", [](const TShopifyProduct &A) -> QVariant { return A.Seo().Title(); },
+     CEdited},
+    {"seo_description", "seo.description",
+     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, CEdited},
+    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, CEdited},
+    {"createdAt", "createdAt",
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.CreatedAt()); }, CStore},
+    {"updatedAt", "updatedAt",
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.UpdatedAt()); }, CStore},
+    {"publishedAt", "publishedAt",
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.PublishedAt()); }, CStore},
+};
+
+const TCollectionColumn CCollectionColumns[] = {
+    {"id", "id", [](TShopifyCollection &A) -> QVariant { return A.ID(); }, CStore, true},
+    {"title", "title", [](TShopifyCollection &A) -> QVariant { return A.Title(); }, CStore},
+    {"description", "description",
+     [](TShopifyCollection &A) -> QVariant { return A.Description(); }, CStore},
+    {"descriptionHtml", "descriptionHtml",
+     [](TShopifyCollection &A) -> QVariant { return A.DescriptionHtml(); }, CStore},
+    {"handle", "handle", [](TShopifyCollection &A) -> QVariant { return A.Handle(); }, CStore},
+    {"seo_title", "seo.title", [](TShopifyCollection &A) -> QVariant { return A.Seo().Title(); },
+     CStore},
+    {"seo_description", "seo.description",
+     [](TShopifyCollection &A) -> QVariant { return A.Seo().Description(); }, CStore},
+    {"sortOrder", "sortOrder", [](TShopifyCollection &A) -> QVariant { return A.SortOrder(); },
+     CStore},
+    // A custom collection is one without a rule set.
+    {"isCustom", "ruleSet", [](TShopifyCollection &A) { return Flag(A.IsCustom()); }, CStore},
+    // Reading RuleSet of a custom collection would invent an empty one.
+    {"ruleSet", "ruleSet",
+     [](TShopifyCollection &A) {
+         return A.IsCustom() ? QVariant() : QVariant(A.RuleSet().AsJson());
+     },
+     CStore},
+    {"productsCount", "productsCount",
+     [](TShopifyCollection &A) -> QVariant { return A.ProductsCount(); }, CStore},
+    // The store's ISO 8601 text, kept as it is.
+    {"updatedAt", "updatedAt", [](TShopifyCollection &A) -> QVariant { return A.UpdatedAt(); },
+     CStore},
+};
+} // namespace
+
+template <class TItem>
+qel::TCacheColumns<TItem>::TCacheColumns(QString ATable, std::span<const TColumn> AColumns)
+    : FTable(std::move(ATable)), FColumns(AColumns)
+{
+}
+
+template <class TItem>
+const typename qel::TCacheColumns<TItem>::TColumn *
+qel::TCacheColumns<TItem>::Find(const QString &AName) const
+{
+    for (const TColumn &column : FColumns)
+        if (AName == QLatin1String(column.Name))
+            return &column;
+    return nullptr;
+}
+
+template <class TItem> QStringList qel::TCacheColumns<TItem>::Names(unsigned AWriters) const
+{
+    QStringList names;
+    for (const TColumn &column : FColumns)
+        if (column.Writers & AWriters)
+            names << QLatin1String(column.Name);
+    return names;
+}
+
+template <class TItem>
+QString qel::TCacheColumns<TItem>::UpsertSQL(unsigned AWriter, const QString &AUpdateWhere) const
+{
+    QStringList updated;
+    for (const TColumn &column : FColumns)
+        if ((column.Writers & AWriter) && !column.Key)
+            updated << QLatin1String(column.Name);
+    return CacheUpsertSQL(FTable, Names(AWriter), updated, AUpdateWhere);
+}
+
+template <class TItem>
+void qel::TCacheColumns<TItem>::Bind(QSqlQuery &AQuery, TItem &AItem, unsigned AWriter) const
+{
+    for (const TColumn &column : FColumns)
+        if (column.Writers & AWriter)
+            AQuery.bindValue(QLatin1Char(':') + QLatin1String(column.Name), column.Value(AItem));
+}
+
+template <class TItem> QString qel::TCacheColumns<TItem>::UpdateSQL(unsigned AWriter) const
+{
+    QStringList set;
+    QStringList keys;
+    for (const TColumn &column : FColumns)
+        if (column.Key)
+            keys << QLatin1String(column.Name) + QStringLiteral(" = ?");
+        else if (column.Writers & AWriter)
+            set << QLatin1String(column.Name) + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") +
+           set.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+           keys.join(QStringLiteral(" AND "));
+}
+
+template <class TItem>
+QVariantList qel::TCacheColumns<TItem>::UpdateParams(TItem &AItem, unsigned AWriter) const
+{
+    QVariantList values;
+    QVariantList keys;
+    for (const TColumn &column : FColumns)
+        if (column.Key)
+            keys << column.Value(AItem);
+        else if (column.Writers & AWriter)
+            values << column.Value(AItem);
+    return values + keys;
+}
+
+template <class TItem>
+void qel::TCacheColumns<TItem>::AddFields(TGraphQLObject *AObject, unsigned AWriter) const
+{
+    QStringList added;
+    for (const TColumn &column : FColumns) {
+        const QString path = QLatin1String(column.Path);
+        if (!(column.Writers & AWriter) || added.contains(path))
+            continue;
+        added << path;
+        QStringList parts = path.split(QLatin1Char('.'));
+        const QString leaf = parts.takeLast();
+        TGraphQLObject *object = AObject;
+        for (const QString &part : parts)
+            object = object->EnterField(part);
+        object->AddField(leaf);
+    }
+}
+
+template class qel::TCacheColumns<const TShopifyProduct>;
+template class qel::TCacheColumns<TShopifyCollection>;
+
+const qel::TProductColumns &qel::ProductColumns()
+{
+    static const TProductColumns columns(QStringLiteral("products"), CProductColumns);
+    return columns;
+}
+
+const qel::TCollectionColumns &qel::CollectionColumns()
+{
+    static const TCollectionColumns columns(QStringLiteral("collections"), CCollectionColumns);
+    return columns;
+}
+
+QVariant qel::StoreDateOrNull(const QString &AValue)
+{
+    return TShopifyDateTimeHelper::IsEmpty(AValue) ? QVariant() : QVariant(AValue);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <span>
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+class TGraphQLObject;
+class TShopifyCollection;
+class TShopifyProduct;
+
+namespace qel {
+// Who writes a column of a cache table (flags).
+enum TCacheWriter : unsigned
+{
+    CFill = 1,     // the cache task's pages
+    CReply = 2,    // a row taken from the store's reply outside the fill
+    CMerchant = 4, // the merchant's edit of a record
+};
+
+// One column of a cache table: where the store's object holds it and what the table keeps.
+template <class TItem> struct TCacheColumn
+{
+    const char *Name;
+    const char *Path; // in the store's object, "seo.title"
+    QVariant (*Value)(TItem &AItem);
+    unsigned Writers;
+    bool Key = false; // identifies the row: an upsert or update never changes it
+};
+
+// The columns of one cache table, in the table's order. Every writer of the table takes its
+// statement, its bound values and the reply's selection from here, so that a column added to
+// the table is added once.
+template <class TItem> class TCacheColumns final
+{
+public:
+    using TColumn = TCacheColumn<TItem>;
+
+    TCacheColumns(QString ATable, std::span<const TColumn> AColumns);
+
+    const QString &Table() const { return FTable; }
+    std::span<const TColumn> Columns() const { return FColumns; }
+    // The column of that name; nullptr when the table has none.
+    const TColumn *Find(const QString &AName) const;
+    // The columns any of AWriters writes, in the table's order.
+    QStringList Names(unsigned AWriters) const;
+
+    // The insert of AWriter's columns, one named parameter each, that updates every column but
+    // the keys on a conflict; with AUpdateWhere only where it holds (see qel::CacheUpsertSQL).
+    QString UpsertSQL(unsigned AWriter, const QString &AUpdateWhere = QString()) const;
+    // Binds the values of AItem to the parameters of UpsertSQL.
+    void Bind(QSqlQuery &AQuery, TItem &AItem, unsigned AWriter) const;
+
+    // "UPDATE <table> SET a = ?, ... WHERE <key> = ?" of AWriter's columns but the keys.
+    QString UpdateSQL(unsigned AWriter) const;
+    // The values for UpdateSQL: the columns set, then the keys.
+    QVariantList UpdateParams(TItem &AItem, unsigned AWriter) const;
+
+    // Selects, in AObject, the paths of AWriter's columns (each path once, nested ones in
+    // their object).
+    void AddFields(TGraphQLObject *AObject, unsigned AWriter) const;
+
+private:
+    QString FTable;
+    std::span<const TColumn> FColumns;
+};
+
+using TProductColumns = TCacheColumns<const TShopifyProduct>;
+using TCollectionColumns = TCacheColumns<TShopifyCollection>;
+
+// Table products: the fill and a product read again from the store write every column, the
+// merchant the ones a product edit changes.
+const TProductColumns &ProductColumns();
+// Table collections: written by the fill and by the collections list's replies.
+const TCollectionColumns &CollectionColumns();
+
+// A date of the store as its own ISO 8601 text (so comparisons with later replies are exact),
+// NULL when blank.
+QVariant StoreDateOrNull(const QString &AValue);
+} // namespace qel
