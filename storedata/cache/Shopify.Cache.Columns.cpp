@@ -2,7 +2,6 @@
 
 #include "Qel.GraphQL.h"
 #include "Shopify.API.Types.h"
-#include "Shopify.CacheManager.h"
 #include "Shopify.Types.h"
 
 namespace {
@@ -83,6 +82,22 @@ const TCollectionColumn CCollectionColumns[] = {
      CStore},
 };
 } // namespace
+
+QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
+                            const QStringList &AUpdateColumns, const QString &AUpdateWhere)
+{
+    QStringList LParams;
+    for (const QString &LColumn : AColumns)
+        LParams.append(QLatin1Char(':') + LColumn);
+    QStringList LSets;
+    for (const QString &LColumn : AUpdateColumns)
+        LSets.append(LColumn + QStringLiteral(" = :") + LColumn);
+    return QStringLiteral("INSERT INTO ") + ATable + QStringLiteral(" ( ") +
+           AColumns.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
+           LParams.join(QStringLiteral(", ")) +
+           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", ")) +
+           (AUpdateWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + AUpdateWhere);
+}
 
 template <class TItem>
 qel::TCacheColumns<TItem>::TCacheColumns(QString ATable, std::span<const TColumn> AColumns)

@@ -13,6 +13,12 @@ class TShopifyCollection;
 class TShopifyProduct;
 
 namespace qel {
+// "INSERT INTO TABLE ( a, b ) VALUES ( :a, :b ) ON CONFLICT (ID) DO UPDATE SET b = :b": the
+// upsert of the cache tasks, one named parameter per column; with AUpdateWhere a row in place
+// is replaced only where it holds ("... DO UPDATE SET b = :b WHERE <AUpdateWhere>").
+QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
+                       const QStringList &AUpdateColumns, const QString &AUpdateWhere = QString());
+
 // Who writes a column of a cache table (flags).
 enum TCacheWriter : unsigned
 {

@@ -8,6 +8,7 @@
 #include "Qel.FMX.Platform.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
+#include "Qel.Messaging.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
@@ -63,22 +64,6 @@ void qel::TCacheTaskFilter::SetCursor(const QString &AValue)
 {
     std::lock_guard LGuard(FLock);
     FCursor = AValue;
-}
-
-QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
-                            const QStringList &AUpdateColumns, const QString &AUpdateWhere)
-{
-    QStringList LParams;
-    for (const QString &LColumn : AColumns)
-        LParams.append(QLatin1Char(':') + LColumn);
-    QStringList LSets;
-    for (const QString &LColumn : AUpdateColumns)
-        LSets.append(LColumn + QStringLiteral(" = :") + LColumn);
-    return QStringLiteral("INSERT INTO ") + ATable + QStringLiteral(" ( ") +
-           AColumns.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
-           LParams.join(QStringLiteral(", ")) +
-           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", ")) +
-           (AUpdateWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + AUpdateWhere);
 }
 
 namespace {
@@ -362,8 +347,19 @@ void TCacheTask::CommitPage(qel::TCachePageWriter &APage, const QString &ALastCu
     FSkipped.fetch_add(APage.Skipped());
 }
 
-bool TCacheTask::FinishPage(bool AHasNextPage, const QString &ALastCursor)
+bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
+                           const std::function<void(qel::TCachePageWriter &APage)> &AWrite,
+                           const QString &ALastCursor, bool AHasNextPage, const QString &ATable,
+                           const std::function<TMessageBase *(int ACount)> &ACountMessage)
 {
+    const std::shared_ptr<IDataConnection> LData = DataConnection();
+    {
+        qel::TCachePageWriter LPage = BeginPage(*LData, ASQL, AOwnerClass);
+        AWrite(LPage);
+        CommitPage(LPage, ALastCursor);
+    }
+    TMessageManager::DefaultManager().SendMessage(this,
+                                                  ACountMessage(LData->GetCountTableRows(ATable)));
     if (!AHasNextPage)
         FStatus.store(TQelTaskStatus::Complete);
     if (!ALastCursor.isEmpty())

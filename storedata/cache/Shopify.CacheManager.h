@@ -15,9 +15,11 @@
 #include "Qel.SysUtils.h"
 #include "Qel.Tasks.h"
 #include "Qel.Threading.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Data.Connection.h"
 
 class TCacheTask;
+class TMessageBase;
 class IShopifyConnection;
 class IThrottleManager;
 
@@ -73,12 +75,6 @@ struct TCacheTaskTimes
     qint64 StoreMs = 0;        // writing the pages into the store database
     qint64 BodyMs = 0;         // the whole body, from start to end
 };
-
-// "INSERT INTO TABLE ( a, b ) VALUES ( :a, :b ) ON CONFLICT (ID) DO UPDATE SET b = :b": the
-// upsert of the cache tasks, one named parameter per column; with AUpdateWhere a row in place
-// is replaced only where it holds ("... DO UPDATE SET b = :b WHERE <AUpdateWhere>").
-QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
-                       const QStringList &AUpdateColumns, const QString &AUpdateWhere = QString());
 
 // Raised by a page that met a locked or busy database: the page is rolled back and the
 // request repeated, like a failed request.
@@ -202,16 +198,16 @@ protected:
                                     const QString &AOwnerClass);
     // Commits the page; a paged kind (ALastCursor not empty) keeps its cursor with it.
     void CommitPage(qel::TCachePageWriter &APage, const QString &ALastCursor = QString());
-    // The end of a paged kind's committed page: Complete when no page follows, and the last
-    // edge's cursor (when the page had edges) as the position of the next request. Returns
-    // AHasNextPage.
-    bool FinishPage(bool AHasNextPage, const QString &ALastCursor);
-    template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
-    {
-        const qsizetype LCount = AConnection.Count();
-        const auto *LEdge = LCount > 0 ? AConnection.Edges().Items(LCount - 1) : nullptr;
-        return LEdge ? LEdge->Cursor() : QString();
-    }
+    // One page of a paged kind, from the connection under ARoot of the reply: the node of every
+    // edge written by ASQL with the fill's columns, in one transaction with the page's cursor;
+    // then a TCountMessage with the row count of the columns' table is sent. The last edge's
+    // cursor (when the page had edges) is the position of the next request; Complete when no
+    // page follows. Returns whether one follows; false, writing nothing, when the reply holds
+    // no such connection.
+    template <class TConnection, class TCountMessage, class TItem>
+    bool StoreConnectionPage(const qel::TJson &AData, const QString &ARoot,
+                             const qel::TCacheColumns<TItem> &AColumns, const QString &ASQL,
+                             const QString &AOwnerClass);
     // Main thread, after the last page: the analytics count event ACounterName with the row
     // count of ATable, when the table holds rows. Failures are logged.
     void SendTableCountEvent(const QString &ATable, const QString &ACounterName);
@@ -235,6 +231,17 @@ private:
     // The manager's deleter: a task whose DoOnComplete is running (the caller is inside it)
     // is freed once DoOnComplete has returned instead of being waited for.
     static void Release(TCacheTask *ATask);
+    // The part of StoreConnectionPage that is the same for every kind.
+    bool StorePage(const QString &ASQL, const QString &AOwnerClass,
+                   const std::function<void(qel::TCachePageWriter &APage)> &AWrite,
+                   const QString &ALastCursor, bool AHasNextPage, const QString &ATable,
+                   const std::function<TMessageBase *(int ACount)> &ACountMessage);
+    template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
+    {
+        const qsizetype LCount = AConnection.Count();
+        const auto *LEdge = LCount > 0 ? AConnection.Edges().Items(LCount - 1) : nullptr;
+        return LEdge ? LEdge->Cursor() : QString();
+    }
     void RequestLoop();
     // A failed request or page; true when it was the last one allowed.
     bool CountFailure(const QString &AReason);
@@ -257,6 +264,29 @@ private:
     mutable std::mutex FTimesLock;
     qel::TCacheTaskTimes FTimes;
 };
+
+template <class TConnection, class TCountMessage, class TItem>
+bool TCacheTask::StoreConnectionPage(const qel::TJson &AData, const QString &ARoot,
+                                     const qel::TCacheColumns<TItem> &AColumns, const QString &ASQL,
+                                     const QString &AOwnerClass)
+{
+    const auto LNode = AData.find(ARoot.toStdString());
+    if (LNode == AData.end() || !LNode->is_object())
+        return false;
+    TConnection LConnection;
+    LConnection.LoadFromJson(*LNode);
+    const auto LWrite = [&LConnection, &AColumns](qel::TCachePageWriter &APage) {
+        for (const auto &LEdge : LConnection.Edges()) {
+            if (!LEdge)
+                continue;
+            TItem &LItem = LEdge->Node();
+            APage.Write([&](QSqlQuery &AQuery) { AColumns.Bind(AQuery, LItem, qel::CFill); });
+        }
+    };
+    return StorePage(ASQL, AOwnerClass, LWrite, LastEdgeCursor(LConnection),
+                     LConnection.PageInfo().HasNextPage(), AColumns.Table(),
+                     [](int ACount) -> TMessageBase * { return new TCountMessage(ACount); });
+}
 
 // The cache manager service: holds the tasks (it owns them) and runs one at a time.
 class TCacheManager final : public ICacheManager

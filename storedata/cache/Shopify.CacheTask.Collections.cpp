@@ -1,7 +1,6 @@
 #include "Shopify.CacheTask.Collections.h"
 
 #include "Qel.GraphQL.h"
-#include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Cache.Columns.h"
 #include "Shopify.Classes.h"
@@ -56,31 +55,9 @@ QString TCollectionCacheTask::BuildQuery()
 
 bool TCollectionCacheTask::DoUpdateCacheData(const qel::TJson &AData)
 {
-    const auto LNode = AData.find(KCollections.toStdString());
-    if (LNode == AData.end() || !LNode->is_object())
-        return false;
-    TShopifyCollections LCollections;
-    LCollections.LoadFromJson(*LNode);
-
-    const std::shared_ptr<IDataConnection> LData = DataConnection();
-    const QString LLastCursor = LastEdgeCursor(LCollections);
-    {
-        qel::TCachePageWriter LPage =
-            BeginPage(*LData, UpsertSQL(), QStringLiteral("TCollectionCacheTask"));
-        for (const auto &LEdge : LCollections.Edges()) {
-            if (!LEdge)
-                continue;
-            TShopifyCollection &LCollection = LEdge->Node();
-            LPage.Write([&LCollection](QSqlQuery &AQuery) {
-                qel::CollectionColumns().Bind(AQuery, LCollection, qel::CFill);
-            });
-        }
-        CommitPage(LPage, LLastCursor);
-    }
-    TMessageManager::DefaultManager().SendMessage(
-        this, new TMessageCollectionCountChange(LData->GetCountTableRows(KCollections)));
-
-    return FinishPage(LCollections.PageInfo().HasNextPage(), LLastCursor);
+    return StoreConnectionPage<TShopifyCollections, TMessageCollectionCountChange>(
+        AData, KCollections, qel::CollectionColumns(), UpsertSQL(),
+        QStringLiteral("TCollectionCacheTask"));
 }
 
 void TCollectionCacheTask::DoOnComplete()

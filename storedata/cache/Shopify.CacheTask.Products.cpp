@@ -1,7 +1,6 @@
 #include "Shopify.CacheTask.Products.h"
 
 #include "Qel.GraphQL.h"
-#include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Cache.Columns.h"
 #include "Shopify.Cache.Unconfirmed.h"
@@ -66,31 +65,8 @@ QString TProductCacheTask::BuildQuery()
 
 bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)
 {
-    const auto LNode = AData.find(KProducts.toStdString());
-    if (LNode == AData.end() || !LNode->is_object())
-        return false;
-    TShopifyProducts LProducts;
-    LProducts.LoadFromJson(*LNode);
-
-    const std::shared_ptr<IDataConnection> LData = DataConnection();
-    const QString LLastCursor = LastEdgeCursor(LProducts);
-    {
-        qel::TCachePageWriter LPage =
-            BeginPage(*LData, UpsertSQL(), QStringLiteral("TProductCacheTask"));
-        for (const auto &LEdge : LProducts.Edges()) {
-            if (!LEdge)
-                continue;
-            const TShopifyProduct &LProduct = LEdge->Node();
-            LPage.Write([&LProduct](QSqlQuery &AQuery) {
-                qel::ProductColumns().Bind(AQuery, LProduct, qel::CFill);
-            });
-        }
-        CommitPage(LPage, LLastCursor);
-    }
-    TMessageManager::DefaultManager().SendMessage(
-        this, new TMessageProductCountChange(LData->GetCountTableRows(KProducts)));
-
-    return FinishPage(LProducts.PageInfo().HasNextPage(), LLastCursor);
+    return StoreConnectionPage<TShopifyProducts, TMessageProductCountChange>(
+        AData, KProducts, qel::ProductColumns(), UpsertSQL(), QStringLiteral("TProductCacheTask"));
 }
 
 void TProductCacheTask::DoOnComplete()
