@@ -81,6 +81,44 @@ const TCollectionColumn CCollectionColumns[] = {
     {"updatedAt", "updatedAt", [](TShopifyCollection &A) -> QVariant { return A.UpdatedAt(); },
      CStore},
 };
+
+using TMediaColumn = qel::TMediaColumns::TColumn;
+
+const TShopifyImage *PreviewImage(const qel::TMediaRow &ARow)
+{
+    return ARow.Media->Preview() ? ARow.Media->Preview()->Image() : nullptr;
+}
+
+// A value of the preview image; NULL without one.
+template <class TValue>
+QVariant OfPreview(const qel::TMediaRow &ARow, TValue (TShopifyImage::*AGetter)() const)
+{
+    const TShopifyImage *image = PreviewImage(ARow);
+    return image ? QVariant((image->*AGetter)()) : QVariant();
+}
+
+const TMediaColumn CMediaColumns[] = {
+    {"id", "id", [](const qel::TMediaRow &A) -> QVariant { return A.Media->ID(); }, CStore, true},
+    {"id_parent", "", [](const qel::TMediaRow &A) -> QVariant { return A.ProductID; }, CStore,
+     true},
+    {"mediaContentType", "mediaContentType",
+     [](const qel::TMediaRow &A) -> QVariant { return A.Media->MediaContentType(); }, CStore},
+    {"url", "", [](const qel::TMediaRow &A) -> QVariant { return A.Media->URL(); }, CStore},
+    {"preview_url", "preview.image.url",
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::URL); }, CStore},
+    {"filename", "filename",
+     [](const qel::TMediaRow &A) -> QVariant { return A.Media->GetFileName(); }, CStore},
+    {"alt", "alt", [](const qel::TMediaRow &A) -> QVariant { return A.Alt; }, CStore},
+    {"status", "status", [](const qel::TMediaRow &A) -> QVariant { return A.Media->Status(); },
+     CStore},
+    {"width", "preview.image.width",
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Width); }, CStore},
+    {"height", "preview.image.height",
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Height); }, CStore},
+    {"transformedSrc", "preview.image.transformedSrc",
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::TransformedSrc); }, CStore},
+    {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, CStore},
+};
 } // namespace
 
 QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
@@ -175,7 +213,7 @@ void qel::TCacheColumns<TItem>::AddFields(TGraphQLObject *AObject, unsigned AWri
     QStringList added;
     for (const TColumn &column : FColumns) {
         const QString path = QLatin1String(column.Path);
-        if (!(column.Writers & AWriter) || added.contains(path))
+        if (!(column.Writers & AWriter) || path.isEmpty() || added.contains(path))
             continue;
         added << path;
         QStringList parts = path.split(QLatin1Char('.'));
@@ -189,6 +227,7 @@ void qel::TCacheColumns<TItem>::AddFields(TGraphQLObject *AObject, unsigned AWri
 
 template class qel::TCacheColumns<const TShopifyProduct>;
 template class qel::TCacheColumns<TShopifyCollection>;
+template class qel::TCacheColumns<const qel::TMediaRow>;
 
 const qel::TProductColumns &qel::ProductColumns()
 {
@@ -199,6 +238,12 @@ const qel::TProductColumns &qel::ProductColumns()
 const qel::TCollectionColumns &qel::CollectionColumns()
 {
     static const TCollectionColumns columns(QStringLiteral("collections"), CCollectionColumns);
+    return columns;
+}
+
+const qel::TMediaColumns &qel::MediaColumns()
+{
+    static const TMediaColumns columns(QStringLiteral("images"), CMediaColumns);
     return columns;
 }
 

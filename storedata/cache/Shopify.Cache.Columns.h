@@ -10,6 +10,7 @@
 
 class TGraphQLObject;
 class TShopifyCollection;
+class TShopifyMedia;
 class TShopifyProduct;
 
 namespace qel {
@@ -31,7 +32,7 @@ enum TCacheWriter : unsigned
 template <class TItem> struct TCacheColumn
 {
     const char *Name;
-    const char *Path; // in the store's object, "seo.title"
+    const char *Path; // in the store's object, "seo.title"; empty: the writer's own value
     QVariant (*Value)(TItem &AItem);
     unsigned Writers;
     bool Key = false; // identifies the row: an upsert or update never changes it
@@ -66,7 +67,7 @@ public:
     QVariantList UpdateParams(TItem &AItem, unsigned AWriter) const;
 
     // Selects, in AObject, the paths of AWriter's columns (each path once, nested ones in
-    // their object).
+    // their object; empty ones not).
     void AddFields(TGraphQLObject *AObject, unsigned AWriter) const;
 
 private:
@@ -74,14 +75,27 @@ private:
     std::span<const TColumn> FColumns;
 };
 
+// A row of table images: one medium of a product, at its place in the product's list.
+struct TMediaRow
+{
+    const TShopifyMedia *Media = nullptr;
+    QString ProductID;
+    int Position = 0; // from 1
+    QString Alt;      // the text the row keeps for the medium
+};
+
 using TProductColumns = TCacheColumns<const TShopifyProduct>;
 using TCollectionColumns = TCacheColumns<TShopifyCollection>;
+using TMediaColumns = TCacheColumns<const TMediaRow>;
 
 // Table products: the fill and a product read again from the store write every column, the
 // merchant the ones a product edit changes.
 const TProductColumns &ProductColumns();
 // Table collections: written by the fill and by the collections list's replies.
 const TCollectionColumns &CollectionColumns();
+// Table images: written by the media fill and by the product's media list; the columns of the
+// path "preview." are those of the medium's preview image, which it may not have yet.
+const TMediaColumns &MediaColumns();
 
 // A date of the store as its own ISO 8601 text (so comparisons with later replies are exact),
 // NULL when blank.

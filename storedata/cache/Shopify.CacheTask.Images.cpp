@@ -4,6 +4,7 @@
 #include "Qel.JsonWriter.h"
 #include "Qel.Messaging.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Classes.h"
 
 namespace {
@@ -125,19 +126,7 @@ TProductMediaCacheTask::~TProductMediaCacheTask()
 
 QString TProductMediaCacheTask::UpsertSQL()
 {
-    const QStringList LColumns{QStringLiteral("id"),
-                               QStringLiteral("id_parent"),
-                               QStringLiteral("alt"),
-                               QStringLiteral("mediaContentType"),
-                               QStringLiteral("width"),
-                               QStringLiteral("height"),
-                               QStringLiteral("url"),
-                               QStringLiteral("filename"),
-                               QStringLiteral("preview_url"),
-                               QStringLiteral("status"),
-                               QStringLiteral("transformedSrc"),
-                               QStringLiteral("position")};
-    return qel::CacheUpsertSQL(QStringLiteral("images"), LColumns, LColumns.mid(2));
+    return qel::MediaColumns().UpsertSQL(qel::CFill);
 }
 
 QString TProductMediaCacheTask::BuildQuery()
@@ -191,26 +180,9 @@ bool TProductMediaCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                     continue;
                 const TShopifyMedia &LMedia = LEdge->Node();
                 const int LAt = ++LPosition;
-                const bool LWritten = LPage.Write([&](QSqlQuery &AQuery) {
-                    const TShopifyImage *LPreview =
-                        LMedia.Preview() ? LMedia.Preview()->Image() : nullptr;
-                    AQuery.bindValue(QStringLiteral(":id"), LMedia.ID());
-                    AQuery.bindValue(QStringLiteral(":id_parent"), LProduct->ID());
-                    AQuery.bindValue(QStringLiteral(":alt"), LMedia.Alt());
-                    AQuery.bindValue(QStringLiteral(":mediaContentType"),
-                                     LMedia.MediaContentType());
-                    AQuery.bindValue(QStringLiteral(":url"), LMedia.URL());
-                    AQuery.bindValue(QStringLiteral(":filename"), LMedia.GetFileName());
-                    AQuery.bindValue(QStringLiteral(":status"), LMedia.Status());
-                    AQuery.bindValue(QStringLiteral(":preview_url"),
-                                     LPreview ? QVariant(LPreview->URL()) : QVariant());
-                    AQuery.bindValue(QStringLiteral(":width"),
-                                     LPreview ? QVariant(LPreview->Width()) : QVariant());
-                    AQuery.bindValue(QStringLiteral(":height"),
-                                     LPreview ? QVariant(LPreview->Height()) : QVariant());
-                    AQuery.bindValue(QStringLiteral(":transformedSrc"),
-                                     LPreview ? QVariant(LPreview->TransformedSrc()) : QVariant());
-                    AQuery.bindValue(QStringLiteral(":position"), LAt);
+                const qel::TMediaRow LRow{&LMedia, LProduct->ID(), LAt, LMedia.Alt()};
+                const bool LWritten = LPage.Write([&LRow](QSqlQuery &AQuery) {
+                    qel::MediaColumns().Bind(AQuery, LRow, qel::CFill);
                 });
                 if (!LWritten)
                     break; // the rest of this product's media is skipped

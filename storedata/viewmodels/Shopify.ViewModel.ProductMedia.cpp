@@ -13,6 +13,7 @@
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Payload.Types.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Columns.h"
 #include "Shopify.Model.API.Product.Media.h"
 #include "Shopify.Model.CacheData.Product.Media.h"
 #include "Shopify.Model.Entity.h"
@@ -263,21 +264,14 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
         if (medium.Status() == QLatin1String("FAILED") && !medium.MediaErrors().empty() &&
             medium.MediaErrors().Items(0))
             alt = medium.MediaErrors().Items(0)->Message();
-        QVariantMap row{{QStringLiteral("id"), medium.ID()},
-                        {QStringLiteral("id_parent"), AAskedID},
-                        {QStringLiteral("alt"), alt},
-                        {QStringLiteral("mediaContentType"), medium.MediaContentType()},
-                        {QStringLiteral("url"), medium.URL()},
-                        {QStringLiteral("filename"), medium.GetFileName()},
-                        {QStringLiteral("status"), medium.Status()},
-                        {QStringLiteral("position"), static_cast<int>(i + 1)}};
-        if (const TShopifyMediaPreviewImage *preview = medium.Preview())
-            if (const TShopifyImage *image = preview->Image()) {
-                row.insert(QStringLiteral("preview_url"), image->URL());
-                row.insert(QStringLiteral("width"), image->Width());
-                row.insert(QStringLiteral("height"), image->Height());
-                row.insert(QStringLiteral("transformedSrc"), image->TransformedSrc());
-            }
+        const qel::TMediaRow values{&medium, AAskedID, static_cast<int>(i + 1), alt};
+        // Without a preview image yet the row keeps the table's defaults for it.
+        const bool hasPreview = medium.Preview() && medium.Preview()->Image();
+        QVariantMap row;
+        for (const qel::TMediaColumns::TColumn &column : qel::MediaColumns().Columns())
+            if ((column.Writers & qel::CReply) &&
+                (hasPreview || !QLatin1String(column.Path).startsWith(QLatin1String("preview."))))
+                row.insert(QLatin1String(column.Name), column.Value(values));
         rows << row;
     }
     FCacheData->ReplaceProductMedia(AAskedID, rows);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <type_traits>
 
 #include <QSqlError>
@@ -10,6 +11,7 @@
 #include "Shopify.API.Types.h"
 #include "Shopify.Cache.Columns.h"
 #include "Shopify.CacheTask.Collections.h"
+#include "Shopify.CacheTask.Images.h"
 #include "Shopify.CacheTask.Products.h"
 #include "Shopify.Data.App.h"
 
@@ -42,6 +44,16 @@ const char *const CCollectionNew = R"({"id": "gid://shopify/Collection/3", "hand
     "title": "Winter", "description": "Snow", "descriptionHtml": "<p>Snow</p>",
     "seo": {"title": "Winter SEO", "description": "Winter text"}, "ruleSet": null,
     "productsCount": 8, "sortOrder": "BEST_SELLING", "updatedAt": "2024-04-01T10:00:00Z"})";
+// A medium as the row keeps it: "position" is its place in the product's list.
+const char *const CMediaOld = R"({"id": "gid://shopify/MediaImage/5", "alt": "Front",
+    "mediaContentType": "IMAGE", "status": "READY", "image": {"url": "https://cdn/front.jpg"},
+    "preview": {"image": {"url": "https://cdn/front-p.jpg", "width": 300, "height": 200,
+                          "transformedSrc": "https://cdn/front-t.jpg"}}, "position": 1})";
+const char *const CMediaNew = R"({"id": "gid://shopify/MediaImage/5", "alt": "Clip",
+    "mediaContentType": "VIDEO", "status": "PROCESSING", "filename": "clip.mp4",
+    "originalSource": {"url": "https://cdn/clip.mp4"},
+    "preview": {"image": {"url": "https://cdn/clip-p.jpg", "width": 640, "height": 480,
+                          "transformedSrc": "https://cdn/clip-t.jpg"}}, "position": 2})";
 
 // One cache table's descriptor seen without its item type.
 struct TColumnsCase
@@ -106,6 +118,31 @@ const TColumnsCase CCollections{"collections",
                                 CCollectionOld,
                                 CCollectionNew};
 
+// The row of a medium of CMedia* of the product 7.
+template <class TResult>
+TResult WithMediaRow(const char *AJson, const std::function<TResult(const qel::TMediaRow &)> &AUse)
+{
+    const TShopifyMedia media = Read<const TShopifyMedia>(AJson);
+    const int position = qel::TJson::parse(AJson).value("position", 0);
+    return AUse({&media, QStringLiteral("gid://shopify/Product/7"), position, media.Alt()});
+}
+
+const TColumnsCase CMedia{
+    "images",
+    [] { return AllNames(qel::MediaColumns()); },
+    &TProductMediaCacheTask::UpsertSQL,
+    [](QSqlQuery &AQuery, const char *AJson) {
+        WithMediaRow<void>(AJson, [&AQuery](const qel::TMediaRow &ARow) {
+            qel::MediaColumns().Bind(AQuery, ARow, qel::CFill);
+        });
+    },
+    [](const char *AJson) {
+        return WithMediaRow<QVariantList>(
+            AJson, [](const qel::TMediaRow &ARow) { return AllValues(qel::MediaColumns(), ARow); });
+    },
+    CMediaOld,
+    CMediaNew};
+
 // A store database made by the schema scripts, in a temporary folder.
 class CacheStore : public ::testing::Test
 {
@@ -136,9 +173,9 @@ protected:
         ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
     }
 
-    // The one row of ATable, column by column of ANames, as "name=text" (NULL as "<null>"), so
-    // that a column left at its default or bound to another's value shows by name.
-    QStringList Row(const QString &ATable, const QStringList &ANames)
+    // The one row of ATable, column by column of ANames, as "name=text; ..." (NULL as
+    // "<null>"), so that a column left at its default or bound to another's value shows by name.
+    std::string Row(const QString &ATable, const QStringList &ANames)
     {
         QSqlQuery query(FApp.Database());
         EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM ") + ATable));
@@ -147,20 +184,23 @@ protected:
         for (const QString &name : ANames)
             row << name + QLatin1Char('=') + Text(query.record().value(name));
         EXPECT_FALSE(query.next()) << "one row only";
-        return row;
+        return row.join(QStringLiteral("; ")).toStdString();
     }
 
-    static QStringList Expected(const QStringList &ANames, const QVariantList &AValues)
+    static std::string Expected(const QStringList &ANames, const QVariantList &AValues)
     {
         QStringList row;
         for (qsizetype i = 0; i < ANames.size(); ++i)
             row << ANames[i] + QLatin1Char('=') + Text(AValues.value(i));
-        return row;
+        return row.join(QStringLiteral("; ")).toStdString();
     }
 
+    // A null text is bound as NULL.
     static QString Text(const QVariant &AValue)
     {
-        return AValue.isNull() ? QStringLiteral("<null>") : AValue.toString();
+        const bool null = AValue.isNull() ||
+                          (AValue.typeId() == QMetaType::QString && AValue.toString().isNull());
+        return null ? QStringLiteral("<null>") : AValue.toString();
     }
 
     QTemporaryDir FDir;
@@ -187,7 +227,7 @@ TEST_P(CacheColumns, FillWritesEveryColumnAndANewerEditReplacesEachButTheKey)
     EXPECT_EQ(Row(table, names), Expected(names, c.Values(c.New)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, CacheColumns, ::testing::Values(CProducts, CCollections),
+INSTANTIATE_TEST_SUITE_P(Tables, CacheColumns, ::testing::Values(CProducts, CCollections, CMedia),
                          [](const ::testing::TestParamInfo<TColumnsCase> &AInfo) {
                              return AInfo.param.Name;
                          });
