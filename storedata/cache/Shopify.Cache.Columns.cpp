@@ -99,10 +99,12 @@ QVariant OfPreview(const qel::TMediaRow &ARow, TValue (TShopifyImage::*AGetter)(
 
 const TMediaColumn CMediaColumns[] = {
     {"id", "id", [](const qel::TMediaRow &A) -> QVariant { return A.Media->ID(); }, CStore, true},
+    // The product's ID.
     {"id_parent", "", [](const qel::TMediaRow &A) -> QVariant { return A.ProductID; }, CStore,
      true},
     {"mediaContentType", "mediaContentType",
      [](const qel::TMediaRow &A) -> QVariant { return A.Media->MediaContentType(); }, CStore},
+    // By the content type: image.url, originalSource.url or originUrl.
     {"url", "", [](const qel::TMediaRow &A) -> QVariant { return A.Media->URL(); }, CStore},
     {"preview_url", "preview.image.url",
      [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::URL); }, CStore},
@@ -117,6 +119,7 @@ const TMediaColumn CMediaColumns[] = {
      [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Height); }, CStore},
     {"transformedSrc", "preview.image.transformedSrc",
      [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::TransformedSrc); }, CStore},
+    // The place in the product's list, from 1.
     {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, CStore},
 };
 } // namespace
@@ -141,16 +144,6 @@ template <class TItem>
 qel::TCacheColumns<TItem>::TCacheColumns(QString ATable, std::span<const TColumn> AColumns)
     : FTable(std::move(ATable)), FColumns(AColumns)
 {
-}
-
-template <class TItem>
-const typename qel::TCacheColumns<TItem>::TColumn *
-qel::TCacheColumns<TItem>::Find(const QString &AName) const
-{
-    for (const TColumn &column : FColumns)
-        if (AName == QLatin1String(column.Name))
-            return &column;
-    return nullptr;
 }
 
 template <class TItem> QStringList qel::TCacheColumns<TItem>::Names(unsigned AWriters) const

@@ -50,8 +50,6 @@ public:
 
     const QString &Table() const { return FTable; }
     std::span<const TColumn> Columns() const { return FColumns; }
-    // The column of that name; nullptr when the table has none.
-    const TColumn *Find(const QString &AName) const;
     // The columns any of AWriters writes, in the table's order.
     QStringList Names(unsigned AWriters) const;
 
