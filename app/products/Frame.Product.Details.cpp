@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-#include "Frame.Product.Meta.h"
+#include "Frame.FieldLinks.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
