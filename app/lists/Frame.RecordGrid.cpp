@@ -6,6 +6,7 @@
 #include "Frame.FieldLinks.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Rows.h"
 
 TFrameRecordGrid::TFrameRecordGrid(QWidget *AOwner, QObject *ABindSource)
@@ -13,12 +14,7 @@ TFrameRecordGrid::TFrameRecordGrid(QWidget *AOwner, QObject *ABindSource)
 {
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
-    FGrid = new TQelKeyVerticalGrid(LayoutClient());
-    FGrid->setObjectName(QStringLiteral("VertGrid"));
-    FGrid->SetShowDetails(true);
-    FGrid->SetRowAutoHeight(true);
-    FGrid->SetRowMinHeight(36);
-    FGrid->SetNamesColumnMinWidth(100);
+    FGrid = qel::NewRecordGrid(LayoutClient(), QStringLiteral("VertGrid"));
     layout->addWidget(FGrid);
 }
 

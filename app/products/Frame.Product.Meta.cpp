@@ -7,6 +7,7 @@
 #include "Frame.FieldLinks.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Properties.h"
 
 namespace {
@@ -21,12 +22,10 @@ TFrameProductMeta::TFrameProductMeta(QWidget *AOwner, QObject *ABindSource)
 {
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
-    vgData = new TQelKeyVerticalGrid(LayoutClient());
-    vgData->setObjectName(QStringLiteral("vgData"));
-    vgData->SetShowDetails(true);
-    vgData->SetRowMinHeight(38);
-    vgData->SetRowAutoHeight(true);
-    vgData->SetNamesColumnWidth(150);
+    // The names column keeps the grid's own minimum.
+    vgData = qel::NewRecordGrid(
+        LayoutClient(), QStringLiteral("vgData"),
+        {.NamesColumnWidth = 150, .NamesColumnMinWidth = 50, .RowMinHeight = 38});
     layout->addWidget(vgData);
 
     vgData->AddRow(
