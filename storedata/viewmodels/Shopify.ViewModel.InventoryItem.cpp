@@ -58,10 +58,7 @@ void TViewModelInventoryItem::PopulateItem(const TShopifyID &AID,
     TQelDataSet *cached = FCacheData->ViewData();
     if (!cached->Active())
         return;
-    while (!cached->IsEmpty()) {
-        cached->First();
-        cached->Delete();
-    }
+    qel::DeleteRows(cached);
     cached->Append();
     cached->FieldByName(QStringLiteral("id"))->SetValue(AItem.ID());
     // The column takes no NULL: an empty text, not a null one.

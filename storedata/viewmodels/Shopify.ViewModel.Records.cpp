@@ -103,6 +103,14 @@ std::unique_ptr<TQelDataSet> MakeVariantViewData(std::initializer_list<TViewFiel
     return OpenViewData(fields);
 }
 
+void DeleteRows(TQelDataSet *AData)
+{
+    while (!AData->IsEmpty()) {
+        AData->First();
+        AData->Delete();
+    }
+}
+
 bool TViewModelRecords::LoadFromCache(const TModelArgs &Args, TModelCacheData *ACacheData,
                                       const TModelArgs &ACacheArgs)
 {

@@ -33,6 +33,8 @@ std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFie
 // position) that AHead does not hold; the barcode is ABarcodeSize long (0: the default length).
 std::unique_ptr<TQelDataSet> MakeVariantViewData(std::initializer_list<TViewField> AHead,
                                                  int ABarcodeSize);
+// Deletes the rows of AData one by one, first to last.
+void DeleteRows(TQelDataSet *AData);
 
 // The base of the view models that show named records (a product's variants, an inventory
 // item, its levels): no paging and no filter; each refresh serves the records from the cache

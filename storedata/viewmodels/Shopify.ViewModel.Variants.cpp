@@ -175,10 +175,7 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
         FCacheData->Refresh(cacheArgs);
         TQelDataSet *cached = FCacheData->ViewData();
         if (cached->Active())
-            while (!cached->IsEmpty()) {
-                cached->First();
-                cached->Delete();
-            }
+            qel::DeleteRows(cached);
         DoEndLoad();
         return;
     }
@@ -280,10 +277,7 @@ void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bo
     if (!cached->Active())
         return;
     if (AClear)
-        while (!cached->IsEmpty()) {
-            cached->First();
-            cached->Delete();
-        }
+        qel::DeleteRows(cached);
     const auto &edges = AProduct.Variants().Edges();
     for (qsizetype i = 0; i < edges.Count(); ++i) {
         if (!edges.Items(i))
@@ -338,10 +332,7 @@ void TViewModelVariants::LoadNodesVariants(const TShopifyNodes<TShopifyProduct> 
     TQelDataSet *cached = FCacheData->ViewData();
     if (!cached->Active())
         return;
-    while (!cached->IsEmpty()) {
-        cached->First();
-        cached->Delete();
-    }
+    qel::DeleteRows(cached);
     const auto &nodes = ANodes.Nodes();
     for (qsizetype i = 0; i < nodes.Count(); ++i) {
         const TShopifyProduct *product = nodes.Items(i);
