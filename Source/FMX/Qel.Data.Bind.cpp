@@ -9,7 +9,7 @@
 
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
-#include "Qel.FMX.Editor.h"
+#include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.Logs.h"
 #include "Qel.Variants.h"
@@ -302,34 +302,34 @@ private:
 class TEditorDataAdapter final : public TQelControlAdapter
 {
 public:
-    TEditorDataAdapter(QWidget *AEditor, TQelEditProperties *AProperties,
+    TEditorDataAdapter(QWidget *AEditor, TQelEditorConversion *AConversion,
                        std::unique_ptr<TQelControlAdapter> APlain)
-        : TQelControlAdapter(AEditor), FProperties(AProperties), FPlain(std::move(APlain))
+        : TQelControlAdapter(AEditor), FConversion(AConversion), FPlain(std::move(APlain))
     {
     }
     QVariant Value() const override
     {
-        return FProperties ? FProperties->GetEditorData(Control()) : QVariant();
+        return FConversion ? FConversion->GetEditorData(Control()) : QVariant();
     }
     bool HasValue() const override
     {
-        return !FProperties || FProperties->EditorDataError(Control()).isEmpty();
+        return !FConversion || FConversion->EditorDataError(Control()).isEmpty();
     }
     void SetValue(const QVariant &AValue) override
     {
         // The merchant's text stays while it already reads as this value (24,50 for 24.5).
-        if (!FProperties || (HasValue() && qel::VarSameValue(Value(), AValue)))
+        if (!FConversion || (HasValue() && qel::VarSameValue(Value(), AValue)))
             return;
-        FProperties->SetEditorData(Control(), AValue);
+        FConversion->SetEditorData(Control(), AValue);
     }
     QMetaObject::Connection ConnectUserChange(QObject *AContext,
                                               std::function<void()> AHandler) override
     {
         QPointer<QWidget> editor = Control();
         QObject::disconnect(FEdited);
-        if (FProperties)
-            FEdited = QObject::connect(FProperties, &TQelEditProperties::EditorDataEdited, AContext,
-                                       [editor, AHandler](QWidget *AEditor) {
+        if (FConversion)
+            FEdited = QObject::connect(FConversion, &TQelEditorConversion::EditorDataEdited,
+                                       AContext, [editor, AHandler](QWidget *AEditor) {
                                            if (editor && AEditor == editor)
                                                AHandler();
                                        });
@@ -338,7 +338,7 @@ public:
     }
 
 private:
-    QPointer<TQelEditProperties> FProperties;
+    QPointer<TQelEditorConversion> FConversion;
     std::unique_ptr<TQelControlAdapter> FPlain;
     QMetaObject::Connection FEdited;
 };
@@ -347,10 +347,10 @@ private:
 std::unique_ptr<TQelControlAdapter> LinkAdapter(QWidget *AControl)
 {
     std::unique_ptr<TQelControlAdapter> plain = qel::TControlAdapters::Instance().Create(AControl);
-    TQelEditProperties *properties = TQelEditProperties::OfEditor(AControl);
-    if (!plain || !properties || !properties->LinksThroughEditorData())
+    TQelEditorConversion *conversion = TQelEditorConversion::OfEditor(AControl);
+    if (!plain || !conversion || !conversion->LinksThroughEditorData())
         return plain;
-    return std::make_unique<TEditorDataAdapter>(AControl, properties, std::move(plain));
+    return std::make_unique<TEditorDataAdapter>(AControl, conversion, std::move(plain));
 }
 } // namespace
 

@@ -15,7 +15,7 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
-#include "Qel.FMX.Editor.h"
+#include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Grid.Style.h"
 #include "Qel.Logs.h"
 

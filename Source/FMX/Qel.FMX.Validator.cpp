@@ -22,7 +22,7 @@
 #include "Qel.Assert.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.FMX.ClassRegistry.h"
-#include "Qel.FMX.Editor.h"
+#include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
@@ -653,8 +653,8 @@ bool TEditorDataValidator::Validate(const QVariant &AValue, QString &AMessage)
 {
     if (!TQelBaseValidator::Validate(AValue, AMessage))
         return false;
-    const TQelEditProperties *properties = TQelEditProperties::OfEditor(FEditor);
-    const QString error = properties ? properties->EditorDataError(FEditor) : QString();
+    const TQelEditorConversion *conversion = TQelEditorConversion::OfEditor(FEditor);
+    const QString error = conversion ? conversion->EditorDataError(FEditor) : QString();
     if (!error.isEmpty())
         AMessage = error;
     return error.isEmpty();

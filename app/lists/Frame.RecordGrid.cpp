@@ -3,34 +3,31 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include "Frame.FieldLinks.h"
 #include "Qel.Data.Bind.h"
-#include "Qel.DataSet.Model.h"
-#include "Qel.FMX.Grid.h"
+#include "Qel.DataSet.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Rows.h"
 
 TFrameRecordGrid::TFrameRecordGrid(QWidget *AOwner, QObject *ABindSource)
-    : TFrameBind(AOwner, ABindSource)
+    : TFrameBind(AOwner, ABindSource), FLinks(std::make_unique<qel::TFrameFieldLinks>())
 {
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
-    FGrid = new TQelKeyVerticalGrid(LayoutClient());
-    FGrid->setObjectName(QStringLiteral("VertGrid"));
-    FGrid->SetShowDetails(true);
-    FGrid->SetRowAutoHeight(true);
-    FGrid->SetRowMinHeight(36);
-    FGrid->SetNamesColumnMinWidth(100);
+    FGrid = qel::NewRecordGrid(LayoutClient(), QStringLiteral("VertGrid"));
     layout->addWidget(FGrid);
 }
 
-TFrameRecordGrid::~TFrameRecordGrid()
-{
-    delete FBindings;
-}
+TFrameRecordGrid::~TFrameRecordGrid() = default;
 
 TQelDataSet *TFrameRecordGrid::DataSet() const
 {
-    const auto *source = qobject_cast<const TQelDataSetModel *>(BindSourceDB());
-    return source ? source->DataSet() : nullptr;
+    return qel::BindSourceDataSet(BindSourceDB());
+}
+
+TBindingsList *TFrameRecordGrid::Bindings() const
+{
+    return FLinks->BindingsList();
 }
 
 void TFrameRecordGrid::AfterCreateView()
@@ -45,7 +42,7 @@ void TFrameRecordGrid::AfterCreateView()
 void TFrameRecordGrid::DoSetBindSourceDB(QObject *AValue)
 {
     TFrameBind::DoSetBindSourceDB(AValue);
-    LinkRows();
+    FLinks->SetBindSource(AValue);
 }
 
 void TFrameRecordGrid::AddRow(const QString &AKey, const TVerticalGridRowParams &AParams)
@@ -56,20 +53,20 @@ void TFrameRecordGrid::AddRow(const QString &AKey, const TVerticalGridRowParams 
 
 void TFrameRecordGrid::LinkRows()
 {
-    delete FBindings;
-    FBindings = new TBindingsList(this);
-    TQelDataSet *data = DataSet();
-    if (!data)
-        return;
     for (const QString &key : std::as_const(FKeys))
         if (TQelVerticalGridRow *row = FGrid->GetRow(key); row && row->InlineEditor())
-            LinkRow(key, row, data);
-    SetBindingsActive(FBindings, true);
+            FLinks->Add(
+                key, row->InlineEditor(),
+                [this](TBindingsList *, const QString &AKey, QWidget *, TQelDataSet *ADataSet) {
+                    if (TQelVerticalGridRow *keyed = FGrid->GetRow(AKey))
+                        LinkRow(AKey, keyed, ADataSet);
+                });
+    FLinks->SetBindSource(BindSourceDB());
 }
 
 void TFrameRecordGrid::LinkRow(const QString &AKey, TQelVerticalGridRow *ARow,
                                TQelDataSet *ADataSet)
 {
     if (ADataSet->FindField(AKey))
-        CreateLinkControlToField(FBindings, AKey, ARow->InlineEditor(), ADataSet);
+        CreateLinkControlToField(Bindings(), AKey, ARow->InlineEditor(), ADataSet);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "Frame.Bind.h"
@@ -7,6 +9,10 @@
 
 class TBindingsList;
 class TQelDataSet;
+
+namespace qel {
+class TFrameFieldLinks;
+}
 
 // A detail page that shows the list's current record in a keyed vertical grid, every row
 // linked to the field of its key. The pages of this kind only show: the grid is read-only.
@@ -20,7 +26,7 @@ public:
     TQelKeyVerticalGrid *Grid() const { return FGrid; }
     // The table behind the bind source; nullptr without one.
     TQelDataSet *DataSet() const;
-    TBindingsList *Bindings() const { return FBindings; }
+    TBindingsList *Bindings() const;
 
 protected:
     // The kinds add their rows here, once.
@@ -34,9 +40,11 @@ protected:
     void AddRow(const QString &AKey, const TVerticalGridRowParams &AParams);
 
 private:
+    // Links every row's editor, now and whenever the bind source shows another data set.
     void LinkRows();
 
     TQelKeyVerticalGrid *FGrid = nullptr;
-    TBindingsList *FBindings = nullptr;
+    // A member, not a child: the links go before the grid's editors do.
+    std::unique_ptr<qel::TFrameFieldLinks> FLinks;
     QStringList FKeys;
 };

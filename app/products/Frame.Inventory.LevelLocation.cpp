@@ -13,6 +13,7 @@
 #include "Frame.Inventory.Popup.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Rows.h"
 #include "Shopify.Model.API.InventoryLevels.h"
 #include "Shopify.MutationController.h"
@@ -42,15 +43,8 @@ TFrameInventoryLevelLocation::TFrameInventoryLevelLocation(QWidget *AOwner) : TF
     FLabel1->setContentsMargins(1, 2, 0, 2);
     FLabel1->setStyleSheet(QStringLiteral("color: #65767C;"));
     layout->addWidget(FLabel1);
-    FGrid = new TQelKeyVerticalGrid(LayoutClient());
-    FGrid->setObjectName(QStringLiteral("vgData"));
-    FGrid->SetShowDetails(true);
-    FGrid->SetRowAutoHeight(true);
-    FGrid->SetRowMinHeight(36);
-    FGrid->SetNamesColumnWidth(180);
-    FGrid->SetNamesColumnMinWidth(100);
-    FGrid->SetAutoHeigth(true);
-    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGrid = qel::NewRecordGrid(LayoutClient(), QStringLiteral("vgData"),
+                               {.NamesColumnWidth = 180, .AutoHeight = true});
     layout->addWidget(FGrid, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Rows.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.InventoryItem.h"
@@ -43,16 +44,9 @@ TFrameInventoryMain::TFrameInventoryMain(QWidget *AOwner)
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(4);
-    FGrid = new TQelKeyVerticalGrid(content);
-    FGrid->setObjectName(QStringLiteral("vgData"));
-    FGrid->SetShowDetails(true);
-    FGrid->SetRowAutoHeight(true);
-    FGrid->SetRowMinHeight(36);
-    FGrid->SetNamesColumnWidth(180);
-    FGrid->SetNamesColumnMinWidth(100);
     // As high as its rows: the scroll box scrolls, the grid never does.
-    FGrid->SetAutoHeigth(true);
-    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FGrid = qel::NewRecordGrid(content, QStringLiteral("vgData"),
+                               {.NamesColumnWidth = 180, .AutoHeight = true});
     contentLayout->addWidget(FGrid);
     FFrameQuantity = new TFrameInventoryQuantity(content);
     FFrameQuantity->AfterConstruction();

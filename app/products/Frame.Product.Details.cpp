@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
-#include "Frame.Product.Meta.h"
+#include "Frame.FieldLinks.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Properties.h"
 #include "Shopify.Edit.Rows.h"
 #include "Shopify.ViewModel.h"
@@ -31,13 +32,8 @@ TFrameProductDetails::TFrameProductDetails(QWidget *AOwner, QObject *ABindSource
 
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
-    vgData = new TQelKeyVerticalGrid(LayoutClient());
-    vgData->setObjectName(QStringLiteral("vgData"));
-    vgData->SetShowDetails(true);
-    vgData->SetRowAutoHeight(true);
-    vgData->SetRowMinHeight(36);
-    vgData->SetNamesColumnMinWidth(100);
-    vgData->SetNamesColumnWidth(150);
+    vgData =
+        qel::NewRecordGrid(LayoutClient(), QStringLiteral("vgData"), {.NamesColumnWidth = 150});
     layout->addWidget(vgData);
     CreateRows();
 

@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "Qel.Data.Bind.h"
-#include "Qel.DataSet.Model.h"
+#include "Frame.FieldLinks.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Properties.h"
 
 namespace {
@@ -17,79 +17,15 @@ QString TrFrameProductMeta(const char *AText)
 }
 } // namespace
 
-namespace qel {
-TQelDataSet *BindSourceDataSet(const QObject *ABindSource)
-{
-    if (auto *model = qobject_cast<const TQelDataSetModel *>(ABindSource))
-        return model->DataSet();
-    return nullptr;
-}
-
-TFrameFieldLinks::TFrameFieldLinks(QObject *AParent)
-    : QObject(AParent), FBindings(std::make_unique<TBindingsList>())
-{
-}
-
-TFrameFieldLinks::~TFrameFieldLinks()
-{
-    disconnect(FResetConnection);
-    FBindings.reset();
-}
-
-void TFrameFieldLinks::Add(const QString &AFieldName, QWidget *AEditor)
-{
-    if (!AEditor)
-        return;
-    FLinks.push_back({AFieldName, AEditor});
-    if (FDataSet) {
-        TLinkControlToField *link =
-            CreateLinkControlToField(FBindings.get(), AFieldName, AEditor, FDataSet);
-        link->SetActive(FActive);
-    }
-}
-
-void TFrameFieldLinks::SetBindSource(QObject *ABindSource)
-{
-    disconnect(FResetConnection);
-    FBindSource = ABindSource;
-    if (auto *model = qobject_cast<TQelDataSetModel *>(ABindSource))
-        FResetConnection = connect(model, &QAbstractItemModel::modelReset, this, [this] {
-            if (BindSourceDataSet(FBindSource) != FDataSet)
-                Relink();
-        });
-    Relink();
-}
-
-void TFrameFieldLinks::SetActive(bool AValue)
-{
-    FActive = AValue;
-    SetBindingsActive(FBindings.get(), AValue);
-}
-
-void TFrameFieldLinks::Relink()
-{
-    FBindings = std::make_unique<TBindingsList>();
-    FDataSet = BindSourceDataSet(FBindSource);
-    if (!FDataSet)
-        return;
-    for (const TLink &link : FLinks)
-        if (link.Editor)
-            CreateLinkControlToField(FBindings.get(), link.FieldName, link.Editor, FDataSet);
-    SetBindingsActive(FBindings.get(), FActive);
-}
-} // namespace qel
-
 TFrameProductMeta::TFrameProductMeta(QWidget *AOwner, QObject *ABindSource)
     : TFrameBind(AOwner, ABindSource)
 {
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
-    vgData = new TQelKeyVerticalGrid(LayoutClient());
-    vgData->setObjectName(QStringLiteral("vgData"));
-    vgData->SetShowDetails(true);
-    vgData->SetRowMinHeight(38);
-    vgData->SetRowAutoHeight(true);
-    vgData->SetNamesColumnWidth(150);
+    // The names column keeps the grid's own minimum.
+    vgData = qel::NewRecordGrid(
+        LayoutClient(), QStringLiteral("vgData"),
+        {.NamesColumnWidth = 150, .NamesColumnMinWidth = 50, .RowMinHeight = 38});
     layout->addWidget(vgData);
 
     vgData->AddRow(

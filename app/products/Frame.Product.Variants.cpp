@@ -16,6 +16,7 @@
 #include "Qel.FMX.VerticalGrid.h"
 #include "Qel.Notification.h"
 #include "Shopify.Data.Styles.h"
+#include "Shopify.Edit.Grid.h"
 #include "Shopify.Edit.Rows.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.ViewModel.Variants.h"
@@ -28,18 +29,6 @@ QString TrFrameProductVariants(const char *AText)
 
 const QString KVariantInventoryItemID = QStringLiteral("inventory_item_id");
 const QString KHSCode = QStringLiteral("harmonizedSystemCode");
-
-TQelKeyVerticalGrid *NewDetailGrid(QWidget *AParent)
-{
-    auto *grid = new TQelKeyVerticalGrid(AParent);
-    grid->setObjectName(QStringLiteral("vgVariantDetails"));
-    grid->SetShowDetails(true);
-    grid->SetRowAutoHeight(true);
-    grid->SetRowMinHeight(36);
-    grid->SetNamesColumnWidth(180);
-    grid->SetNamesColumnMinWidth(100);
-    return grid;
-}
 } // namespace
 
 TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
@@ -82,7 +71,8 @@ TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
     tab->setObjectName(QStringLiteral("TabItem1"));
     auto *tabLayout = new QVBoxLayout(tab);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    FVariantDetails = NewDetailGrid(tab);
+    FVariantDetails =
+        qel::NewRecordGrid(tab, QStringLiteral("vgVariantDetails"), {.NamesColumnWidth = 180});
     tabLayout->addWidget(FVariantDetails);
     FTabControlDetail->addTab(tab, TrFrameProductVariants("Variant Details"));
     if (TdmStyles *styles = TdmStyles::Instance())

@@ -11,19 +11,6 @@ TViewModelInventoryItem::TViewModelInventoryItem() = default;
 
 TViewModelInventoryItem::~TViewModelInventoryItem() = default;
 
-void TViewModelInventoryItem::DoCreate()
-{
-    qel::TViewModelRecords::DoCreate();
-    FCacheData = std::make_unique<TModelCacheDataInventoryItem>();
-    FApiMutation = std::make_unique<TModelInventoryItemApiData>();
-}
-
-TModelCacheDataInventoryItem *TViewModelInventoryItem::CacheData()
-{
-    Create();
-    return FCacheData.get();
-}
-
 std::unique_ptr<TEntityBase> TViewModelInventoryItem::CreateEntity()
 {
     return std::make_unique<TEntityInventoryItem>(QStringLiteral("inventory_items"));
@@ -32,37 +19,11 @@ std::unique_ptr<TEntityBase> TViewModelInventoryItem::CreateEntity()
 std::unique_ptr<TQelDataSet> TViewModelInventoryItem::CreateViewData()
 {
     using T = TFieldType;
-    return qel::MakeViewData({{"id", T::ftWideString, 64},
-                              {"variant_id", T::ftWideString, 64},
-                              {"countryCodeOfOrigin", T::ftWideString},
-                              {"sku", T::ftWideString, 64},
-                              {"title", T::ftWideString, 255},
-                              {"barcode", T::ftWideString},
-                              {"displayName", T::ftWideString, 255},
-                              {"availableForSale", T::ftInteger},
-                              {"inventoryQuantity", T::ftInteger},
-                              {"inventoryPolicy", T::ftWideString, 32},
-                              {"inventory_item_id", T::ftWideString, 64},
-                              {"requiresShipping", T::ftBoolean},
-                              {"tracked", T::ftBoolean},
-                              {"provinceCodeOfOrigin", T::ftWideString},
-                              {"harmonizedSystemCode", T::ftWideString},
-                              {"unitCost", T::ftFloat, 0, qel::MoneyDisplayFormat},
-                              {"price", T::ftFloat, 0, qel::MoneyDisplayFormat},
-                              {"compareAtPrice", T::ftFloat, 0, qel::MoneyDisplayFormat},
-                              {"taxable", T::ftBoolean},
-                              {"taxCode", T::ftWideString},
-                              {"weight", T::ftFloat},
-                              {"weightUnit", T::ftWideString},
-                              {"createdAt", T::ftDateTime},
-                              {"updatedAt", T::ftDateTime},
-                              {"position", T::ftInteger}});
-}
-
-bool TViewModelInventoryItem::ApplyChanges(TEntityBase *AEntity)
-{
-    Create();
-    return ApplyToModels(AEntity, FCacheData.get(), FApiMutation.get());
+    // The country of origin, the one field the item's page edits, comes before the variant's.
+    return qel::MakeVariantViewData({{"id", T::ftWideString, 64},
+                                     {"variant_id", T::ftWideString, 64},
+                                     {"countryCodeOfOrigin", T::ftWideString}},
+                                    0);
 }
 
 void TViewModelInventoryItem::DoRefresh(const TModelArgs &Args)
@@ -97,10 +58,7 @@ void TViewModelInventoryItem::PopulateItem(const TShopifyID &AID,
     TQelDataSet *cached = FCacheData->ViewData();
     if (!cached->Active())
         return;
-    while (!cached->IsEmpty()) {
-        cached->First();
-        cached->Delete();
-    }
+    qel::DeleteRows(cached);
     cached->Append();
     cached->FieldByName(QStringLiteral("id"))->SetValue(AItem.ID());
     // The column takes no NULL: an empty text, not a null one.

@@ -1,6 +1,8 @@
 #include "Shopify.ViewModel.Records.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
@@ -47,7 +49,8 @@ void TViewModelRecords::DoEndLoad()
     data->First();
 }
 
-std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFields)
+namespace {
+template <class TFields> std::unique_ptr<TQelDataSet> OpenViewData(const TFields &AFields)
 {
     auto data = std::make_unique<TQelDataSet>();
     for (const TViewField &field : AFields)
@@ -56,6 +59,56 @@ std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFie
             added->SetDisplayFormat(QLatin1String(field.DisplayFormat));
     data->Open();
     return data;
+}
+} // namespace
+
+std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFields)
+{
+    return OpenViewData(AFields);
+}
+
+std::unique_ptr<TQelDataSet> MakeVariantViewData(std::initializer_list<TViewField> AHead,
+                                                 int ABarcodeSize)
+{
+    using T = TFieldType;
+    const TViewField variant[] = {{"sku", T::ftWideString, 64},
+                                  {"title", T::ftWideString, 255},
+                                  {"barcode", T::ftWideString, ABarcodeSize},
+                                  {"displayName", T::ftWideString, 255},
+                                  {"availableForSale", T::ftInteger},
+                                  {"inventoryQuantity", T::ftInteger},
+                                  {"inventoryPolicy", T::ftWideString, 32},
+                                  {"inventory_item_id", T::ftWideString, 64},
+                                  {"requiresShipping", T::ftBoolean},
+                                  {"tracked", T::ftBoolean},
+                                  {"countryCodeOfOrigin", T::ftWideString},
+                                  {"provinceCodeOfOrigin", T::ftWideString},
+                                  {"harmonizedSystemCode", T::ftWideString},
+                                  {"unitCost", T::ftFloat, 0, MoneyDisplayFormat},
+                                  {"price", T::ftFloat, 0, MoneyDisplayFormat},
+                                  {"compareAtPrice", T::ftFloat, 0, MoneyDisplayFormat},
+                                  {"taxable", T::ftBoolean},
+                                  {"taxCode", T::ftWideString},
+                                  {"weight", T::ftFloat},
+                                  {"weightUnit", T::ftWideString},
+                                  {"createdAt", T::ftDateTime},
+                                  {"updatedAt", T::ftDateTime},
+                                  {"position", T::ftInteger}};
+    std::vector<TViewField> fields(AHead);
+    for (const TViewField &field : variant)
+        if (std::none_of(AHead.begin(), AHead.end(), [&field](const TViewField &AField) {
+                return qstrcmp(AField.Name, field.Name) == 0;
+            }))
+            fields.push_back(field);
+    return OpenViewData(fields);
+}
+
+void DeleteRows(TQelDataSet *AData)
+{
+    while (!AData->IsEmpty()) {
+        AData->First();
+        AData->Delete();
+    }
 }
 
 bool TViewModelRecords::LoadFromCache(const TModelArgs &Args, TModelCacheData *ACacheData,

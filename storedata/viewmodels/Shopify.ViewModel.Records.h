@@ -29,6 +29,12 @@ inline constexpr const char *MoneyDisplayFormat = "#0.00";
 
 // A view table with AFields, in order, opened.
 std::unique_ptr<TQelDataSet> MakeViewData(std::initializer_list<TViewField> AFields);
+// A view table with AHead's fields, then those of a variant with its inventory item (sku to
+// position) that AHead does not hold; the barcode is ABarcodeSize long (0: the default length).
+std::unique_ptr<TQelDataSet> MakeVariantViewData(std::initializer_list<TViewField> AHead,
+                                                 int ABarcodeSize);
+// Deletes the rows of AData one by one, first to last.
+void DeleteRows(TQelDataSet *AData);
 
 // The base of the view models that show named records (a product's variants, an inventory
 // item, its levels): no paging and no filter; each refresh serves the records from the cache
@@ -88,5 +94,33 @@ public:
 private:
     struct TLink;
     std::shared_ptr<TLink> FLink;
+};
+
+// A records view model that owns its cache model and its mutation model, made when it is
+// created; an applied change goes to both.
+template <class TCacheData, class TApiMutation> class TViewModelRecordsOf : public TViewModelRecords
+{
+public:
+    TCacheData *CacheData()
+    {
+        Create();
+        return FCacheData.get();
+    }
+
+protected:
+    void DoCreate() override
+    {
+        TViewModelRecords::DoCreate();
+        FCacheData = std::make_unique<TCacheData>();
+        FApiMutation = std::make_unique<TApiMutation>();
+    }
+    bool ApplyChanges(TEntityBase *AEntity) override
+    {
+        Create();
+        return ApplyToModels(AEntity, FCacheData.get(), FApiMutation.get());
+    }
+
+    std::unique_ptr<TCacheData> FCacheData;
+    std::unique_ptr<TApiMutation> FApiMutation;
 };
 } // namespace qel

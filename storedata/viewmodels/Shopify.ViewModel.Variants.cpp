@@ -102,20 +102,12 @@ TViewModelVariants::~TViewModelVariants()
 
 void TViewModelVariants::DoCreate()
 {
-    qel::TViewModelRecords::DoCreate();
+    TViewModelRecordsOf::DoCreate();
     FGridThumbs = TVariantGridThumbs::Create();
     std::shared_ptr<ICore> core = AppCore();
     if (std::shared_ptr<IGridThumbsManager> manager = core ? core->GridThumbsManager() : nullptr)
         manager->AddItem(FGridThumbs);
-    FCacheData = std::make_unique<TModelCacheDataVariants>();
-    FApiMutation = std::make_unique<TModelVariantApiData>();
     SetState(TModelState::Empty);
-}
-
-TModelCacheDataVariants *TViewModelVariants::CacheData()
-{
-    Create();
-    return FCacheData.get();
 }
 
 std::unique_ptr<TEntityBase> TViewModelVariants::CreateEntity()
@@ -126,37 +118,8 @@ std::unique_ptr<TEntityBase> TViewModelVariants::CreateEntity()
 std::unique_ptr<TQelDataSet> TViewModelVariants::CreateViewData()
 {
     using T = TFieldType;
-    return qel::MakeViewData({{"image", T::ftWideString, 64},
-                              {"id", T::ftWideString, 64},
-                              {"sku", T::ftWideString, 64},
-                              {"title", T::ftWideString, 255},
-                              {"barcode", T::ftWideString, 255},
-                              {"displayName", T::ftWideString, 255},
-                              {"availableForSale", T::ftInteger},
-                              {"inventoryQuantity", T::ftInteger},
-                              {"inventoryPolicy", T::ftWideString, 32},
-                              {"inventory_item_id", T::ftWideString, 64},
-                              {"requiresShipping", T::ftBoolean},
-                              {"tracked", T::ftBoolean},
-                              {"countryCodeOfOrigin", T::ftWideString},
-                              {"provinceCodeOfOrigin", T::ftWideString},
-                              {"harmonizedSystemCode", T::ftWideString},
-                              {"unitCost", T::ftFloat, 0, qel::MoneyDisplayFormat},
-                              {"price", T::ftFloat, 0, qel::MoneyDisplayFormat},
-                              {"compareAtPrice", T::ftFloat, 0, qel::MoneyDisplayFormat},
-                              {"taxable", T::ftBoolean},
-                              {"taxCode", T::ftWideString},
-                              {"weight", T::ftFloat},
-                              {"weightUnit", T::ftWideString},
-                              {"createdAt", T::ftDateTime},
-                              {"updatedAt", T::ftDateTime},
-                              {"position", T::ftInteger}});
-}
-
-bool TViewModelVariants::ApplyChanges(TEntityBase *AEntity)
-{
-    Create();
-    return ApplyToModels(AEntity, FCacheData.get(), FApiMutation.get());
+    return qel::MakeVariantViewData({{"image", T::ftWideString, 64}, {"id", T::ftWideString, 64}},
+                                    255);
 }
 
 void TViewModelVariants::DoBeginLoad()
@@ -212,10 +175,7 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
         FCacheData->Refresh(cacheArgs);
         TQelDataSet *cached = FCacheData->ViewData();
         if (cached->Active())
-            while (!cached->IsEmpty()) {
-                cached->First();
-                cached->Delete();
-            }
+            qel::DeleteRows(cached);
         DoEndLoad();
         return;
     }
@@ -317,10 +277,7 @@ void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bo
     if (!cached->Active())
         return;
     if (AClear)
-        while (!cached->IsEmpty()) {
-            cached->First();
-            cached->Delete();
-        }
+        qel::DeleteRows(cached);
     const auto &edges = AProduct.Variants().Edges();
     for (qsizetype i = 0; i < edges.Count(); ++i) {
         if (!edges.Items(i))
@@ -375,10 +332,7 @@ void TViewModelVariants::LoadNodesVariants(const TShopifyNodes<TShopifyProduct> 
     TQelDataSet *cached = FCacheData->ViewData();
     if (!cached->Active())
         return;
-    while (!cached->IsEmpty()) {
-        cached->First();
-        cached->Delete();
-    }
+    qel::DeleteRows(cached);
     const auto &nodes = ANodes.Nodes();
     for (qsizetype i = 0; i < nodes.Count(); ++i) {
         const TShopifyProduct *product = nodes.Items(i);

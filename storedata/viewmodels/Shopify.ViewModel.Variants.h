@@ -20,14 +20,14 @@ template <class T> class TShopifyNodes;
 // or superseded request is dropped, so one product's variants never show under another.
 // Codes: 4 when a load starts, 5 and 6 when it ends (also after an error), 11 on a failed
 // store refresh, followed by an error toast.
-class TViewModelVariants : public qel::TViewModelRecords
+class TViewModelVariants
+    : public qel::TViewModelRecordsOf<TModelCacheDataVariants, TModelVariantApiData>
 {
 public:
     TViewModelVariants();
     ~TViewModelVariants() override;
 
     const QList<TShopifyID> &ProductIDs() const { return FProductIDs; }
-    TModelCacheDataVariants *CacheData();
     const ITask &TaskRefresh() const { return FTaskRefresh; }
     IGridThumbsItem *GridThumbs() const { return FGridThumbs.get(); }
 
@@ -49,7 +49,6 @@ protected:
     void DoRefresh(const TModelArgs &Args) override;
     std::unique_ptr<TEntityBase> CreateEntity() override;
     std::unique_ptr<TQelDataSet> CreateViewData() override;
-    bool ApplyChanges(TEntityBase *AEntity) override;
     void DoBeginLoad() override;
     void DoEndLoad() override;
 
@@ -68,8 +67,6 @@ private:
                         const QString &AError, const TApiObject *AReply);
 
     QList<TShopifyID> FProductIDs;
-    std::unique_ptr<TModelCacheDataVariants> FCacheData;
-    std::unique_ptr<TModelVariantApiData> FApiMutation;
     std::shared_ptr<IGridThumbsItem> FGridThumbs;
     ITask FTaskRefresh;
     // Moves on with every store refresh; a reply of an older one is dropped.

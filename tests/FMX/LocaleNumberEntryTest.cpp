@@ -9,7 +9,7 @@
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.DataSet.h"
-#include "Qel.FMX.Editor.h"
+#include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"

@@ -1,3 +1,6 @@
+#include <functional>
+#include <map>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThreadPool>
@@ -9,6 +12,7 @@
 #include "Qel.Task.h"
 #include "Shopify.ViewModel.InventoryItem.h"
 #include "Shopify.ViewModel.InventoryLevels.h"
+#include "Shopify.ViewModel.Variants.h"
 #include "ViewModelTestRecorder.h"
 
 namespace {
@@ -146,5 +150,66 @@ TEST_F(EmuViewModelInventory, ItemShowsItsCountryAndSendsNoLoadCodes)
     EXPECT_EQ(CachedRows(QStringLiteral("SELECT id FROM inventory_items WHERE id = ?"), itemID), 1);
     EXPECT_EQ(recorder.Codes, std::vector<TQelMessageID>{qel::vmRefreshed});
 }
+
+// A view table's fields, each as name:type letter, size and "$" for the money format.
+QString ViewLayout(TQelDataSet *AData)
+{
+    using T = TFieldType;
+    static const std::map<TFieldType, char> letters{{T::ftWideString, 's'},
+                                                    {T::ftInteger, 'i'},
+                                                    {T::ftBoolean, 'b'},
+                                                    {T::ftFloat, 'f'},
+                                                    {T::ftDateTime, 'd'}};
+    QStringList fields;
+    for (int i = 0; i < AData->FieldCount(); ++i) {
+        const TQelField *field = AData->Field(i);
+        const auto letter = letters.find(field->DataType());
+        QString type(QLatin1Char(letter == letters.end() ? '?' : letter->second));
+        if (field->Size() > 0)
+            type += QString::number(field->Size());
+        if (!field->DisplayFormat().isEmpty())
+            type += QLatin1Char('$');
+        fields << field->FieldName() + QLatin1Char(':') + type;
+    }
+    return fields.join(QLatin1Char(' '));
+}
+
+struct TViewTableCase
+{
+    const char *Name;
+    std::function<std::unique_ptr<qel::TViewModelRecords>()> Create;
+    const char *Layout;
+};
+
+class EmuVariantViewTables : public EmuViewModelInventory,
+                             public testing::WithParamInterface<TViewTableCase>
+{
+};
+
+// The variants and the inventory item share most of their fields, each table in its own order.
+TEST_P(EmuVariantViewTables, HoldTheirFieldsInOrder)
+{
+    const std::unique_ptr<qel::TViewModelRecords> model = GetParam().Create();
+    EXPECT_EQ(ViewLayout(model->ViewData()), QLatin1String(GetParam().Layout));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EmuVariantViewTables,
+    testing::Values(
+        TViewTableCase{"Variants", [] { return std::make_unique<TViewModelVariants>(); },
+                       "image:s64 id:s64 sku:s64 title:s255 barcode:s255 displayName:s255 "
+                       "availableForSale:i inventoryQuantity:i inventoryPolicy:s32 "
+                       "inventory_item_id:s64 requiresShipping:b tracked:b countryCodeOfOrigin:s "
+                       "provinceCodeOfOrigin:s harmonizedSystemCode:s unitCost:f$ price:f$ "
+                       "compareAtPrice:f$ taxable:b taxCode:s weight:f weightUnit:s createdAt:d "
+                       "updatedAt:d position:i"},
+        TViewTableCase{
+            "InventoryItem", [] { return std::make_unique<TViewModelInventoryItem>(); },
+            "id:s64 variant_id:s64 countryCodeOfOrigin:s sku:s64 title:s255 barcode:s "
+            "displayName:s255 availableForSale:i inventoryQuantity:i inventoryPolicy:s32 "
+            "inventory_item_id:s64 requiresShipping:b tracked:b provinceCodeOfOrigin:s "
+            "harmonizedSystemCode:s unitCost:f$ price:f$ compareAtPrice:f$ taxable:b "
+            "taxCode:s weight:f weightUnit:s createdAt:d updatedAt:d position:i"}),
+    [](const testing::TestParamInfo<TViewTableCase> &AInfo) { return AInfo.param.Name; });
 
 } // namespace

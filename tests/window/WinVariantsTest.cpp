@@ -20,7 +20,7 @@
 #include "Frame.Product.Variants.h"
 #include "LocaleTest.h"
 #include "Qel.DataSet.h"
-#include "Qel.FMX.Editor.h"
+#include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
