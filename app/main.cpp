@@ -1,4 +1,5 @@
 #include "Qel.FMX.Platform.Application.h"
+#include "Qel.KeyRun.h"
 #include "Shopify.Core.h"
 #include "Shopify.Startup.h"
 
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     qel::TApplication app(argc, argv);
     InitializeApp();
+    qel::TimeProductsKeysWhenAsked();
     const int exitCode = TCore::Run();
     FinalizeApp();
     return exitCode;

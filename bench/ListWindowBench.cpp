@@ -2,7 +2,8 @@
 // beside a bare Qt program of the same run (a QTableView over a QSqlQueryModel of the same
 // 50 rows of the same store database): the time from SIGTERM to the reaped process, with a
 // warm cache of 300 and of 100,000 products and while the fill of 100,000 runs, and the
-// wake-ups of all threads of the idle process. Needs a display:
+// wake-ups of all threads of the idle process, and Down pressed 49 times from the first row
+// (each key a new current product), per key, timed inside each process. Needs a display:
 //   scripts/on-display build/bench/bench_ListWindowBench
 // QEL_IDLE_SECONDS shortens the 60 s of the idle figure; QEL_TILLORA times another build of the
 // program than this one's.
@@ -30,14 +31,19 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include "BenchMain.h"
 #include "ChildProcess.h"
+#include "Qel.KeyRun.h"
 #include "Qel.Platform.Posix.h"
 #include "StoreEmulator.h"
 
 namespace {
 const char CBareListSwitch[] = "--bare-list";
+// Both programs time a key run into the file this names (Qel.KeyRun.h).
+const char CKeyRunVariable[] = "QEL_KEY_RUN";
+constexpr int CKeyRunKeys = 49;
 using TClock = std::chrono::steady_clock;
 
 double MsSince(TClock::time_point AStart)
@@ -86,6 +92,13 @@ int RunBareList(int argc, char **argv, const QString &ADatabase)
     } painted;
     view.viewport()->installEventFilter(&painted);
     view.show();
+    if (const QString keyRun = qEnvironmentVariable(CKeyRunVariable); !keyRun.isEmpty())
+        QTimer::singleShot(1000, &view, [&view, &model, keyRun] {
+            view.setFocus();
+            view.setCurrentIndex(model.index(0, 0));
+            QCoreApplication::processEvents();
+            qel::WriteKeyRun(keyRun, qel::TimeKeyRun(&view, Qt::Key_Down, CKeyRunKeys));
+        });
     qel::QuitOnTerminationSignals();
     return app.exec();
 }
@@ -409,6 +422,58 @@ void BM_ListIdleWakeups(benchmark::State &AState)
     AState.counters["bare"] = bare;
 }
 BENCHMARK(BM_ListIdleWakeups)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The mean milliseconds a key of the run that AStart's process writes into a fresh file
+// (negative when none came within a minute); the process is ended afterwards.
+double KeyRunMs(const std::function<bool(QProcess &)> &AStart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keys.txt"));
+    qputenv(CKeyRunVariable, path.toLocal8Bit());
+    QProcess process;
+    const bool started = AStart(process);
+    qunsetenv(CKeyRunVariable);
+    const bool written = started && WaitUntil([&] { return QFile::exists(path); }, 60000);
+    if (process.state() != QProcess::NotRunning)
+        TerminateAndTime(process);
+    QFile file(path);
+    if (!written || !file.open(QIODevice::ReadOnly))
+        return -1;
+    std::vector<double> times;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.toDouble());
+    if (int(times.size()) != CKeyRunKeys)
+        return -1;
+    double total = 0;
+    for (const double ms : times)
+        total += ms;
+    return total / double(times.size());
+}
+
+// Down 49 times from the first row of the products list (warm cache of 300), per key: the
+// program beside the bare list, each timed in its own process, the median of the runs.
+void BM_ListDownKeys(benchmark::State &AState)
+{
+    TStore &store = Store(300);
+    if (!store.Error().isEmpty() || !store.MakeWarm()) {
+        AState.SkipWithError("the store could not be prepared");
+        return;
+    }
+    std::vector<double> program;
+    std::vector<double> bare;
+    for (auto _ : AState) {
+        bare.push_back(KeyRunMs([](QProcess &AProcess) { return StartBare(AProcess); }));
+        program.push_back(KeyRunMs([&](QProcess &AProcess) { return store.Start(AProcess); }));
+        if (bare.back() < 0 || program.back() < 0) {
+            AState.SkipWithError("a program wrote no key run");
+            return;
+        }
+        AState.SetIterationTime(program.back() / 1000);
+    }
+    Report(AState, "ms_per_key", Median(program), Median(bare));
+}
+BENCHMARK(BM_ListDownKeys)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -87,11 +87,14 @@ void TVerticalGridRowProperties::SetValue(const QVariant &AValue)
     QWidget *editor = Editor();
     if (!editor)
         return;
-    const bool updates = editor->updatesEnabled();
+    // Only what this call held off is let go again: updates an ancestor holds off (a tab page
+    // being switched in) must not stay off for good in the editor.
+    const bool heldOff = editor->testAttribute(Qt::WA_ForceUpdatesDisabled);
     editor->setUpdatesEnabled(false);
     if (!DoSetRowControlValue(AValue))
         SetEditorValue(AValue);
-    editor->setUpdatesEnabled(updates);
+    if (!heldOff)
+        editor->setUpdatesEnabled(true);
 }
 
 bool TVerticalGridRowProperties::DoSetRowControlValue(const QVariant &AValue)

@@ -87,35 +87,44 @@ int TFrameInventoryLevelLocation::BlockHeight() const
 void TFrameInventoryLevelLocation::RefreshLocationsControls()
 {
     ViewBeginUpdate();
-    FGrid->ClearRows();
-    FRowAvailable = nullptr;
-    FRowIncoming = nullptr;
-    FAdjustButton = nullptr;
     TQelDataSet *levels = FViewModel ? FViewModel->ViewData() : nullptr;
     const bool onRow = levels && levels->Active() && !levels->IsEmpty();
     FLabel1->setText(onRow ? levels->FieldByName(QStringLiteral("location_name"))->AsString()
                            : QString());
     const QString locationID = onRow ? levels->FieldByName(KLocationID)->AsString() : QString();
     SetFrameTagString(this, locationID);
-    if (locationID.isEmpty()) {
-        ViewEndUpdate();
+    // Making rows is most of the work: rows there are only take the new values.
+    if (locationID.isEmpty() || !FRowAvailable || !FRowIncoming || FRowsShowIDs != ShowIDs())
+        AddLocationRows(onRow ? levels : nullptr, locationID);
+    else
+        BindLocationRows(levels, locationID);
+    ViewEndUpdate();
+}
+
+void TFrameInventoryLevelLocation::AddLocationRows(TQelDataSet *ALevels, const QString &ALocationID)
+{
+    FGrid->ClearRows();
+    FRowAvailable = nullptr;
+    FRowIncoming = nullptr;
+    FAdjustButton = nullptr;
+    if (ALocationID.isEmpty())
         return;
-    }
+    FRowsShowIDs = ShowIDs();
     const QString key = objectName();
     // Each setter changes its record: every row starts from a fresh one.
     const auto readOnlyText = [] {
         return TVerticalGridRowParams::Create(RowPropertiesClass<TVerticalGridRowEditProperties>());
     };
-    if (ShowIDs()) {
+    if (FRowsShowIDs) {
         FGrid->AddRow(key + QStringLiteral("InventoryLevelID"),
                       readOnlyText()
                           .SetCaption(TrFrameInventoryLevelLocation("Inventory Level ID"))
-                          .SetValue(levels->FieldByName(QStringLiteral("id"))->AsString())
+                          .SetValue(ALevels->FieldByName(QStringLiteral("id"))->AsString())
                           .SetReadOnly());
         FGrid->AddRow(key + QStringLiteral("LocationID"),
                       readOnlyText()
                           .SetCaption(TrFrameInventoryLevelLocation("Location ID"))
-                          .SetValue(locationID)
+                          .SetValue(ALocationID)
                           .SetReadOnly());
     }
     const auto wholeNumber = [] {
@@ -126,7 +135,7 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
         FGrid->AddRow(key + QStringLiteral("available"),
                       wholeNumber()
                           .SetCaption(TrFrameInventoryLevelLocation("Available"))
-                          .SetValue(levels->FieldByName(QStringLiteral("available"))->AsInteger())
+                          .SetValue(ALevels->FieldByName(QStringLiteral("available"))->AsInteger())
                           .SetReadOnly());
     // Read-only, yet its arrow opens the adjust pop-up.
     if (auto *edit = qobject_cast<QLineEdit *>(FRowAvailable->InlineEditor())) {
@@ -146,10 +155,22 @@ void TFrameInventoryLevelLocation::RefreshLocationsControls()
         FGrid->AddRow(key + QStringLiteral("incoming"),
                       wholeNumber()
                           .SetCaption(TrFrameInventoryLevelLocation("Incoming"))
-                          .SetValue(levels->FieldByName(QStringLiteral("incoming"))->AsInteger())
+                          .SetValue(ALevels->FieldByName(QStringLiteral("incoming"))->AsInteger())
                           .SetReadOnly());
-    ViewEndUpdate();
     setFixedHeight(BlockHeight());
+}
+
+void TFrameInventoryLevelLocation::BindLocationRows(TQelDataSet *ALevels,
+                                                    const QString &ALocationID)
+{
+    const QString key = objectName();
+    if (FRowsShowIDs) {
+        FGrid->SetRowValue(key + QStringLiteral("InventoryLevelID"),
+                           ALevels->FieldByName(QStringLiteral("id"))->AsString());
+        FGrid->SetRowValue(key + QStringLiteral("LocationID"), ALocationID);
+    }
+    FRowAvailable->SetValue(ALevels->FieldByName(QStringLiteral("available"))->AsInteger());
+    FRowIncoming->SetValue(ALevels->FieldByName(QStringLiteral("incoming"))->AsInteger());
 }
 
 void TFrameInventoryLevelLocation::OpenAdjust()

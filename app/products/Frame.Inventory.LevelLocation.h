@@ -10,6 +10,7 @@ class QLabel;
 #include <QToolButton>
 class TQelKeyVerticalGrid;
 #include "Qel.FMX.VerticalGrid.h"
+class TQelDataSet;
 class TViewModelInventoryLevels;
 
 // One location block of the quantity frame: the location's name above its "Available" and
@@ -26,7 +27,8 @@ public:
     // The levels view model (not owned) and the frame that owns it: the end of an adjustment
     // reaches the view model only while that frame lives.
     void SetViewModel(TViewModelInventoryLevels *AViewModel, TFrameBase *AModelOwner);
-    // Rebuilds the rows from the levels row the table's cursor stands on.
+    // Shows the levels row the table's cursor stands on: its rows take the values; they
+    // are made anew only when there are none yet or the show-IDs flag has changed.
     void RefreshLocationsControls();
     // The component name of a location ID: other characters than letters, digits and "_"
     // become "_", a leading digit gets "_" in front.
@@ -46,6 +48,8 @@ protected:
     QString GetImageName() override { return QStringLiteral("quantity"); }
 
 private:
+    void AddLocationRows(TQelDataSet *ALevels, const QString &ALocationID);
+    void BindLocationRows(TQelDataSet *ALevels, const QString &ALocationID);
     void OpenAdjust();
     void AdjustClosed(TModalResult AResult);
     void WriteAvailableBack(int AValue);
@@ -58,4 +62,6 @@ private:
     QPointer<QToolButton> FAdjustButton;
     QLabel *FLabel1 = nullptr;
     TQelKeyVerticalGrid *FGrid = nullptr;
+    // The rows there are were made with the show-IDs flag on.
+    bool FRowsShowIDs = false;
 };

@@ -142,7 +142,20 @@ void TFrameInventoryMain::LinkRows()
         if (row->InlineEditor() && variant->FindField(field))
             CreateLinkControlToField(FBindingsList, field, row->InlineEditor(), variant);
     }
+    SetBindingsActive(FBindingsList, isVisible());
+}
+
+void TFrameInventoryMain::showEvent(QShowEvent *AEvent)
+{
+    TFrameBind::showEvent(AEvent);
+    // Turned on, the links show the focused variant at once.
     SetBindingsActive(FBindingsList, true);
+}
+
+void TFrameInventoryMain::hideEvent(QHideEvent *AEvent)
+{
+    TFrameBind::hideEvent(AEvent);
+    SetBindingsActive(FBindingsList, false);
 }
 
 void TFrameInventoryMain::DoUpdateView(const TModelArgs &Args)

@@ -41,6 +41,10 @@ protected:
     IInterface *GetViewModelObject() override;
     QString GetViewTitle() override;
     QString GetImageName() override { return QStringLiteral("quantity"); }
+    // The rows follow the variant only while the tab is shown: each check box they set again
+    // restyles itself, twice for every product passed.
+    void showEvent(QShowEvent *AEvent) override;
+    void hideEvent(QHideEvent *AEvent) override;
 
 private:
     void AddRows();

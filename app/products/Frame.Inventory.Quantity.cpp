@@ -1,5 +1,7 @@
 #include "Frame.Inventory.Quantity.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -100,45 +102,101 @@ void TFrameInventoryQuantity::OnViewModelMessaging(void *Sender, TQelMessageID A
 void TFrameInventoryQuantity::FreeLocations()
 {
     // A block may be in its own event (the adjust pop-up); it goes after that.
-    for (const QPointer<TFrameInventoryLevelLocation> &frame : FLocationFrames)
-        if (frame) {
-            frame->hide();
-            frame->setParent(nullptr);
-            frame->deleteLater();
-        }
-    FLocationFrames.clear();
+    for (auto *frames : {&FLocationFrames, &FSpareFrames}) {
+        for (const QPointer<TFrameInventoryLevelLocation> &frame : *frames)
+            if (frame) {
+                frame->hide();
+                frame->setParent(nullptr);
+                frame->deleteLater();
+            }
+        frames->clear();
+    }
 }
 
 void TFrameInventoryQuantity::RebuildLocations()
 {
-    FreeLocations();
     // Locations belong to one inventory item; without one there is nothing to change.
     FButton1->setEnabled(!FViewModel->InventoryID().isEmpty());
+    // Laying blocks out costs most of a product change: a hidden tab does it when shown.
+    FLocationsStale = true;
+    if (isVisible())
+        LayOutLocations();
+}
+
+void TFrameInventoryQuantity::showEvent(QShowEvent *AEvent)
+{
+    TFrameBind::showEvent(AEvent);
+    if (FLocationsStale)
+        LayOutLocations();
+}
+
+void TFrameInventoryQuantity::LayOutLocations()
+{
+    FLocationsStale = false;
+    std::vector<QPointer<TFrameInventoryLevelLocation>> shown;
     TQelDataSet *levels = FViewModel->ViewData();
-    if (!levels->Active()) {
-        UpdateHeight();
-        return;
+    if (levels->Active()) {
+        levels->DisableControls();
+        levels->First();
+        while (!levels->Eof()) {
+            const QString locationID =
+                levels->FieldByName(QStringLiteral("location_id"))->AsString();
+            if (locationID.isEmpty())
+                break;
+            TFrameInventoryLevelLocation *frame = TakeLocationFrame(locationID);
+            frame->RefreshLocationsControls();
+            shown.emplace_back(frame);
+            levels->Next();
+        }
+        levels->EnableControls();
     }
-    auto *layout = static_cast<QVBoxLayout *>(LayoutClient()->layout());
-    levels->DisableControls();
-    levels->First();
-    while (!levels->Eof()) {
-        const QString locationID = levels->FieldByName(QStringLiteral("location_id"))->AsString();
-        if (locationID.isEmpty())
-            break;
-        auto *frame = new TFrameInventoryLevelLocation(LayoutClient());
-        frame->AfterConstruction();
-        FLocationFrames.emplace_back(frame);
-        SetFrameTagString(frame, locationID);
-        frame->setObjectName(TFrameInventoryLevelLocation::ComponentName(locationID));
-        frame->SetViewModel(FViewModel.get(), this);
-        layout->insertWidget(layout->count() - 1, frame);
-        frame->RefreshLocationsControls();
-        frame->Show();
-        levels->Next();
-    }
-    levels->EnableControls();
+    for (const QPointer<TFrameInventoryLevelLocation> &frame : FLocationFrames)
+        if (frame) {
+            frame->hide();
+            FSpareFrames.push_back(frame);
+        }
+    const bool moved = shown != FLocationFrames;
+    FLocationFrames = std::move(shown);
+    if (moved)
+        PlaceLocationFrames();
     UpdateHeight();
+}
+
+TFrameInventoryLevelLocation *TFrameInventoryQuantity::TakeLocationFrame(const QString &ALocationID)
+{
+    const QString name = TFrameInventoryLevelLocation::ComponentName(ALocationID);
+    for (auto *frames : {&FLocationFrames, &FSpareFrames}) {
+        const auto found =
+            std::find_if(frames->begin(), frames->end(), [&name](const auto &AFrame) {
+                return AFrame && AFrame->objectName() == name;
+            });
+        if (found != frames->end()) {
+            TFrameInventoryLevelLocation *frame = *found;
+            frames->erase(found);
+            SetFrameTagString(frame, ALocationID);
+            return frame;
+        }
+    }
+    auto *frame = new TFrameInventoryLevelLocation(LayoutClient());
+    frame->AfterConstruction();
+    SetFrameTagString(frame, ALocationID);
+    frame->setObjectName(name);
+    frame->SetViewModel(FViewModel.get(), this);
+    return frame;
+}
+
+void TFrameInventoryQuantity::PlaceLocationFrames()
+{
+    // Below the button bar, in the order of the levels.
+    auto *layout = static_cast<QVBoxLayout *>(LayoutClient()->layout());
+    for (const QPointer<TFrameInventoryLevelLocation> &frame : FSpareFrames)
+        layout->removeWidget(frame);
+    int index = 1;
+    for (const QPointer<TFrameInventoryLevelLocation> &frame : FLocationFrames) {
+        layout->removeWidget(frame);
+        layout->insertWidget(index++, frame);
+        frame->Show();
+    }
 }
 
 void TFrameInventoryQuantity::UpdateHeight()

@@ -13,7 +13,8 @@ class TQelButton;
 class TViewModelInventoryLevels;
 
 // The quantity part of the inventory tab: the "Edit locations" button over one block per
-// location that stocks the item.
+// location that stocks the item. A block stays while its location does and takes the values of
+// each item shown; while the frame is hidden the blocks wait until it is shown again.
 class TFrameInventoryQuantity : public TFrameBind
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
         return FLocationFrames;
     }
     TQelButton *Button1() const { return FButton1; }
+    // The blocks are behind the levels table (laid out when the frame is shown).
+    bool LocationsStale() const { return FLocationsStale; }
     TFrameInventoryPopup *EditLocationsPopup() const { return FFrameEditLocations; }
 
     void OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData) override;
@@ -39,15 +42,24 @@ protected:
     IInterface *GetViewModelObject() override;
     QString GetViewTitle() override;
     QString GetImageName() override { return QStringLiteral("quantity"); }
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
+    // The blocks follow the levels table now when the frame is seen, else once it is shown.
     void RebuildLocations();
+    void LayOutLocations();
+    // The block of ALocationID, kept from before or new.
+    TFrameInventoryLevelLocation *TakeLocationFrame(const QString &ALocationID);
+    void PlaceLocationFrames();
     void FreeLocations();
     void UpdateHeight();
 
     std::unique_ptr<TViewModelInventoryLevels> FViewModel;
     std::vector<QPointer<TFrameInventoryLevelLocation>> FLocationFrames;
+    // Blocks of locations not shown now, hidden, for when their location comes back.
+    std::vector<QPointer<TFrameInventoryLevelLocation>> FSpareFrames;
     QPointer<TFrameInventoryPopup> FFrameEditLocations;
     QWidget *FLayout1 = nullptr;
     TQelButton *FButton1 = nullptr;
+    bool FLocationsStale = false;
 };

@@ -56,6 +56,7 @@ TFrameProductMeta::TFrameProductMeta(QWidget *AOwner, QObject *ABindSource)
         FLinks->Add(QString::fromLatin1(field),
                     vgData->GetRow(QString::fromLatin1(field))->InlineEditor());
     FLinks->SetBindSource(ABindSource);
+    UpdateLinksActive();
 }
 
 TFrameProductMeta::~TFrameProductMeta() = default;
@@ -68,14 +69,34 @@ QString TFrameProductMeta::GetViewTitle()
 
 void TFrameProductMeta::DoBeginUpdate()
 {
-    FLinks->SetActive(false);
+    FUpdating = true;
+    UpdateLinksActive();
     TFrameBind::DoBeginUpdate();
 }
 
 void TFrameProductMeta::DoEndUpdate()
 {
     TFrameBind::DoEndUpdate();
-    FLinks->SetActive(true);
+    FUpdating = false;
+    UpdateLinksActive();
+}
+
+void TFrameProductMeta::showEvent(QShowEvent *AEvent)
+{
+    TFrameBind::showEvent(AEvent);
+    UpdateLinksActive();
+}
+
+void TFrameProductMeta::hideEvent(QHideEvent *AEvent)
+{
+    TFrameBind::hideEvent(AEvent);
+    UpdateLinksActive();
+}
+
+void TFrameProductMeta::UpdateLinksActive()
+{
+    // Turned on, the links show the current record at once.
+    FLinks->SetActive(!FUpdating && isVisible());
 }
 
 void TFrameProductMeta::DoSetBindSourceDB(QObject *AValue)

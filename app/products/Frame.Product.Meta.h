@@ -29,8 +29,15 @@ protected:
     void DoEndUpdate() override;
     QString GetViewTitle() override;
     QString GetImageName() override { return QStringLiteral("seo"); }
+    // Off while the tab is hidden too: the tags editor rebuilt for every product the merchant
+    // passes costs most of a product change, and nothing here validates what it shows.
+    void showEvent(QShowEvent *AEvent) override;
+    void hideEvent(QHideEvent *AEvent) override;
 
 private:
+    void UpdateLinksActive();
+
     TQelKeyVerticalGrid *vgData = nullptr;
     qel::TFrameFieldLinks *FLinks = nullptr;
+    bool FUpdating = false;
 };

@@ -321,10 +321,17 @@ bool TFrameProductVariants::ReloadMark(const TModelArgs &Args) const
 
 void TFrameProductVariants::DoUpdateView(const TModelArgs &Args)
 {
-    FReloadMark = ReloadMark(Args);
+    const bool reload = ReloadMark(Args);
+    FReloadMark = reload;
     FViewModel->Refresh(Args);
-    FActiveInventoryID = FocusedInventoryID();
-    UpdateInventory();
+    // The load's own data change and code 6 (which comes back here) may have shown this item
+    // already; a second update would ask the store for it twice.
+    FReloadMark = reload;
+    const QString id = FocusedInventoryID();
+    if (id != FActiveInventoryID || reload) {
+        FActiveInventoryID = id;
+        UpdateInventory();
+    }
     FValidator->SetEnabled(!FActiveInventoryID.isEmpty());
 }
 

@@ -60,6 +60,20 @@ TEST_F(GuiKeyVerticalGrid, RequiredMarkerStaysWhenTheFlagGoes)
     EXPECT_EQ(row->Text(), QStringLiteral("Title  \u20F0"));
 }
 
+// A tab page is shown while its tab control holds updates off; rows made then must paint once
+// the switch is over.
+TEST_F(GuiKeyVerticalGrid, RowsMadeWhileAnAncestorHoldsUpdatesOffPaintAfterwards)
+{
+    QWidget page;
+    auto *grid = new TQelKeyVerticalGrid(&page);
+    page.setUpdatesEnabled(false);
+    TQelVerticalGridRow *row = grid->AddRow(QStringLiteral("title"), Title());
+    row->SetValue(QStringLiteral("Cap"));
+    page.setUpdatesEnabled(true);
+    ASSERT_NE(row->InlineEditor(), nullptr);
+    EXPECT_TRUE(row->InlineEditor()->updatesEnabled());
+}
+
 TEST_F(GuiKeyVerticalGrid, RowWithoutCaptionAndDetailsIsNotAdded)
 {
     EXPECT_EQ(Grid.AddRow(TVerticalGridRowParams::Default()), nullptr);

@@ -307,4 +307,24 @@ TEST_F(GuiFrameProductDetails, SeoFrameShowsItsRowsLinkedToTheRecord)
               QStringLiteral("tote"));
     EXPECT_EQ(Editor(frame.Grid(), "seo_description")->height(), 80);
 }
+// A hidden SEO tab leaves its editors as they were; shown again, it shows the current record.
+TEST_F(GuiFrameProductDetails, SeoFrameFollowsTheRecordOnlyWhileShown)
+{
+    TFrameProductMeta frame(nullptr, FBindSource);
+    frame.AfterConstruction();
+    frame.Show();
+    auto *title = qobject_cast<QLineEdit *>(Editor(frame.Grid(), "seo_title"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->text(), QStringLiteral("Bag"));
+    frame.hide();
+    TQelDataSet *data = FModel.ViewData();
+    data->Append();
+    data->FieldByName(QStringLiteral("id"))->SetAsString(QStringLiteral("gid://shopify/Product/2"));
+    data->FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Tote"));
+    data->FieldByName(QStringLiteral("seo_title"))->SetAsString(QStringLiteral("Tote"));
+    data->Post();
+    EXPECT_EQ(title->text(), QStringLiteral("Bag"));
+    frame.show();
+    EXPECT_EQ(title->text(), QStringLiteral("Tote"));
+}
 } // namespace

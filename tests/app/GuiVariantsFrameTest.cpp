@@ -131,6 +131,31 @@ TEST_F(GuiVariantsFrame, InventoryRowsAreAllShownAtTheirHeight)
     EXPECT_NE(grid->GetRow(QStringLiteral("inventoryQuantity")), nullptr);
 }
 
+// The Quantity tab's rows take the focused variant's values when the tab is shown, and leave
+// them alone while it is hidden.
+TEST_F(GuiVariantsFrame, InventoryRowsFollowTheVariantWhenTheTabIsShown)
+{
+    FFrame->resize(450, 650);
+    FFrame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FFrame.get()));
+    auto *grid =
+        FFrame->FrameInventory()->findChild<TQelKeyVerticalGrid *>(QStringLiteral("vgData"));
+    ASSERT_NE(grid, nullptr);
+    auto *quantity = qobject_cast<QLineEdit *>(
+        grid->GetRow(QStringLiteral("inventoryQuantity"))->InlineEditor());
+    ASSERT_NE(quantity, nullptr);
+    ASSERT_FALSE(FFrame->FrameInventory()->isVisible());
+    AddVariant(QStringLiteral("gid://shopify/ProductVariant/1"),
+               QStringLiteral("gid://shopify/InventoryItem/1"));
+    TQelDataSet *data = FFrame->ViewModel()->ViewData();
+    data->Edit();
+    data->FieldByName(QStringLiteral("inventoryQuantity"))->SetValue(42);
+    data->Post();
+    EXPECT_NE(quantity->text(), QStringLiteral("42"));
+    FFrame->TabControlDetail()->setCurrentIndex(1);
+    EXPECT_EQ(quantity->text(), QStringLiteral("42"));
+}
+
 TEST_F(GuiVariantsFrame, PriceCheckOnlyWhileAVariantIsFocused)
 {
     FFrame->UpdateView({});

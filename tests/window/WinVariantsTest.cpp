@@ -136,6 +136,90 @@ protected:
         QTest::mouseClick(ABlock->AdjustButton(), Qt::LeftButton);
         return shownNew;
     }
+    // The focused variant's inventory item and what the store holds of it at each location.
+    struct TStock
+    {
+        QString Item;
+        QMap<QString, int> Available; // location ID -> available
+        QSet<QString> Locations() const { return {Available.keyBegin(), Available.keyEnd()}; }
+    };
+    TStock FocusedStock() const
+    {
+        TStock stock;
+        stock.Item = Variants()
+                         ->ViewModel()
+                         ->ViewData()
+                         ->FieldByName(QStringLiteral("inventory_item_id"))
+                         ->AsString();
+        const QJsonObject item = Node(stock.Item, QStringLiteral("InventoryItem"),
+                                      QStringLiteral("inventoryLevels(first: 100) { edges { "
+                                                     "node { available location { id } } } }"));
+        for (const QJsonValue &edge :
+             item[QStringLiteral("inventoryLevels")][QStringLiteral("edges")].toArray()) {
+            const QJsonValue level = edge[QStringLiteral("node")];
+            stock.Available.insert(
+                level[QStringLiteral("location")][QStringLiteral("id")].toString(),
+                level[QStringLiteral("available")].toInt());
+        }
+        return stock;
+    }
+    static QSet<QString> LevelLocations(TFrameInventoryQuantity *AQuantity)
+    {
+        QSet<QString> locations;
+        TQelDataSet *levels = AQuantity->ViewModel()->ViewData();
+        const int field = levels->FieldByName(QStringLiteral("location_id"))->Index();
+        for (int row = 0; row < levels->RecordCount(); ++row)
+            locations << levels->RowValue(row, field).toString();
+        return locations;
+    }
+    // The focused variant's stock once the levels view model holds the store's levels of it.
+    TStock WaitForLevels(TFrameInventoryQuantity *AQuantity) const
+    {
+        TStock stock;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                stock = FocusedStock();
+                return !stock.Item.isEmpty() &&
+                       AQuantity->ViewModel()->InventoryID() == stock.Item &&
+                       LevelLocations(AQuantity) == stock.Locations();
+            },
+            20000))
+            << "the levels of " << stock.Item.toStdString() << " were not shown";
+        // Nothing more is on its way for it.
+        Pump(300);
+        return stock;
+    }
+    // The location blocks shown, by location.
+    static std::map<QString, TFrameInventoryLevelLocation *>
+    Blocks(TFrameInventoryQuantity *AQuantity)
+    {
+        std::map<QString, TFrameInventoryLevelLocation *> blocks;
+        for (const auto &block : AQuantity->LocationFrames())
+            if (block)
+                blocks[FrameTagString(block)] = block;
+        return blocks;
+    }
+    // Every location of AStock has a shown block with its quantity, and there are no others.
+    static void ExpectBlocksShow(TFrameInventoryQuantity *AQuantity, const TStock &AStock)
+    {
+        const auto blocks = Blocks(AQuantity);
+        EXPECT_EQ(blocks.size(), size_t(AStock.Available.size()));
+        for (auto it = AStock.Available.cbegin(); it != AStock.Available.cend(); ++it) {
+            const auto found = blocks.find(it.key());
+            ASSERT_NE(found, blocks.end()) << "no block for " << it.key().toStdString();
+            EXPECT_TRUE(found->second->isVisible());
+            EXPECT_EQ(found->second->RowAvailable()->Value().toInt(), it.value());
+        }
+    }
+    int InventoryCalls(const char *AOperation, const QString &AItem) const
+    {
+        int count = 0;
+        for (const QJsonValue &request : StoreRequests()) {
+            const QString query = QueryOf(request);
+            count += query.contains(QLatin1String(AOperation)) && query.contains(AItem) ? 1 : 0;
+        }
+        return count;
+    }
     // The cached rows of the inventory levels as "id=available" texts, sorted.
     QStringList CachedLevels() const
     {
@@ -337,6 +421,87 @@ TEST_F(WinVariantsTest, AfterAnAdjustmentTheGridShowsTheQuantityTheStoreConfirme
     // Shown, not typed: nothing is pending and the focused variant stays.
     EXPECT_FALSE(Variants()->ViewModel()->IsModified());
     EXPECT_EQ(variants->FieldByName(QStringLiteral("id"))->AsString(), variantID);
+}
+
+// Moving through products keeps the block of every location that stays and gives it the new
+// item's quantity; a location that goes loses its block and one that comes gets one.
+TEST_F(WinVariantsTest, LocationBlocksStayWithTheirLocationsFromProductToProduct)
+{
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    ASSERT_TRUE(FocusProduct(0));
+    TStock before = WaitForLevels(quantity);
+    auto blocks = Blocks(quantity);
+    bool sameSet = false;
+    bool otherSet = false;
+    const int rows = Grid()->Model()->rowCount();
+    for (int row = 1; row < rows && !(sameSet && otherSet); ++row) {
+        ASSERT_TRUE(FocusProduct(row));
+        const TStock now = WaitForLevels(quantity);
+        ExpectBlocksShow(quantity, now);
+        const auto nowBlocks = Blocks(quantity);
+        for (const auto &[location, block] : blocks)
+            if (now.Available.contains(location))
+                EXPECT_EQ(nowBlocks.at(location), block)
+                    << "row " << row << ": the block of " << location.toStdString()
+                    << " was made anew";
+            else
+                EXPECT_FALSE(block->isVisible()) << location.toStdString();
+        (now.Locations() == before.Locations() ? sameSet : otherSet) = true;
+        before = now;
+        blocks = nowBlocks;
+    }
+    EXPECT_TRUE(sameSet) << "no two products in a row are stocked in the same locations";
+    EXPECT_TRUE(otherSet) << "every product is stocked in the same locations";
+}
+
+// While the Quantity tab is hidden the blocks stay as they were; showing it lays them out for
+// the focused variant at once.
+TEST_F(WinVariantsTest, AHiddenQuantityTabLaysOutItsBlocksWhenShown)
+{
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    ASSERT_TRUE(FocusProduct(0));
+    const TStock first = WaitForLevels(quantity);
+    const auto blocks = Blocks(quantity);
+    Variants()->TabControlDetail()->setCurrentIndex(0);
+    ASSERT_FALSE(quantity->isVisible());
+
+    TStock other = first;
+    const int rows = Grid()->Model()->rowCount();
+    for (int row = 1; row < rows && other.Locations() == first.Locations(); ++row) {
+        ASSERT_TRUE(FocusProduct(row));
+        other = WaitForLevels(quantity);
+    }
+    ASSERT_NE(other.Locations(), first.Locations()) << "every product is stocked alike";
+    EXPECT_TRUE(quantity->LocationsStale());
+    EXPECT_EQ(Blocks(quantity), blocks) << "the hidden blocks were laid out again";
+
+    ShowQuantityTab();
+    EXPECT_FALSE(quantity->LocationsStale());
+    ExpectBlocksShow(quantity, other);
+    Pump(300);
+    ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.QuantityShownLate"), Variants()));
+}
+
+// One change of the current product asks the store for its inventory item and its levels once
+// each, so no reply finds its cache closed by the other.
+TEST_F(WinVariantsTest, OneProductChangeAsksForItsInventoryOnce)
+{
+    ASSERT_TRUE(FocusProduct(0));
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    WaitForLevels(quantity);
+    Variants()->TabControlDetail()->setCurrentIndex(0);
+    for (const int row : {1, 2}) {
+        Emulator().ClearRequests();
+        ASSERT_TRUE(FocusProduct(row));
+        const TStock stock = WaitForLevels(quantity);
+        Pump(700);
+        EXPECT_EQ(InventoryCalls("GetInventoryItem", stock.Item), 1) << "row " << row;
+        EXPECT_EQ(InventoryCalls("GetInventoryLevels", stock.Item), 1) << "row " << row;
+    }
+    EXPECT_FALSE(qel::ProgramLogText(DataRoot()).contains(QLatin1String("is not Active")));
 }
 
 TEST_F(WinVariantsTest, VariantsBulkEditorRaisesPricesByATenthInOneBulkOperation)

@@ -1,0 +1,97 @@
+#include "Qel.KeyRun.h"
+
+#include <memory>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "Child.Products.h"
+#include "Qel.FMX.Grid.h"
+#include "Shopify.ViewModel.Products.h"
+
+namespace qel {
+namespace {
+constexpr int CKeyRunRows = 50;
+// The start's own loads (the first product's variants and inventory) end well within this.
+constexpr int CSettleMs = 2000;
+
+TChildProducts *ShownProductsList()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *list = qobject_cast<TChildProducts *>(widget); list && list->isVisible())
+            return list;
+    return nullptr;
+}
+
+bool FirstPageShown(TChildProducts *AList)
+{
+    TViewModelProducts *model = AList ? AList->ProductsViewModel() : nullptr;
+    return model && !model->RefreshTask() && AList->Grid()->model() &&
+           AList->Grid()->model()->rowCount() >= CKeyRunRows;
+}
+} // namespace
+
+std::vector<double> TimeKeyRun(QAbstractItemView *AView, int AKey, int ACount)
+{
+    std::vector<double> times;
+    times.reserve(size_t(ACount));
+    for (int i = 0; i < ACount; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(AView, &press);
+        QCoreApplication::sendEvent(AView, &release);
+        QCoreApplication::processEvents();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
+bool WriteKeyRun(const QString &APath, const std::vector<double> &ATimes)
+{
+    QByteArray text;
+    for (const double ms : ATimes)
+        text += QByteArray::number(ms, 'f', 3) + '\n';
+    // Written whole under another name, so a reader never sees half of it.
+    QFile file(APath + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    QFile::remove(APath);
+    return QFile::rename(file.fileName(), APath);
+}
+
+void TimeProductsKeysWhenAsked()
+{
+    const QString path = qEnvironmentVariable("QEL_KEY_RUN");
+    if (path.isEmpty())
+        return;
+    auto *poll = new QTimer(qApp);
+    const auto settled = std::make_shared<QElapsedTimer>();
+    QObject::connect(poll, &QTimer::timeout, [poll, settled, path] {
+        TChildProducts *list = ShownProductsList();
+        if (!FirstPageShown(list)) {
+            settled->invalidate();
+            return;
+        }
+        if (!settled->isValid())
+            settled->start();
+        if (settled->elapsed() < CSettleMs)
+            return;
+        poll->stop();
+        TQelGrid *grid = list->Grid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, qMax(0, grid->currentIndex().column())));
+        QCoreApplication::processEvents();
+        WriteKeyRun(path, TimeKeyRun(grid, Qt::Key_Down, CKeyRunRows - 1));
+        poll->deleteLater();
+    });
+    poll->start(100);
+}
+} // namespace qel

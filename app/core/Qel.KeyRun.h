@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+class QAbstractItemView;
+
+namespace qel {
+// Presses AKey ACount times in AView, each press with the events it leaves behind (paints,
+// hand-overs to the main thread); the milliseconds each press took, in order.
+std::vector<double> TimeKeyRun(QAbstractItemView *AView, int AKey, int ACount);
+// One figure a line; false when the file cannot be written.
+bool WriteKeyRun(const QString &APath, const std::vector<double> &ATimes);
+
+// With QEL_KEY_RUN set to a file: once the products list shows a settled first page, Down 49
+// times from its first row and the times into that file. Without it, nothing.
+void TimeProductsKeysWhenAsked();
+} // namespace qel
