@@ -1,5 +1,8 @@
 #include "Qel.CSV.Writer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Qel.Logs.h"
 #include "Qel.SQL.h"
 
@@ -37,7 +40,9 @@ TCSVWriter::TCSVWriter(const QString &AFileName, QStringConverter::Encoding AEnc
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw qel::ECSVWriterError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, FFile.errorString()));
-    FBuffer.reserve(KBufferSize);
+    FCapacity = KBufferSize;
+    FBuffer = std::make_unique_for_overwrite<char[]>(FCapacity);
+    UpdateByteMarks();
     // The mark is written at once, so that a file without values still carries it.
     if (HasByteOrderMark(AEncoding))
         Write(QString(QChar(QChar::ByteOrderMark)));
@@ -65,20 +70,37 @@ void TCSVWriter::Append(std::string_view ABytes)
 {
     if (!FError.isEmpty())
         throw qel::ECSVWriterError(FError);
-    FBuffer.append(ABytes);
-    if (FBuffer.size() >= KBufferSize)
-        Flush();
+    std::copy(ABytes.begin(), ABytes.end(), Room(ABytes.size()));
+    FSize += ABytes.size();
+}
+
+inline char *TCSVWriter::Room(size_t ASize)
+{
+    if (FSize + ASize > FCapacity)
+        MakeRoom(ASize);
+    return FBuffer.get() + FSize;
+}
+
+void TCSVWriter::MakeRoom(size_t ASize)
+{
+    Flush();
+    // Still too small, for a value longer than the buffer or once the file is closed: the buffer
+    // grows, keeping its bytes, and stays so for the rest of the file.
+    if (FSize + ASize > FCapacity) {
+        FCapacity = std::max(FSize + ASize, 2 * FCapacity);
+        auto bigger = std::make_unique_for_overwrite<char[]>(FCapacity);
+        std::copy_n(FBuffer.get(), FSize, bigger.get());
+        FBuffer = std::move(bigger);
+    }
 }
 
 void TCSVWriter::Flush()
 {
-    if (FBuffer.empty() || !FFile.isOpen())
+    if (FSize == 0 || !FFile.isOpen())
         return;
-    const auto size = qint64(FBuffer.size());
-    const bool written = FFile.write(FBuffer.data(), size) == size;
-    // Emptied, not freed: a buffer given back and taken again at every flush costs more than
-    // the bytes it holds.
-    FBuffer.clear();
+    const auto size = qint64(FSize);
+    const bool written = FFile.write(FBuffer.get(), size) == size;
+    FSize = 0;
     if (!written)
         Fail(FFile.errorString());
 }
@@ -116,38 +138,75 @@ void TCSVWriter::WriteUtf8Value(std::string_view AValue)
     }
     if (!FError.isEmpty())
         throw qel::ECSVWriterError(FError);
-    if (!FIsBeginOfRow)
-        FBuffer += FDelimUtf8;
+    if (FHasByteMarks) {
+        AppendWithByteMarks(AValue);
+    } else {
+        if (!FIsBeginOfRow)
+            Append(FDelimUtf8);
+        if (!FQuoteChar.isNull())
+            AppendQuoted(AValue, FQuoteUtf8);
+        else if (SplitsRow(AValue))
+            AppendQuoted(AValue, FGuardQuoteUtf8);
+        else
+            Append(AValue);
+    }
     FIsBeginOfRow = false;
-    if (!FQuoteChar.isNull())
-        AppendQuoted(AValue, FQuoteUtf8);
-    else if (SplitsRow(AValue))
-        AppendQuoted(AValue, FGuardQuoteUtf8);
-    else
-        FBuffer.append(AValue);
-    if (FBuffer.size() >= KBufferSize)
-        Flush();
 }
 
 void TCSVWriter::AppendQuoted(std::string_view AValue, const std::string &AQuote)
 {
-    FBuffer += AQuote;
+    Append(AQuote);
     for (size_t at = AValue.find(AQuote); at != std::string_view::npos; at = AValue.find(AQuote)) {
         const size_t end = at + AQuote.size();
-        FBuffer.append(AValue.substr(0, end));
-        FBuffer += AQuote;
+        Append(AValue.substr(0, end));
+        Append(AQuote);
         AValue.remove_prefix(end);
     }
-    FBuffer.append(AValue);
-    FBuffer += AQuote;
+    Append(AValue);
+    Append(AQuote);
+}
+
+// The delimiter and the value with its quotes, when every mark is one byte: room is made once,
+// for the longest the value can become, and the value is scanned once for its quotes.
+void TCSVWriter::AppendWithByteMarks(std::string_view AValue)
+{
+    char *out = Room(2 * AValue.size() + 3);
+    if (!FIsBeginOfRow)
+        *out++ = FDelimUtf8.front();
+    char quote = FQuoteUtf8.empty() ? 0 : FQuoteUtf8.front();
+    if (quote == 0 && SplitsRow(AValue))
+        quote = FGuardQuoteUtf8.front();
+    if (quote != 0) {
+        *out++ = quote;
+        while (const auto *at =
+                   static_cast<const char *>(std::memchr(AValue.data(), quote, AValue.size()))) {
+            const size_t end = size_t(at - AValue.data()) + 1;
+            out = std::copy_n(AValue.data(), end, out);
+            *out++ = quote;
+            AValue.remove_prefix(end);
+        }
+    }
+    out = std::copy(AValue.begin(), AValue.end(), out);
+    if (quote != 0)
+        *out++ = quote;
+    FSize = size_t(out - FBuffer.get());
 }
 
 bool TCSVWriter::SplitsRow(std::string_view AValue) const
 {
-    return !FGuardQuoteUtf8.empty() &&
-           ((!FDelimUtf8.empty() && AValue.find(FDelimUtf8) != std::string_view::npos) ||
-            AValue.find_first_of("\r\n") != std::string_view::npos ||
-            AValue.substr(0, FGuardQuoteUtf8.size()) == FGuardQuoteUtf8);
+    if (FGuardQuoteUtf8.empty())
+        return false;
+    if (AValue.substr(0, FGuardQuoteUtf8.size()) == FGuardQuoteUtf8)
+        return true;
+    if (FDelimUtf8.size() == 1) {
+        // One pass over the value, for the delimiter and both line breaks.
+        const char delimiter = FDelimUtf8.front();
+        return std::any_of(AValue.begin(), AValue.end(), [delimiter](char c) {
+            return c == delimiter || c == '\n' || c == '\r';
+        });
+    }
+    return (!FDelimUtf8.empty() && AValue.find(FDelimUtf8) != std::string_view::npos) ||
+           AValue.find_first_of("\r\n") != std::string_view::npos;
 }
 
 bool TCSVWriter::SplitsRow(const QString &AValue) const
@@ -160,10 +219,14 @@ bool TCSVWriter::SplitsRow(const QString &AValue) const
 void TCSVWriter::WriteValueNull()
 {
     if (!FIsBeginOfRow) {
-        if (FIsUtf8)
+        if (FHasByteMarks && FError.isEmpty()) {
+            *Room(1) = FDelimUtf8.front();
+            ++FSize;
+        } else if (FIsUtf8) {
             Append(FDelimUtf8);
-        else
+        } else {
             Write(QString(FDelimChar));
+        }
     }
     FIsBeginOfRow = false;
 }
@@ -181,18 +244,27 @@ void TCSVWriter::SetDelimChar(QChar AValue)
 {
     FDelimChar = AValue;
     FDelimUtf8 = Utf8Of(AValue);
+    UpdateByteMarks();
 }
 
 void TCSVWriter::SetQuoteChar(QChar AValue)
 {
     FQuoteChar = AValue;
     FQuoteUtf8 = Utf8Of(AValue);
+    UpdateByteMarks();
 }
 
 void TCSVWriter::SetGuardQuoteChar(QChar AValue)
 {
     FGuardQuoteChar = AValue;
     FGuardQuoteUtf8 = Utf8Of(AValue);
+    UpdateByteMarks();
+}
+
+void TCSVWriter::UpdateByteMarks()
+{
+    FHasByteMarks =
+        FIsUtf8 && FDelimUtf8.size() == 1 && FQuoteUtf8.size() <= 1 && FGuardQuoteUtf8.size() <= 1;
 }
 
 void TCSVWriter::Close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,16 +57,23 @@ private:
     void Write(const QString &AText);
     // Appends bytes of the file's encoding.
     void Append(std::string_view ABytes);
+    // Room for ASize more bytes at the buffer's end; MakeRoom flushes the buffer for them.
+    char *Room(size_t ASize);
+    void MakeRoom(size_t ASize);
     bool SplitsRow(const QString &AValue) const;
     bool SplitsRow(std::string_view AValue) const;
     void AppendQuoted(std::string_view AValue, const std::string &AQuote);
+    void AppendWithByteMarks(std::string_view AValue);
+    void UpdateByteMarks();
     void Flush();
     [[noreturn]] void Fail(const QString &AReason);
 
     QString FFileName;
     QFile FFile;
     QStringEncoder FEncoder;
-    std::string FBuffer; // bytes of the file's encoding
+    std::unique_ptr<char[]> FBuffer; // bytes of the file's encoding
+    size_t FSize = 0;
+    size_t FCapacity = 0;
     QString FError;
     bool FIsBeginOfRow = true;
     QChar FDelimChar = QLatin1Char(',');
@@ -76,4 +84,6 @@ private:
     std::string FDelimUtf8;
     std::string FQuoteUtf8;
     std::string FGuardQuoteUtf8;
+    // Whether the file is UTF-8, its delimiter one byte and each quote one byte or none.
+    bool FHasByteMarks = false;
 };

@@ -234,6 +234,54 @@ private:
     std::unordered_map<std::string, int, THash, std::equal_to<>> FSpellings; // every spelling met
 };
 
+// A line's columns in the order of its members. Lines of one kind name the same paths in the
+// same order, so the paths met after each other form a tree whose branches are the kinds of
+// line: followed from a line's start, it finds most columns by comparing one or two paths,
+// where a map would hash each one.
+class TColumnWalk
+{
+public:
+    explicit TColumnWalk(TColumns &AColumns) : FColumns(AColumns) {}
+
+    void StartLine() { FAt = 0; }
+    int Next(std::string_view APath)
+    {
+        if (FAt < 0)
+            return FColumns.IndexOf(APath);
+        for (const TStep &step : FSteps[size_t(FAt)]) {
+            if (step.Path == APath) {
+                FAt = step.To;
+                return step.Column;
+            }
+        }
+        const int column = FColumns.IndexOf(APath);
+        // A file whose lines all differ would grow the tree without end: beyond its bound the
+        // rest of the line is looked up in the map.
+        if (FSteps.size() >= CMaxPlaces) {
+            FAt = -1;
+            return column;
+        }
+        const int to = int(FSteps.size());
+        FSteps[size_t(FAt)].push_back(TStep{std::string(APath), column, to});
+        FSteps.emplace_back();
+        FAt = to;
+        return column;
+    }
+
+private:
+    struct TStep
+    {
+        std::string Path;
+        int Column = 0;
+        int To = 0; // the place the next member starts from
+    };
+    static constexpr size_t CMaxPlaces = 4096;
+
+    TColumns &FColumns;
+    std::vector<std::vector<TStep>> FSteps = std::vector<std::vector<TStep>>(1); // by place
+    int FAt = 0;                                                                 // -1 off the tree
+};
+
 // The lines of a mapped JSON-lines file, without a leading byte-order mark, blank lines left out.
 class TLineReader
 {
@@ -370,12 +418,13 @@ void Convert(TLineReader &AReader, const QString &ATarget, QChar AQuote, QChar A
 {
     TLineParser lines(AReader);
     TColumns columns;
+    TColumnWalk walk(columns);
     std::string path;
     // The header needs every line's columns, and a bad line must fail before the target is
     // made: a first pass checks the lines and collects their columns only.
-    while (
-        lines.NextChecked(path, [&columns](std::string_view APath) { columns.IndexOf(APath); })) {
-    }
+    walk.StartLine();
+    while (lines.NextChecked(path, [&walk](std::string_view APath) { walk.Next(APath); }))
+        walk.StartLine();
 
     TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
     // Unquoted values that hold the delimiter or a line break would move the rest of their
@@ -391,9 +440,10 @@ void Convert(TLineReader &AReader, const QString &ATarget, QChar AQuote, QChar A
     while (lines.Next()) {
         text.clear();
         row.assign(columns.Names().size(), TCell());
+        walk.StartLine();
         ForEachMember(lines.Object(), path, true,
                       [&](std::string_view APath, ondemand::value &AValue) {
-                          const size_t index = size_t(columns.IndexOf(APath));
+                          const size_t index = size_t(walk.Next(APath));
                           if (index >= row.size())
                               row.resize(index + 1);
                           TCell &cell = row[index]; // a repeated member: the last one counts

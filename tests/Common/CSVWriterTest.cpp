@@ -1,4 +1,5 @@
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,46 @@ TEST(CSVWriterFile, OverwritesAndKeepsEveryByteBeyondTheBuffer)
     }
     EXPECT_GT(expected.size(), 65536);
     EXPECT_EQ(ReadCsvFile(name), expected);
+}
+
+// A value whose quoted text is longer than the buffer still goes in whole, between the others.
+TEST(CSVWriterFile, AValueLongerThanTheBufferGoesInWhole)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("long.csv"));
+    std::string value;
+    for (int i = 0; i < 50000; ++i)
+        value += "a\"";
+    std::string quoted = "\"";
+    for (int i = 0; i < 50000; ++i)
+        quoted += "a\"\"";
+    quoted += "\"";
+    TCSVWriter writer(name, QStringConverter::Utf8, QLatin1Char(','), QLatin1Char('"'));
+    writer.WriteUtf8Value("x");
+    writer.WriteUtf8Value(value);
+    writer.WriteUtf8Value("y");
+    writer.NewRow();
+    writer.WriteUtf8Value(value);
+    writer.Close();
+    const QByteArray expected = KBom + QByteArray("\"x\",") + QByteArray::fromStdString(quoted) +
+                                ",\"y\"\r\n" + QByteArray::fromStdString(quoted);
+    EXPECT_TRUE(ReadCsvFile(name) == expected);
+}
+
+// Values written after Close stay out of the closed file, however many there are.
+TEST(CSVWriterFile, ValuesAfterCloseLeaveTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("closed.csv"));
+    TCSVWriter writer(name, QStringConverter::Utf8, QLatin1Char(','), QLatin1Char('"'));
+    writer.WriteUtf8Value("x");
+    writer.Close();
+    for (int i = 0; i < 20000; ++i) {
+        writer.WriteUtf8Value("after close");
+        writer.WriteValueNull();
+    }
+    writer.Close();
+    EXPECT_EQ(ReadCsvFile(name), KBom + QByteArray("\"x\""));
 }
 
 TEST(CSVWriterFile, UncreatableFileRaises)

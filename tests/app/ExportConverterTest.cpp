@@ -49,6 +49,12 @@ const TConvertCase cConvertCases[] = {
     {"MemberFirstSeenLaterIsInTheHeader",
      "{\"id\":\"p1\",\"title\":\"T\"}\n{\"id\":\"v1\",\"__parentId\":\"p1\"}\n", cComma, cDQuote,
      "\"id\",\"title\",\"__parentId\"\r\n\"p1\",\"T\",\r\n\"v1\",,\"p1\"\r\n"},
+    {"LinesOfOneKindInAnotherOrderKeepTheirColumns",
+     "{\"a\":\"1\",\"b\":\"2\"}\n{\"b\":\"3\",\"a\":\"4\"}\n{\"a\":\"5\",\"B\":\"6\"}\n"
+     "{\"a\":\"7\",\"c\":{\"b\":\"8\"}}\n{\"a\":\"9\",\"b\":\"10\"}\n",
+     cComma, cDQuote,
+     "\"a\",\"b\",\"c.b\"\r\n\"1\",\"2\",\r\n\"4\",\"3\",\r\n\"5\",\"6\",\r\n\"7\",,\"8\"\r\n"
+     "\"9\",\"10\",\r\n"},
     {"TabDelimiter", R"({"a":"x","b":"y;z"})", QLatin1Char('\t'), cDQuote,
      "\"a\"\t\"b\"\r\n\"x\"\t\"y;z\"\r\n"},
     {"EmptyQuoteWritesRawValues", R"({"a":"say \"hi\"","b":"","c":null})", cComma, QChar(),
@@ -128,6 +134,43 @@ TEST_F(LocaleJsonLinesToCsv, ALineThatIsNoJsonObjectIsAnError)
           QByteArray("{\"a\":\"\\ud800\"}\n"), QByteArray("{\"a\":01}\n")}) {
         EXPECT_THROW(Convert(bad, cDQuote, cComma), qel::EExportError) << bad.constData();
     }
+}
+
+// Beyond a few thousand kinds of line the columns are no longer found along the lines seen
+// before, but looked up by name.
+TEST_F(LocaleJsonLinesToCsv, ManyKindsOfLineStillFindTheirColumns)
+{
+    constexpr int kinds = 300;
+    constexpr int members = 20;
+    const auto line = [](int AKind) -> QByteArray {
+        QByteArray text = "{\"id\":\"" + QByteArray::number(AKind) + '"';
+        for (int m = 0; m < members; ++m)
+            text += ",\"f" + QByteArray::number(AKind) + '_' + QByteArray::number(m) + "\":\"v" +
+                    QByteArray::number(m) + '"';
+        return text + "}\n";
+    };
+    const auto row = [](int AKind) -> QByteArray {
+        QByteArray text = QByteArray::number(AKind);
+        text += QByteArray(AKind * members, ',');
+        for (int m = 0; m < members; ++m)
+            text += ",v" + QByteArray::number(m);
+        return text + QByteArray((kinds - 1 - AKind) * members, ',') + "\r\n";
+    };
+    QByteArray source;
+    QByteArray expected = "id";
+    for (int kind = 0; kind < kinds; ++kind) {
+        source += line(kind);
+        for (int m = 0; m < members; ++m)
+            expected += ",f" + QByteArray::number(kind) + '_' + QByteArray::number(m);
+    }
+    expected += "\r\n";
+    for (int kind = 0; kind < kinds; ++kind)
+        expected += row(kind);
+    for (const int kind : {0, 1, kinds - 1}) {
+        source += line(kind);
+        expected += row(kind);
+    }
+    EXPECT_TRUE(Convert(source, QChar(), cComma) == cBom + expected);
 }
 
 TEST_F(LocaleJsonLinesToCsv, ADelimiterThatIsAlsoTheQuoteStopsBeforeTheTargetIsWritten)
