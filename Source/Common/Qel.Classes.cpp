@@ -52,18 +52,6 @@ private:
     TThread *FThread;
 };
 
-std::mutex &AppExceptionLock()
-{
-    static std::mutex LLock;
-    return LLock;
-}
-
-TAppExceptionHandler &AppExceptionHandler()
-{
-    static TAppExceptionHandler LHandler;
-    return LHandler;
-}
-
 QString ResourcePath(const QString &AName)
 {
     if (AName.isEmpty())
@@ -282,38 +270,6 @@ std::unique_ptr<QIODevice> CreateRCDataStream(const QString &AName)
     if (LPath.isEmpty() || !LFile->open(QIODevice::ReadOnly))
         throw EResNotFound(QStringLiteral("Resource %1 not found").arg(AName));
     return LFile;
-}
-
-void SetAppExceptionHandler(TAppExceptionHandler AHandler)
-{
-    std::lock_guard LGuard(AppExceptionLock());
-    AppExceptionHandler() = std::move(AHandler);
-}
-
-void ShowAppException(const std::exception &E)
-{
-    TAppExceptionHandler LHandler;
-    {
-        std::lock_guard LGuard(AppExceptionLock());
-        LHandler = AppExceptionHandler();
-    }
-    if (LHandler)
-        LHandler(E);
-    else
-        Log::Exception(E, QStringLiteral("ShowAppException"));
-}
-
-void ShowAppException(const std::exception_ptr &AException)
-{
-    if (!AException)
-        return;
-    try {
-        std::rethrow_exception(AException);
-    } catch (const std::exception &E) {
-        ShowAppException(E);
-    } catch (...) {
-        ShowAppException(EQelException(QStringLiteral("Unknown exception")));
-    }
 }
 
 QString HGetFullNamePath(const QObject *AObject)

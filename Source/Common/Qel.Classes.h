@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -9,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "Qel.AppException.h"
 #include "Qel.Exceptions.h"
 #include "Qel.MainThread.h"
 #include "Qel.Thread.h"
@@ -150,12 +150,8 @@ bool RCDataExists(const QString &AName);
 // The resource opened for reading; EResNotFound "Resource %s not found" when missing.
 std::unique_ptr<QIODevice> CreateRCDataStream(const QString &AName);
 
-// The application's exception handler; the core installs it at start-up.
-using TAppExceptionHandler = std::function<void(const std::exception &E)>;
-void SetAppExceptionHandler(TAppExceptionHandler AHandler);
-// Hands the exception to the application's handler; without one it goes to the log.
-void ShowAppException(const std::exception &E);
-void ShowAppException(const std::exception_ptr &AException);
+// ShowAppException and SetAppExceptionHandler come with this header from Qel.AppException,
+// where the main-thread hand-over under the thread helpers reaches them too.
 
 // The object's parent chain from the outermost parent, joined by "."; each part the object's
 // name, or "(" + class name + ")" when it has none.

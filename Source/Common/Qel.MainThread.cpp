@@ -12,7 +12,7 @@
 #include <QEvent>
 #include <QThread>
 
-#include "Qel.Classes.h"
+#include "Qel.AppException.h"
 
 namespace {
 

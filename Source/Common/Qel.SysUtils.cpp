@@ -1,5 +1,4 @@
 #include "Qel.SysUtils.h"
-#include "Qel.Variants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -519,6 +518,26 @@ QString StrUpper(const QString &AText)
 {
     return QLocale().toUpper(AText);
 }
+
+namespace qel {
+QString AsciiLower(const QString &AText)
+{
+    QString result = AText;
+    for (QChar &c : result)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return result;
+}
+
+QString AsciiUpper(const QString &AText)
+{
+    QString result = AText;
+    for (QChar &c : result)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - ('a' - 'A'));
+    return result;
+}
+} // namespace qel
 
 QString StrLowerUnderscore(const QString &AText)
 {

@@ -145,6 +145,14 @@ QSizeF GrowSize(const QSizeF &ASize, qreal ADeltaWidth, qreal ADeltaHeight);
 // Developer trace channel: standard error, never the log file.
 void DebugOutput(const QString &AText);
 
+namespace qel {
+// Case mapping of protocol texts (status enums, event names, keys in files): only A-Z and a-z
+// change, whatever the user's locale (a Turkish "I" stays "i"). StrLower and StrUpper follow
+// the locale, for what the merchant sees and types.
+QString AsciiLower(const QString &AText);
+QString AsciiUpper(const QString &AText);
+} // namespace qel
+
 // File and path helpers
 QString ExtendedLengthPath(const QString &APath);
 bool FileExistsLong(const QString &AFileName);

@@ -140,3 +140,8 @@ QString TQelSystemInfoLinux::DeviceSerialNumber()
 {
     return ReadFile(QStringLiteral("sys/class/dmi/id/chassis_serial")).trimmed();
 }
+
+std::shared_ptr<IQelSystemInfo> TQelSystemInfo::CreatePlatformSystemInfo()
+{
+    return std::make_shared<TQelSystemInfoLinux>();
+}

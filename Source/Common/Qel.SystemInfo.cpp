@@ -4,8 +4,6 @@
 
 #include <QThread>
 
-#include "Qel.SystemInfo.Linux.h"
-
 int TQelSystemInfo::NumberOfCPU()
 {
     return QThread::idealThreadCount();
@@ -19,9 +17,4 @@ QDateTime TQelSystemInfo::OSTimeStarted()
         return QDateTime();
     const qint64 ms = qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     return QDateTime::currentDateTime().addMSecs(-ms);
-}
-
-std::shared_ptr<IQelSystemInfo> TQelSystemInfo::CreatePlatformSystemInfo()
-{
-    return std::make_shared<TQelSystemInfoLinux>();
 }

@@ -38,6 +38,7 @@ public:
     QString CurrentUser() override { return QString(); }
     QString DeviceSerialNumber() override { return QString(); }
 
-    // The implementation of the running platform.
+    // The implementation of the running platform; defined by that platform's unit, which
+    // builds on this one.
     static std::shared_ptr<IQelSystemInfo> CreatePlatformSystemInfo();
 };

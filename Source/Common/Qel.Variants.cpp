@@ -189,24 +189,6 @@ QString InvariantFloatText(const QVariant &V)
     return invariant.toString(V.toDouble(), 'g', QLocale::FloatingPointShortest);
 }
 
-QString AsciiLower(const QString &AText)
-{
-    QString result = AText;
-    for (QChar &c : result)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return result;
-}
-
-QString AsciiUpper(const QString &AText)
-{
-    QString result = AText;
-    for (QChar &c : result)
-        if (c.unicode() >= 'a' && c.unicode() <= 'z')
-            c = QChar(c.unicode() - ('a' - 'A'));
-    return result;
-}
-
 bool VarIsNull(const QVariant &V)
 {
     return !V.isValid() || V.isNull();

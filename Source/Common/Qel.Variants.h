@@ -73,12 +73,6 @@ QVariant VarAdd(const QVariant &A, const QVariant &B);
 QVariant VarSub(const QVariant &A, const QVariant &B);
 QVariant VarMul(const QVariant &A, const QVariant &B);
 QVariant VarDiv(const QVariant &A, const QVariant &B);
-
-// Case mapping of protocol texts (status enums, event names, keys in files): only A-Z and a-z
-// change, whatever the user's locale (a Turkish "I" stays "i"). StrLower and StrUpper follow
-// the locale, for what the merchant sees and types.
-QString AsciiLower(const QString &AText);
-QString AsciiUpper(const QString &AText);
 } // namespace qel
 
 bool VarTypeIsInteger(quint16 AType);

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "Qel.Variants.h"
+#include "Qel.SysUtils.h"
 
 namespace qel {
 bool IsValidStoreName(const QString &AStoreName)
