@@ -1,5 +1,7 @@
 #include "Child.Products.h"
 
+#include <cstdio>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
@@ -99,6 +101,18 @@ std::shared_ptr<IDataStyles> DataStyles()
 {
     const std::shared_ptr<ICore> core = AppCore();
     return core ? core->DataStyles() : nullptr;
+}
+
+// With QEL_TELL_FIRST_ROWS set, the first paint of a grid of three rows or more writes "first
+// rows" to standard output, so that a benchmark can time the start to rows on the screen.
+void TellFirstRows(int ARows)
+{
+    static bool told = !qEnvironmentVariableIsSet("QEL_TELL_FIRST_ROWS");
+    if (told || ARows < 3)
+        return;
+    told = true;
+    std::fputs("first rows\n", stdout);
+    std::fflush(stdout);
 }
 } // namespace
 
@@ -400,6 +414,8 @@ void TChildProducts::ToggleFilter()
 
 bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::Paint)
+        TellFirstRows(FGrid->Model()->rowCount());
     if (AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide &&
         !FMultiView->IsShowed())
         FMultiView->hide();
