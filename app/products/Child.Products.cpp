@@ -422,7 +422,17 @@ void TChildProducts::CreateDrawer()
     master->setGraphicsEffect(shadow);
     master->installEventFilter(this);
     FMultiView->hide();
-    FFilter = new TFrameFilterProducts(FMultiView);
+}
+
+TFrameFilterProducts *TChildProducts::Filter()
+{
+    // Made when the drawer first opens: the first page does not wait for it.
+    if (!FFilter) {
+        FFilter = new TFrameFilterProducts(FMultiView);
+        if (TViewModelProducts *list = ProductsViewModel())
+            FFilter->SetFilterCriteria(list->FilterCriteria());
+    }
+    return FFilter;
 }
 
 void TChildProducts::PlaceDrawer()
@@ -436,6 +446,7 @@ void TChildProducts::ToggleFilter()
         FMultiView->HideMaster();
         return;
     }
+    Filter();
     PlaceDrawer();
     FMultiView->show();
     FMultiView->raise();
@@ -588,8 +599,6 @@ void TChildProducts::AfterCreateView()
     FActiveViewID.clear();
     TChildView::AfterCreateView();
     TViewModelProducts *list = ProductsViewModel();
-    if (list)
-        FFilter->SetFilterCriteria(list->FilterCriteria());
     for (const TDetailsTab &tab : KDetailsTabs)
         AddDetailsTab(tab.Name);
     // The frames come after the first page is painted; their view models are saved with the

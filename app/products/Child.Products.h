@@ -60,7 +60,8 @@ public:
     QToolButton *ButtonMoreActions() const { return FButtonMoreActions; }
     QTabWidget *TabDetails() const { return FTcDetails; }
     TQelMultiView *MultiView() const { return FMultiView; }
-    TFrameFilterProducts *Filter() const { return FFilter; }
+    // The products filter in the drawer, made when it is not there yet.
+    TFrameFilterProducts *Filter();
     // The frames, made when they are not there yet.
     TFrameBase *VariantsFrame();
     TFrameBase *DetailsFrame(const QString &AClassName);
