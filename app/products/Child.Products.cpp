@@ -589,7 +589,11 @@ void TChildProducts::MakeDeferredFrames()
         return;
     FFramesDeferred = false;
     CreateVariantsFrame();
-    RefreshActiveTab();
+    // Filled as a change of the focused product fills them: once there is one.
+    if (const QString shown = FrameTagString(FTcDetails->currentWidget()); !shown.isEmpty())
+        DetailsFrame(shown);
+    if (!FActiveViewID.isEmpty())
+        RefreshActiveTab();
     ShareBySizeHints(FSplVariants);
     ShareBySizeHints(FSplProdDetails);
 }

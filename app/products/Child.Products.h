@@ -62,6 +62,8 @@ public:
     TQelMultiView *MultiView() const { return FMultiView; }
     // The products filter in the drawer, made when it is not there yet.
     TFrameFilterProducts *Filter();
+    // The details frames made so far, by class name.
+    const TDictionaryFrames *DetailsFrames() const { return FDetailsTabs; }
     // The frames, made when they are not there yet.
     TFrameBase *VariantsFrame();
     TFrameBase *DetailsFrame(const QString &AClassName);
