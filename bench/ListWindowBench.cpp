@@ -338,6 +338,61 @@ void Report(benchmark::State &AState, const char *AName, double AValue, double A
     AState.counters["ratio"] = AYardstick > 0 ? AValue / AYardstick : 0;
 }
 
+// Milliseconds from AStart to the process's line AText on standard output; negative when the
+// process ended or said nothing of the kind in time.
+double MsToLine(QProcess &AProcess, TClock::time_point AStart, const QByteArray &AText)
+{
+    const auto end = AStart + std::chrono::seconds(60);
+    while (TClock::now() < end && AProcess.state() != QProcess::NotRunning) {
+        while (AProcess.canReadLine())
+            if (AProcess.readLine().trimmed() == AText)
+                return MsSince(AStart);
+        AProcess.waitForReadyRead(50);
+    }
+    return -1;
+}
+
+// Start to the first paint of three grid rows, warm cache of range(0) products: the program
+// (its grid tells the paint when QEL_TELL_FIRST_ROWS is set) beside the bare list over the same
+// database, each started in turn in every iteration.
+void BM_ListFirstRows(benchmark::State &AState)
+{
+    TStore &store = Store(int(AState.range(0)));
+    if (!store.Error().isEmpty() || !store.MakeWarm()) {
+        AState.SkipWithError("the store could not be prepared");
+        return;
+    }
+    qputenv("QEL_TELL_FIRST_ROWS", "1");
+    std::vector<double> program;
+    std::vector<double> bare;
+    for (auto _ : AState) {
+        QProcess bareList;
+        auto start = TClock::now();
+        bareList.start(QCoreApplication::applicationFilePath(),
+                       {QString::fromLatin1(CBareListSwitch), store.Database()});
+        bare.push_back(MsToLine(bareList, start, "ready"));
+        TerminateAndTime(bareList);
+        QProcess process;
+        start = TClock::now();
+        const bool started = store.Start(process);
+        program.push_back(started ? MsToLine(process, start, "first rows") : -1);
+        TerminateAndTime(process);
+        if (program.back() < 0 || bare.back() < 0) {
+            AState.SkipWithError("the program or the bare list did not paint its rows");
+            return;
+        }
+        AState.SetIterationTime(program.back() / 1000);
+    }
+    Report(AState, "first_rows_ms", Median(program), Median(bare));
+}
+BENCHMARK(BM_ListFirstRows)
+    ->ArgNames({"products"})
+    ->Arg(300)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 // SIGTERM to reaped with the list open: range(0) products, range(1) 1 while the fill runs.
 void BM_ListExit(benchmark::State &AState)
 {

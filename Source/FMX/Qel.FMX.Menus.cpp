@@ -33,17 +33,32 @@ void TQelMenuItem::UpdateIcon()
     if (!action || action->ImageName().trimmed().isEmpty())
         return;
     // The text colour the style sheet gave the item, and the disabled one.
-    QIcon icon;
-    const auto add = [&](QPalette::ColorGroup AGroup, QIcon::Mode AMode, QIcon::State AState) {
-        const QImage image = qel::PathIconImage(action->ImageName(), IconSize * 2,
-                                                palette().color(AGroup, QPalette::ButtonText));
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image), AMode, AState);
-    };
-    add(QPalette::Active, QIcon::Normal, QIcon::Off);
-    add(QPalette::Disabled, QIcon::Disabled, QIcon::Off);
-    if (!icon.isNull())
-        setIcon(icon);
+    const QColor normal = palette().color(QPalette::Active, QPalette::ButtonText);
+    const QColor disabled = palette().color(QPalette::Disabled, QPalette::ButtonText);
+    const QString drawn = action->ImageName() + u' ' + normal.name(QColor::HexArgb) + u' ' +
+                          disabled.name(QColor::HexArgb);
+    FIconDue = drawn != FIconDrawn && !FIcon.isNull() && !isVisible();
+    if (drawn != FIconDrawn && !FIconDue) {
+        FIconDrawn = drawn;
+        FIcon = QIcon();
+        const auto add = [&](const QColor &AColor, QIcon::Mode AMode) {
+            const QImage image = qel::PathIconImage(action->ImageName(), IconSize * 2, AColor);
+            if (!image.isNull())
+                FIcon.addPixmap(QPixmap::fromImage(image), AMode, QIcon::Off);
+        };
+        add(normal, QIcon::Normal);
+        add(disabled, QIcon::Disabled);
+    }
+    // The button takes its action's icon again whenever the action changes.
+    if (!FIcon.isNull())
+        setIcon(FIcon);
+}
+
+void TQelMenuItem::showEvent(QShowEvent *AEvent)
+{
+    QToolButton::showEvent(AEvent);
+    if (FIconDue)
+        UpdateIcon();
 }
 
 void TQelMenuItem::changeEvent(QEvent *AEvent)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPointer>
+#include <QString>
 #include <QToolButton>
 #include <QWidget>
 
@@ -22,10 +24,17 @@ public:
 
 protected:
     void changeEvent(QEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
     // Draws the path icon in the item's text colour.
     void UpdateIcon();
+
+    // The icon and what it was drawn with. The style changes of an item's making come while it
+    // is hidden: one that has an icon draws the new colours when it is shown (FIconDue).
+    QIcon FIcon;
+    QString FIconDrawn;
+    bool FIconDue = false;
 };
 
 // A menu bar whose items run left to right, or top to bottom at the bar's full inner width

@@ -601,7 +601,8 @@ void TQelVerticalGridRow::PlaceTexts(int ANamesWidth)
 {
     const TCustomVerticalGrid *grid = Grid();
     const int width = std::max(0, ANamesWidth - RowTextLeft);
-    if (!FDetail->isVisible()) {
+    // Whether the detail is shown in its cell, also while the row itself is still hidden.
+    if (!FDetail->isVisibleTo(FDetail->parentWidget())) {
         FText->setGeometry(RowTextLeft, 0, width, height());
         return;
     }

@@ -1,5 +1,8 @@
 #include "Child.Products.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
@@ -12,6 +15,7 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +24,8 @@
 #include "Frame.Bind.h"
 #include "Frame.Filter.Products.h"
 #include "Frame.Pagination.h"
+#include "Frame.Product.Collections.h"
+#include "Frame.Product.Variants.h"
 #include "MassChanger.Fields.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
@@ -36,6 +42,7 @@
 #include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.Services.h"
 #include "Shopify.Types.h"
+#include "Shopify.ViewModel.ProductCollections.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "View.Export.h"
@@ -54,6 +61,20 @@ const QString KMedia = QStringLiteral("TFrameProductMedia");
 const QString KMeta = QStringLiteral("TFrameProductMeta");
 const QString KVariants = QStringLiteral("TFrameProductVariants");
 const QString KProductID = QStringLiteral("ProductID");
+
+// The detail tabs in their order, with the caption and image name of each frame: the tabs are
+// there before their frames are made.
+struct TDetailsTab
+{
+    const QString &Name;
+    const char *Caption;
+    const char *ImageName;
+};
+const TDetailsTab KDetailsTabs[] = {{KDetails, "Details", "details"},
+                                    {KOptions, "Options", "options"},
+                                    {KCollections, "Collections", "collactions"},
+                                    {KMedia, "Media", "media"},
+                                    {KMeta, "SEO && Tags", "seo"}};
 
 // The marks of a detail frame, bits of its integer tag.
 constexpr int CurrentMark = 1;
@@ -100,6 +121,33 @@ std::shared_ptr<IDataStyles> DataStyles()
     const std::shared_ptr<ICore> core = AppCore();
     return core ? core->DataStyles() : nullptr;
 }
+
+// Shares the splitter's length as its first layout does, by each side's size hint times its
+// stretch factor: for sides whose content came after that layout.
+void ShareBySizeHints(QSplitter *ASplitter)
+{
+    const bool horizontal = ASplitter->orientation() == Qt::Horizontal;
+    QList<int> sizes;
+    for (int i = 0; i < ASplitter->count(); ++i) {
+        const QWidget *side = ASplitter->widget(i);
+        const QSizePolicy policy = side->sizePolicy();
+        sizes << (horizontal ? side->sizeHint().width() * std::max(1, policy.horizontalStretch())
+                             : side->sizeHint().height() * std::max(1, policy.verticalStretch()));
+    }
+    ASplitter->setSizes(sizes);
+}
+
+// With QEL_TELL_FIRST_ROWS set, the first paint of a grid of three rows or more writes "first
+// rows" to standard output, so that a benchmark can time the start to rows on the screen.
+void TellFirstRows(int ARows)
+{
+    static bool told = !qEnvironmentVariableIsSet("QEL_TELL_FIRST_ROWS");
+    if (told || ARows < 3)
+        return;
+    told = true;
+    std::fputs("first rows\n", stdout);
+    std::fflush(stdout);
+}
 } // namespace
 
 TChildProducts::TChildProducts(QWidget *AOwner) : TChildView(AOwner)
@@ -136,17 +184,13 @@ TChildProducts::~TChildProducts()
         FMassViewModel->SetSelectedIDs(nullptr);
         FMassViewModel->UnSubscribe(
             TQelMessageListenerEvent(this, &TChildProducts::MassViewModelMessaging));
-        if (variants)
-            FMassViewModel->RemoveChildViewModel(variants);
-        if (collections)
-            FMassViewModel->RemoveChildViewModel(collections);
+        FMassViewModel->RemoveChildViewModel(variants);
+        FMassViewModel->RemoveChildViewModel(collections);
         FMassViewModel.reset();
     }
     if (list) {
-        if (variants)
-            list->RemoveChildViewModel(variants);
-        if (collections)
-            list->RemoveChildViewModel(collections);
+        list->RemoveChildViewModel(variants);
+        list->RemoveChildViewModel(collections);
     }
     delete FLinkGridToDataSource;
     FLinkGridToDataSource = nullptr;
@@ -378,7 +422,17 @@ void TChildProducts::CreateDrawer()
     master->setGraphicsEffect(shadow);
     master->installEventFilter(this);
     FMultiView->hide();
-    FFilter = new TFrameFilterProducts(FMultiView);
+}
+
+TFrameFilterProducts *TChildProducts::Filter()
+{
+    // Made when the drawer first opens: the first page does not wait for it.
+    if (!FFilter) {
+        FFilter = new TFrameFilterProducts(FMultiView);
+        if (TViewModelProducts *list = ProductsViewModel())
+            FFilter->SetFilterCriteria(list->FilterCriteria());
+    }
+    return FFilter;
 }
 
 void TChildProducts::PlaceDrawer()
@@ -392,6 +446,7 @@ void TChildProducts::ToggleFilter()
         FMultiView->HideMaster();
         return;
     }
+    Filter();
     PlaceDrawer();
     FMultiView->show();
     FMultiView->raise();
@@ -400,6 +455,12 @@ void TChildProducts::ToggleFilter()
 
 bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::Paint) {
+        TellFirstRows(FGrid->Model()->rowCount());
+        // The frames beside the grid are made once its first page is on the screen.
+        if (FFramesDeferred)
+            QTimer::singleShot(0, this, [this] { MakeDeferredFrames(); });
+    }
     if (AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide &&
         !FMultiView->IsShowed())
         FMultiView->hide();
@@ -487,7 +548,7 @@ TFrameBase *TChildProducts::CreateApplyChangesView()
 
 void TChildProducts::CreateVariantsFrame()
 {
-    FVariantsFrame = GetFrameViewClass(KVariants).Create(nullptr);
+    FVariantsFrame = GetFrameViewClass(KVariants).Create(nullptr, HandViewModel());
     if (!FVariantsFrame) {
         // Nothing to show until the variants frame is registered.
         FRightSide->hide();
@@ -496,7 +557,45 @@ void TChildProducts::CreateVariantsFrame()
     FVariantsFrame->setParent(FRightSide);
     FRightSide->layout()->addWidget(FVariantsFrame);
     FVariantsFrame->SetParentViewModel(ProductsViewModel());
+    SetFrameMark(FVariantsFrame, ReloadMark, FReloadMarked);
+    if (FUpdateDepth > 0)
+        FVariantsFrame->ViewBeginUpdate();
     FVariantsFrame->Show();
+    if (!FActiveViewID.isEmpty())
+        UpdateVariantsFrame();
+}
+
+TFrameClass::TSetUp TChildProducts::HandViewModel()
+{
+    return [this](TFrameBase *AFrame) {
+        if (auto *variants = qobject_cast<TFrameProductVariants *>(AFrame))
+            variants->SetViewModel(FVariantsViewModel.get());
+        else if (auto *collections = qobject_cast<TFrameProductCollections *>(AFrame))
+            collections->SetViewModel(FCollectionsViewModel.get());
+    };
+}
+
+void TChildProducts::UpdateVariantsFrame()
+{
+    if (FVariantsFrame)
+        FVariantsFrame->UpdateView(
+            {{KProductID, FActiveViewID},
+             TModelParamsHelper::ReloadData((FrameTag(FVariantsFrame) & ReloadMark) != 0)});
+}
+
+void TChildProducts::MakeDeferredFrames()
+{
+    if (!FFramesDeferred)
+        return;
+    FFramesDeferred = false;
+    CreateVariantsFrame();
+    // Filled as a change of the focused product fills them: once there is one.
+    if (const QString shown = FrameTagString(FTcDetails->currentWidget()); !shown.isEmpty())
+        DetailsFrame(shown);
+    if (!FActiveViewID.isEmpty())
+        RefreshActiveTab();
+    ShareBySizeHints(FSplVariants);
+    ShareBySizeHints(FSplProdDetails);
 }
 
 void TChildProducts::AfterCreateView()
@@ -504,18 +603,15 @@ void TChildProducts::AfterCreateView()
     FActiveViewID.clear();
     TChildView::AfterCreateView();
     TViewModelProducts *list = ProductsViewModel();
-    if (list)
-        FFilter->SetFilterCriteria(list->FilterCriteria());
-    CreateVariantsFrame();
-    for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
-        AddDetailsTab(name);
+    for (const TDetailsTab &tab : KDetailsTabs)
+        AddDetailsTab(tab.Name);
+    // The frames come after the first page is painted; their view models are saved with the
+    // list from the start.
+    FVariantsViewModel = std::make_unique<TViewModelVariants>();
+    FCollectionsViewModel = std::make_unique<TViewModelProductCollections>();
     if (list) {
-        if (TViewModelChanges *variants = VariantsViewModel())
-            list->AddChildViewModel(variants);
-        if (TViewModelChanges *collections = CollectionsViewModel())
-            list->AddChildViewModel(collections);
-        if (TFrameBase *frame = Frame(KCollections))
-            frame->SetParentViewModel(list);
+        list->AddChildViewModel(FVariantsViewModel.get());
+        list->AddChildViewModel(FCollectionsViewModel.get());
     }
     FSubscriptions.push_back(qel::TMessageSubscription::Make<TMessageMassChangerProductsRefresh>(
         [this](const void *, const TMessageMassChangerProductsRefresh &AMessage) {
@@ -534,9 +630,18 @@ TFrameBase *TChildProducts::Frame(const QString &AClassName) const
     return FDetailsTabs->Value(AClassName);
 }
 
-TFrameBase *TChildProducts::DetailsFrame(const QString &AClassName) const
+TFrameBase *TChildProducts::DetailsFrame(const QString &AClassName)
 {
-    return Frame(AClassName);
+    MakeDeferredFrames();
+    if (TFrameBase *frame = Frame(AClassName))
+        return frame;
+    return CreateDetailsFrame(AClassName);
+}
+
+TFrameBase *TChildProducts::VariantsFrame()
+{
+    MakeDeferredFrames();
+    return FVariantsFrame;
 }
 
 TSelectColumn *TChildProducts::SelectColumn() const
@@ -546,23 +651,73 @@ TSelectColumn *TChildProducts::SelectColumn() const
 
 TViewModelChanges *TChildProducts::VariantsViewModel() const
 {
-    return AsViewModelChanges(FVariantsFrame);
+    return FVariantsViewModel.get();
 }
 
 TViewModelChanges *TChildProducts::CollectionsViewModel() const
 {
-    return AsViewModelChanges(Frame(KCollections));
+    return FCollectionsViewModel.get();
+}
+
+TViewModelProducts *TChildProducts::DetailsViewModel() const
+{
+    if (FMassViewModel && FBindSourceDBDetails->DataSet() == FMassViewModel->ViewData())
+        return FMassViewModel.get();
+    return ProductsViewModel();
 }
 
 void TChildProducts::AddDetailsTab(const QString &AViewName)
 {
-    TFrameBase *frame = AddFrameTab(FTcDetails, AViewName, FBindSourceDBDetails);
-    if (!frame)
+    const auto tab = std::find_if(std::begin(KDetailsTabs), std::end(KDetailsTabs),
+                                  [&](const TDetailsTab &ATab) { return ATab.Name == AViewName; });
+    if (tab == std::end(KDetailsTabs) || !GetFrameViewClass(AViewName))
         return;
-    frame->setProperty(ProductsTagObjectProperty,
-                       QVariant::fromValue<QObject *>(FTcDetails->widget(FTcDetails->count() - 1)));
+    // The frame's own translations name its caption.
+    const QString caption = QCoreApplication::translate(qPrintable(AViewName), tab->Caption);
+    FTcDetails->addTab(NewFramePage(AViewName), FrameIcon(QString::fromLatin1(tab->ImageName)),
+                       caption);
+}
+
+QWidget *TChildProducts::DetailsPage(const QString &AClassName) const
+{
+    for (int i = 0; i < FTcDetails->count(); ++i)
+        if (FrameTagString(FTcDetails->widget(i)) == AClassName)
+            return FTcDetails->widget(i);
+    return nullptr;
+}
+
+TFrameBase *TChildProducts::CreateDetailsFrame(const QString &AClassName)
+{
+    QWidget *page = DetailsPage(AClassName);
+    TFrameBase *frame =
+        page ? CreateFrameOnPage(page, FBindSourceDBDetails, HandViewModel()) : nullptr;
+    if (!frame)
+        return nullptr;
+    frame->setProperty(ProductsTagObjectProperty, QVariant::fromValue<QObject *>(page));
+    SetFrameMark(frame, ReloadMark, FReloadMarked);
+    // What the mode gave the frames made before it.
+    if (AClassName == KCollections)
+        frame->SetParentViewModel(DetailsViewModel());
+    if (TViewModelChanges *media = AsViewModelChanges(frame);
+        AClassName == KMedia && media && FSelectColumn && SelectedCount() >= 2)
+        media->SetSelectedIDs(&FSelectColumn->Selected());
+    if (FUpdateDepth > 0)
+        frame->ViewBeginUpdate();
     frame->Show();
-    FDetailsTabs->Add(AViewName, frame);
+    FDetailsTabs->Add(AClassName, frame);
+    EnableDetailsFrames();
+    return frame;
+}
+
+void TChildProducts::EnableDetailsFrames()
+{
+    const QString id = SelectedOrCurrentID();
+    const bool stored = !id.startsWith(qel::NewIDPrefix);
+    for (const QString &tab : {KCollections, KMedia})
+        if (TFrameBase *other = Frame(tab))
+            other->setEnabled(stored);
+    if (TFrameBase *meta = Frame(KMeta))
+        meta->setEnabled(SelectedCount() < 2);
 }
 
 void TChildProducts::ResetDetailsTabs()
@@ -588,7 +743,8 @@ void TChildProducts::RefreshActiveTab()
 {
     const QString id = SelectedOrCurrentID();
     const QString name = FrameTagString(FTcDetails->currentWidget()).trimmed();
-    TFrameBase *frame = name.isEmpty() ? nullptr : Frame(name);
+    // The shown tab's frame is made here once the first page is painted.
+    TFrameBase *frame = name.isEmpty() || FFramesDeferred ? nullptr : DetailsFrame(name);
     if (!frame)
         return;
     if (!(FrameTag(frame) & CurrentMark)) {
@@ -596,10 +752,7 @@ void TChildProducts::RefreshActiveTab()
                            TModelParamsHelper::ReloadData((FrameTag(frame) & ReloadMark) != 0)});
         SetFrameMark(frame, CurrentMark, true);
     }
-    const bool stored = !id.startsWith(qel::NewIDPrefix);
-    for (const QString &tab : {KCollections, KMedia})
-        if (TFrameBase *other = Frame(tab))
-            other->setEnabled(stored);
+    EnableDetailsFrames();
 }
 
 void TChildProducts::DetailsDataChange()
@@ -610,17 +763,15 @@ void TChildProducts::DetailsDataChange()
     FActiveViewID = id;
     ResetDetailsTabs();
     RefreshActiveTab();
-    if (FVariantsFrame)
-        FVariantsFrame->UpdateView(
-            {{KProductID, id},
-             TModelParamsHelper::ReloadData((FrameTag(FVariantsFrame) & ReloadMark) != 0)});
+    UpdateVariantsFrame();
 }
 
 std::vector<TFrameBase *> TChildProducts::CheckedFrames() const
 {
+    // A frame not made yet holds no edit.
     std::vector<TFrameBase *> frames;
-    for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
-        if (TFrameBase *frame = Frame(name))
+    for (const TDetailsTab &tab : KDetailsTabs)
+        if (TFrameBase *frame = Frame(tab.Name))
             frames.push_back(frame);
     if (FVariantsFrame)
         frames.push_back(FVariantsFrame);
@@ -798,6 +949,7 @@ void TChildProducts::SelectColumnEnded()
 
 void TChildProducts::DoBeginUpdate()
 {
+    ++FUpdateDepth;
     FGrid->setUpdatesEnabled(false);
     for (const QString &name : FDetailsTabs->Keys())
         FDetailsTabs->Value(name)->ViewBeginUpdate();
@@ -814,12 +966,14 @@ void TChildProducts::DoEndUpdate()
     for (const QString &name : FDetailsTabs->Keys())
         FDetailsTabs->Value(name)->ViewEndUpdate();
     FGrid->setUpdatesEnabled(true);
+    FUpdateDepth = std::max(0, FUpdateDepth - 1);
 }
 
 void TChildProducts::DoUpdateView(const TModelArgs &Args)
 {
     bool reload = false;
     if (TModelParamsHelper::ParseArgsReloadData(Args, reload) && reload) {
+        FReloadMarked = true;
         FActiveViewID.clear();
         for (const QString &name : FDetailsTabs->Keys())
             SetFrameMark(FDetailsTabs->Value(name), ReloadMark, true);
@@ -876,8 +1030,7 @@ void TChildProducts::SingleMode()
         if (TFrameBase *collections = Frame(KCollections))
             collections->SetParentViewModel(list);
     }
-    if (TFrameBase *meta = Frame(KMeta))
-        meta->setEnabled(true);
+    EnableDetailsFrames();
 }
 
 void TChildProducts::MassMode()
@@ -889,8 +1042,7 @@ void TChildProducts::MassMode()
         FMassViewModel->Detach();
         FMassViewModel->Subscribe(
             TQelMessageListenerEvent(this, &TChildProducts::MassViewModelMessaging));
-        if (TViewModelChanges *collections = CollectionsViewModel())
-            FMassViewModel->AddChildViewModel(collections);
+        FMassViewModel->AddChildViewModel(CollectionsViewModel());
         // The mass record stands for rows that have their values: it is blank, never required.
         TQelDataSet *blank = FMassViewModel->ViewData();
         for (int i = 0; i < blank->FieldCount(); ++i)
@@ -912,8 +1064,7 @@ void TChildProducts::MassMode()
         collections->SetParentViewModel(FMassViewModel.get());
     if (TViewModelChanges *media = AsViewModelChanges(Frame(KMedia)); media && FSelectColumn)
         media->SetSelectedIDs(&FSelectColumn->Selected());
-    if (TFrameBase *meta = Frame(KMeta))
-        meta->setEnabled(false);
+    EnableDetailsFrames();
     DetailsDataChange();
 }
 
@@ -987,11 +1138,7 @@ void TChildProducts::AddProductExecute()
 {
     if (FSelectColumn)
         FSelectColumn->UnSelectAll();
-    if (QWidget *page =
-            Frame(KDetails)
-                ? qobject_cast<QWidget *>(
-                      Frame(KDetails)->property(ProductsTagObjectProperty).value<QObject *>())
-                : nullptr)
+    if (QWidget *page = DetailsPage(KDetails))
         FTcDetails->setCurrentWidget(page);
     if (TViewModelProducts *list = ProductsViewModel())
         list->Insert();

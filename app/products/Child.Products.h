@@ -22,12 +22,17 @@ class TQelGrid;
 class TQelMultiView;
 class TSelectColumn;
 class TViewModelChanges;
+class TViewModelProductCollections;
 class TViewModelProducts;
+class TViewModelVariants;
 
 // The products list: one page of the store's products in the grid "ProductG", the detail tabs
 // of the focused product, the variants frame at the right, the filter drawer, the pagination
 // and the apply bar. Two or more ticked rows switch the detail frames to one blank record of a
-// second products view model, whose changes are written to every ticked product.
+// second products view model, whose changes are written to every ticked product. The variants
+// frame and the shown tab's frame are made once the grid's first page is painted, the other
+// tabs' frames when they are first shown or asked for; the view models of the variants and the
+// collections are the list's children from the start.
 class TChildProducts : public TChildView
 {
     Q_OBJECT
@@ -55,9 +60,13 @@ public:
     QToolButton *ButtonMoreActions() const { return FButtonMoreActions; }
     QTabWidget *TabDetails() const { return FTcDetails; }
     TQelMultiView *MultiView() const { return FMultiView; }
-    TFrameFilterProducts *Filter() const { return FFilter; }
-    TFrameBase *VariantsFrame() const { return FVariantsFrame; }
-    TFrameBase *DetailsFrame(const QString &AClassName) const;
+    // The products filter in the drawer, made when it is not there yet.
+    TFrameFilterProducts *Filter();
+    // The details frames made so far, by class name.
+    const TDictionaryFrames *DetailsFrames() const { return FDetailsTabs; }
+    // The frames, made when they are not there yet.
+    TFrameBase *VariantsFrame();
+    TFrameBase *DetailsFrame(const QString &AClassName);
     TSelectColumn *SelectColumn() const;
     TViewModelProducts *MassViewModel() const { return FMassViewModel.get(); }
     const QString &ActiveViewID() const { return FActiveViewID; }
@@ -93,6 +102,11 @@ private:
     void CreateActions();
     void CreateDrawer();
     void CreateVariantsFrame();
+    // Gives the variants and the collections frame the view model the list saves for them.
+    TFrameClass::TSetUp HandViewModel();
+    void UpdateVariantsFrame();
+    // Makes the variants frame and the shown tab's frame, once.
+    void MakeDeferredFrames();
     void BindSelectColumn();
     void SelectColumnEnded();
     void ApplyGridStyle();
@@ -113,7 +127,15 @@ private:
     // has one), then frees it.
     void ShowToolModal(TFrameBase *ATool, const QIcon &AIcon, const QString &ACaption);
 
+    // The details frame when it is made; else nullptr.
     TFrameBase *Frame(const QString &AClassName) const;
+    QWidget *DetailsPage(const QString &AClassName) const;
+    // Makes the frame on its tab's page, set for the present mode; nullptr without that tab.
+    TFrameBase *CreateDetailsFrame(const QString &AClassName);
+    // Collections and Media only for a stored product, SEO only outside mass-edit mode.
+    void EnableDetailsFrames();
+    // The view model the detail frames edit: the mass record's in mass-edit mode.
+    TViewModelProducts *DetailsViewModel() const;
     // The frames checked before a save: the detail tabs, then the variants frame.
     std::vector<TFrameBase *> CheckedFrames() const;
     TViewModelChanges *VariantsViewModel() const;
@@ -128,6 +150,11 @@ private:
     TDictionaryFrames *FDetailsTabs = nullptr;
     QPointer<TSelectColumn> FSelectColumn;
     std::unique_ptr<TViewModelProducts> FMassViewModel;
+    std::unique_ptr<TViewModelVariants> FVariantsViewModel;
+    std::unique_ptr<TViewModelProductCollections> FCollectionsViewModel;
+    bool FFramesDeferred = true; // until the grid's first paint
+    bool FReloadMarked = false;  // a reloading refresh marked every frame, later ones included
+    int FUpdateDepth = 0;        // refreshes between DoBeginUpdate and DoEndUpdate
 
     TQelGrid *FGrid = nullptr;
     TLinkGridToDataSource *FLinkGridToDataSource = nullptr;

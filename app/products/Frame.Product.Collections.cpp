@@ -49,8 +49,7 @@ QWidget *NewCollectionItem(const QString &ATitle)
 }
 } // namespace
 
-TFrameProductCollections::TFrameProductCollections(QWidget *AOwner)
-    : TFrameBase(AOwner), FViewModel(std::make_unique<TViewModelProductCollections>())
+TFrameProductCollections::TFrameProductCollections(QWidget *AOwner) : TFrameBase(AOwner)
 {
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +75,6 @@ TFrameProductCollections::TFrameProductCollections(QWidget *AOwner)
     layout->addWidget(edtSearchCollection);
     layout->addWidget(pnlClient, 1);
 
-    FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
-                                                   &TFrameBase::OnViewModelMessaging));
     const QPointer<TFrameProductCollections> self(this);
     FManualRefresh = qel::TMessageSubscription::Make<TMessageCollectionsManualRefresh>(
         [self](const void *, const TMessageBase &) {
@@ -91,9 +88,23 @@ TFrameProductCollections::TFrameProductCollections(QWidget *AOwner)
 TFrameProductCollections::~TFrameProductCollections()
 {
     FManualRefresh.Reset();
-    FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
-                                                     &TFrameBase::OnViewModelMessaging));
-    FViewModel.reset();
+    if (FViewModel)
+        FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                         &TFrameBase::OnViewModelMessaging));
+    FOwnViewModel.reset();
+}
+
+void TFrameProductCollections::AfterCreateView()
+{
+    TFrameBase::AfterCreateView();
+    if (!FViewModel) {
+        FOwnViewModel = std::make_unique<TViewModelProductCollections>();
+        FViewModel = FOwnViewModel.get();
+    }
+    FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                   &TFrameBase::OnViewModelMessaging));
+    // A frame made after the shop's collections came misses their broadcast.
+    CollectionsManualRefresh();
 }
 
 QString TFrameProductCollections::GetViewTitle()
@@ -103,7 +114,7 @@ QString TFrameProductCollections::GetViewTitle()
 
 IInterface *TFrameProductCollections::GetViewModelObject()
 {
-    return FViewModel.get();
+    return FViewModel;
 }
 
 void TFrameProductCollections::DoUpdateView(const TModelArgs &Args)

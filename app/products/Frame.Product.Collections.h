@@ -22,13 +22,17 @@ public:
     explicit TFrameProductCollections(QWidget *AOwner = nullptr);
     ~TFrameProductCollections() override;
 
-    TViewModelProductCollections *GetViewModel() const { return FViewModel.get(); }
+    TViewModelProductCollections *GetViewModel() const { return FViewModel; }
+    // The frame works on AViewModel, which the caller keeps, instead of a view model of its
+    // own; only before AfterConstruction.
+    void SetViewModel(TViewModelProductCollections *AViewModel) { FViewModel = AViewModel; }
     QLineEdit *SearchEdit() const { return edtSearchCollection; }
     QListWidget *ListData() const { return lbData; }
 
     void OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData) override;
 
 protected:
+    void AfterCreateView() override;
     void DoUpdateView(const TModelArgs &Args) override;
     IInterface *GetViewModelObject() override;
     QString GetViewTitle() override;
@@ -41,7 +45,8 @@ private:
     void CollectionsManualRefresh();
     void SelectSuggestion();
 
-    std::unique_ptr<TViewModelProductCollections> FViewModel;
+    std::unique_ptr<TViewModelProductCollections> FOwnViewModel; // when none was handed in
+    TViewModelProductCollections *FViewModel = nullptr;
     qel::TMessageSubscription FManualRefresh;
     QLineEdit *edtSearchCollection = nullptr;
     QWidget *pnlClient = nullptr;

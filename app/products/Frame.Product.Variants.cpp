@@ -31,12 +31,9 @@ const QString KVariantInventoryItemID = QStringLiteral("inventory_item_id");
 const QString KHSCode = QStringLiteral("harmonizedSystemCode");
 } // namespace
 
-TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
-    : TFrameBase(AOwner), FViewModel(std::make_unique<TViewModelVariants>())
+TFrameProductVariants::TFrameProductVariants(QWidget *AOwner) : TFrameBase(AOwner)
 {
     resize(450, 650);
-    FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
-                                                   &TFrameBase::OnViewModelMessaging));
     auto *layout = new QVBoxLayout(LayoutClient());
     layout->setContentsMargins(0, 0, 0, 0);
     FPnlClient = new QWidget(LayoutClient());
@@ -99,24 +96,32 @@ TFrameProductVariants::TFrameProductVariants(QWidget *AOwner)
 TFrameProductVariants::~TFrameProductVariants()
 {
     TGridAutoWidth::Instance().Remove(FDataG);
-    FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
-                                                     &TFrameBase::OnViewModelMessaging));
-    if (FViewModel->ViewData())
-        FViewModel->ViewData()->SetOnDataChange(nullptr);
+    if (FViewModel) {
+        FViewModel->UnSubscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                         &TFrameBase::OnViewModelMessaging));
+        if (FViewModel->ViewData())
+            FViewModel->ViewData()->SetOnDataChange(nullptr);
+    }
     delete FFrameInventory.data();
     delete FDetailBindings;
     delete FBindingsList;
     delete FBindSourceDB;
-    FViewModel.reset();
+    FOwnViewModel.reset();
 }
 
 IInterface *TFrameProductVariants::GetViewModelObject()
 {
-    return FViewModel.get();
+    return FViewModel;
 }
 
 void TFrameProductVariants::AfterCreateView()
 {
+    if (!FViewModel) {
+        FOwnViewModel = std::make_unique<TViewModelVariants>();
+        FViewModel = FOwnViewModel.get();
+    }
+    FViewModel->Subscribe(TQelMessageListenerEvent(static_cast<TFrameBase *>(this),
+                                                   &TFrameBase::OnViewModelMessaging));
     TQelDataSet *data = FViewModel->ViewData();
     FBindSourceDB->SetDataSet(data);
     data->SetOnDataChange([this](TQelDataSet *, TQelField *AField) {
@@ -196,7 +201,7 @@ void TFrameProductVariants::CreateInventoryFrame()
     if (TdmStyles *styles = TdmStyles::Instance())
         FTabControlDetail->setTabIcon(
             index, styles->ImageList()->Icon(styles->ImageIndex(QStringLiteral("quantity"))));
-    FFrameInventory->SetParentViewModel(FViewModel.get());
+    FFrameInventory->SetParentViewModel(FViewModel);
     FFrameInventory->Show();
     // Showing the page itself would lay it over the current tab.
     FFrameInventory->setVisible(FTabControlDetail->currentWidget() == FFrameInventory);

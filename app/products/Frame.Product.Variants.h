@@ -32,7 +32,10 @@ public:
     explicit TFrameProductVariants(QWidget *AOwner = nullptr);
     ~TFrameProductVariants() override;
 
-    TViewModelVariants *ViewModel() const { return FViewModel.get(); }
+    TViewModelVariants *ViewModel() const { return FViewModel; }
+    // The frame works on AViewModel, which the caller keeps, instead of a view model of its
+    // own; only before AfterConstruction.
+    void SetViewModel(TViewModelVariants *AViewModel) { FViewModel = AViewModel; }
     TFrameBase *FrameInventory() const { return FFrameInventory; }
     const QString &ActiveInventoryID() const { return FActiveInventoryID; }
     TQelGrid *DataG() const { return FDataG; }
@@ -69,7 +72,8 @@ private:
     QString FocusedInventoryID() const;
     bool ReloadMark(const TModelArgs &Args) const;
 
-    std::unique_ptr<TViewModelVariants> FViewModel;
+    std::unique_ptr<TViewModelVariants> FOwnViewModel; // when none was handed in
+    TViewModelVariants *FViewModel = nullptr;
     QPointer<TFrameBase> FFrameInventory;
     QString FActiveInventoryID;
     TLinkGridToDataSource *FLinkGridToDS = nullptr;

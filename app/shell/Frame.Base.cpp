@@ -26,13 +26,16 @@ TFrameClasses &FrameClasses()
 }
 } // namespace
 
-TFrameBase *TFrameClass::Create(QWidget *AParent) const
+TFrameBase *TFrameClass::Create(QWidget *AParent, const TSetUp &ASetUp) const
 {
     if (!Meta)
         return nullptr;
     TFrameBase *frame = qel::TClassRegistry::Instance().CreateAs<TFrameBase>(Name, AParent);
-    if (frame)
-        frame->AfterConstruction();
+    if (!frame)
+        return nullptr;
+    if (ASetUp)
+        ASetUp(frame);
+    frame->AfterConstruction();
     return frame;
 }
 

@@ -30,8 +30,11 @@ struct TFrameClass
 
     explicit operator bool() const { return Meta != nullptr; }
     bool InheritsFrom(const QMetaObject &ABase) const { return Meta && Meta->inherits(&ABase); }
+    // Runs on a new frame before its AfterConstruction (to hand it what its construction needs).
+    using TSetUp = std::function<void(TFrameBase *)>;
+
     // A new frame of the class; nullptr for an empty class.
-    TFrameBase *Create(QWidget *AParent = nullptr) const;
+    TFrameBase *Create(QWidget *AParent = nullptr, const TSetUp &ASetUp = {}) const;
 };
 
 // Base of every view and frame: a logged life cycle, show and hide that run their hooks only on

@@ -223,27 +223,43 @@ void TChildView::UpdateApplyBar()
 TFrameBase *TChildView::AddFrameTab(QTabWidget *ATabs, const QString &AClassName,
                                     TQelDataSetModel *ASource)
 {
-    const TFrameClass frameClass = GetFrameViewClass(AClassName);
-    if (!frameClass)
-        return nullptr;
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
-    TFrameBase *frame = frameClass.Create(page);
+    QWidget *page = NewFramePage(AClassName);
+    TFrameBase *frame = CreateFrameOnPage(page, ASource);
     if (!frame) {
         delete page;
         return nullptr;
     }
+    ATabs->addTab(page, FrameIcon(frame->ImageName()), frame->DisplayName());
+    return frame;
+}
+
+QWidget *TChildView::NewFramePage(const QString &AClassName)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 8, 0, 0);
+    SetFrameTagString(page, AClassName);
+    return page;
+}
+
+TFrameBase *TChildView::CreateFrameOnPage(QWidget *APage, TQelDataSetModel *ASource,
+                                          const TFrameClass::TSetUp &ASetUp)
+{
+    TFrameBase *frame = GetFrameViewClass(FrameTagString(APage)).Create(APage, ASetUp);
+    if (!frame)
+        return nullptr;
     if (auto *bound = qobject_cast<TFrameBind *>(frame))
         bound->SetBindSourceDB(ASource);
-    layout->addWidget(frame);
-    SetFrameTagString(page, AClassName);
-    QIcon icon;
+    APage->layout()->addWidget(frame);
+    return frame;
+}
+
+QIcon TChildView::FrameIcon(const QString &AImageName)
+{
     const std::shared_ptr<ICore> core = AppCore();
     if (const auto styles = core ? core->DataStyles() : nullptr)
         if (qel::TImageList *images = styles->ImageList())
-            if (const int index = styles->ImageIndex(frame->ImageName()); index >= 0)
-                icon = images->Icon(index);
-    ATabs->addTab(page, icon, frame->DisplayName());
-    return frame;
+            if (const int index = styles->ImageIndex(AImageName); index >= 0)
+                return images->Icon(index);
+    return QIcon();
 }

@@ -7,6 +7,7 @@
 #include "Shopify.ViewModel.Child.h"
 #include "View.Content.h"
 
+class QIcon;
 class QLabel;
 class QTabWidget;
 class TFrameProgress;
@@ -64,6 +65,15 @@ protected:
     // the class is unknown or makes no frame.
     static TFrameBase *AddFrameTab(QTabWidget *ATabs, const QString &AClassName,
                                    TQelDataSetModel *ASource);
+    // The parts of AddFrameTab for a tab whose frame comes later: an empty page for the frame
+    // class AClassName (its TagString), and the frame made on it, bound to ASource when it is
+    // a bound frame; ASetUp sees the frame before its AfterConstruction. Null when the page's
+    // class is unknown or makes no frame.
+    static QWidget *NewFramePage(const QString &AClassName);
+    static TFrameBase *CreateFrameOnPage(QWidget *APage, TQelDataSetModel *ASource,
+                                         const TFrameClass::TSetUp &ASetUp = {});
+    // The style module's icon of the image name; null when there is none.
+    static QIcon FrameIcon(const QString &AImageName);
 
 private:
     static constexpr int ChangesHeight = 48;

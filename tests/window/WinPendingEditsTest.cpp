@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Settings.h"
 #include "Shopify.StoreSwitch.h"
+#include "Shopify.ViewModel.ProductCollections.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "View.Main.h"
@@ -281,6 +283,123 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TCloseCase> &AInfo) {
         return std::string(AInfo.param.Name);
     });
+
+// How the variant edit and the collection joined on a tab shown for the first time are saved.
+struct TTabsSaveCase
+{
+    const char *Name;
+    bool ByClosing; // else by Apply
+};
+
+void PrintTo(const TTabsSaveCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinPendingEditsTabs : public WinPendingEditsTest,
+                            public ::testing::WithParamInterface<TTabsSaveCase>
+{
+protected:
+    QStringList StoreCollections(const QString &AProductID) const
+    {
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("query($id: ID!) { product(id: $id) { collections(first: 50) { edges "
+                           "{ node { id } } } } }"),
+            {{QStringLiteral("id"), AProductID}});
+        QStringList ids;
+        for (const QJsonValue &edge : reply[QStringLiteral("data")][QStringLiteral("product")]
+                                           [QStringLiteral("collections")][QStringLiteral("edges")]
+                                               .toArray())
+            ids << edge[QStringLiteral("node")][QStringLiteral("id")].toString();
+        return ids;
+    }
+    // A custom collection the product is not in: its ID and title.
+    std::pair<QString, QString> CollectionToJoin(const QString &AProductID) const
+    {
+        const QStringList in = StoreCollections(AProductID);
+        const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
+            "{ collections(first: 50, query: \"collection_type:custom\") { edges { node { id "
+            "title } } } }"));
+        for (const QJsonValue &edge :
+             reply[QStringLiteral("data")][QStringLiteral("collections")][QStringLiteral("edges")]
+                 .toArray()) {
+            const QJsonValue node = edge[QStringLiteral("node")];
+            if (!in.contains(node[QStringLiteral("id")].toString()))
+                return {node[QStringLiteral("id")].toString(),
+                        node[QStringLiteral("title")].toString()};
+        }
+        return {};
+    }
+    // The position among the store requests since the mark of the first call of the mutation
+    // whose document holds APart; -1 when there is none.
+    int CallIndex(const QString &AName, const QString &APart) const
+    {
+        const QJsonArray requests = StoreRequests();
+        for (qsizetype i = FMark; i < requests.size(); ++i) {
+            const QString body = QString::fromUtf8(
+                QJsonDocument(requests.at(i).toObject()).toJson(QJsonDocument::Compact));
+            if (body.contains(AName + QLatin1Char('(')) && body.contains(APart))
+                return int(i);
+        }
+        return -1;
+    }
+};
+
+TEST_P(WinPendingEditsTabs, AVariantEditAndAJoinedCollectionAreSavedInOrder)
+{
+    const QString id = RowIDs().value(2);
+    ASSERT_TRUE(FocusProduct(id));
+    ASSERT_FALSE(List()->DetailsFrames()->ContainsKey(QStringLiteral("TFrameProductCollections")));
+    const auto [joined, title] = CollectionToJoin(id);
+    ASSERT_FALSE(joined.isEmpty());
+
+    // The collections tab, shown for the first time, joins one.
+    ASSERT_TRUE(ShowTab(QStringLiteral("TFrameProductCollections")));
+    auto *collections = Tab<TFrameProductCollections>(QStringLiteral("TFrameProductCollections"));
+    ASSERT_NE(collections, nullptr);
+    ASSERT_TRUE(WaitFor([collections] {
+        return !TModelStateHelper::IsWorking(collections->GetViewModel()->State());
+    }));
+    QLineEdit *search = collections->SearchEdit();
+    search->setFocus();
+    QTest::keyClicks(search, title);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+
+    ASSERT_TRUE(VariantsShown());
+    const QString variant = FirstVariantID();
+    QLineEdit *sku = TypeSku(QStringLiteral("SKU-TABS-1"));
+    ASSERT_NE(sku, nullptr);
+    QTest::keyClick(sku, Qt::Key_Return);
+    Mark();
+
+    if (GetParam().ByClosing) {
+        QueueAnswer(mrYes);
+        ASSERT_NO_FATAL_FAILURE(AskToEnd(qel::TEndBy::WindowClose));
+        ASSERT_TRUE(WaitFor([this] { return !MainView()->isVisible(); }));
+        ShutDown();
+    } else {
+        ClickApply();
+        ASSERT_TRUE(
+            WaitFor([&] { return StoreSku(variant) == QLatin1String("SKU-TABS-1"); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return StoreCollections(id).contains(joined); }, 20000));
+    }
+    EXPECT_EQ(StoreSku(variant), QStringLiteral("SKU-TABS-1"));
+    EXPECT_TRUE(StoreCollections(id).contains(joined));
+    // The variants are saved before the collections.
+    const int variantCall = CallIndex(QStringLiteral("productVariantUpdate"), variant);
+    const int joinCall = CallIndex(QStringLiteral("productUpdate"), joined);
+    ASSERT_GE(variantCall, 0);
+    EXPECT_LT(variantCall, joinCall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WinPendingEditsTabs,
+                         ::testing::Values(TTabsSaveCase{"OnApply", false},
+                                           TTabsSaveCase{"OnClose", true}),
+                         [](const ::testing::TestParamInfo<TTabsSaveCase> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 TEST_F(WinPendingEditsTest, AVetoedSaveKeepsTheWindowTheNewRowAndTheApplyBar)
 {

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -103,6 +105,38 @@ TEST_F(WinProductDetailsTest, EveryDetailTabIsThereInOrderWithItsCaption)
     for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
         EXPECT_NE(List()->DetailsFrame(name), nullptr) << name.toStdString();
     EXPECT_FALSE(List()->TabDetails()->tabIcon(0).isNull());
+}
+
+TEST_F(WinProductDetailsTest, OnlyTheShownTabsFrameIsMadeAtTheStartAndEveryOtherOnceWhenAsked)
+{
+    const TDictionaryFrames *made = List()->DetailsFrames();
+    ASSERT_TRUE(WaitFor([made] { return made->Count() > 0; }));
+    Pump(300);
+    EXPECT_EQ(made->Keys(), QStringList{KDetails});
+
+    // A click on a tab and a call by name each make the one frame asked for.
+    ASSERT_TRUE(ShowTab(KOptions));
+    EXPECT_EQ(made->Keys(), (QStringList{KDetails, KOptions}));
+    TFrameBase *media = List()->DetailsFrame(KMedia);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(made->Keys(), (QStringList{KDetails, KMedia, KOptions}));
+
+    // Asked again in both ways, every frame stays the one made first.
+    std::map<QString, TFrameBase *> first;
+    for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
+        first[name] = List()->DetailsFrame(name);
+    EXPECT_EQ(first[KMedia], media);
+    for (const QString &name : {KMeta, KCollections, KMedia, KOptions, KDetails}) {
+        ASSERT_TRUE(ShowTab(name)) << name.toStdString();
+        EXPECT_EQ(List()->DetailsFrame(name), first[name]) << name.toStdString();
+    }
+    EXPECT_EQ(made->Count(), 5);
+    for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta}) {
+        int frames = 0;
+        for (const TFrameBase *frame : List()->TabDetails()->findChildren<TFrameBase *>())
+            frames += frame->ClassName() == name ? 1 : 0;
+        EXPECT_EQ(frames, 1) << name.toStdString();
+    }
 }
 
 TEST_F(WinProductDetailsTest, ATypedTitleShowsTheApplyBarAndApplySendsOnlyThatField)
