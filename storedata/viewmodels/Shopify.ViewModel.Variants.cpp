@@ -168,29 +168,32 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
         return;
 
     AbandonRunningLoad();
-    const TModelArgs cacheArgs{{KProductIDs, QVariant(QStringList(FProductIDs))}};
-    if (TShopifyIDHelper::IsLocal(FProductIDs.first())) {
-        // No store variants exist for a pseudo or temporary product.
-        DoBeginLoad();
-        FCacheData->Refresh(cacheArgs);
-        TQelDataSet *cached = FCacheData->ViewData();
-        if (cached->Active())
-            qel::DeleteRows(cached);
-        DoEndLoad();
-        return;
-    }
-
-    DoBeginLoad();
-    FCacheData->Refresh(cacheArgs);
     bool reload = false;
     TModelParamsHelper::ParseArgsReloadData(Args, reload);
-    const bool fetch = !FCacheData->HasData() || reload || filterSelected;
-    if (fetch) {
+    if (LoadQuietly(reload || filterSelected))
         StartRefreshTask();
-        return;
+    else
+        DoEndLoad();
+}
+
+bool TViewModelVariants::LoadQuietly(bool AFetch)
+{
+    // The bound editors see the table once, loaded: emptied in between, every editor of the
+    // variant details (a check box restyles itself) would change twice per product.
+    TQelControlsGuard quiet(ViewData());
+    DoBeginLoad();
+    FCacheData->Refresh({{KProductIDs, QVariant(QStringList(FProductIDs))}});
+    if (TShopifyIDHelper::IsLocal(FProductIDs.first())) {
+        // No store variants exist for a pseudo or temporary product.
+        if (TQelDataSet *cached = FCacheData->ViewData(); cached->Active())
+            qel::DeleteRows(cached);
+        return false;
     }
+    if (AFetch || !FCacheData->HasData())
+        return true;
     CopyCacheToView(FCacheData.get());
-    DoEndLoad();
+    ViewData()->First();
+    return false;
 }
 
 void TViewModelVariants::AbandonRunningLoad()

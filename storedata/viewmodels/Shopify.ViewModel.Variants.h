@@ -60,6 +60,9 @@ protected:
     void PopulateVarImage(const TShopifyProduct &AProduct);
 
 private:
+    // Loads the cached variants of FProductIDs into the view under one notice to its
+    // controls; true when they must be fetched from the store instead.
+    bool LoadQuietly(bool AFetch);
     void StartRefreshTask();
     // Ends the load of a store request still under way before another load begins.
     void AbandonRunningLoad();

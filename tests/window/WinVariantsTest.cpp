@@ -484,6 +484,56 @@ TEST_F(WinVariantsTest, AHiddenQuantityTabLaysOutItsBlocksWhenShown)
     ASSERT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.QuantityShownLate"), Variants()));
 }
 
+// Counts the changes of one dynamic property of a widget: each is a restyle of the widget.
+class TPropertyChanges final : public QObject
+{
+public:
+    TPropertyChanges(QWidget *AWidget, const char *AName) : FName(AName)
+    {
+        AWidget->installEventFilter(this);
+    }
+    int Count() const { return FCount; }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::DynamicPropertyChange &&
+            static_cast<QDynamicPropertyChangeEvent *>(AEvent)->propertyName() == FName)
+            ++FCount;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QByteArray FName;
+    int FCount = 0;
+};
+
+// Showing another product's cached variants, as taxable as the last ones, leaves the tax
+// check box alone: the reload never shows it blank in between, which restyles it twice.
+TEST_F(WinVariantsTest, ACheckBoxOfTheSameValueIsNotRestyledFromProductToProduct)
+{
+    // Once shown, both products' variants are in the cache.
+    ASSERT_TRUE(FocusProduct(1));
+    const QString other = List()->ProductsViewModel()->CurrentID();
+    ASSERT_TRUE(FocusProduct(0));
+    auto *box = qobject_cast<TQelCheckBox *>(
+        Variants()->VariantDetails()->GetRow(QStringLiteral("taxable"))->InlineEditor());
+    ASSERT_NE(box, nullptr);
+    TQelDataSet *data = Variants()->ViewModel()->ViewData();
+    const auto taxable = [data] {
+        return data->FieldByName(QStringLiteral("taxable"))->Value().toBool();
+    };
+    const bool before = taxable();
+    ASSERT_EQ(box->IsChecked(), before);
+    TPropertyChanges changes(box, "IsChecked");
+    Variants()->ViewModel()->Refresh({{QStringLiteral("ProductID"), other}});
+    ASSERT_FALSE(TModelStateHelper::IsWorking(Variants()->ViewModel()->State()))
+        << "the variants were not taken from the cache";
+    ASSERT_GT(data->RecordCount(), 0);
+    EXPECT_EQ(box->IsChecked(), taxable());
+    EXPECT_EQ(changes.Count(), before == taxable() ? 0 : 1);
+}
+
 // One change of the current product asks the store for its inventory item and its levels once
 // each, so no reply finds its cache closed by the other.
 TEST_F(WinVariantsTest, OneProductChangeAsksForItsInventoryOnce)
