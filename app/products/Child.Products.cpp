@@ -122,19 +122,19 @@ std::shared_ptr<IDataStyles> DataStyles()
     return core ? core->DataStyles() : nullptr;
 }
 
-// Shares the splitter's length as its first layout does, by each side's size hint times its
-// stretch factor: for sides whose content came after that layout.
-void ShareBySizeHints(QSplitter *ASplitter)
+// The variants side and the details area start at the size the form gives them, whichever
+// frames exist by then; the list takes the rest of the splitter.
+constexpr int KVariantsSideWidth = 350;
+constexpr int KDetailsHeight = 200;
+
+void StartSecondSideAt(QSplitter *ASplitter, int ASize)
 {
-    const bool horizontal = ASplitter->orientation() == Qt::Horizontal;
-    QList<int> sizes;
-    for (int i = 0; i < ASplitter->count(); ++i) {
-        const QWidget *side = ASplitter->widget(i);
-        const QSizePolicy policy = side->sizePolicy();
-        sizes << (horizontal ? side->sizeHint().width() * std::max(1, policy.horizontalStretch())
-                             : side->sizeHint().height() * std::max(1, policy.verticalStretch()));
-    }
-    ASplitter->setSizes(sizes);
+    const QList<int> sizes = ASplitter->sizes();
+    int total = 0;
+    for (const int size : sizes)
+        total += size;
+    if (sizes.size() == 2 && total > ASize)
+        ASplitter->setSizes({total - ASize, ASize});
 }
 
 // With QEL_TELL_FIRST_ROWS set, the first paint of a grid of three rows or more writes "first
@@ -594,8 +594,8 @@ void TChildProducts::MakeDeferredFrames()
         DetailsFrame(shown);
     if (!FActiveViewID.isEmpty())
         RefreshActiveTab();
-    ShareBySizeHints(FSplVariants);
-    ShareBySizeHints(FSplProdDetails);
+    StartSecondSideAt(FSplVariants, KVariantsSideWidth);
+    StartSecondSideAt(FSplProdDetails, KDetailsHeight);
 }
 
 void TChildProducts::AfterCreateView()
