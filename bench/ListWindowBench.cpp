@@ -35,8 +35,8 @@
 
 #include "BenchMain.h"
 #include "ChildProcess.h"
-#include "Qel.KeyRun.h"
 #include "Qel.Platform.Posix.h"
+#include "Shopify.Timings.h"
 #include "StoreEmulator.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "Child.Products.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -135,18 +134,6 @@ void StartSecondSideAt(QSplitter *ASplitter, int ASize)
         total += size;
     if (sizes.size() == 2 && total > ASize)
         ASplitter->setSizes({total - ASize, ASize});
-}
-
-// With QEL_TELL_FIRST_ROWS set, the first paint of a grid of three rows or more writes "first
-// rows" to standard output, so that a benchmark can time the start to rows on the screen.
-void TellFirstRows(int ARows)
-{
-    static bool told = !qEnvironmentVariableIsSet("QEL_TELL_FIRST_ROWS");
-    if (told || ARows < 3)
-        return;
-    told = true;
-    std::fputs("first rows\n", stdout);
-    std::fflush(stdout);
 }
 } // namespace
 
@@ -456,7 +443,6 @@ void TChildProducts::ToggleFilter()
 bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::Paint) {
-        TellFirstRows(FGrid->Model()->rowCount());
         // The frames beside the grid are made once its first page is on the screen.
         if (FFramesDeferred)
             QTimer::singleShot(0, this, [this] { MakeDeferredFrames(); });

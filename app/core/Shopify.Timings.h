@@ -16,4 +16,9 @@ bool WriteKeyRun(const QString &APath, const std::vector<double> &ATimes);
 // With QEL_KEY_RUN set to a file: once the products list shows a settled first page, Down 49
 // times from its first row and the times into that file. Without it, nothing.
 void TimeProductsKeysWhenAsked();
+
+// With QEL_TELL_FIRST_ROWS set, the products grid's first paint of three rows or more writes
+// "first rows" to standard output, so that a benchmark can time the start to rows on the
+// screen. Without it, nothing.
+void TellFirstRowsWhenAsked();
 } // namespace qel

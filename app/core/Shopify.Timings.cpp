@@ -1,5 +1,6 @@
-#include "Qel.KeyRun.h"
+#include "Shopify.Timings.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 
 #include "Child.Products.h"
 #include "Qel.FMX.Grid.h"
+#include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.ViewModel.Products.h"
 
 namespace qel {
@@ -27,6 +29,28 @@ TChildProducts *ShownProductsList()
             return list;
     return nullptr;
 }
+
+// Watches every paint until the products grid's first paint with rows, then goes.
+class TFirstRowsTeller final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            if (auto *grid = qobject_cast<TQelGrid *>(AWatched->parent());
+                grid && grid->viewport() == AWatched &&
+                grid->objectName() == TProductGridThumbs::CGridName &&
+                grid->Model()->rowCount() >= 3) {
+                std::fputs("first rows\n", stdout);
+                std::fflush(stdout);
+                deleteLater();
+            }
+        return false;
+    }
+};
 
 bool FirstPageShown(TChildProducts *AList)
 {
@@ -93,5 +117,11 @@ void TimeProductsKeysWhenAsked()
         poll->deleteLater();
     });
     poll->start(100);
+}
+
+void TellFirstRowsWhenAsked()
+{
+    if (qEnvironmentVariableIsSet("QEL_TELL_FIRST_ROWS"))
+        qApp->installEventFilter(new TFirstRowsTeller(qApp));
 }
 } // namespace qel
