@@ -41,7 +41,7 @@
 
 namespace {
 const char CBareListSwitch[] = "--bare-list";
-// Both programs time a key run into the file this names (Qel.KeyRun.h).
+// Both programs time a key run into the file this names (Shopify.Timings.h).
 const char CKeyRunVariable[] = "QEL_KEY_RUN";
 constexpr int CKeyRunKeys = 49;
 using TClock = std::chrono::steady_clock;
