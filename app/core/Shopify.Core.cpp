@@ -1,5 +1,7 @@
 #include "Shopify.Core.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,6 +72,11 @@ bool TerminateProc()
     if (auto *tcore = dynamic_cast<TCore *>(core.get()))
         return tcore->Finallize();
     return true;
+}
+
+bool SameCredentials(const TShopifyCredentials &A, const TShopifyCredentials &B)
+{
+    return A.FStoreName == B.FStoreName && A.FApiKey == B.FApiKey && A.FApiPass == B.FApiPass;
 }
 
 // The shared exception logger's rule: the method is prefixed with the class name.
@@ -166,6 +173,7 @@ bool TCore::Initialize()
     qel::SetAppExceptionHandler(
         [this](QObject *ASender, const std::exception &E) { OnAppException(ASender, E); });
     RegisterAppServices();
+    StartConnectionTest();
     // Before any window subscribes (delivery follows subscription order): the store's
     // database is reopened before the lists are rebuilt for it.
     FConfigActivateSubscription = qel::TMessageSubscription::Make<TMessageConfigActivate>(
@@ -251,7 +259,7 @@ bool TCore::ActivateConnection(bool ATestConnection)
         if (!api || !data)
             return false;
         api->SetCredentials(config->Credentials());
-        const bool result = !ATestConnection || api->TestConnection();
+        const bool result = !ATestConnection || TestConnection(*api, config->Credentials());
         if (result) {
             data->Reconnect();
             ReportUnconfirmedChanges();
@@ -264,6 +272,51 @@ bool TCore::ActivateConnection(bool ATestConnection)
         ExceptionLog(E, QStringLiteral("ActivateConfig"));
         return false;
     }
+}
+
+struct TCore::TStartTest
+{
+    std::shared_ptr<IShopifyConnection> Connection;
+    TShopifyCredentials Credentials;
+    ITask Task;
+    std::shared_ptr<bool> Passed = std::make_shared<bool>(false);
+};
+
+std::shared_ptr<IShopifyConnection> TCore::NewApiConnection()
+{
+    auto api = std::make_shared<TShopifyConnection>();
+    api->SetOnError(
+        [](const void *, TGraphQLResponse *, QString &AError) { OnApiConnectionError(AError); });
+    return api;
+}
+
+void TCore::StartConnectionTest()
+{
+    try {
+        const TConfigItem *config = AppSettings()->ActiveConfig();
+        if (!config)
+            return;
+        auto test = std::make_shared<TStartTest>();
+        test->Connection = NewApiConnection();
+        test->Credentials = config->Credentials();
+        test->Connection->SetCredentials(test->Credentials);
+        test->Task = TTask::Run(
+            [api = test->Connection, passed = test->Passed] { *passed = api->TestConnection(); });
+        FStartTest = test;
+    } catch (const std::exception &E) {
+        // A settings file that cannot be read is reported where the forms first read it.
+        ExceptionLog(E, QStringLiteral("StartConnectionTest"));
+    }
+}
+
+bool TCore::TestConnection(IShopifyConnection &AApi, const TShopifyCredentials &ACredentials)
+{
+    const std::shared_ptr<TStartTest> test = std::exchange(FStartTest, nullptr);
+    if (!test || test->Connection.get() != &AApi ||
+        !SameCredentials(test->Credentials, ACredentials))
+        return AApi.TestConnection();
+    test->Task->Wait();
+    return *test->Passed;
 }
 
 void TCore::ReportUnconfirmedChanges()
@@ -384,9 +437,9 @@ void TCore::RegisterOnRunAppServices()
         std::lock_guard LGuard(FServicesLock);
         FDataConnection = data;
     }
-    auto api = std::make_shared<TShopifyConnection>();
-    api->SetOnError(
-        [](const void *, TGraphQLResponse *, QString &AError) { OnApiConnectionError(AError); });
+    // The connection that the start's test went out on is the one the run uses.
+    const std::shared_ptr<IShopifyConnection> api =
+        FStartTest ? FStartTest->Connection : NewApiConnection();
     PlatformServiceAdd<IShopifyConnection>(api);
     std::lock_guard LGuard(FServicesLock);
     FApiConnection = api;

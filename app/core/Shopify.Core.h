@@ -18,7 +18,9 @@
 // The application core of Tillora: single instance, services, forms, message loop, and the
 // shut-down in reverse order.
 class ICacheManager;
+class IShopifyConnection;
 class TQelNotification;
+struct TShopifyCredentials;
 class TViewSplash;
 
 // A toast was clicked; the value is its name (the toast centre as sender).
@@ -99,8 +101,18 @@ protected:
     void StopPoolWork(int ADrainMs);
 
 private:
+    struct TStartTest;
+
     // The activation's steps once the old store's work is gone.
     bool ActivateConnection(bool ATestConnection);
+    // The store connection of the run, its error event set.
+    static std::shared_ptr<IShopifyConnection> NewApiConnection();
+    // The start's connection test goes out on a pool thread as soon as the active store's
+    // credentials are known, so that the forms are made while it travels.
+    void StartConnectionTest();
+    // The test of AApi with ACredentials: the result of the start's test when it was made
+    // with them (waited for here, once), else a test made now.
+    bool TestConnection(IShopifyConnection &AApi, const TShopifyCredentials &ACredentials);
     // The changes the last run left unconfirmed: read again from the store, logged and told.
     void ReportUnconfirmedChanges();
     void ReportFatal(const std::exception &E);
@@ -135,6 +147,7 @@ private:
     std::shared_ptr<ITaskManager> FTaskManager;
     std::shared_ptr<ICacheManager> FCacheManager;
     std::shared_ptr<TViewSplash> FSplash;
+    std::shared_ptr<TStartTest> FStartTest;
     mutable std::mutex FServicesLock;
     QMetaObject::Connection FTerminateConnection;
     qel::TMessageSubscription FConfigActivateSubscription;

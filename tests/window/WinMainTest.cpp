@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,12 +112,20 @@ TEST_P(WinMainStartTest, RunModeFollowsTheSettings)
         ASSERT_TRUE(WaitFor([this] { return FullView() != nullptr; }));
         EXPECT_EQ(ModeOf(FullView()), mode);
         EXPECT_FALSE(MainView()->MenuLayout()->isVisible());
+        // No list was shown before the settings screen, not even for a moment.
+        EXPECT_EQ(MainView()->findChild<TChildView *>(), nullptr);
     }
     Pump(300);
     const QJsonArray requests = StoreRequests();
     if (c.StoreAsked) {
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(QueryOf(requests.first()), TShopifyConnection::TestConnectionQuery());
+        // The test goes out while the window is made, and only once.
+        const auto tests =
+            std::count_if(requests.begin(), requests.end(), [](const auto &ARequest) {
+                return QueryOf(ARequest) == TShopifyConnection::TestConnectionQuery();
+            });
+        EXPECT_EQ(tests, 1);
     } else
         EXPECT_TRUE(requests.isEmpty()) << QJsonDocument(requests).toJson().toStdString();
     EXPECT_EQ(!DatabaseFiles().isEmpty(), c.Database) << DatabaseFiles().join(u',').toStdString();
