@@ -102,7 +102,8 @@ bool DrawPathIcon(QPainter &APainter, const QRectF &ARect, const QString &APathD
     return true;
 }
 
-QImage PathIconImage(const QString &AName, int ASize, const QColor &AColor)
+namespace {
+QImage DrawnPathIcon(const QString &AName, int ASize, const QColor &AColor)
 {
     const QString data = TPathIcons::Instance().GetPathData(AName);
     if (data.isEmpty() || ASize <= 0)
@@ -113,6 +114,28 @@ QImage PathIconImage(const QString &AName, int ASize, const QColor &AColor)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!DrawPathIcon(painter, QRectF(0, 0, ASize, ASize), data, AColor))
         return QImage();
+    return image;
+}
+} // namespace
+
+QImage PathIconImage(const QString &AName, int ASize, const QColor &AColor)
+{
+    static QMutex lock;
+    static QHash<QString, QImage> drawn;
+    const QString key = AName.trimmed().toUpper() + u' ' + QString::number(ASize) + u' ' +
+                        QString::number(quint64(AColor.rgba64()), 16);
+    {
+        QMutexLocker locker(&lock);
+        const auto found = drawn.constFind(key);
+        if (found != drawn.constEnd())
+            return found.value();
+    }
+    const QImage image = DrawnPathIcon(AName, ASize, AColor);
+    // A missing icon is not kept: one registered later is still found.
+    if (!image.isNull()) {
+        QMutexLocker locker(&lock);
+        drawn.insert(key, image);
+    }
     return image;
 }
 } // namespace qel

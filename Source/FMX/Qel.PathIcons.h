@@ -50,6 +50,7 @@ bool DrawPathIcon(QPainter &APainter, const QRectF &ARect, const QString &APathD
                   const QColor &AColor);
 
 // The icon of that resource name drawn into a transparent square picture; a null picture for
-// a missing icon.
+// a missing icon. Each name, size and colour is drawn once and the picture kept for the run
+// (buttons ask again whenever their style changes).
 QImage PathIconImage(const QString &AName, int ASize, const QColor &AColor);
 } // namespace qel
