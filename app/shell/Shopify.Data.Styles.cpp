@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QPixmap>
+#include <QImageReader>
 
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
@@ -15,17 +15,19 @@
 namespace {
 TdmStyles *GInstance = nullptr;
 
+// Each picture is decoded when first painted: a file given with its size is read no further
+// than its header until then.
 QIcon ImageListIcon(const QString &AName)
 {
     QIcon icon;
     for (int size : {32, 16}) {
         const QString resource = QStringLiteral(":/imagelist/%1_%2").arg(AName).arg(size);
-        QPixmap pixmap(resource);
-        if (pixmap.isNull())
+        const QSize found = QImageReader(resource).size();
+        if (found.isEmpty())
             Log::w(QStringLiteral("TdmStyles: the image ") + resource +
                    QStringLiteral(" is missing"));
         else
-            icon.addPixmap(pixmap);
+            icon.addFile(resource, found);
     }
     return icon;
 }
