@@ -21,7 +21,6 @@ namespace {
 const QString Driver = QStringLiteral("QSQLITE");
 std::atomic<quint64> GNextInstance{1};
 std::atomic<quint64> GNextThread{1};
-std::atomic<quint64> GNextCheck{1};
 constexpr qint64 MappedBytes = 256ll * 1024 * 1024;
 
 // The connections made on one thread, removed when the thread ends. The list lives on the heap
@@ -169,11 +168,12 @@ bool IsCutShort(const QString &AFile)
     return length > 0 && QFileInfo(AFile).size() < length;
 }
 
-// Why the file cannot serve as a store database, found on a connection of its own; empty when
-// it can, or when there is no file yet. A full integrity check reads the whole file (a third of
-// a second for 100,000 products at every start), so this checks what the damage a merchant
-// meets leaves behind: a file that is no database, cut short, or with an unreadable schema.
-QString DamageOf(const QString &AFile)
+// Why the file cannot serve as a store database as far as its name and header tell; empty when
+// it may, or when there is no file yet. The rest of the check is made on the connection that
+// then serves it (TDataApp::Connect). A full integrity check reads the whole file (a third of a
+// second for 100,000 products at every start), so this checks what the damage a merchant meets
+// leaves behind: a file that is no database, cut short, or with an unreadable schema.
+QString FileDamage(const QString &AFile)
 {
     const QFileInfo info(AFile);
     if (!info.exists() && !info.isSymLink())
@@ -182,23 +182,18 @@ QString DamageOf(const QString &AFile)
         return QStringLiteral("it is no file");
     if (IsCutShort(AFile))
         return QStringLiteral("it is shorter than its header says");
-    const QString name = QStringLiteral("qel_check_%1").arg(GNextCheck++);
-    QString damage;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, name);
-        db.setDatabaseName(AFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open()) {
-            damage = IsBusy(db.lastError()) ? QString() : db.lastError().text();
-        } else {
-            QSqlQuery check(db);
-            if (!check.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
-                damage = IsBusy(check.lastError()) ? QString() : check.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return damage;
+    return QString();
+}
+
+// Why the schema of the open database cannot be read; empty when it can or when another
+// program holds the file (which is no damage).
+QString SchemaDamage(QSqlDatabase &ADb)
+{
+    QSqlQuery check(ADb);
+    if (check.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) ||
+        IsBusy(check.lastError()))
+        return QString();
+    return check.lastError().text();
 }
 
 // The file and its journal files under the first free damaged name; that name, or empty when
@@ -461,6 +456,11 @@ QString TDataApp::ConnectionPrefix() const
 
 QSqlDatabase TDataApp::Database()
 {
+    return Connect(nullptr);
+}
+
+QSqlDatabase TDataApp::Connect(QString *ADamage)
+{
     QString file;
     int generation = 0;
     {
@@ -493,11 +493,19 @@ QSqlDatabase TDataApp::Database()
     if (!QSqlDatabase::isDriverAvailable(Driver))
         throw EDataConnectionError(QStringLiteral("The SQLite driver (QSQLITE) is not available"));
     QString error;
+    QString damage;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(Driver, name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (db.open()) {
+        // A damaged file is left as it was found: nothing is written before its schema is read.
+        if (db.open() && ADamage)
+            damage = SchemaDamage(db);
+        else if (!db.isOpen() && ADamage && !IsBusy(db.lastError()))
+            damage = db.lastError().text();
+        if (!damage.isEmpty()) {
+            error = damage;
+        } else if (db.isOpen()) {
             QSqlQuery wal(db);
             if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
                 error = wal.lastError().text();
@@ -513,6 +521,10 @@ QSqlDatabase TDataApp::Database()
     }
     if (!error.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
+        if (!damage.isEmpty()) {
+            *ADamage = damage;
+            return QSqlDatabase();
+        }
         throw EDataConnectionError(
             QStringLiteral("Unable to open the store database \"%1\": %2").arg(file, error));
     }
@@ -530,35 +542,39 @@ void TDataApp::Reconnect()
     if (file.isEmpty())
         throw EDataConnectionError(QStringLiteral("No store database file to open"));
     QDir().mkpath(QFileInfo(file).absolutePath());
-    KeepAsideWhenDamaged(file);
     {
         QMutexLocker lock(&FLock);
         FFileName = file;
         ++FGeneration;
     }
-    Database(); // opens the calling thread's connection to the new file
+    // The calling thread's connection to the new file is the one that looks for damage: the
+    // file is opened once.
+    QString damage = FileDamage(file);
+    if (damage.isEmpty())
+        Connect(&damage);
+    if (!damage.isEmpty()) {
+        KeepAside(file, damage);
+        Database(); // a new file in its place
+    }
     InitSettingsDB();
 }
 
-void TDataApp::KeepAsideWhenDamaged(const QString &AFile)
+void TDataApp::KeepAside(const QString &AFile, const QString &ADamage)
 {
-    const QString damage = DamageOf(AFile);
-    if (damage.isEmpty())
-        return;
     const QString shown = QDir::toNativeSeparators(AFile);
     const QString kept = MoveAside(AFile);
     if (kept.isEmpty()) {
         const QString text = TrDataApp("The store's local database \"%1\" is damaged and could "
                                        "not be moved aside.")
                                  .arg(shown);
-        Log::e(QStringLiteral("TDataApp.Reconnect: %s (%s)"), {text, damage});
+        Log::e(QStringLiteral("TDataApp.Reconnect: %s (%s)"), {text, ADamage});
         NotifyMerchant(text, TMsgDlgType::mtError);
         throw EDataConnectionError(text);
     }
     const QString text = TrDataApp("The store's local database \"%1\" was damaged. It was kept "
                                    "as \"%2\", and a new one is being filled from the store.")
                              .arg(shown, QDir::toNativeSeparators(kept));
-    Log::w(QStringLiteral("TDataApp.Reconnect: %s (%s)"), {text, damage});
+    Log::w(QStringLiteral("TDataApp.Reconnect: %s (%s)"), {text, ADamage});
     NotifyMerchant(text, TMsgDlgType::mtWarning);
 }
 

@@ -71,8 +71,11 @@ public:
                   const QVariantList &AParams = {}) override;
 
 private:
-    // Moves a damaged file at AFile aside; raises EDataConnectionError when it cannot.
-    void KeepAsideWhenDamaged(const QString &AFile);
+    // This thread's connection, opened when it has none. With ADamage, a file whose schema
+    // cannot be read is not connected: the reason is put there and an invalid database given.
+    QSqlDatabase Connect(QString *ADamage);
+    // Moves the damaged file at AFile aside; raises EDataConnectionError when it cannot.
+    void KeepAside(const QString &AFile, const QString &ADamage);
     void InitSettingsDB();
     void Splash(const QString &AText) const;
     QString ConnectionPrefix() const;

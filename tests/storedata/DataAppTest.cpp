@@ -336,6 +336,7 @@ enum class TDamage
 {
     Junk,      // bytes that are no database
     Truncated, // a database cut short
+    Schema,    // a database whose schema page cannot be read
     Folder     // a folder where the file belongs
 };
 
@@ -360,7 +361,7 @@ protected:
             EXPECT_TRUE(QDir().mkpath(File()));
             return QByteArray();
         }
-        if (ADamage == TDamage::Truncated) {
+        if (ADamage == TDamage::Truncated || ADamage == TDamage::Schema) {
             CheckExec(QStringLiteral("CREATE TABLE t (x BLOB)"));
             CheckExec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                      "FROM n WHERE i < 400) INSERT INTO t SELECT "
@@ -370,8 +371,12 @@ protected:
         QFile file(File());
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
-        bytes = ADamage == TDamage::Truncated ? bytes.left(bytes.size() * 2 / 5)
-                                              : QByteArray(8192, 'x');
+        if (ADamage == TDamage::Truncated)
+            bytes = bytes.left(bytes.size() * 2 / 5);
+        else if (ADamage == TDamage::Schema)
+            bytes.replace(100, 400, QByteArray(400, '\xff')); // behind the file's header
+        else
+            bytes = QByteArray(8192, 'x');
         file.resize(0);
         file.write(bytes);
         return bytes;
@@ -410,6 +415,7 @@ TEST_P(DataAppDamaged, IsKeptAsideAndANewFileTakesItsPlace)
 INSTANTIATE_TEST_SUITE_P(, DataAppDamaged,
                          ::testing::Values(TDamageCase{"Junk", TDamage::Junk},
                                            TDamageCase{"Truncated", TDamage::Truncated},
+                                           TDamageCase{"Schema", TDamage::Schema},
                                            TDamageCase{"Folder", TDamage::Folder}),
                          [](const ::testing::TestParamInfo<TDamageCase> &AInfo) {
                              return AInfo.param.Name;
