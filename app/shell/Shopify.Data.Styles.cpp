@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QImageReader>
+#include <QPixmap>
 
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.DialogService.h"
@@ -15,19 +15,17 @@
 namespace {
 TdmStyles *GInstance = nullptr;
 
-// Each picture is decoded when first painted: a file given with its size is read no further
-// than its header until then.
 QIcon ImageListIcon(const QString &AName)
 {
     QIcon icon;
     for (int size : {32, 16}) {
         const QString resource = QStringLiteral(":/imagelist/%1_%2").arg(AName).arg(size);
-        const QSize found = QImageReader(resource).size();
-        if (found.isEmpty())
+        QPixmap pixmap(resource);
+        if (pixmap.isNull())
             Log::w(QStringLiteral("TdmStyles: the image ") + resource +
                    QStringLiteral(" is missing"));
         else
-            icon.addFile(resource, found);
+            icon.addPixmap(pixmap);
     }
     return icon;
 }
