@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QIconEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -9,6 +10,65 @@
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.PathIcons.h"
+
+namespace {
+// A menu item's path icon, drawn when it is first painted in a mode: the colours change while
+// the style sheet reaches the item, and most items are never painted disabled. A mode is
+// served from a picture set as a drawn icon's would be, so the pixels are the same.
+class TPathIconEngine final : public QIconEngine
+{
+public:
+    TPathIconEngine(const QString &AName, int ASize, const QColor &ANormal, const QColor &ADisabled)
+        : FName(AName), FSize(ASize), FNormal(ANormal), FDisabled(ADisabled)
+    {
+    }
+
+    void paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode,
+               QIcon::State AState) override
+    {
+        Drawn(AMode).paint(APainter, ARect, Qt::AlignCenter, AMode, AState);
+    }
+    QPixmap pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Drawn(AMode).pixmap(ASize, AMode, AState);
+    }
+    QSize actualSize(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Drawn(AMode).actualSize(ASize, AMode, AState);
+    }
+    QList<QSize> availableSizes(QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Drawn(AMode).availableSizes(AMode, AState);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("TPathIconEngine"); }
+    QIconEngine *clone() const override { return new TPathIconEngine(*this); }
+
+private:
+    // The pictures with the one that serves AMode among them.
+    const QIcon &Drawn(QIcon::Mode AMode)
+    {
+        const bool disabled = AMode == QIcon::Disabled;
+        bool &done = disabled ? FDisabledDone : FNormalDone;
+        if (!done) {
+            done = true;
+            const QImage image = qel::PathIconImage(FName, FSize, disabled ? FDisabled : FNormal);
+            if (!image.isNull())
+                FDrawn.addPixmap(QPixmap::fromImage(image),
+                                 disabled ? QIcon::Disabled : QIcon::Normal, QIcon::Off);
+        }
+        return FDrawn;
+    }
+
+    QString FName;
+    int FSize = 0;
+    QColor FNormal;
+    QColor FDisabled;
+    QIcon FDrawn;
+    bool FNormalDone = false;
+    bool FDisabledDone = false;
+};
+} // namespace
 
 TQelMenuItem::TQelMenuItem(QAction *AAction, QWidget *AParent) : QToolButton(AParent)
 {
@@ -40,14 +100,11 @@ void TQelMenuItem::UpdateIcon()
     FIconDue = drawn != FIconDrawn && !FIcon.isNull() && !isVisible();
     if (drawn != FIconDrawn && !FIconDue) {
         FIconDrawn = drawn;
-        FIcon = QIcon();
-        const auto add = [&](const QColor &AColor, QIcon::Mode AMode) {
-            const QImage image = qel::PathIconImage(action->ImageName(), IconSize * 2, AColor);
-            if (!image.isNull())
-                FIcon.addPixmap(QPixmap::fromImage(image), AMode, QIcon::Off);
-        };
-        add(normal, QIcon::Normal);
-        add(disabled, QIcon::Disabled);
+        // A missing icon gives none, as before any drawing.
+        FIcon =
+            TPathIcons::Instance().GetPathData(action->ImageName()).isEmpty()
+                ? QIcon()
+                : QIcon(new TPathIconEngine(action->ImageName(), IconSize * 2, normal, disabled));
     }
     // The button takes its action's icon again whenever the action changes.
     if (!FIcon.isNull())

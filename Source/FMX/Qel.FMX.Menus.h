@@ -27,10 +27,11 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
-    // Draws the path icon in the item's text colour.
+    // Gives the item its path icon in its text colours; the pictures are drawn when the item
+    // is first painted.
     void UpdateIcon();
 
-    // The icon and what it was drawn with. The style changes of an item's making come while it
+    // The icon and the colours it draws with. The style changes of an item's making come while it
     // is hidden: one that has an icon draws the new colours when it is shown (FIconDue).
     QIcon FIcon;
     QString FIconDrawn;
