@@ -1,8 +1,11 @@
 #include "Shopify.Core.h"
 
+#include <thread>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -71,6 +74,20 @@ bool TerminateProc()
         return tcore->Finallize();
     return true;
 }
+
+// Qt's shared pool (its picture conversions) keeps idle threads that the application object
+// would join one after another at exit; joined here while the shut-down goes on, they cost it
+// nothing. The pool stays usable: a thread it starts later is joined at exit as before.
+class TSharedPoolJoin final
+{
+public:
+    TSharedPoolJoin() : FThread([] { QThreadPool::globalInstance()->waitForDone(); }) {}
+    ~TSharedPoolJoin() { FThread.join(); }
+    Q_DISABLE_COPY_MOVE(TSharedPoolJoin)
+
+private:
+    std::thread FThread;
+};
 
 // The shared exception logger's rule: the method is prefixed with the class name.
 void ExceptionLog(const std::exception &E, const QString &AMethodName)
@@ -476,19 +493,23 @@ bool TCore::Finallize()
     if (!FInitialized || FFinalized)
         return true;
     FFinalized = true;
+    const TSharedPoolJoin sharedPoolJoin;
     bool result = TQelCore::Finallize();
     Log::i(QStringLiteral("TCore.Finallize"));
     FConfigActivateSubscription = qel::TMessageSubscription();
-    // Changes the merchant made still reach the store when the queue empties in time; what
-    // is left the controller frees unsent (and logs).
-    const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
-    QElapsedTimer queueWait;
-    queueWait.start();
-    switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; }, 100,
-                              QStringLiteral("shut-down"));
-    // The store requests, the downloads, then the cache tasks, so nothing writes into the
-    // store's files any more.
-    switcher.ClearBackground();
+    {
+        // Changes the merchant made still reach the store when the queue empties in time; what
+        // is left the controller frees unsent (and logs). The switcher's references go with
+        // this block, so the services end when they are removed below, before the end banner.
+        const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
+        QElapsedTimer queueWait;
+        queueWait.start();
+        switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; }, 100,
+                                  QStringLiteral("shut-down"));
+        // The store requests, the downloads, then the cache tasks, so nothing writes into the
+        // store's files any more.
+        switcher.ClearBackground();
+    }
     StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
@@ -505,12 +526,15 @@ bool TCore::Finallize()
 
 void TCore::StopPoolWork(int ADrainMs)
 {
-    // The version check waits up to seven seconds before its request: ended here.
-    TCheckNewVersion::Instance().StopTask();
+    // The version check waits up to seven seconds before its request: told to end first, so
+    // that it ends while the transfers below are aborted, and waited for after them.
+    TCheckNewVersion &versionCheck = TCheckNewVersion::Instance();
+    versionCheck.RequestStop();
     // View-model and lookup requests, mutations and downloads in flight end at once; requests
     // started from now on are refused. The wait keeps running hand-overs, so their replies end
     // normally on the main thread while the forms still exist.
     qel::HttpClient::Shutdown();
+    versionCheck.StopTask();
     // Woken by the last task's end, not polled: the pool's own count lags behind it.
     if (!TMainThread::WaitFor([] { return TTask::LiveCount() == 0; }, ADrainMs))
         Log::w(QStringLiteral("TCore.Finallize: %d pool tasks still running"),
