@@ -31,6 +31,7 @@
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
 #include "Qel.Task.h"
+#include "Qel.Threading.h"
 #include "Shopify.AppClasses.h"
 #include "Shopify.Core.h"
 #include "Shopify.Data.App.h"
