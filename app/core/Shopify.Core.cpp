@@ -1,11 +1,8 @@
 #include "Shopify.Core.h"
 
-#include <thread>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -74,20 +71,6 @@ bool TerminateProc()
         return tcore->Finallize();
     return true;
 }
-
-// Qt's shared pool (its picture conversions) keeps idle threads that the application object
-// would join one after another at exit; joined here while the shut-down goes on, they cost it
-// nothing. The pool stays usable: a thread it starts later is joined at exit as before.
-class TSharedPoolJoin final
-{
-public:
-    TSharedPoolJoin() : FThread([] { QThreadPool::globalInstance()->waitForDone(); }) {}
-    ~TSharedPoolJoin() { FThread.join(); }
-    Q_DISABLE_COPY_MOVE(TSharedPoolJoin)
-
-private:
-    std::thread FThread;
-};
 
 // The shared exception logger's rule: the method is prefixed with the class name.
 void ExceptionLog(const std::exception &E, const QString &AMethodName)
@@ -493,7 +476,6 @@ bool TCore::Finallize()
     if (!FInitialized || FFinalized)
         return true;
     FFinalized = true;
-    const TSharedPoolJoin sharedPoolJoin;
     bool result = TQelCore::Finallize();
     Log::i(QStringLiteral("TCore.Finallize"));
     FConfigActivateSubscription = qel::TMessageSubscription();

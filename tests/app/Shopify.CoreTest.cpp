@@ -16,7 +16,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 
 #include "Qel.CheckNewVersion.h"
@@ -351,9 +350,9 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
     EXPECT_TRUE(qel::HttpClient::IsShutdown());
 }
 
-// The shut-down ends the waiting version check and joins Qt's shared pool beside its own
-// work; both are over when it returns, the check long before its 5 to 7 s wait.
-TEST_F(Core, ShutDownEndsTheVersionCheckAndTheSharedPoolsWork)
+// The shut-down ends the waiting version check: it is over when the shut-down returns, long
+// before its 5 to 7 s wait.
+TEST_F(Core, ShutDownEndsTheWaitingVersionCheck)
 {
     auto core = StartCore();
     ASSERT_TRUE(core->Initialize());
@@ -361,19 +360,12 @@ TEST_F(Core, ShutDownEndsTheVersionCheckAndTheSharedPoolsWork)
     TCheckNewVersion::Instance().Run();
     const ITask check = TCheckNewVersion::Instance().Task();
     ASSERT_TRUE(check);
-    std::atomic<bool> pictureWorkDone{false};
-    QThreadPool::globalInstance()->start([&pictureWorkDone] {
-        QThread::msleep(200);
-        pictureWorkDone = true;
-    });
 
     QElapsedTimer closing;
     closing.start();
     EXPECT_TRUE(core->Finallize());
     EXPECT_LT(closing.elapsed(), 4000);
     EXPECT_TRUE(IsTaskFinished(check->Status()));
-    EXPECT_TRUE(pictureWorkDone);
-    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 TEST_F(Core, MainViewThatCannotBeCreatedIsReported)
