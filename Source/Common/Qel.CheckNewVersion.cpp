@@ -68,10 +68,15 @@ void TCheckNewVersion::Execute()
     });
 }
 
-void TCheckNewVersion::StopTask()
+void TCheckNewVersion::RequestStop()
 {
     FWaitEvent.SetEvent();
     FCancel->Cancel();
+}
+
+void TCheckNewVersion::StopTask()
+{
+    RequestStop();
     const ITask LTask = Task();
     while (LTask && !IsTaskFinished(LTask->Status())) {
         try {

@@ -34,6 +34,8 @@ public:
     // Ends a waiting check at once (no request is sent) or cancels a running request, and waits
     // for the task. Exceptions of the task are logged at debug level.
     void StopTask();
+    // The same end without the wait, so that the shut-down can stop other work meanwhile.
+    void RequestStop();
 
     TUpdateCheckRequest &Request() { return *FRequest; }
     // The running or last check; empty before the first Run.

@@ -532,16 +532,19 @@ bool TCore::Finallize()
     bool result = TQelCore::Finallize();
     Log::i(QStringLiteral("TCore.Finallize"));
     FConfigActivateSubscription = qel::TMessageSubscription();
-    // Changes the merchant made still reach the store when the queue empties in time; what
-    // is left the controller frees unsent (and logs).
-    const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
-    QElapsedTimer queueWait;
-    queueWait.start();
-    switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; }, 100,
-                              QStringLiteral("shut-down"));
-    // The store requests, the downloads, then the cache tasks, so nothing writes into the
-    // store's files any more.
-    switcher.ClearBackground();
+    {
+        // Changes the merchant made still reach the store when the queue empties in time; what
+        // is left the controller frees unsent (and logs). The switcher's references go with
+        // this block, so the services end when they are removed below, before the end banner.
+        const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
+        QElapsedTimer queueWait;
+        queueWait.start();
+        switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; }, 100,
+                                  QStringLiteral("shut-down"));
+        // The store requests, the downloads, then the cache tasks, so nothing writes into the
+        // store's files any more.
+        switcher.ClearBackground();
+    }
     StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
     UnRegisterOnRunAppServices();
@@ -558,12 +561,15 @@ bool TCore::Finallize()
 
 void TCore::StopPoolWork(int ADrainMs)
 {
-    // The version check waits up to seven seconds before its request: ended here.
-    TCheckNewVersion::Instance().StopTask();
+    // The version check waits up to seven seconds before its request: told to end first, so
+    // that it ends while the transfers below are aborted, and waited for after them.
+    TCheckNewVersion &versionCheck = TCheckNewVersion::Instance();
+    versionCheck.RequestStop();
     // View-model and lookup requests, mutations and downloads in flight end at once; requests
     // started from now on are refused. The wait keeps running hand-overs, so their replies end
     // normally on the main thread while the forms still exist.
     qel::HttpClient::Shutdown();
+    versionCheck.StopTask();
     // Woken by the last task's end, not polled: the pool's own count lags behind it.
     if (!TMainThread::WaitFor([] { return TTask::LiveCount() == 0; }, ADrainMs))
         Log::w(QStringLiteral("TCore.Finallize: %d pool tasks still running"),

@@ -110,6 +110,18 @@ TEST_F(EmuCheckNewVersion, StopDuringTheWaitSendsNoRequest)
     EXPECT_EQ(FMessages, 0);
 }
 
+// The shut-down asks first and waits later: the task ends on its own, long before its wait.
+TEST_F(EmuCheckNewVersion, RequestStopDuringTheWaitEndsTheTaskWithoutARequest)
+{
+    FCheck.Run();
+    const ITask LTask = FCheck.Task();
+    FCheck.RequestStop();
+    ASSERT_TRUE(LTask->Wait(2000));
+    EXPECT_EQ(LTask->Status(), TTaskStatus::Completed);
+    EXPECT_EQ(MakerRequests(), 0);
+    EXPECT_EQ(FMessages, 0);
+}
+
 TEST_F(EmuCheckNewVersion, SecondRunDuringTheWaitStartsNoSecondCheck)
 {
     FCheck.Run();

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include "Qel.CheckNewVersion.h"
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Platform.Application.h"
@@ -29,6 +30,7 @@
 #include "Qel.Services.h"
 #include "Qel.SystemInfo.h"
 #include "Qel.Task.h"
+#include "Qel.Threading.h"
 #include "Shopify.AppClasses.h"
 #include "Shopify.Core.h"
 #include "Shopify.Data.App.h"
@@ -346,6 +348,24 @@ TEST_F(Core, CloseWithRequestsRunningEndsThemBeforeItReturns)
     EXPECT_EQ(outcome->Ended.load(), requests);
     EXPECT_EQ(outcome->Cancelled.load(), requests);
     EXPECT_TRUE(qel::HttpClient::IsShutdown());
+}
+
+// The shut-down ends the waiting version check: it is over when the shut-down returns, long
+// before its 5 to 7 s wait.
+TEST_F(Core, ShutDownEndsTheWaitingVersionCheck)
+{
+    auto core = StartCore();
+    ASSERT_TRUE(core->Initialize());
+    QCoreApplication::processEvents();
+    TCheckNewVersion::Instance().Run();
+    const ITask check = TCheckNewVersion::Instance().Task();
+    ASSERT_TRUE(check);
+
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_TRUE(core->Finallize());
+    EXPECT_LT(closing.elapsed(), 4000);
+    EXPECT_TRUE(IsTaskFinished(check->Status()));
 }
 
 TEST_F(Core, MainViewThatCannotBeCreatedIsReported)
