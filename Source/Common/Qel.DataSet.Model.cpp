@@ -16,23 +16,28 @@ TQelDataSetModel::~TQelDataSetModel()
 
 void TQelDataSetModel::SetDataSet(TQelDataSet *ADataSet)
 {
-    if (ADataSet == FDataSet)
-        return;
-    if (!FInReset)
-        beginResetModel();
-    if (FDataSet)
-        FDataSet->RemoveObserver(this);
-    FDataSet = ADataSet;
-    if (FDataSet)
-        FDataSet->AddObserver(this);
-    FInReset = false;
-    endResetModel();
+    if (ADataSet != FDataSet)
+        SetSource(ADataSet, FColumns);
 }
 
 void TQelDataSetModel::SetColumns(const QStringList &AFieldNames)
 {
-    beginResetModel();
+    SetSource(FDataSet, AFieldNames);
+}
+
+void TQelDataSetModel::SetSource(TQelDataSet *ADataSet, const QStringList &AFieldNames)
+{
+    if (!FInReset)
+        beginResetModel();
+    if (ADataSet != FDataSet) {
+        if (FDataSet)
+            FDataSet->RemoveObserver(this);
+        FDataSet = ADataSet;
+        if (FDataSet)
+            FDataSet->AddObserver(this);
+    }
     FColumns = AFieldNames;
+    FInReset = false;
     endResetModel();
 }
 

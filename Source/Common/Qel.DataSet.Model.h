@@ -23,6 +23,8 @@ public:
     void SetDataSet(TQelDataSet *ADataSet);
     // Field names of the columns, in order; empty shows every field.
     void SetColumns(const QStringList &AFieldNames);
+    // Both at once, in one reset: views rebuild their header once, not for each step.
+    void SetSource(TQelDataSet *ADataSet, const QStringList &AFieldNames);
     QStringList Columns() const;
     TQelField *FieldOfColumn(int AColumn) const;
     int ColumnOfField(const QString &AFieldName) const;

@@ -183,8 +183,7 @@ TLinkGridToDataSource::AddColumn(std::unique_ptr<TLinkGridToDataSourceColumn> AC
 
 void TLinkGridToDataSource::BuildGridColumns()
 {
-    TQelGridModel *model = FGrid->Model();
-    model->ClearColumns();
+    std::vector<TQelGridColumn *> columns;
     for (const auto &link : FColumns) {
         auto *column = qel::TClassRegistry::Instance().CreateAs<TQelGridColumn>(link->ColumnStyle);
         if (!column)
@@ -194,8 +193,10 @@ void TLinkGridToDataSource::BuildGridColumns()
         column->SetWidth(static_cast<int>(link->Width()));
         column->SetReadOnly(link->ReadOnly);
         link->SetGridColumn(column);
-        model->AddColumn(column);
+        columns.push_back(column);
     }
+    // The data set comes with its columns: the grid never shows it with every field first.
+    FGrid->Model()->SetSource(FDataSource, columns);
 }
 
 void TLinkGridToDataSource::SetActive(bool AValue)
@@ -209,7 +210,6 @@ void TLinkGridToDataSource::SetActive(bool AValue)
         model->SetDataSet(nullptr);
         return;
     }
-    model->SetDataSet(FDataSource);
     BuildGridColumns();
     if (FDataSource && FDataSource->CurrentRow() >= 0)
         FGrid->setCurrentIndex(model->index(FDataSource->CurrentRow(), 0));

@@ -29,6 +29,10 @@ const char *const StyleLookupProperty = "styleLookup";
 
 void Repolish(QWidget *AControl)
 {
+    // A control not polished yet takes its style when it is first shown: polishing it now
+    // would match the style sheet twice.
+    if (!AControl->testAttribute(Qt::WA_WState_Polished))
+        return;
     QStyle *style = AControl->style();
     style->unpolish(AControl);
     style->polish(AControl);

@@ -195,12 +195,18 @@ void TGridHeader::PlaceChildren()
     FTrailingMenu->move(width() - MenuButtonSize - 2, buttonY);
     FTrailingMenu->setVisible(trailingRoom || count() == 0);
 
-    FFilterRow->setVisible(FPresentation->FilterRowVisible());
+    const bool rowShown = FPresentation->FilterRowVisible();
+    FFilterRow->setVisible(rowShown);
     FFilterRow->setGeometry(0, itemHeight, width(), FilterRowHeight);
     for (int i = 0; i < FPresentation->FilterItemCount(); ++i) {
         TGridHeaderFilterItem *item = FPresentation->GetHeaderFilterItem(i);
         item->setGeometry(sectionViewportPosition(i), 0, sectionSize(i), FilterRowHeight);
-        item->setVisible(!isSectionHidden(i));
+        // Showing an item styles it: the items of a hidden row show with the row, unless
+        // hidden on their own before.
+        if (isSectionHidden(i))
+            item->hide();
+        else if (rowShown || item->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            item->show();
     }
 }
 

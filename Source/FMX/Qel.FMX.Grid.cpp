@@ -239,18 +239,23 @@ TQelGridColumn *TQelGridModel::Column(int AIndex) const
     return AIndex >= 0 && AIndex < ColumnCount() ? FColumns[AIndex] : nullptr;
 }
 
-void TQelGridModel::AddColumn(TQelGridColumn *AColumn)
+void TQelGridModel::TakeColumn(TQelGridColumn *AColumn)
 {
-    if (!AColumn || std::find(FColumns.begin(), FColumns.end(), AColumn) != FColumns.end())
-        return;
     AColumn->setParent(this);
     AColumn->FModel = this;
     FColumns.push_back(AColumn);
     connect(AColumn, &TQelGridColumn::changed, this, &TQelGridModel::columnChanged);
-    SyncSourceColumns();
 }
 
-void TQelGridModel::ClearColumns()
+void TQelGridModel::AddColumn(TQelGridColumn *AColumn)
+{
+    if (!AColumn || std::find(FColumns.begin(), FColumns.end(), AColumn) != FColumns.end())
+        return;
+    TakeColumn(AColumn);
+    SyncSourceColumns(DataSet());
+}
+
+void TQelGridModel::FreeColumns()
 {
     std::vector<TQelGridColumn *> columns;
     columns.swap(FColumns);
@@ -258,8 +263,23 @@ void TQelGridModel::ClearColumns()
         disconnect(column, nullptr, this, nullptr);
         delete column;
     }
-    if (!columns.empty())
-        SyncSourceColumns();
+}
+
+void TQelGridModel::ClearColumns()
+{
+    if (FColumns.empty())
+        return;
+    FreeColumns();
+    SyncSourceColumns(DataSet());
+}
+
+void TQelGridModel::SetSource(TQelDataSet *ADataSet, const std::vector<TQelGridColumn *> &AColumns)
+{
+    FreeColumns();
+    for (TQelGridColumn *column : AColumns)
+        if (column && std::find(FColumns.begin(), FColumns.end(), column) == FColumns.end())
+            TakeColumn(column);
+    SyncSourceColumns(ADataSet);
 }
 
 void TQelGridModel::MoveColumn(int AFrom, int ATo)
@@ -269,15 +289,15 @@ void TQelGridModel::MoveColumn(int AFrom, int ATo)
     TQelGridColumn *column = FColumns[AFrom];
     FColumns.erase(FColumns.begin() + AFrom);
     FColumns.insert(FColumns.begin() + ATo, column);
-    SyncSourceColumns();
+    SyncSourceColumns(DataSet());
 }
 
-void TQelGridModel::SyncSourceColumns()
+void TQelGridModel::SyncSourceColumns(TQelDataSet *ADataSet)
 {
     QStringList fields;
     for (const TQelGridColumn *column : FColumns)
         fields.append(column->FieldName());
-    FDataModel->SetColumns(fields);
+    FDataModel->SetSource(ADataSet, fields);
     emit columnsChanged();
 }
 

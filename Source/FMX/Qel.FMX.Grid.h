@@ -200,6 +200,9 @@ public:
     TQelGridColumn *Column(int AIndex) const;
     void AddColumn(TQelGridColumn *AColumn);
     void ClearColumns();
+    // The data set and every column at once (the old columns freed), in one reset, so that the
+    // grid builds its header once.
+    void SetSource(TQelDataSet *ADataSet, const std::vector<TQelGridColumn *> &AColumns);
     void MoveColumn(int AFrom, int ATo);
     TSelectColumn *SelectColumn() const;
 
@@ -238,7 +241,9 @@ private:
         Invert
     };
     void ActOnRange(int ARowFrom, int ARowTo, TRangeAction AAction);
-    void SyncSourceColumns();
+    void TakeColumn(TQelGridColumn *AColumn);
+    void FreeColumns();
+    void SyncSourceColumns(TQelDataSet *ADataSet);
 
     TQelDataSetModel *FDataModel = nullptr;
     std::vector<TQelGridColumn *> FColumns;

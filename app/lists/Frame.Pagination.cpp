@@ -111,10 +111,14 @@ void TFramePagination::RebuildPages()
         count = 1;
     if (FCbPages->count() == count)
         return;
+    QStringList pages;
+    pages.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        pages.append(QString::number(i));
+    // One insertion for the whole list: a large store has thousands of pages.
     FCbPages->setUpdatesEnabled(false);
     FCbPages->clear();
-    for (int i = 1; i <= count; ++i)
-        FCbPages->addItem(QString::number(i));
+    FCbPages->addItems(pages);
     FCbPages->setUpdatesEnabled(true);
 }
 

@@ -137,6 +137,39 @@ void StartSecondSideAt(QSplitter *ASplitter, int ASize)
 }
 } // namespace
 
+// A splitter whose second side keeps its starting size through every layout until the
+// merchant moves the handle or the side's frames are in, so that the list keeps its place while
+// its first page loads.
+class TStartingSplitter final : public QSplitter
+{
+public:
+    TStartingSplitter(Qt::Orientation AOrientation, int ASecondSize, QWidget *AParent)
+        : QSplitter(AOrientation, AParent), FSecondSize(ASecondSize)
+    {
+        connect(this, &QSplitter::splitterMoved, this, [this] { FStarting = false; });
+    }
+
+    // From now on the sides share a new length as a splitter does.
+    void Settle()
+    {
+        if (FStarting)
+            StartSecondSideAt(this, FSecondSize);
+        FStarting = false;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override
+    {
+        QSplitter::resizeEvent(AEvent);
+        if (FStarting)
+            StartSecondSideAt(this, FSecondSize);
+    }
+
+private:
+    int FSecondSize = 0;
+    bool FStarting = true;
+};
+
 TChildProducts::TChildProducts(QWidget *AOwner) : TChildView(AOwner)
 {
     setObjectName(QStringLiteral("ChildProducts"));
@@ -323,20 +356,28 @@ void TChildProducts::CreateLayout()
             break;
         }
 
-    FSplVariants = new QSplitter(Qt::Horizontal, LayoutClient());
+    // Each splitter's sides come in while they are empty: a splitter measures every side
+    // whenever one is added.
+    FSplVariants = new TStartingSplitter(Qt::Horizontal, KVariantsSideWidth, LayoutClient());
     FSplVariants->setObjectName(QStringLiteral("splVariants"));
     FSplVariants->setChildrenCollapsible(false);
     FLeftSide = new QWidget(FSplVariants);
     FLeftSide->setObjectName(QStringLiteral("lLeftSide"));
+    FRightSide = new QWidget(FSplVariants);
+    FRightSide->setObjectName(QStringLiteral("lRightSide"));
+    auto *right = new QVBoxLayout(FRightSide);
+    right->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout(FLeftSide);
     left->setContentsMargins(0, 0, 0, 0);
-    FSplProdDetails = new QSplitter(Qt::Vertical, FLeftSide);
+    FSplProdDetails = new TStartingSplitter(Qt::Vertical, KDetailsHeight, FLeftSide);
     FSplProdDetails->setObjectName(QStringLiteral("splProdDetails"));
     FSplProdDetails->setChildrenCollapsible(false);
     left->addWidget(FSplProdDetails);
 
     auto *panel = new QWidget(FSplProdDetails);
     panel->setObjectName(QStringLiteral("pnlProdG"));
+    auto *details = new QWidget(FSplProdDetails);
+    details->setObjectName(QStringLiteral("lDetails"));
     panel->setAttribute(Qt::WA_StyledBackground);
     qel::SetStyleLookup(panel, QStringLiteral("container.with.border"));
     auto *panelLayout = new QVBoxLayout(panel);
@@ -347,8 +388,6 @@ void TChildProducts::CreateLayout()
     panelLayout->addWidget(FGrid, 1);
     panelLayout->addWidget(CreateFooter(panel));
 
-    auto *details = new QWidget(FSplProdDetails);
-    details->setObjectName(QStringLiteral("lDetails"));
     auto *detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 8, 0, 0);
     FTcDetails = new QTabWidget(details);
@@ -357,10 +396,6 @@ void TChildProducts::CreateLayout()
     FSplProdDetails->setStretchFactor(0, 3);
     FSplProdDetails->setStretchFactor(1, 2);
 
-    FRightSide = new QWidget(FSplVariants);
-    FRightSide->setObjectName(QStringLiteral("lRightSide"));
-    auto *right = new QVBoxLayout(FRightSide);
-    right->setContentsMargins(0, 0, 0, 0);
     FSplVariants->setStretchFactor(0, 3);
     FSplVariants->setStretchFactor(1, 2);
     if (client)
@@ -488,7 +523,10 @@ void TChildProducts::resizeEvent(QResizeEvent *AEvent)
 
 std::unique_ptr<TViewModelChild> TChildProducts::ViewModelClass()
 {
-    return std::make_unique<TViewModelProducts>();
+    auto model = std::make_unique<TViewModelProducts>();
+    // Counting a large catalogue takes longer than its first page: the page comes first.
+    model->SetCountLater(true);
+    return model;
 }
 
 QString TChildProducts::GetViewTitle()
@@ -574,14 +612,26 @@ void TChildProducts::MakeDeferredFrames()
     if (!FFramesDeferred)
         return;
     FFramesDeferred = false;
+    CountProducts();
     CreateVariantsFrame();
     // Filled as a change of the focused product fills them: once there is one.
     if (const QString shown = FrameTagString(FTcDetails->currentWidget()); !shown.isEmpty())
         DetailsFrame(shown);
     if (!FActiveViewID.isEmpty())
         RefreshActiveTab();
-    StartSecondSideAt(FSplVariants, KVariantsSideWidth);
-    StartSecondSideAt(FSplProdDetails, KDetailsHeight);
+    FSplVariants->Settle();
+    FSplProdDetails->Settle();
+}
+
+void TChildProducts::CountProducts()
+{
+    TViewModelProducts *list = ProductsViewModel();
+    if (!list)
+        return;
+    list->CountItems();
+    // The pages of the count, also when the first page came before it.
+    if (TFrameBase *pagination = PaginationView())
+        pagination->UpdateView();
 }
 
 void TChildProducts::AfterCreateView()

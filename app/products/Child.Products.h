@@ -10,13 +10,13 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TFrameApplyChanges;
 class TFrameFilterProducts;
 class TLinkGridToDataSource;
 class TQelCheckBox;
+class TStartingSplitter;
 class TQelDataSetModel;
 class TQelGrid;
 class TQelMultiView;
@@ -105,8 +105,9 @@ private:
     // Gives the variants and the collections frame the view model the list saves for them.
     TFrameClass::TSetUp HandViewModel();
     void UpdateVariantsFrame();
-    // Makes the variants frame and the shown tab's frame, once.
+    // Counts the products and makes the variants frame and the shown tab's frame, once.
     void MakeDeferredFrames();
+    void CountProducts();
     void BindSelectColumn();
     void SelectColumnEnded();
     void ApplyGridStyle();
@@ -163,8 +164,8 @@ private:
     bool FDetailsHooked = false;
     bool FSkipCheckBoxSel = false;
     QWidget *FToolBar = nullptr;
-    QSplitter *FSplVariants = nullptr;
-    QSplitter *FSplProdDetails = nullptr;
+    TStartingSplitter *FSplVariants = nullptr;
+    TStartingSplitter *FSplProdDetails = nullptr;
     QWidget *FLeftSide = nullptr;
     QWidget *FRightSide = nullptr;
     QWidget *FPagination = nullptr;

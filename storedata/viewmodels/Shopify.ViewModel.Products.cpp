@@ -150,6 +150,12 @@ void TViewModelProducts::DoInitialize()
     if (const std::shared_ptr<ICore> core = AppCore())
         if (const std::shared_ptr<IGridThumbsManager> manager = core->GridThumbsManager())
             manager->AddItem(FGridThumbs);
+    if (!FCountLater)
+        CountItems();
+}
+
+void TViewModelProducts::CountItems()
+{
     if (const std::shared_ptr<IDataConnection> connection = DataConnection())
         Pagination()->SetItemsCount(connection->GetCountTableRows(KProductsTable));
 }

@@ -41,6 +41,12 @@ public:
     // The same form for one legacy number; empty when ALegacyID is not all digits.
     static QString ResumeCursorOf(const QString &ALegacyID);
 
+    // The products list paints its first page before it counts the cached products (set
+    // before the view model is created); the others count when they are created.
+    void SetCountLater(bool AValue) { FCountLater = AValue; }
+    // The pagination's item count: the rows of the cache table.
+    void CountItems();
+
     // The mutation model's events; public so that a caller can run them for a given product.
     void OnNewProduct(const TShopifyID &AOldID, TShopifyProduct *AProduct);
     void OnDeleteProduct(const TShopifyID &AID);
@@ -85,4 +91,5 @@ private:
 
     TShopifyConnectionObj<TShopifyProduct> FViewApiData;
     std::shared_ptr<IGridThumbsItem> FGridThumbs;
+    bool FCountLater = false;
 };

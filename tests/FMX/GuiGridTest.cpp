@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -298,6 +299,31 @@ TEST_F(GuiGrid, TheFilterRowShowsWhileItsEventIsSetAndReportsEveryKeystroke)
     EXPECT_FALSE(header->FilterRow()->isVisible());
 }
 
+TEST_F(GuiGrid, TheItemsOfAHiddenFilterRowAreStyledWhenTheRowShows)
+{
+    TStyledGrid *style = Grid.Presentation();
+    auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
+    AddLinkGridColumn(Link, TColumnParams::Create(QStringLiteral("title")));
+    AddLinkGridColumn(Link, TColumnParams::Create(QStringLiteral("id")));
+    Grid.setColumnHidden(3, true);
+    ASSERT_EQ(style->FilterItemCount(), 4);
+    // Items made after the grid was shown wait for their row.
+    EXPECT_FALSE(style->GetHeaderFilterItem(2)->testAttribute(Qt::WA_WState_Polished));
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"),
+                      QVariant::fromValue(TGridNotifyEvent([](QObject *) {})));
+    ASSERT_TRUE(header->FilterRow()->isVisible());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(style->GetHeaderFilterItem(i)->isVisible()) << i;
+    EXPECT_FALSE(style->GetHeaderFilterItem(3)->isVisible());
+    // A column shown again while the row is hidden shows its item with the row.
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"), QVariant());
+    Grid.setColumnHidden(3, false);
+    style->RebuildHeader();
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"),
+                      QVariant::fromValue(TGridNotifyEvent([](QObject *) {})));
+    EXPECT_TRUE(style->GetHeaderFilterItem(3)->isVisible());
+}
+
 TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
 {
     auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
@@ -430,6 +456,40 @@ TEST(GuiGridAutoWidth, SpreadsTheHeaderEvenly)
     EXPECT_EQ(qel::AutoColumnWidth(615, 15, 3), 200);
     EXPECT_EQ(qel::AutoColumnWidth(616, 15, 3), 200);
     EXPECT_EQ(qel::AutoColumnWidth(600, 0, 0), 0);
+}
+
+// A data set of more fields than the link shows.
+TEST(GuiGridLink, ActivatingShowsTheDataSetWithItsOwnColumnsInOneReset)
+{
+    qel::RegisterGridClasses();
+    TQelDataSet data;
+    for (const char *field : {"id", "title", "status", "vendor", "tags"})
+        data.AddField(QString::fromLatin1(field), TFieldType::ftString, 64);
+    data.Open();
+    data.AppendRecord({QStringLiteral("p1"), QStringLiteral("Hat")});
+    TBindingsList bindings;
+    TQelGrid grid;
+    TLinkGridToDataSource *link = CreateLinkGridToDataSource(&bindings, &grid, &data);
+    AddLinkGridColumn(
+        link,
+        TColumnParams::Create(QStringLiteral("id")).SetColumnStyle(QStringLiteral("SelectColumn")));
+    AddLinkGridColumn(link, TColumnParams::Create(QStringLiteral("title")));
+    int resets = 0;
+    int mostSections = 0;
+    QObject::connect(grid.Model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(grid.horizontalHeader(), &QHeaderView::sectionCountChanged,
+                     [&](int, int ACount) { mostSections = std::max(mostSections, ACount); });
+    link->SetActive(true);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(mostSections, 2) << "the header never shows every field of the data set";
+    EXPECT_EQ(grid.Presentation()->FilterItemCount(), 2);
+    EXPECT_EQ(grid.Model()->index(0, 1).data().toString(), QStringLiteral("Hat"));
+    EXPECT_NE(grid.Model()->SelectColumn(), nullptr);
+    // A column added to the active link rebuilds them all, still over the same rows.
+    AddLinkGridColumn(link, TColumnParams::Create(QStringLiteral("vendor")));
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(grid.Model()->columnCount(), 3);
+    EXPECT_EQ(grid.Model()->rowCount(), 1);
 }
 
 // ---- cells by name ----

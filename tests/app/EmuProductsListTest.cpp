@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -90,6 +91,17 @@ protected:
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, AModifiers, TickCell(ARow));
     }
     QString Footer() { return FView->FooterLabel()->text(); }
+    // A second list over the cache the first page left, in a window of its own, shown by the
+    // caller.
+    TChildProducts *OpenSecondList(QWidget &AWindow)
+    {
+        AWindow.resize(FWindow->size());
+        auto *view = qobject_cast<TChildProducts *>(
+            TFrameBase::GetFrameViewClass(QStringLiteral("TChildProducts")).Create(&AWindow));
+        if (view)
+            view->resize(AWindow.size());
+        return view;
+    }
 
     std::shared_ptr<TGridThumbsManager> FThumbs;
     qel::TDialogFunction FPreviousDialogs;
@@ -162,6 +174,72 @@ TEST_F(EmuProductsList, RefreshEmptiesTheSelection)
     EXPECT_EQ(Footer(), QStringLiteral("0 selected"));
     EXPECT_EQ(FView->SelectColumn()->Selected().size(), 0);
 }
+TEST_F(EmuProductsList, ACachedListCountsItsProductsAfterItsFirstPageIsPainted)
+{
+    for (int i = 1; i <= 70; ++i)
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title, updatedAt) "
+                                                  "VALUES ('gid://shopify/Product/900%1', "
+                                                  "'Cached %1', '2024-01-01T00:00:00Z')")
+                                       .arg(i, 3, 10, QLatin1Char('0'))));
+    const int cached = Data().GetCountTableRows(QStringLiteral("products"));
+    ASSERT_GT(cached, 100);
+    QWidget window;
+    TChildProducts *view = OpenSecondList(window);
+    ASSERT_NE(view, nullptr);
+    view->Show();
+    // The page comes from the cache at once; nothing painted yet, nothing counted.
+    ASSERT_EQ(view->Grid()->Model()->rowCount(), 50);
+    TPaginations *pagination = view->ProductsViewModel()->Pagination();
+    EXPECT_EQ(pagination->ItemsCount(), 0);
+    auto *pages = view->findChild<QComboBox *>(QStringLiteral("cbPages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_FALSE(pages->isVisibleTo(view));
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pagination->ItemsCount() > 0; }, 10000));
+    EXPECT_EQ(pagination->ItemsCount(), cached);
+    EXPECT_EQ(pages->count(), (cached + 49) / 50);
+    EXPECT_TRUE(pages->isVisibleTo(view));
+    EXPECT_EQ(pages->currentText(), QStringLiteral("1"));
+    EXPECT_TRUE(view->findChild<QWidget *>(QStringLiteral("btnPageNext"))->isEnabled());
+    EXPECT_FALSE(view->findChild<QWidget *>(QStringLiteral("btnPagePrev"))->isEnabled());
+    EXPECT_EQ(view->Grid()->Model()->rowCount(), 50);
+}
+
+TEST_F(EmuProductsList, TheSidesKeepTheirPlaceWhileTheFirstPageLoads)
+{
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("DELETE FROM products")));
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 3000,
+                                 QStringLiteral("products(")));
+    QWidget window;
+    TChildProducts *view = OpenSecondList(window);
+    ASSERT_NE(view, nullptr);
+    window.show();
+    view->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    auto *variants = view->findChild<QSplitter *>(QStringLiteral("splVariants"));
+    auto *details = view->findChild<QSplitter *>(QStringLiteral("splProdDetails"));
+    ASSERT_NE(variants, nullptr);
+    ASSERT_NE(details, nullptr);
+    ASSERT_NE(view->ProductsViewModel()->RefreshTask(), nullptr) << "the page is still on its way";
+    EXPECT_EQ(variants->sizes().value(1), 350);
+    EXPECT_EQ(details->sizes().value(1), 200);
+    // A wider window while it loads widens the list only.
+    window.resize(window.width() + 100, window.height() + 60);
+    view->resize(window.size());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(variants->sizes().value(1), 350);
+    EXPECT_EQ(details->sizes().value(1), 200);
+    // Once the page is in, the details area stays where it was (this program registers no
+    // variants frame: its side goes).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->ProductsViewModel()->RefreshTask(); }, 30000));
+    QTest::qWait(200);
+    EXPECT_EQ(details->sizes().value(1), 200);
+    EXPECT_TRUE(view->findChild<QWidget *>(QStringLiteral("lRightSide"))->isHidden());
+}
+
 TEST_F(EmuProductsList, VendorRowRefillsWhenTheShopsListsReloadAndKeepsItsText)
 {
     TModelProductData *lists = ModelFactory().ModelOf<TModelProductData>();

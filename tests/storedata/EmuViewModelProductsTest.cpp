@@ -125,6 +125,28 @@ TEST_F(EmuViewModelProducts, FirstPageComesFromTheStoreIntoTheCacheAndTheNextFro
         << calls[0].Body.toStdString();
 }
 
+TEST_F(EmuViewModelProducts, AModelCountsTheCachedProductsWhenMadeUnlessItCountsLater)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 120));
+    RefreshAndWait();
+    FModel->Pagination()->NextPage();
+    ASSERT_TRUE(TMainThread::WaitFor([this] { return !FModel->RefreshTask(); }, 30000));
+    const int cached = Data().GetCountTableRows(QStringLiteral("products"));
+    ASSERT_EQ(cached, 100);
+    TViewModelProducts counted;
+    counted.Create();
+    EXPECT_EQ(counted.Pagination()->ItemsCount(), cached);
+    EXPECT_EQ(counted.Pagination()->PageCount(), 2);
+    TViewModelProducts later;
+    later.SetCountLater(true);
+    later.Create();
+    EXPECT_EQ(later.Pagination()->ItemsCount(), 0);
+    EXPECT_EQ(later.Pagination()->PageCount(), 0);
+    later.CountItems();
+    EXPECT_EQ(later.Pagination()->ItemsCount(), cached);
+    EXPECT_EQ(later.Pagination()->PageCount(), 2);
+}
+
 TEST_F(EmuViewModelProducts, EditedTitleIsOneProductUpdateWithOnlyThatField)
 {
     RefreshAndWait();
