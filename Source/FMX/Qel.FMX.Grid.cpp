@@ -8,9 +8,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyleOption>
 
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ClassRegistry.h"
@@ -552,6 +555,73 @@ bool TQelGrid::event(QEvent *AEvent)
         }
     }
     return QTableView::event(AEvent);
+}
+
+void TQelGrid::SetOpaqueRows(bool AValue)
+{
+    if (FOpaqueRows == AValue)
+        return;
+    FOpaqueRows = AValue;
+    // The style sheet turns the viewport's own fill off; this attribute tells Qt the grid
+    // paints every pixel of it.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, AValue);
+    viewport()->update();
+}
+
+QRegion TQelGrid::FrameCornerParts() const
+{
+    // Wider than any corner radius the style sheet gives a grid.
+    constexpr int reach = 8;
+    const QRect area = viewport()->geometry();
+    const QRect frame = rect();
+    QRegion parts;
+    for (const QPoint &corner :
+         {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+        parts += QRect(corner - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)) & area;
+    return parts.translated(-area.topLeft());
+}
+
+void TQelGrid::PaintBehindRows(QPainter &APainter, const QRegion &AParts)
+{
+    std::vector<QWidget *> chain;
+    for (QWidget *widget = this; widget;
+         widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        chain.insert(chain.begin(), widget);
+    APainter.save();
+    APainter.setClipRegion(AParts);
+    // The order Qt paints them in when the rows let them show.
+    for (QWidget *widget : chain) {
+        APainter.save();
+        APainter.translate(-viewport()->mapTo(widget, QPoint(0, 0)));
+        if (widget->isWindow())
+            APainter.fillRect(widget->rect(), widget->palette().brush(QPalette::Window));
+        else if (widget->autoFillBackground())
+            APainter.fillRect(widget->rect(), widget->palette().brush(widget->backgroundRole()));
+        if (widget->testAttribute(Qt::WA_StyledBackground)) {
+            QStyleOption option;
+            option.initFrom(widget);
+            widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &APainter, widget);
+        }
+        if (widget == this)
+            drawFrame(&APainter);
+        APainter.restore();
+    }
+    APainter.restore();
+}
+
+void TQelGrid::paintEvent(QPaintEvent *AEvent)
+{
+    if (FOpaqueRows) {
+        // The frame's background, which the rows lie on, except near its corners.
+        QPainter painter(viewport());
+        const QRegion corners = FrameCornerParts() & AEvent->region();
+        const QBrush &base = palette().brush(QPalette::Base);
+        for (const QRect &rect : AEvent->region() - corners)
+            painter.fillRect(rect, base);
+        if (!corners.isEmpty())
+            PaintBehindRows(painter, corners);
+    }
+    QTableView::paintEvent(AEvent);
 }
 
 void TQelGrid::resizeEvent(QResizeEvent *AEvent)

@@ -6,11 +6,13 @@
 #include <QIdentityProxyModel>
 #include <QMarginsF>
 #include <QPointer>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariant>
 
 class QKeyEvent;
+class QPainter;
 class TQelDataSet;
 class TQelDataSetModel;
 class TQelGridModel;
@@ -255,6 +257,8 @@ private:
 class TQelGrid : public QTableView
 {
     Q_OBJECT
+    // Set from the style sheet on grids whose frame has a solid background.
+    Q_PROPERTY(bool OpaqueRows READ OpaqueRows WRITE SetOpaqueRows)
 
 public:
     // AHandled true stops the grid's own handling of the key.
@@ -274,6 +278,12 @@ public:
     // The height rows are drawn with.
     int RowHeight() const;
 
+    // The rows are drawn over the grid's base colour, filled by the grid itself, instead of
+    // over whatever shows through: a move of the rows then shifts pixels and repaints the
+    // rows that changed, not the whole list and every widget behind it.
+    bool OpaqueRows() const { return FOpaqueRows; }
+    void SetOpaqueRows(bool AValue);
+
 protected:
     bool event(QEvent *AEvent) override;
     void keyPressEvent(QKeyEvent *AEvent) override;
@@ -282,6 +292,7 @@ protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    void paintEvent(QPaintEvent *AEvent) override;
 
 private:
     bool SelectByMouse(QMouseEvent *AEvent);
@@ -289,12 +300,19 @@ private:
     void RebuildColumns();
     void ApplyColumn(TQelGridColumn *AColumn);
     void ApplyRowHeight();
+    // The parts of the viewport near the frame's corners, where a rounded frame and what lies
+    // behind the grid show through; empty when the viewport keeps clear of the corners.
+    QRegion FrameCornerParts() const;
+    // Draws into APainter (on the viewport) what lies under AParts: the backgrounds of the
+    // window and of every widget down to the grid, then the grid's own background and frame.
+    void PaintBehindRows(QPainter &APainter, const QRegion &AParts);
 
     TQelGridModel *FModel = nullptr;
     TStyledGrid *FPresentation = nullptr;
     TKeyEvent FOnKeyDown;
     TKeyEvent FOnKeyUp;
     bool FRebuilding = false;
+    bool FOpaqueRows = false;
 };
 
 namespace qel {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -375,6 +376,39 @@ TEST_F(GuiGrid, ModelDataKeysSpreadWidthsAndReportResizes)
         Grid.verticalScrollBar()->isVisible() ? Grid.verticalScrollBar()->width() : 0, 2);
     EXPECT_EQ(Grid.columnWidth(0), expected);
     EXPECT_EQ(Grid.columnWidth(1), expected);
+}
+
+// Rows drawn over the grid's own base colour look as rows drawn over the background behind
+// them, rounded frame corners included, and rows that Down moves into view by shifting pixels
+// show what a fresh drawing shows.
+TEST_F(GuiGrid, OpaqueRowsLookTheSameAndScrollIntoTheSamePicture)
+{
+    const QString sheet =
+        QStringLiteral("TQelGrid { background-color: #ffffff; "
+                       "alternate-background-color: #f6f8fa; border: 1px solid #d8dee4; "
+                       "border-radius: 6px; }");
+    Grid.resize(400, 150);
+    Grid.setStyleSheet(sheet);
+    QCoreApplication::processEvents();
+    const QImage behind = Grid.grab().toImage();
+    EXPECT_FALSE(Grid.OpaqueRows());
+
+    Grid.setStyleSheet(sheet + QStringLiteral(" TQelGrid { qproperty-OpaqueRows: true; }"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Grid.OpaqueRows());
+    EXPECT_TRUE(Grid.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(Grid.grab().toImage(), behind);
+
+    Grid.setFocus();
+    MakeCurrent(0);
+    for (int i = 0; i < Rows - 1; ++i) {
+        QTest::keyClick(&Grid, Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(Grid.verticalScrollBar()->value(), 0);
+    const QImage shown = Grid.screen()->grabWindow(Grid.winId()).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+              Grid.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(GuiGrid, AHiddenEditorIsDeletedLaterAndWritesNothing)
