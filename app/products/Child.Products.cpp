@@ -617,7 +617,11 @@ void TChildProducts::MakeDeferredFrames()
     // Filled as a change of the focused product fills them: once there is one.
     if (const QString shown = FrameTagString(FTcDetails->currentWidget()); !shown.isEmpty())
         DetailsFrame(shown);
-    if (!FActiveViewID.isEmpty())
+    // A product added before the frames existed left no shown ID behind (the insert clears
+    // it), yet the new frames must know it: its validation spares the fields it starts without.
+    if (SelectedOrCurrentID() != FActiveViewID)
+        DetailsDataChange();
+    else if (!FActiveViewID.isEmpty())
         RefreshActiveTab();
     FSplVariants->Settle();
     FSplProdDetails->Settle();

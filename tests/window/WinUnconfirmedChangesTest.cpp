@@ -264,6 +264,49 @@ TEST_F(WinUnconfirmedChangesTest, AFillReplyMadeBeforeAnAppliedTitleDoesNotTakeI
     EXPECT_EQ(StoreTitle(id), QStringLiteral("Applied while the fill waits"));
 }
 
+// --- a product added before the frames beside the list exist ---------------------------------
+
+// Holds back every paint of the products grid, so the frames made after its first paint wait.
+class TProductsGridPaintsHeld final : public QObject
+{
+public:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() != QEvent::Paint)
+            return false;
+        auto *grid = qobject_cast<TQelGrid *>(AWatched->parent());
+        if (!grid || grid->viewport() != AWatched)
+            return false;
+        for (QObject *owner = grid->parent(); owner; owner = owner->parent())
+            if (qobject_cast<TChildProducts *>(owner))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(WinUnconfirmedChangesTest, AProductAddedBeforeTheDetailsFrameIsMadeIsCreatedOnApply)
+{
+    TProductsGridPaintsHeld held;
+    qApp->installEventFilter(&held);
+    StartList();
+    ASSERT_EQ(List()->DetailsFrames()->Count(), 0) << "the grid has not painted yet";
+    ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
+    const QString draft = Products()->CurrentID();
+
+    // The details frame is made now, after the insert: it knows the new product, whose vendor
+    // may stay blank.
+    const QString title = QStringLiteral("Added before the frames");
+    TypeInto(TitleEditor(), title);
+    qApp->removeEventFilter(&held);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ClickApply();
+    ASSERT_TRUE(WaitFor([&] { return !RowIDs().contains(draft); }, 20000));
+    const QString id = Products()->CurrentID();
+    ASSERT_TRUE(Settled(id));
+    EXPECT_EQ(StoreCountOf(title), 1);
+    EXPECT_EQ(Cached(id, QStringLiteral("title")).toString(), title);
+}
+
 // --- the store's faults -----------------------------------------------------------------------
 
 struct TFaultCase
