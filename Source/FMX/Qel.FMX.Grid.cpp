@@ -564,8 +564,15 @@ void TQelGrid::SetOpaqueRows(bool AValue)
     FOpaqueRows = AValue;
     // The style sheet turns the viewport's own fill off; this attribute tells Qt the grid
     // paints every pixel of it.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, AValue);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, FOpaqueRows && !FPaintsHeld);
     viewport()->update();
+}
+
+void TQelGrid::HoldPaints(bool AHeld)
+{
+    FPaintsHeld = AHeld;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, FOpaqueRows && !FPaintsHeld);
+    setUpdatesEnabled(!AHeld);
 }
 
 QRegion TQelGrid::FrameCornerParts() const

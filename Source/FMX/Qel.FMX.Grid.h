@@ -283,6 +283,9 @@ public:
     // rows that changed, not the whole list and every widget behind it.
     bool OpaqueRows() const { return FOpaqueRows; }
     void SetOpaqueRows(bool AValue);
+    // Updates off while a reload runs: meanwhile the grid paints nothing, so what lies behind
+    // it shows, never the unpainted pixels its opaque rows would leave.
+    void HoldPaints(bool AHeld);
 
 protected:
     bool event(QEvent *AEvent) override;
@@ -313,6 +316,7 @@ private:
     TKeyEvent FOnKeyUp;
     bool FRebuilding = false;
     bool FOpaqueRows = false;
+    bool FPaintsHeld = false;
 };
 
 namespace qel {

@@ -329,11 +329,11 @@ void TChildDetailsList::SetupView()
 void TChildDetailsList::DoBeginUpdate()
 {
     TChildView::DoBeginUpdate();
-    FGrid->setUpdatesEnabled(false);
+    FGrid->HoldPaints(true);
 }
 
 void TChildDetailsList::DoEndUpdate()
 {
-    FGrid->setUpdatesEnabled(true);
+    FGrid->HoldPaints(false);
     TChildView::DoEndUpdate();
 }

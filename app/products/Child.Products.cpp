@@ -990,7 +990,7 @@ void TChildProducts::SelectColumnEnded()
 void TChildProducts::DoBeginUpdate()
 {
     ++FUpdateDepth;
-    FGrid->setUpdatesEnabled(false);
+    FGrid->HoldPaints(true);
     for (const QString &name : FDetailsTabs->Keys())
         FDetailsTabs->Value(name)->ViewBeginUpdate();
     if (FVariantsFrame)
@@ -1005,7 +1005,7 @@ void TChildProducts::DoEndUpdate()
         FVariantsFrame->ViewEndUpdate();
     for (const QString &name : FDetailsTabs->Keys())
         FDetailsTabs->Value(name)->ViewEndUpdate();
-    FGrid->setUpdatesEnabled(true);
+    FGrid->HoldPaints(false);
     FUpdateDepth = std::max(0, FUpdateDepth - 1);
 }
 

@@ -411,6 +411,34 @@ TEST_F(GuiGrid, OpaqueRowsLookTheSameAndScrollIntoTheSamePicture)
               Grid.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
+// A grid whose paints a reload holds back is first shown with what lies behind it, not with
+// pixels nobody painted.
+TEST(GuiGridHeld, AHeldGridWithOpaqueRowsShowsWhatLiesBehindIt)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QWidget#behind { background-color: #ff0000; } "
+                                        "TQelGrid { background-color: #ffffff; "
+                                        "qproperty-OpaqueRows: true; }"));
+    window.setObjectName(QStringLiteral("behind"));
+    window.setAttribute(Qt::WA_StyledBackground);
+    window.resize(300, 200);
+    TQelGrid grid(&window);
+    grid.setGeometry(20, 20, 260, 160);
+    grid.ensurePolished();
+    ASSERT_TRUE(grid.OpaqueRows());
+    grid.HoldPaints(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    const QPoint inside = grid.viewport()->mapTo(&window, grid.viewport()->rect().center());
+    EXPECT_EQ(QColor(shown.pixel(inside)), QColor(0xff, 0, 0));
+
+    grid.HoldPaints(false);
+    EXPECT_TRUE(grid.updatesEnabled());
+    EXPECT_TRUE(grid.viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 TEST_F(GuiGrid, AHiddenEditorIsDeletedLaterAndWritesNothing)
 {
     const QModelIndex title = Grid.Model()->index(2, 1);
