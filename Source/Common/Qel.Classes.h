@@ -11,6 +11,7 @@
 #include "Qel.AppException.h"
 #include "Qel.Exceptions.h"
 #include "Qel.MainThread.h"
+#include "Qel.SysUtils.h"
 #include "Qel.Thread.h"
 
 class QObject;
@@ -95,6 +96,17 @@ public:
     // Waits until the thread has cleared *ASelfPointer (on the main thread, hand-overs keep
     // running); true when it did within ATimeoutMs.
     static bool HWaitCleared(TThreadSelfPointer &ASelfPointer, int ATimeoutMs = qel::Infinite);
+};
+
+// A service that owns a thread. The shut-down asks each such service to stop before it frees
+// the first one, so their threads end side by side and each destructor finds its thread done.
+class IQelThreadOwner : public virtual IInterface
+{
+    QEL_INTERFACE(IQelThreadOwner, "{5E0B7C1A-3F62-4D8E-9A47-1C2D6B8E0F93}")
+public:
+    // Tells the thread to end and wakes it, without waiting; what the service does on its way
+    // out stays with its destructor. Calling it again does nothing more.
+    virtual void RequestStop() = 0;
 };
 
 // The library's thread class: the helper operations as methods on this thread.

@@ -41,12 +41,17 @@ void TQelNotificationCenterBase::StopNotifications()
         std::lock_guard LLock(FGuard->Lock);
         FGuard->Center = nullptr;
     }
-    FNotifications.DoShutDown();
-    TThreadHelper::HTerminate(FThread);
+    RequestStop();
     TThreadHelper::HWaitCleared(FThread);
     FNotifications.ExtractAll();
     FOnBeforeShowProc = nullptr;
     FOnClick = nullptr;
+}
+
+void TQelNotificationCenterBase::RequestStop()
+{
+    FNotifications.DoShutDown();
+    TThreadHelper::HTerminate(FThread);
 }
 
 void TQelNotificationCenterBase::LoopRound()

@@ -94,7 +94,7 @@ struct TNotificationCenterGuard
 
 // Requests pass a queue of 500 and one loop thread, which hands each toast to the main thread in
 // request order. Descendants put toasts on screen in DoShow.
-class TQelNotificationCenterBase : public IQelNotificationCenter
+class TQelNotificationCenterBase : public IQelNotificationCenter, public IQelThreadOwner
 {
 public:
     static constexpr int QueueDepth = 500;
@@ -126,6 +126,10 @@ public:
     void ShowSuccess(const QString &AText, const QString &ACaption = QString(),
                      const QString &AName = QString(),
                      const QString &AImageName = QString()) override;
+
+    // The queue takes no request any more (a new one raises) and the loop thread ends; toasts
+    // already handed to the main thread still show until StopNotifications.
+    void RequestStop() override;
 
     // Called by the screen side when the user clicks a toast.
     virtual void DoClick(const QString &AName);

@@ -481,11 +481,34 @@ void TCore::UnRegisterOnRunAppServices()
     PlatformServiceRemove(IDataStyles::IID());
 }
 
+namespace {
+// Tells a service that owns a thread to end it, without waiting; any other is left alone.
+template <class T> void RequestThreadStop(const std::shared_ptr<T> &AService)
+{
+    if (auto *owner = dynamic_cast<IQelThreadOwner *>(AService.get()))
+        owner->RequestStop();
+}
+} // namespace
+
+void TCore::RequestServiceStops()
+{
+    RequestThreadStop(FMutationController);
+    RequestThreadStop(FTaskManager);
+    std::shared_ptr<IThrottleManager> throttle;
+    if (PlatformServiceSupports<IThrottleManager>(throttle))
+        RequestThreadStop(throttle);
+}
+
 void TCore::UnRegisterAppServices()
 {
     Log::i(QStringLiteral("TCore.UnRegisterAppServices"));
+    // The service threads end side by side while the services are removed one after another.
+    RequestServiceStops();
     PlatformServiceRemove(IMutationController::IID());
     Release(FMutationController);
+    // The controller's items may still raise a toast on their way out: the centre's queue
+    // closes after them.
+    RequestThreadStop(FNotificationCenter);
 
     Log::i(QStringLiteral("TCore.UnRegister ITaskManager"));
     PlatformServiceRemove(ITaskManager::IID());

@@ -89,6 +89,9 @@ protected:
     void RegisterOnRunAppServices();
     void UnRegisterOnRunAppServices();
     void UnRegisterAppServices();
+    // Asks the mutation controller, the task manager and the throttle manager to end their
+    // threads, so that none of the removals below waits for a thread still at work.
+    void RequestServiceStops();
     void WriteStartBanner();
     void WriteEndBanner();
     // The platform's creation of the forms when the loop starts, then the forms-created step.

@@ -968,19 +968,11 @@ TMutationController::TMutationController()
 
 TMutationController::~TMutationController()
 {
-    FQueue.DoShutDown();
+    RequestStop();
     std::deque<std::unique_ptr<TMutationItem>> backlog;
     {
         std::lock_guard lock(FBacklogLock);
-        FStopping = true;
         backlog.swap(FBacklog);
-    }
-    FStopped.notify_all();
-    TThreadHelper::HTerminate(FExecThread);
-    {
-        std::lock_guard lock(FCurrentLock);
-        if (FCurrentItem)
-            FCurrentItem->Cancel();
     }
     // The ending thread clears its reference and wakes this wait, so no sleep step is lost.
     try {
@@ -1000,6 +992,20 @@ TMutationController::~TMutationController()
     if (!names.isEmpty())
         Log::w(QStringLiteral("TMutationController: %d mutations freed unsent: %s"),
                {int(names.size()), names.join(QStringLiteral(", "))});
+}
+
+void TMutationController::RequestStop()
+{
+    FQueue.DoShutDown();
+    {
+        std::lock_guard lock(FBacklogLock);
+        FStopping = true;
+    }
+    FStopped.notify_all();
+    TThreadHelper::HTerminate(FExecThread);
+    std::lock_guard lock(FCurrentLock);
+    if (FCurrentItem)
+        FCurrentItem->Cancel();
 }
 
 std::unique_ptr<TMutationItem> TMutationController::CreateItem(TMutationItemClass AClass)

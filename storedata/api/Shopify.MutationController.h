@@ -322,7 +322,7 @@ public:
 };
 
 // Owns the queue of mutations and its one worker thread.
-class TMutationController : public IMutationController
+class TMutationController : public IMutationController, public IQelThreadOwner
 {
 public:
     static constexpr int QueueDepth = 10;
@@ -331,6 +331,10 @@ public:
     // Stops the worker (a running item is cancelled) and frees the items that did not run.
     ~TMutationController() override;
     Q_DISABLE_COPY_MOVE(TMutationController)
+
+    // The first half of the destructor: no item is taken any more, a running one is cancelled
+    // and the worker is told to end; the items that did not run are freed by the destructor.
+    void RequestStop() override;
 
     std::unique_ptr<TMutationItem> CreateItem(TMutationItemClass AClass = nullptr) override;
     bool AddItem(std::unique_ptr<TMutationItem> AItem) override;

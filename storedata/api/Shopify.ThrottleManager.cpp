@@ -46,14 +46,24 @@ TThrottleManager::~TThrottleManager()
     // joined (outside the lock, so a broadcast under way can finish) while everything it uses
     // still exists.
     TMessageManager::DefaultManager().Unsubscribe<TMessageThrottleSetNewValue>(FSubscription);
+    RequestStop();
     std::unique_ptr<TThread> LThread;
     {
         std::lock_guard LGuard(FLock);
-        FQuit = true;
         LThread = std::move(FRestoreThread);
     }
-    FChanged.notify_all();
     LThread.reset();
+}
+
+void TThrottleManager::RequestStop()
+{
+    {
+        std::lock_guard LGuard(FLock);
+        FQuit = true;
+        if (FRestoreThread)
+            FRestoreThread->Terminate();
+    }
+    FChanged.notify_all();
 }
 
 void TThrottleManager::SetAvailPoints(int AValue)

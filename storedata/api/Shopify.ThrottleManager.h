@@ -7,6 +7,7 @@
 
 #include <QUuid>
 
+#include "Qel.Classes.h"
 #include "Qel.Messaging.h"
 #include "Qel.SysUtils.h"
 
@@ -27,7 +28,7 @@ public:
 // change broadcast as TMessageThrottleChanged. No refill runs before the first reply. The
 // refill thread lives from the first reply to the manager's end and waits on a condition; no
 // lock is held while a change is broadcast, so a receiver may wait for the main thread.
-class TThrottleManager final : public IThrottleManager
+class TThrottleManager final : public IThrottleManager, public IQelThreadOwner
 {
 public:
     static constexpr int MaxPoints = 1000;
@@ -38,6 +39,9 @@ public:
     explicit TThrottleManager(int AStepMs = RestoreStepMs);
     ~TThrottleManager() override;
     Q_DISABLE_COPY_MOVE(TThrottleManager)
+
+    // The refill ends and starts no more; the destructor joins its thread.
+    void RequestStop() override;
 
     int AvailPoints() const override { return FAvailPoints.load(); }
     bool CanExecute() const override { return AvailPoints() >= MaxPoints / 4; }

@@ -1,5 +1,7 @@
 #include "Shopify.Tasks.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 
@@ -408,20 +410,29 @@ int TTaskManager::TExecTasks::Count() const
 
 TTaskManager::TTaskManager() : FAlive(std::make_shared<TTaskManager *>(this))
 {
-    FManagerThread = std::thread([this] { TaskManagerExec(); });
+    FManagerThread = std::thread([this] {
+        // Named, so that a profile or the process's thread list tells it apart.
+        pthread_setname_np(pthread_self(), "TTaskManager");
+        TaskManagerExec();
+    });
 }
 
 TTaskManager::~TTaskManager()
 {
     FAlive.reset();
+    RequestStop();
+    if (FManagerThread.joinable())
+        FManagerThread.join();
+    ClearTasks();
+}
+
+void TTaskManager::RequestStop()
+{
     {
         std::lock_guard LGuard(FThreadLock);
         FTerminated = true;
     }
     FWake.notify_all();
-    if (FManagerThread.joinable())
-        FManagerThread.join();
-    ClearTasks();
 }
 
 void TTaskManager::TaskManagerExec()

@@ -162,12 +162,15 @@ private:
 // six run at once; with none queued it sleeps until one is added, and takes it at once. A
 // job moves from the queues to the started set in one step under the manager's lock, so a
 // clear sees every job, queued or started.
-class TTaskManager final : public ITaskManager
+class TTaskManager final : public ITaskManager, public IQelThreadOwner
 {
 public:
     TTaskManager();
     ~TTaskManager() override;
     Q_DISABLE_COPY_MOVE(TTaskManager)
+
+    // The manager thread starts no job any more and ends; the destructor joins it and clears.
+    void RequestStop() override;
 
     void AddTask(std::unique_ptr<TTaskBase> ATask) override;
     void AddImmediateTask(std::unique_ptr<TTaskBase> ATask) override;
