@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "CaptureLog.h"
 #include "Qel.Notification.h"
 #include "Qel.SysUtils.h"
 
@@ -66,26 +67,6 @@ private:
 
     mutable std::mutex FLock;
     QStringList FTexts;
-};
-
-// Every entry of the user-visible log while it is registered.
-class TCaptureLog final : public ILoggingService
-{
-public:
-    void Log(const QString &AMessage, TLogLevel) override
-    {
-        std::lock_guard lock(FLock);
-        FLines << AMessage;
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard lock(FLock);
-        return FLines;
-    }
-
-private:
-    mutable std::mutex FLock;
-    QStringList FLines;
 };
 
 // The rows of an RFC 4180 text (a leading UTF-8 byte-order mark allowed): fields split at

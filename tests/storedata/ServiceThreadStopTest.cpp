@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "CaptureLog.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Notification.h"
@@ -109,29 +110,10 @@ public:
     }
 };
 
-class TStopCaptureLog final : public ILoggingService
-{
-public:
-    void Log(const QString &AMessage, TLogLevel) override
-    {
-        std::lock_guard lock(FLock);
-        FLines << AMessage;
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard lock(FLock);
-        return FLines;
-    }
-
-private:
-    mutable std::mutex FLock;
-    QStringList FLines;
-};
-
 // Asked to stop first, the controller still names what it frees unsent, and refuses more.
 TEST(ServiceThreadStopMutations, TheDestructorStillLogsWhatWasNotSent)
 {
-    auto log = std::make_shared<TStopCaptureLog>();
+    auto log = std::make_shared<qel::test::TCaptureLog>();
     Log::Finalize();
     TQelServices::Add<ILoggingService>(log);
     {
