@@ -1,8 +1,5 @@
 #include "Shopify.Data.App.h"
 
-#include <thread>
-#include <vector>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -91,39 +88,6 @@ TThreadConnections *ThreadConnections()
         }
     }
     return tThreadConnections;
-}
-
-// A connection's close unmaps the part of the store file it read, and removing a connection
-// closes it under Qt's one lock of all connections. So the calling thread's own connections
-// are closed on a helper thread while the others are removed here: the unmappings overlap.
-void RemoveConnections(const QStringList &ANames)
-{
-    const QString ownSuffix = QStringLiteral("_%1").arg(ThreadSerial());
-    std::vector<QSqlDatabase> own;
-    QStringList others;
-    for (const QString &name : ANames) {
-        if (name.endsWith(ownSuffix) && QSqlDatabase::contains(name))
-            own.push_back(QSqlDatabase::database(name, false));
-        else
-            others << name;
-    }
-    std::thread closer;
-    if (!own.empty() && !others.isEmpty())
-        closer = std::thread([&own] {
-            for (QSqlDatabase &db : own)
-                db.close();
-        });
-    for (const QString &name : std::as_const(others))
-        QSqlDatabase::removeDatabase(name);
-    if (closer.joinable())
-        closer.join();
-    // Without a handle of its own left, each goes without the warning of a connection in use.
-    QStringList ownNames;
-    for (const QSqlDatabase &db : own)
-        ownNames << db.connectionName();
-    own.clear();
-    for (const QString &name : std::as_const(ownNames))
-        QSqlDatabase::removeDatabase(name);
 }
 
 QString QuoteIdent(const QString &AName)
@@ -280,7 +244,8 @@ TDataApp::~TDataApp()
         FGeneration = 0;
     }
     // At shut-down no thread uses the store any more, so every connection can go from here.
-    RemoveConnections(names);
+    for (const QString &name : names)
+        QSqlDatabase::removeDatabase(name);
     FConfiguration.Clear();
     Log::i(QStringLiteral("\"%s\" DataModuleDestroy complete"), {ClassName()});
 }
