@@ -326,4 +326,71 @@ TEST_F(GuiFrameBase, ProgressOverlayShowsARunningIndicator)
     EXPECT_FALSE(progress->isVisible());
 }
 
+namespace {
+// Counts the paints a widget receives.
+class TPaintCounter final : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+struct OverlayCase
+{
+    const char *Name;
+    // The refresh ends within the call that began it, as a page from the cache does.
+    bool EndsInTheSameCall;
+};
+
+void PrintTo(const OverlayCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiProgressOverlay : public ::testing::TestWithParam<OverlayCase>
+{
+};
+} // namespace
+
+// The overlay paints as soon as the list waits, and never for a refresh that was over before
+// the window could be painted: that would paint the whole window over an empty list.
+TEST_P(GuiProgressOverlay, PaintsOnlyWhenTheRefreshOutlastsItsCall)
+{
+    const OverlayCase &c = GetParam();
+    QWidget host;
+    host.resize(400, 300);
+    auto *progress = new TFrameProgress(&host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(20);
+    TPaintCounter counter;
+    progress->installEventFilter(&counter);
+    progress->ShowSplash();
+    EXPECT_EQ(counter.Paints, 0) << "the overlay painted inside the call that showed it";
+    if (c.EndsInTheSameCall)
+        progress->HideSplash();
+    QTest::qWait(50);
+    if (c.EndsInTheSameCall) {
+        EXPECT_EQ(counter.Paints, 0);
+        EXPECT_FALSE(progress->isVisible());
+    } else {
+        EXPECT_GE(counter.Paints, 1);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_TRUE(progress->IsAnimating());
+        progress->HideSplash();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refreshes, GuiProgressOverlay,
+                         ::testing::Values(OverlayCase{"PageFromTheCache", true},
+                                           OverlayCase{"PageFromTheStore", false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 #include "GuiFrameBaseTest.moc"

@@ -1,13 +1,16 @@
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
 #include "Child.Products.h"
 #include "Frame.Filter.Products.h"
+#include "Frame.Progress.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Grid.h"
@@ -170,6 +173,68 @@ TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
     ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(queries.first().contains(QStringLiteral("after: \"%1\"").arg(cursor)))
         << queries.first().toStdString();
+}
+
+// The list's overlay with a count of the paints it gets from now on.
+class TOverlayPaints final : public QObject
+{
+public:
+    explicit TOverlayPaints(TChildProducts *AList) : FOverlay(AList->findChild<TFrameProgress *>())
+    {
+        if (FOverlay)
+            FOverlay->installEventFilter(this);
+    }
+    ~TOverlayPaints() override
+    {
+        if (FOverlay)
+            FOverlay->removeEventFilter(this);
+    }
+    TFrameProgress *Overlay() const { return FOverlay; }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+
+private:
+    QPointer<TFrameProgress> FOverlay;
+};
+
+// A page the cache serves is on the screen without the overlay ever painted over the list.
+TEST_F(WinProductsTest, APageFromTheCacheComesWithoutTheOverlay)
+{
+    TOverlayPaints paints(List());
+    ASSERT_NE(paints.Overlay(), nullptr);
+    Mark();
+    List()->ProductsViewModel()->Refresh();
+    EXPECT_EQ(List()->ProductsViewModel()->RefreshTask(), nullptr) << "the page was not cached";
+    EXPECT_FALSE(paints.Overlay()->isVisible());
+    Pump(200);
+    EXPECT_EQ(paints.Paints, 0);
+    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
+    EXPECT_TRUE(ProductQueries().isEmpty());
+}
+
+// While the list waits for the store the overlay is painted at once, and goes with the reply.
+TEST_F(WinProductsTest, TheOverlayShowsWhileTheListWaitsForTheStore)
+{
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500,
+                                 QStringLiteral("getNodeByIDs")));
+    TOverlayPaints paints(List());
+    ASSERT_NE(paints.Overlay(), nullptr);
+    List()->findChild<QAction *>(QStringLiteral("ActionRefresh"))->trigger();
+    ASSERT_NE(List()->ProductsViewModel()->RefreshTask(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return paints.Paints > 0; }, 1000));
+    EXPECT_NE(List()->ProductsViewModel()->RefreshTask(), nullptr);
+    EXPECT_TRUE(paints.Overlay()->isVisible());
+    EXPECT_TRUE(paints.Overlay()->IsAnimating());
+    ASSERT_TRUE(WaitRefreshed());
+    EXPECT_FALSE(paints.Overlay()->isVisible());
+    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
 }
 
 TEST_F(WinProductsTest, ShiftTicksARangeAndTheBoxSelectsAll)
