@@ -546,8 +546,8 @@ TViewModelChanges *TChildProducts::AsViewModelChanges(TFrameBase *AFrame)
 
 TFrameBase *TChildProducts::CreatePaginationView()
 {
-    auto *frame = new TFramePagination(nullptr);
-    frame->setParent(FPagination);
+    // Made in its place: a frame moved into the styled window is styled a second time.
+    auto *frame = new TFramePagination(FPagination);
     FPagination->layout()->addWidget(frame);
     if (ViewModel())
         frame->SetViewModel(ViewModel()->Pagination());
@@ -557,8 +557,7 @@ TFrameBase *TChildProducts::CreatePaginationView()
 
 TFrameBase *TChildProducts::CreateApplyChangesView()
 {
-    auto *frame = new TFrameApplyChanges(nullptr);
-    frame->setParent(LayoutChanges());
+    auto *frame = new TFrameApplyChanges(LayoutChanges());
     auto *place =
         LayoutChanges()->layout() ? LayoutChanges()->layout() : new QVBoxLayout(LayoutChanges());
     place->setContentsMargins(0, 0, 0, 0);

@@ -325,6 +325,25 @@ TEST_F(GuiGrid, TheItemsOfAHiddenFilterRowAreStyledWhenTheRowShows)
     EXPECT_TRUE(style->GetHeaderFilterItem(3)->isVisible());
 }
 
+// The edits of a filter row cost every list its first page: they are made when the row shows.
+TEST_F(GuiGrid, AFilterRowMakesItsEditsWhenItFirstShows)
+{
+    TStyledGrid *style = Grid.Presentation();
+    ASSERT_EQ(style->FilterItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(style->GetHeaderFilterItem(i)->findChild<QLineEdit *>(), nullptr) << i;
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"),
+                      QVariant::fromValue(TGridNotifyEvent([](QObject *) {})));
+    for (int i = 0; i < 2; ++i) {
+        TGridHeaderFilterItem *item = style->GetHeaderFilterItem(i);
+        auto *edit = item->findChild<QLineEdit *>(QStringLiteral("edit"));
+        ASSERT_NE(edit, nullptr) << i;
+        EXPECT_TRUE(edit->isVisible()) << i;
+        EXPECT_EQ(edit->geometry(), item->rect().adjusted(2, 2, -2, -2)) << i;
+        EXPECT_FALSE(item->ClearButton()->isVisible()) << i;
+    }
+}
+
 TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
 {
     auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
