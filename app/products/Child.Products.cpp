@@ -624,6 +624,17 @@ void TChildProducts::MakeDeferredFrames()
         RefreshActiveTab();
     FSplVariants->Settle();
     FSplProdDetails->Settle();
+    SettleLayouts();
+}
+
+void TChildProducts::SettleLayouts()
+{
+    // The new frames' layouts are done before the window's next paint, which then shows them
+    // in their places at once, not in a paint for each layout pass that moves them. A pass can
+    // ask for another, which waits for the next pass; the frames' nesting needs a few.
+    constexpr int Passes = 4;
+    for (int pass = 0; pass < Passes; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void TChildProducts::CountProducts()

@@ -12,6 +12,7 @@
 #include "Frame.Filter.Products.h"
 #include "Frame.Progress.h"
 #include "Qel.DataSet.Model.h"
+#include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
@@ -235,6 +236,44 @@ TEST_F(WinProductsTest, TheOverlayShowsWhileTheListWaitsForTheStore)
     ASSERT_TRUE(WaitRefreshed());
     EXPECT_FALSE(paints.Overlay()->isVisible());
     EXPECT_EQ(Grid()->Model()->rowCount(), 50);
+}
+
+// The products list opened from its menu action, before the loop has run once.
+class WinProductsFramesTest : public qel::WinHarnessTest
+{
+};
+
+// The frames beside the grid are made after its first paint; they are in their places when
+// they come, so the window's next paint shows them there, not a paint for each layout pass.
+TEST_F(WinProductsFramesTest, TheFramesBesideTheGridComeInTheirPlaces)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 120));
+    ASSERT_TRUE(StartProgram());
+    MainView()->Action(QStringLiteral("aProducts"))->trigger();
+    auto *list = qobject_cast<TChildProducts *>(MainView()->ActiveView());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->DetailsFrames()->Keys().size(), 0) << "the frames were made already";
+    TFrameBase *variants = list->VariantsFrame();
+    TFrameBase *details = list->DetailsFrame(QStringLiteral("TFrameProductDetails"));
+    ASSERT_NE(variants, nullptr);
+    ASSERT_NE(details, nullptr);
+    const QWidget *side = variants->parentWidget();
+    EXPECT_EQ(variants->geometry(), side->contentsRect());
+    // What the loop would lay out later has its place already.
+    // The grid itself changes when its first page comes from the store.
+    std::vector<std::pair<QPointer<QWidget>, QRect>> placed;
+    for (QWidget *part : list->findChildren<QWidget *>())
+        if (!list->Grid()->isAncestorOf(part))
+            placed.emplace_back(part, part->geometry());
+    Pump(200);
+    QStringList moved;
+    for (const auto &[part, geometry] : placed)
+        // A record editor's name column follows its rows a pass later, on purpose.
+        if (part && part->isVisible() && part->geometry() != geometry &&
+            part->objectName() != QLatin1String("names_background"))
+            moved << QString::fromLatin1(part->metaObject()->className()) + u'/' +
+                         part->objectName();
+    EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(WinProductsTest, ShiftTicksARangeAndTheBoxSelectsAll)
