@@ -126,6 +126,19 @@ std::shared_ptr<IDataStyles> DataStyles()
 constexpr int KVariantsSideWidth = 350;
 constexpr int KDetailsHeight = 200;
 
+// Holds a grid's header back while its columns are set up, from construction to the end of
+// the scope.
+class TColumnChangesHeld final
+{
+public:
+    explicit TColumnChangesHeld(TQelGrid *AGrid) : FGrid(AGrid) { FGrid->BeginColumnChanges(); }
+    ~TColumnChangesHeld() { FGrid->EndColumnChanges(); }
+    Q_DISABLE_COPY_MOVE(TColumnChangesHeld)
+
+private:
+    TQelGrid *FGrid;
+};
+
 void StartSecondSideAt(QSplitter *ASplitter, int ASize)
 {
     const QList<int> sizes = ASplitter->sizes();
@@ -928,6 +941,7 @@ void TChildProducts::SetupView()
         AddLinkGridColumn(FLinkGridToDataSource, params);
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
+    const TColumnChangesHeld held(FGrid);
     try {
         FLinkGridToDataSource->SetActive(true);
         for (TQelGridColumn *column : FGrid->Model()->Columns()) {

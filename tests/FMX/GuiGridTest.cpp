@@ -372,6 +372,30 @@ TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
     EXPECT_EQ(header->SortMark(1), 0);
 }
 
+// A list setting up its columns sees each width at once and its header measured once.
+TEST_F(GuiGrid, HeldColumnChangesReachTheHeaderOnceAtTheEnd)
+{
+    std::vector<std::pair<int, int>> headerChanges;
+    QObject::connect(
+        Grid.Model(), &QAbstractItemModel::headerDataChanged,
+        [&](Qt::Orientation, int AFirst, int ALast) { headerChanges.emplace_back(AFirst, ALast); });
+    Grid.BeginColumnChanges();
+    Grid.BeginColumnChanges();
+    Grid.Model()->Column(0)->SetWidth(60);
+    Grid.Model()->Column(1)->SetHeader(QStringLiteral("Name"));
+    Grid.Model()->Column(1)->SetWidth(180);
+    EXPECT_EQ(Grid.columnWidth(0), 60);
+    EXPECT_EQ(Grid.columnWidth(1), 180);
+    Grid.EndColumnChanges();
+    EXPECT_TRUE(headerChanges.empty());
+    Grid.EndColumnChanges();
+    EXPECT_EQ(headerChanges, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(Grid.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    // Afterwards each change reaches it again.
+    Grid.Model()->Column(0)->SetWidth(70);
+    EXPECT_EQ(headerChanges.size(), 2u);
+}
+
 TEST_F(GuiGrid, ModelDataKeysSpreadWidthsAndReportResizes)
 {
     std::vector<float> widths;
