@@ -12,6 +12,7 @@
 #include "Form.Modal.h"
 #include "Frame.Base.h"
 #include "Frame.Progress.h"
+#include "PaintCounter.h"
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
@@ -327,21 +328,6 @@ TEST_F(GuiFrameBase, ProgressOverlayShowsARunningIndicator)
 }
 
 namespace {
-// Counts the paints a widget receives.
-class TPaintCounter final : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-};
-
 struct OverlayCase
 {
     const char *Name;
@@ -370,18 +356,17 @@ TEST_P(GuiProgressOverlay, PaintsOnlyWhenTheRefreshOutlastsItsCall)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QTest::qWait(20);
-    TPaintCounter counter;
-    progress->installEventFilter(&counter);
+    const qel::test::TPaintCounter counter(progress);
     progress->ShowSplash();
-    EXPECT_EQ(counter.Paints, 0) << "the overlay painted inside the call that showed it";
+    EXPECT_EQ(counter.Paints(), 0) << "the overlay painted inside the call that showed it";
     if (c.EndsInTheSameCall)
         progress->HideSplash();
     QTest::qWait(50);
     if (c.EndsInTheSameCall) {
-        EXPECT_EQ(counter.Paints, 0);
+        EXPECT_EQ(counter.Paints(), 0);
         EXPECT_FALSE(progress->isVisible());
     } else {
-        EXPECT_GE(counter.Paints, 1);
+        EXPECT_GE(counter.Paints(), 1);
         EXPECT_TRUE(progress->isVisible());
         EXPECT_TRUE(progress->IsAnimating());
         progress->HideSplash();

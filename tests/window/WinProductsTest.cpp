@@ -11,6 +11,7 @@
 #include "Child.Products.h"
 #include "Frame.Filter.Products.h"
 #include "Frame.Progress.h"
+#include "PaintCounter.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ComboEdit.Style.h"
@@ -176,46 +177,24 @@ TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
         << queries.first().toStdString();
 }
 
-// The list's overlay with a count of the paints it gets from now on.
-class TOverlayPaints final : public QObject
+// The list's loading overlay.
+TFrameProgress *Overlay(TChildProducts *AList)
 {
-public:
-    explicit TOverlayPaints(TChildProducts *AList) : FOverlay(AList->findChild<TFrameProgress *>())
-    {
-        if (FOverlay)
-            FOverlay->installEventFilter(this);
-    }
-    ~TOverlayPaints() override
-    {
-        if (FOverlay)
-            FOverlay->removeEventFilter(this);
-    }
-    TFrameProgress *Overlay() const { return FOverlay; }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            ++Paints;
-        return false;
-    }
-
-private:
-    QPointer<TFrameProgress> FOverlay;
-};
+    return AList->findChild<TFrameProgress *>();
+}
 
 // A page the cache serves is on the screen without the overlay ever painted over the list.
 TEST_F(WinProductsTest, APageFromTheCacheComesWithoutTheOverlay)
 {
-    TOverlayPaints paints(List());
-    ASSERT_NE(paints.Overlay(), nullptr);
+    TFrameProgress *overlay = Overlay(List());
+    ASSERT_NE(overlay, nullptr);
+    const qel::test::TPaintCounter paints(overlay);
     Mark();
     List()->ProductsViewModel()->Refresh();
     EXPECT_EQ(List()->ProductsViewModel()->RefreshTask(), nullptr) << "the page was not cached";
-    EXPECT_FALSE(paints.Overlay()->isVisible());
+    EXPECT_FALSE(overlay->isVisible());
     Pump(200);
-    EXPECT_EQ(paints.Paints, 0);
+    EXPECT_EQ(paints.Paints(), 0);
     EXPECT_EQ(Grid()->Model()->rowCount(), 50);
     EXPECT_TRUE(ProductQueries().isEmpty());
 }
@@ -225,16 +204,17 @@ TEST_F(WinProductsTest, TheOverlayShowsWhileTheListWaitsForTheStore)
 {
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500,
                                  QStringLiteral("getNodeByIDs")));
-    TOverlayPaints paints(List());
-    ASSERT_NE(paints.Overlay(), nullptr);
+    TFrameProgress *overlay = Overlay(List());
+    ASSERT_NE(overlay, nullptr);
+    const qel::test::TPaintCounter paints(overlay);
     List()->findChild<QAction *>(QStringLiteral("ActionRefresh"))->trigger();
     ASSERT_NE(List()->ProductsViewModel()->RefreshTask(), nullptr);
-    ASSERT_TRUE(WaitFor([&] { return paints.Paints > 0; }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return paints.Paints() > 0; }, 1000));
     EXPECT_NE(List()->ProductsViewModel()->RefreshTask(), nullptr);
-    EXPECT_TRUE(paints.Overlay()->isVisible());
-    EXPECT_TRUE(paints.Overlay()->IsAnimating());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->IsAnimating());
     ASSERT_TRUE(WaitRefreshed());
-    EXPECT_FALSE(paints.Overlay()->isVisible());
+    EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(Grid()->Model()->rowCount(), 50);
 }
 
