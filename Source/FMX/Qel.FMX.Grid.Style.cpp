@@ -66,6 +66,12 @@ TGridHeaderFilterItem::TGridHeaderFilterItem(TStyledGrid *AGrid, QWidget *AParen
     : QWidget(AParent), FGrid(AGrid)
 {
     qel::SetStyleLookup(this, QStringLiteral("grid.filteritemstyle"));
+}
+
+void TGridHeaderFilterItem::MakeEdit()
+{
+    if (FEdit)
+        return;
     FEdit = new QLineEdit(this);
     FEdit->setObjectName(QStringLiteral("edit"));
     FClear = new QToolButton(FEdit);
@@ -77,16 +83,31 @@ TGridHeaderFilterItem::TGridHeaderFilterItem(TStyledGrid *AGrid, QWidget *AParen
     // Every keystroke is a change, not only leaving the edit.
     connect(FEdit, &QLineEdit::textChanged, this, &TGridHeaderFilterItem::TextChanged);
     connect(FClear, &QToolButton::clicked, FEdit, &QLineEdit::clear);
+    PlaceEdit();
+    // Made after the cell was shown, it is not shown with it.
+    FEdit->show();
+}
+
+QLineEdit *TGridHeaderFilterItem::Edit()
+{
+    MakeEdit();
+    return FEdit;
+}
+
+QToolButton *TGridHeaderFilterItem::ClearButton()
+{
+    MakeEdit();
+    return FClear;
 }
 
 QString TGridHeaderFilterItem::TextFilter() const
 {
-    return FEdit->text();
+    return FEdit ? FEdit->text() : QString();
 }
 
 void TGridHeaderFilterItem::SetTextFilter(const QString &AValue)
 {
-    FEdit->setText(AValue);
+    Edit()->setText(AValue);
 }
 
 void TGridHeaderFilterItem::TextChanged()
@@ -99,6 +120,19 @@ void TGridHeaderFilterItem::TextChanged()
 void TGridHeaderFilterItem::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
+    PlaceEdit();
+}
+
+void TGridHeaderFilterItem::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    MakeEdit();
+}
+
+void TGridHeaderFilterItem::PlaceEdit()
+{
+    if (!FEdit)
+        return;
     FEdit->setGeometry(rect().adjusted(2, 2, -2, -2));
     const int side = std::max(FEdit->height() - 6, 10);
     FClear->setGeometry(FEdit->width() - side - 3, (FEdit->height() - side) / 2, side, side);

@@ -34,7 +34,8 @@ int AutoColumnWidth(int AHeaderWidth, int AScrollBarWidth, int AItemCount);
 } // namespace qel
 
 // One cell of the filter row: an edit whose every change is reported, with a clear button
-// shown while there is text.
+// shown while there is text. The edit is made when the cell is first shown or asked for: a grid
+// whose filter row stays hidden never makes one.
 class TGridHeaderFilterItem : public QWidget
 {
     Q_OBJECT
@@ -46,13 +47,16 @@ public:
     void SetColumn(TQelGridColumn *AColumn) { FColumn = AColumn; }
     QString TextFilter() const;
     void SetTextFilter(const QString &AValue);
-    QLineEdit *Edit() const { return FEdit; }
-    QToolButton *ClearButton() const { return FClear; }
+    QLineEdit *Edit();
+    QToolButton *ClearButton();
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
+    void MakeEdit();
+    void PlaceEdit();
     void TextChanged();
 
     QPointer<TStyledGrid> FGrid;

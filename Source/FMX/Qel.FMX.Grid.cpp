@@ -539,9 +539,28 @@ void TQelGrid::ApplyColumn(TQelGridColumn *AColumn)
     setColumnHidden(index, !AColumn->Visible());
     if (horizontalHeader()->sectionSize(index) != AColumn->Width() && AColumn->Width() > 0)
         setColumnWidth(index, AColumn->Width());
+    if (FColumnChangesHeld > 0) {
+        FHeaderBehind = true;
+        return;
+    }
     FModel->headerDataChanged(Qt::Horizontal, index, index);
     if (!FRebuilding)
         FPresentation->RebuildHeader();
+}
+
+void TQelGrid::BeginColumnChanges()
+{
+    ++FColumnChangesHeld;
+}
+
+void TQelGrid::EndColumnChanges()
+{
+    if (FColumnChangesHeld == 0 || --FColumnChangesHeld > 0 || !FHeaderBehind)
+        return;
+    FHeaderBehind = false;
+    if (const int count = FModel->columnCount(); count > 0)
+        FModel->headerDataChanged(Qt::Horizontal, 0, count - 1);
+    FPresentation->RebuildHeader();
 }
 
 bool TQelGrid::event(QEvent *AEvent)

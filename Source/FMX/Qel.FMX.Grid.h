@@ -286,6 +286,11 @@ public:
     // Updates off while a reload runs: meanwhile the grid paints nothing, so what lies behind
     // it shows, never the unpainted pixels its opaque rows would leave.
     void HoldPaints(bool AHeld);
+    // Column changes between these two reach the view at once, but the header follows them
+    // once, at the end: a list that sets up all its columns measures its header once, not
+    // twice for every change of every column.
+    void BeginColumnChanges();
+    void EndColumnChanges();
 
 protected:
     bool event(QEvent *AEvent) override;
@@ -315,6 +320,8 @@ private:
     TKeyEvent FOnKeyDown;
     TKeyEvent FOnKeyUp;
     bool FRebuilding = false;
+    int FColumnChangesHeld = 0;
+    bool FHeaderBehind = false;
     bool FOpaqueRows = false;
     bool FPaintsHeld = false;
 };

@@ -22,6 +22,27 @@ QPushButton *NewPageButton(QWidget *AParent, const QString &AName, const QString
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+// The page list, whose drop-down shows items 28 high. The drop-down is made when it first
+// opens: most lists are shown and left without it, and making it costs their first page.
+class TPagesComboBox final : public TQelComboBox
+{
+public:
+    using TQelComboBox::TQelComboBox;
+
+    void showPopup() override
+    {
+        if (!FTallItems) {
+            FTallItems = true;
+            setView(new QListView(this));
+            setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: 28px; }"));
+        }
+        TQelComboBox::showPopup();
+    }
+
+private:
+    bool FTallItems = false;
+};
 } // namespace
 
 TFramePagination::TFramePagination(QWidget *AOwner) : TFrameBase(AOwner)
@@ -38,12 +59,9 @@ TFramePagination::TFramePagination(QWidget *AOwner) : TFrameBase(AOwner)
                                  QStringLiteral("PATH_PAGE_PREV"));
     FBtnPageNext = NewPageButton(LayoutClient(), QStringLiteral("btnPageNext"),
                                  QStringLiteral("PATH_PAGE_NEXT"));
-    auto *pages = new TQelComboBox(LayoutClient());
-    pages->setObjectName(QStringLiteral("cbPages"));
-    pages->setFixedSize(62, 28);
-    pages->setView(new QListView(pages));
-    pages->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: 28px; }"));
-    FCbPages = pages;
+    FCbPages = new TPagesComboBox(LayoutClient());
+    FCbPages->setObjectName(QStringLiteral("cbPages"));
+    FCbPages->setFixedSize(62, 28);
     row->addSpacing(5);
     row->addWidget(FBtnPagePrev);
     row->addSpacing(5);

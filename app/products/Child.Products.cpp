@@ -126,6 +126,19 @@ std::shared_ptr<IDataStyles> DataStyles()
 constexpr int KVariantsSideWidth = 350;
 constexpr int KDetailsHeight = 200;
 
+// Holds a grid's header back while its columns are set up, from construction to the end of
+// the scope.
+class TColumnChangesHeld final
+{
+public:
+    explicit TColumnChangesHeld(TQelGrid *AGrid) : FGrid(AGrid) { FGrid->BeginColumnChanges(); }
+    ~TColumnChangesHeld() { FGrid->EndColumnChanges(); }
+    Q_DISABLE_COPY_MOVE(TColumnChangesHeld)
+
+private:
+    TQelGrid *FGrid;
+};
+
 void StartSecondSideAt(QSplitter *ASplitter, int ASize)
 {
     const QList<int> sizes = ASplitter->sizes();
@@ -546,8 +559,8 @@ TViewModelChanges *TChildProducts::AsViewModelChanges(TFrameBase *AFrame)
 
 TFrameBase *TChildProducts::CreatePaginationView()
 {
-    auto *frame = new TFramePagination(nullptr);
-    frame->setParent(FPagination);
+    // Made in its place: a frame moved into the styled window is styled a second time.
+    auto *frame = new TFramePagination(FPagination);
     FPagination->layout()->addWidget(frame);
     if (ViewModel())
         frame->SetViewModel(ViewModel()->Pagination());
@@ -557,8 +570,7 @@ TFrameBase *TChildProducts::CreatePaginationView()
 
 TFrameBase *TChildProducts::CreateApplyChangesView()
 {
-    auto *frame = new TFrameApplyChanges(nullptr);
-    frame->setParent(LayoutChanges());
+    auto *frame = new TFrameApplyChanges(LayoutChanges());
     auto *place =
         LayoutChanges()->layout() ? LayoutChanges()->layout() : new QVBoxLayout(LayoutChanges());
     place->setContentsMargins(0, 0, 0, 0);
@@ -625,6 +637,17 @@ void TChildProducts::MakeDeferredFrames()
         RefreshActiveTab();
     FSplVariants->Settle();
     FSplProdDetails->Settle();
+    SettleLayouts();
+}
+
+void TChildProducts::SettleLayouts()
+{
+    // The new frames' layouts are done before the window's next paint, which then shows them
+    // in their places at once, not in a paint for each layout pass that moves them. A pass can
+    // ask for another, which waits for the next pass; the frames' nesting needs a few.
+    constexpr int Passes = 4;
+    for (int pass = 0; pass < Passes; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void TChildProducts::CountProducts()
@@ -918,6 +941,7 @@ void TChildProducts::SetupView()
         AddLinkGridColumn(FLinkGridToDataSource, params);
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
+    const TColumnChangesHeld held(FGrid);
     try {
         FLinkGridToDataSource->SetActive(true);
         for (TQelGridColumn *column : FGrid->Model()->Columns()) {

@@ -107,6 +107,7 @@ private:
     void UpdateVariantsFrame();
     // Counts the products and makes the variants frame and the shown tab's frame, once.
     void MakeDeferredFrames();
+    void SettleLayouts();
     void CountProducts();
     void BindSelectColumn();
     void SelectColumnEnded();

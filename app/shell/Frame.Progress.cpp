@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
@@ -79,8 +78,9 @@ void TFrameProgress::ShowSplash()
     raise();
     show();
     FAnimation->start();
-    // One pass of the queue, so the overlay paints before the work starts.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Painted with the next pass of the event loop, which comes at once when the list waits for
+    // the store; a page that comes from the cache hides the overlay before it is ever painted,
+    // so the window is not painted twice, once with the overlay over an empty grid.
 }
 
 void TFrameProgress::HideSplash()

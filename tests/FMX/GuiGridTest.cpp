@@ -325,6 +325,25 @@ TEST_F(GuiGrid, TheItemsOfAHiddenFilterRowAreStyledWhenTheRowShows)
     EXPECT_TRUE(style->GetHeaderFilterItem(3)->isVisible());
 }
 
+// The edits of a filter row cost every list its first page: they are made when the row shows.
+TEST_F(GuiGrid, AFilterRowMakesItsEditsWhenItFirstShows)
+{
+    TStyledGrid *style = Grid.Presentation();
+    ASSERT_EQ(style->FilterItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(style->GetHeaderFilterItem(i)->findChild<QLineEdit *>(), nullptr) << i;
+    qel::SetStyleData(&Grid, QStringLiteral("OnFilterChanged"),
+                      QVariant::fromValue(TGridNotifyEvent([](QObject *) {})));
+    for (int i = 0; i < 2; ++i) {
+        TGridHeaderFilterItem *item = style->GetHeaderFilterItem(i);
+        auto *edit = item->findChild<QLineEdit *>(QStringLiteral("edit"));
+        ASSERT_NE(edit, nullptr) << i;
+        EXPECT_TRUE(edit->isVisible()) << i;
+        EXPECT_EQ(edit->geometry(), item->rect().adjusted(2, 2, -2, -2)) << i;
+        EXPECT_FALSE(item->ClearButton()->isVisible()) << i;
+    }
+}
+
 TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
 {
     auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
@@ -351,6 +370,30 @@ TEST_F(GuiGrid, SortMarksFollowTheSortColumnAtTheNextStyleApplication)
     header->ApplyItemStyles();
     EXPECT_EQ(header->SortMark(0), 0);
     EXPECT_EQ(header->SortMark(1), 0);
+}
+
+// A list setting up its columns sees each width at once and its header measured once.
+TEST_F(GuiGrid, HeldColumnChangesReachTheHeaderOnceAtTheEnd)
+{
+    std::vector<std::pair<int, int>> headerChanges;
+    QObject::connect(
+        Grid.Model(), &QAbstractItemModel::headerDataChanged,
+        [&](Qt::Orientation, int AFirst, int ALast) { headerChanges.emplace_back(AFirst, ALast); });
+    Grid.BeginColumnChanges();
+    Grid.BeginColumnChanges();
+    Grid.Model()->Column(0)->SetWidth(60);
+    Grid.Model()->Column(1)->SetHeader(QStringLiteral("Name"));
+    Grid.Model()->Column(1)->SetWidth(180);
+    EXPECT_EQ(Grid.columnWidth(0), 60);
+    EXPECT_EQ(Grid.columnWidth(1), 180);
+    Grid.EndColumnChanges();
+    EXPECT_TRUE(headerChanges.empty());
+    Grid.EndColumnChanges();
+    EXPECT_EQ(headerChanges, (std::vector<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(Grid.Model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    // Afterwards each change reaches it again.
+    Grid.Model()->Column(0)->SetWidth(70);
+    EXPECT_EQ(headerChanges.size(), 2u);
 }
 
 TEST_F(GuiGrid, ModelDataKeysSpreadWidthsAndReportResizes)

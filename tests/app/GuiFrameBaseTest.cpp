@@ -12,6 +12,7 @@
 #include "Form.Modal.h"
 #include "Frame.Base.h"
 #include "Frame.Progress.h"
+#include "PaintCounter.h"
 #include "Qel.FMX.Analytics.Google.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
@@ -325,5 +326,56 @@ TEST_F(GuiFrameBase, ProgressOverlayShowsARunningIndicator)
     EXPECT_FALSE(progress->IsAnimating());
     EXPECT_FALSE(progress->isVisible());
 }
+
+namespace {
+struct OverlayCase
+{
+    const char *Name;
+    // The refresh ends within the call that began it, as a page from the cache does.
+    bool EndsInTheSameCall;
+};
+
+void PrintTo(const OverlayCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiProgressOverlay : public ::testing::TestWithParam<OverlayCase>
+{
+};
+} // namespace
+
+// The overlay paints as soon as the list waits, and never for a refresh that was over before
+// the window could be painted: that would paint the whole window over an empty list.
+TEST_P(GuiProgressOverlay, PaintsOnlyWhenTheRefreshOutlastsItsCall)
+{
+    const OverlayCase &c = GetParam();
+    QWidget host;
+    host.resize(400, 300);
+    auto *progress = new TFrameProgress(&host);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(20);
+    const qel::test::TPaintCounter counter(progress);
+    progress->ShowSplash();
+    EXPECT_EQ(counter.Paints(), 0) << "the overlay painted inside the call that showed it";
+    if (c.EndsInTheSameCall)
+        progress->HideSplash();
+    QTest::qWait(50);
+    if (c.EndsInTheSameCall) {
+        EXPECT_EQ(counter.Paints(), 0);
+        EXPECT_FALSE(progress->isVisible());
+    } else {
+        EXPECT_GE(counter.Paints(), 1);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_TRUE(progress->IsAnimating());
+        progress->HideSplash();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refreshes, GuiProgressOverlay,
+                         ::testing::Values(OverlayCase{"PageFromTheCache", true},
+                                           OverlayCase{"PageFromTheStore", false}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 #include "GuiFrameBaseTest.moc"

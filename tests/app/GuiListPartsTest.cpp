@@ -272,6 +272,23 @@ TEST_F(GuiPagination, ChoosingTwoMovesToPageIndexOneAndTheButtonsStep)
     EXPECT_EQ(FPages.PageIndex(), 1);
 }
 
+TEST_F(GuiPagination, ThePageListDropsDownItemsTwentyEightHigh)
+{
+    FPages.SetItemsCount(120);
+    FPlace.show();
+    FFrame->UpdateView();
+    QComboBox *pages = FFrame->Pages();
+    pages->showPopup();
+    ASSERT_TRUE(pages->view()->isVisible());
+    EXPECT_EQ(pages->view()->visualRect(pages->model()->index(0, 0)).height(), 28);
+    pages->hidePopup();
+    // Its second opening shows the same list.
+    pages->showPopup();
+    EXPECT_EQ(pages->view()->model()->rowCount(), 3);
+    EXPECT_EQ(pages->view()->visualRect(pages->model()->index(2, 0)).height(), 28);
+    pages->hidePopup();
+}
+
 TEST(GuiPaginationModel, AnythingButAPaginationIsRefused)
 {
     TFramePagination frame;

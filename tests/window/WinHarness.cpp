@@ -514,6 +514,9 @@ bool WinHarnessTest::SaveScreenshot(const QString &AName, QWidget *AWidget) cons
             return true;
         },
         3000);
+    // Nor is a layout still waiting in the queue: the screen is painted after it.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage picture = widget->grab().toImage();
     // What the picture shows must be what a merchant can see and read.
     for (const QString &fault : test::LayoutFaults(widget, picture))

@@ -1,14 +1,19 @@
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
 #include "Child.Products.h"
 #include "Frame.Filter.Products.h"
+#include "Frame.Progress.h"
+#include "PaintCounter.h"
 #include "Qel.DataSet.Model.h"
+#include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.ComboEdit.Style.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
@@ -170,6 +175,85 @@ TEST_F(WinProductsTest, AFilteredSecondPageAsksAfterTheFirstPagesLastEdge)
     ASSERT_EQ(queries.size(), 1) << queries.join(QStringLiteral("\n---\n")).toStdString();
     EXPECT_TRUE(queries.first().contains(QStringLiteral("after: \"%1\"").arg(cursor)))
         << queries.first().toStdString();
+}
+
+// The list's loading overlay.
+TFrameProgress *Overlay(TChildProducts *AList)
+{
+    return AList->findChild<TFrameProgress *>();
+}
+
+// A page the cache serves is on the screen without the overlay ever painted over the list.
+TEST_F(WinProductsTest, APageFromTheCacheComesWithoutTheOverlay)
+{
+    TFrameProgress *overlay = Overlay(List());
+    ASSERT_NE(overlay, nullptr);
+    const qel::test::TPaintCounter paints(overlay);
+    Mark();
+    List()->ProductsViewModel()->Refresh();
+    EXPECT_EQ(List()->ProductsViewModel()->RefreshTask(), nullptr) << "the page was not cached";
+    EXPECT_FALSE(overlay->isVisible());
+    Pump(200);
+    EXPECT_EQ(paints.Paints(), 0);
+    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
+    EXPECT_TRUE(ProductQueries().isEmpty());
+}
+
+// While the list waits for the store the overlay is painted at once, and goes with the reply.
+TEST_F(WinProductsTest, TheOverlayShowsWhileTheListWaitsForTheStore)
+{
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500,
+                                 QStringLiteral("getNodeByIDs")));
+    TFrameProgress *overlay = Overlay(List());
+    ASSERT_NE(overlay, nullptr);
+    const qel::test::TPaintCounter paints(overlay);
+    List()->findChild<QAction *>(QStringLiteral("ActionRefresh"))->trigger();
+    ASSERT_NE(List()->ProductsViewModel()->RefreshTask(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return paints.Paints() > 0; }, 1000));
+    EXPECT_NE(List()->ProductsViewModel()->RefreshTask(), nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->IsAnimating());
+    ASSERT_TRUE(WaitRefreshed());
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(Grid()->Model()->rowCount(), 50);
+}
+
+// The products list opened from its menu action, before the loop has run once.
+class WinProductsFramesTest : public qel::WinHarnessTest
+{
+};
+
+// The frames beside the grid are made after its first paint; they are in their places when
+// they come, so the window's next paint shows them there, not a paint for each layout pass.
+TEST_F(WinProductsFramesTest, TheFramesBesideTheGridComeInTheirPlaces)
+{
+    ASSERT_TRUE(Emulator().Reset(1, 120));
+    ASSERT_TRUE(StartProgram());
+    MainView()->Action(QStringLiteral("aProducts"))->trigger();
+    auto *list = qobject_cast<TChildProducts *>(MainView()->ActiveView());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->DetailsFrames()->Keys().size(), 0) << "the frames were made already";
+    TFrameBase *variants = list->VariantsFrame();
+    TFrameBase *details = list->DetailsFrame(QStringLiteral("TFrameProductDetails"));
+    ASSERT_NE(variants, nullptr);
+    ASSERT_NE(details, nullptr);
+    const QWidget *side = variants->parentWidget();
+    EXPECT_EQ(variants->geometry(), side->contentsRect());
+    // What the loop would lay out later has its place already.
+    // The grid itself changes when its first page comes from the store.
+    std::vector<std::pair<QPointer<QWidget>, QRect>> placed;
+    for (QWidget *part : list->findChildren<QWidget *>())
+        if (!list->Grid()->isAncestorOf(part))
+            placed.emplace_back(part, part->geometry());
+    Pump(200);
+    QStringList moved;
+    for (const auto &[part, geometry] : placed)
+        // A record editor's name column follows its rows a pass later, on purpose.
+        if (part && part->isVisible() && part->geometry() != geometry &&
+            part->objectName() != QLatin1String("names_background"))
+            moved << QString::fromLatin1(part->metaObject()->className()) + u'/' +
+                         part->objectName();
+    EXPECT_TRUE(moved.isEmpty()) << moved.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(WinProductsTest, ShiftTicksARangeAndTheBoxSelectsAll)
