@@ -20,7 +20,7 @@ QIcon ImageListIcon(const QString &AName)
     QIcon icon;
     for (int size : {32, 16}) {
         const QString resource = QStringLiteral(":/imagelist/%1_%2").arg(AName).arg(size);
-        QPixmap pixmap(resource);
+        const QPixmap pixmap = QPixmap::fromImage(qel::ResourcePng(resource));
         if (pixmap.isNull())
             Log::w(QStringLiteral("TdmStyles: the image ") + resource +
                    QStringLiteral(" is missing"));
