@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -25,6 +26,7 @@
 #include "Shopify.Cache.Image.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Data.App.h"
 #include "Shopify.Grid.Thumbs.Requests.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.MainViewCtrls.h"
@@ -170,6 +172,7 @@ bool TCore::Initialize()
         return false;
     }
 
+    StartWarmUp();
     qel::SetAppExceptionHandler(
         [this](QObject *ASender, const std::exception &E) { OnAppException(ASender, E); });
     RegisterAppServices();
@@ -307,6 +310,14 @@ void TCore::StartConnectionTest()
         // A settings file that cannot be read is reported where the forms first read it.
         ExceptionLog(E, QStringLiteral("StartConnectionTest"));
     }
+}
+
+void TCore::StartWarmUp()
+{
+    TTask::Run([] {
+        QFontDatabase::families();
+        TDataApp::LoadDriver();
+    });
 }
 
 bool TCore::TestConnection(IShopifyConnection &AApi, const TShopifyCredentials &ACredentials)
