@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
+#include "Qel.Crypt.h"
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Logs.h"
@@ -315,6 +316,8 @@ void TCore::StartConnectionTest()
 void TCore::StartWarmUp()
 {
     TTask::Run([] {
+        // The settings are decrypted in a few milliseconds: the ciphers first.
+        qel::LoadCiphers();
         QFontDatabase::families();
         TDataApp::LoadDriver();
     });
