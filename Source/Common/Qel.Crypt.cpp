@@ -63,6 +63,12 @@ QByteArray Run(const QByteArray &AData, const QString &AKey, const QString &AIV,
 } // namespace
 
 namespace qel {
+void LoadCiphers()
+{
+    for (const char *name : {"AES-128-CBC", "AES-192-CBC", "AES-256-CBC"})
+        EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, name, nullptr));
+}
+
 QByteArray CryptBytes(const QString &AText, int ABlock)
 {
     QByteArray bytes = ToAnsi(AText);

@@ -24,6 +24,8 @@ public:
 };
 
 namespace qel {
+// Loads the ciphers the cryptor uses, which its first use would otherwise load (any thread).
+void LoadCiphers();
 // The text as code-page bytes lengthened with zeros to a non-zero multiple of ABlock.
 QByteArray CryptBytes(const QString &AText, int ABlock);
 // The cipher key of a key text: 16, 24 or 32 bytes by its number of characters (up to 16, up to

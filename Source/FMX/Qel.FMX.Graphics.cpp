@@ -159,6 +159,15 @@ QImage ResourcePicture(const QString &AName)
 {
     if (AName.isEmpty() || AName.contains(QLatin1Char('/')))
         return QImage();
-    return QImage(QStringLiteral(":/images/") + AName);
+    return ResourcePng(QStringLiteral(":/images/") + AName);
+}
+
+QImage ResourcePng(const QString &APath)
+{
+    // Read as PNG without looking for the format: that would load every image plugin to ask it
+    // about a name without suffix.
+    QImageReader reader(APath, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 } // namespace qel

@@ -86,4 +86,6 @@ QFont DefaultFont();
 // A picture resource of the program (":/images/<name>", "thumb_load_image", ...); a null
 // picture when there is none.
 QImage ResourcePicture(const QString &AName);
+// A PNG image of the program's resources (their names carry no suffix); a null image when missing.
+QImage ResourcePng(const QString &APath);
 } // namespace qel

@@ -1,5 +1,7 @@
 #include "Qel.PathIcons.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -60,6 +62,9 @@ QString TPathIcons::ReadText(const QString &AFileName, bool &AFound)
         text = decoder.decode(bytes);
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
+    } else if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; })) {
+        // Path data is ASCII, which Windows-1252 leaves as it is: no converter to open.
+        text = QString::fromLatin1(bytes);
     } else {
         QStringDecoder decoder("Windows-1252");
         text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
+#include "Qel.Crypt.h"
 #include "Qel.Environment.h"
 #include "Qel.FMX.DialogService.h"
 #include "Qel.FMX.Logs.h"
@@ -25,6 +27,7 @@
 #include "Shopify.Cache.Image.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Data.App.h"
 #include "Shopify.Grid.Thumbs.Requests.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.MainViewCtrls.h"
@@ -170,6 +173,7 @@ bool TCore::Initialize()
         return false;
     }
 
+    StartWarmUp();
     qel::SetAppExceptionHandler(
         [this](QObject *ASender, const std::exception &E) { OnAppException(ASender, E); });
     RegisterAppServices();
@@ -307,6 +311,16 @@ void TCore::StartConnectionTest()
         // A settings file that cannot be read is reported where the forms first read it.
         ExceptionLog(E, QStringLiteral("StartConnectionTest"));
     }
+}
+
+void TCore::StartWarmUp()
+{
+    TTask::Run([] {
+        // The settings are decrypted in a few milliseconds: the ciphers first.
+        qel::LoadCiphers();
+        QFontDatabase::families();
+        TDataApp::LoadDriver();
+    });
 }
 
 bool TCore::TestConnection(IShopifyConnection &AApi, const TShopifyCredentials &ACredentials)

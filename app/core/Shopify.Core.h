@@ -113,6 +113,10 @@ private:
     // The start's connection test goes out on a pool thread as soon as the active store's
     // credentials are known, so that the forms are made while it travels.
     void StartConnectionTest();
+    // Work that the settings, the splash's first paint and the store's database would do on the
+    // main thread goes to a pool thread while the forms are made: the ciphers, the font
+    // database, the SQLite driver.
+    static void StartWarmUp();
     // The test of AApi with ACredentials: the result of the start's test when it was made
     // with them (waited for here, once), else a test made now.
     bool TestConnection(IShopifyConnection &AApi, const TShopifyCredentials &ACredentials);

@@ -71,6 +71,9 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     FTabs->setObjectName(QStringLiteral("tcButtons"));
     FTabDownload = new QWidget(FTabs);
     FTabDownload->setObjectName(QStringLiteral("tabDownload"));
+    // The stack shows its first page at once: added while empty, the hidden notice is neither
+    // polished nor laid out before it is first shown.
+    FTabs->addWidget(FTabDownload);
     auto *download = new QVBoxLayout(FTabDownload);
     download->setContentsMargins(0, 0, 0, 0);
     auto *header = new QWidget(FTabDownload);
@@ -98,7 +101,6 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     qel::SetStyleLookup(FButtonDownload, QStringLiteral("button.green"));
     download->addWidget(header);
     download->addWidget(FButtonDownload);
-    FTabs->addWidget(FTabDownload);
     FTabDownload->setProperty("TabVisible", false);
     panel->addWidget(FTabs);
     FTabDots = new QWidget(FPanelButtons);

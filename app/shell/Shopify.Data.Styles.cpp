@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 
 #include "Qel.FMX.Controls.h"
@@ -20,7 +22,7 @@ QIcon ImageListIcon(const QString &AName)
     QIcon icon;
     for (int size : {32, 16}) {
         const QString resource = QStringLiteral(":/imagelist/%1_%2").arg(AName).arg(size);
-        QPixmap pixmap(resource);
+        const QPixmap pixmap = QPixmap::fromImage(qel::ResourcePng(resource));
         if (pixmap.isNull())
             Log::w(QStringLiteral("TdmStyles: the image ") + resource +
                    QStringLiteral(" is missing"));
@@ -29,6 +31,59 @@ QIcon ImageListIcon(const QString &AName)
     }
     return icon;
 }
+
+// An image of the list read when it is first asked for: few are drawn before the products
+// list is shown, many never. Copies of the icon share the engine, so it is read once.
+class TLazyImageEngine final : public QIconEngine
+{
+public:
+    explicit TLazyImageEngine(const QString &AName) : FName(AName) {}
+
+    void paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode,
+               QIcon::State AState) override
+    {
+        Loaded().paint(APainter, ARect, Qt::AlignCenter, AMode, AState);
+    }
+    QPixmap pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Loaded().pixmap(ASize, 1.0, AMode, AState);
+    }
+    QSize actualSize(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Loaded().actualSize(ASize, AMode, AState);
+    }
+    QList<QSize> availableSizes(QIcon::Mode AMode, QIcon::State AState) override
+    {
+        return Loaded().availableSizes(AMode, AState);
+    }
+    QIconEngine *clone() const override { return new TLazyImageEngine(*this); }
+    void virtual_hook(int AId, void *AData) override
+    {
+        if (AId == QIconEngine::IsNullHook) {
+            *static_cast<bool *>(AData) = Loaded().isNull();
+        } else if (AId == QIconEngine::ScaledPixmapHook) {
+            auto *arg = static_cast<QIconEngine::ScaledPixmapArgument *>(AData);
+            arg->pixmap =
+                Loaded().pixmap(arg->size / arg->scale, arg->scale, arg->mode, arg->state);
+        } else {
+            QIconEngine::virtual_hook(AId, AData);
+        }
+    }
+
+private:
+    QIcon &Loaded()
+    {
+        if (!FLoaded) {
+            FIcon = ImageListIcon(FName);
+            FLoaded = true;
+        }
+        return FIcon;
+    }
+
+    QString FName;
+    QIcon FIcon;
+    bool FLoaded = false;
+};
 } // namespace
 
 TdmStyles::TdmStyles(QObject *AParent) : QObject(AParent)
@@ -41,7 +96,7 @@ TdmStyles::TdmStyles(QObject *AParent) : QObject(AParent)
     FStyleBook->SetUseStyleManager(true);
     FImageList = new qel::TImageList(this);
     for (const QString &name : ImageNames())
-        FImageList->Add(name, ImageListIcon(name));
+        FImageList->Add(name, ListImage(name));
     GInstance = this;
 }
 
@@ -70,6 +125,11 @@ const QStringList &TdmStyles::ImageNames()
                                    QStringLiteral("add"),      QStringLiteral("mass_changer"),
                                    QStringLiteral("export")};
     return names;
+}
+
+QIcon TdmStyles::ListImage(const QString &AName)
+{
+    return QIcon(new TLazyImageEngine(AName));
 }
 
 int TdmStyles::ImageIndex(const QString &AName)

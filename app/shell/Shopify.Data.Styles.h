@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ public:
     static TdmStyles *Instance();
     // The image names in the list's order; screens refer to them by position.
     static const QStringList &ImageNames();
+    // The list's picture AName at both sizes, read when it is first asked for (a missing one is
+    // logged then).
+    static QIcon ListImage(const QString &AName);
 
     TQelStyleBook *QelStyleBook() const { return FStyleBook; }
 

@@ -123,8 +123,13 @@ void TViewSplash::UpdateMessage(const QString &AMessage)
     LabelLog->SetPlainText(AMessage);
     if (!isVisible())
         return;
-    // Painted at once even while the main thread is busy starting up.
-    LabelLog->repaint();
+    // Painted at once even while the main thread is busy starting up. Once the window is on
+    // the screen only the text is painted: handling messages then would also paint the main
+    // window, which is to be painted first when it holds its list.
+    if (FPainted) {
+        LabelLog->repaint();
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -139,6 +144,18 @@ void TViewSplash::showEvent(QShowEvent *AEvent)
     activateWindow();
     lblVersion->setText(QCoreApplication::translate("TViewSplash", "Version: %1")
                             .arg(TVersion::OfApp().ToString()));
+}
+
+void TViewSplash::hideEvent(QHideEvent *AEvent)
+{
+    QWidget::hideEvent(AEvent);
+    FPainted = false;
+}
+
+void TViewSplash::paintEvent(QPaintEvent *AEvent)
+{
+    QWidget::paintEvent(AEvent);
+    FPainted = true;
 }
 
 void TViewSplash::mousePressEvent(QMouseEvent *AEvent)

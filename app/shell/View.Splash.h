@@ -36,6 +36,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    void hideEvent(QHideEvent *AEvent) override;
+    void paintEvent(QPaintEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *AEvent) override;
     void changeEvent(QEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -46,6 +48,9 @@ private:
     void lblWebUrlClick();
 
     bool FIsAboutMode = false;
+    // The window has been painted since it was last shown: from then on a message repaints only
+    // its text.
+    bool FPainted = false;
     TModalResult FModalResult = mrNone;
     TQelStyledControl *bg = nullptr;
     TQelStyledControl *ControlLogo = nullptr;

@@ -250,6 +250,13 @@ TDataApp::~TDataApp()
     Log::i(QStringLiteral("\"%s\" DataModuleDestroy complete"), {ClassName()});
 }
 
+void TDataApp::LoadDriver()
+{
+    const QString name = QStringLiteral("TDataApp.LoadDriver");
+    QSqlDatabase::addDatabase(Driver, name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 QString TDataApp::DatabaseFileName(const QString &ADataDir, const QString &AStoreName)
 {
     static const QRegularExpression label(

@@ -43,6 +43,9 @@ public:
     // The store's file in ADataDir. The store name must be one DNS label (letters, digits,
     // inner hyphens), since it becomes a file name; any other name raises EDataConnectionError.
     static QString DatabaseFileName(const QString &ADataDir, const QString &AStoreName);
+    // Loads the SQLite driver, which the first connection of the process would otherwise load
+    // (any thread; it makes no connection to a store).
+    static void LoadDriver();
     // The schema scripts, in creation order.
     static const std::vector<TTableScript> &DBStruct();
 

@@ -8,12 +8,16 @@
 #include <QTableView>
 #include <QTest>
 
+#include "ExportTestSupport.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.ClassRegistry.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Graphics.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Objects.h"
+#include "Qel.Logs.h"
+#include "Qel.Services.h"
 #include "Shopify.Data.Styles.h"
 #include "Shopify.FMX.Classes.h"
 
@@ -47,6 +51,29 @@ TEST(GuiDataStyles, NineteenImagesInOrderAtBothSizes)
     // The style book applies to every window.
     EXPECT_TRUE(styles.QelStyleBook()->UseStyleManager());
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
+}
+
+// A picture is read when it is first asked for: a missing one is logged then, once per size.
+TEST(GuiDataStyles, AMissingImageIsLoggedWhenFirstAskedFor)
+{
+    Log::Finalize();
+    auto log = std::make_shared<qel::test::TCaptureLog>();
+    TQelServices::Add<ILoggingService>(log);
+    const auto missing = [&log] {
+        return log->Lines().filter(QStringLiteral("no_such_image")).size();
+    };
+    const QIcon icon = TdmStyles::ListImage(QStringLiteral("no_such_image"));
+    EXPECT_EQ(missing(), 0);
+    EXPECT_TRUE(icon.isNull());
+    EXPECT_TRUE(icon.pixmap(16).isNull());
+    EXPECT_EQ(missing(), 2);
+    TQelServices::Remove(ILoggingService::IID());
+    Log::Finalize();
+
+    const QImage drawn = TdmStyles::ListImage(QStringLiteral("add")).pixmap(32).toImage();
+    const QImage source = qel::ResourcePng(QStringLiteral(":/imagelist/add_32"));
+    ASSERT_FALSE(source.isNull());
+    EXPECT_EQ(drawn.convertToFormat(source.format()), source);
 }
 
 // One column's declared width and limits.

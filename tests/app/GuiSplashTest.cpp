@@ -15,6 +15,25 @@
 #include "View.Splash.h"
 
 namespace {
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject
+{
+public:
+    explicit TPaintCounter(QWidget *AWidget) { AWidget->installEventFilter(this); }
+    int Count() const { return FCount; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint)
+            ++FCount;
+        return false;
+    }
+
+private:
+    int FCount = 0;
+};
+
 class GuiSplash : public ::testing::Test
 {
 protected:
@@ -111,6 +130,33 @@ TEST_F(GuiSplash, UpdateMessageProcessesMessagesOnlyWhileVisible)
     FSplash->ShowSplash();
     FSplash->UpdateMessage(QStringLiteral("Creating main view..."));
     EXPECT_EQ(FSplash->LogLabel()->DisplayText(), QStringLiteral("Creating main view..."));
+    EXPECT_TRUE(delivered);
+}
+
+// Once the splash is on the screen a message paints its text at once, and the main window
+// shown meanwhile is painted by the message loop, not by the message.
+TEST_F(GuiSplash, AMessageOnThePaintedSplashPaintsOnlyItsText)
+{
+    TPaintCounter splashPaints(FSplash.get());
+    TPaintCounter textPaints(FSplash->LogLabel());
+    FSplash->ShowSplash();
+    FSplash->UpdateMessage(QStringLiteral("Creating data module..."));
+    QTRY_VERIFY(splashPaints.Count() > 0);
+
+    QWidget mainView;
+    TPaintCounter mainPaints(&mainView);
+    mainView.show();
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        FSplash.get(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    const int textPaintsBefore = textPaints.Count();
+    FSplash->UpdateMessage(QStringLiteral("InitSettingsDB..."));
+    EXPECT_EQ(textPaints.Count(), textPaintsBefore + 1);
+    EXPECT_EQ(FSplash->LogLabel()->DisplayText(), QStringLiteral("InitSettingsDB..."));
+    EXPECT_EQ(mainPaints.Count(), 0);
+    EXPECT_FALSE(delivered);
+
+    QTRY_VERIFY(mainPaints.Count() > 0);
     EXPECT_TRUE(delivered);
 }
 

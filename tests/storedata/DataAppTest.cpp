@@ -464,6 +464,17 @@ TEST_F(DataApp, StoreNameMustBeOneLabel)
     EXPECT_THROW(FApp.Reconnect(), EDataConnectionError);
 }
 
+// The driver loaded ahead on another thread leaves no connection behind, and the store's own
+// connection opens as before.
+TEST_F(DataApp, DriverLoadedOnAnotherThreadLeavesNoConnection)
+{
+    const QStringList before = QSqlDatabase::connectionNames();
+    std::thread(&TDataApp::LoadDriver).join();
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    FApp.Reconnect();
+    EXPECT_TRUE(FApp.Database().isOpen());
+}
+
 TEST_F(DataApp, TransactionGuardRollsBackUnlessCommitted)
 {
     FApp.Reconnect();
