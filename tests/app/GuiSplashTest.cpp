@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PaintCounter.h"
 #include "Qel.Environment.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Labels.h"
@@ -15,24 +16,7 @@
 #include "View.Splash.h"
 
 namespace {
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject
-{
-public:
-    explicit TPaintCounter(QWidget *AWidget) { AWidget->installEventFilter(this); }
-    int Count() const { return FCount; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::Paint)
-            ++FCount;
-        return false;
-    }
-
-private:
-    int FCount = 0;
-};
+using qel::test::TPaintCounter;
 
 class GuiSplash : public ::testing::Test
 {
@@ -141,7 +125,7 @@ TEST_F(GuiSplash, AMessageOnThePaintedSplashPaintsOnlyItsText)
     TPaintCounter textPaints(FSplash->LogLabel());
     FSplash->ShowSplash();
     FSplash->UpdateMessage(QStringLiteral("Creating data module..."));
-    QTRY_VERIFY(splashPaints.Count() > 0);
+    QTRY_VERIFY(splashPaints.Paints() > 0);
 
     QWidget mainView;
     TPaintCounter mainPaints(&mainView);
@@ -149,14 +133,14 @@ TEST_F(GuiSplash, AMessageOnThePaintedSplashPaintsOnlyItsText)
     bool delivered = false;
     QMetaObject::invokeMethod(
         FSplash.get(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
-    const int textPaintsBefore = textPaints.Count();
+    const int textPaintsBefore = textPaints.Paints();
     FSplash->UpdateMessage(QStringLiteral("InitSettingsDB..."));
-    EXPECT_EQ(textPaints.Count(), textPaintsBefore + 1);
+    EXPECT_EQ(textPaints.Paints(), textPaintsBefore + 1);
     EXPECT_EQ(FSplash->LogLabel()->DisplayText(), QStringLiteral("InitSettingsDB..."));
-    EXPECT_EQ(mainPaints.Count(), 0);
+    EXPECT_EQ(mainPaints.Paints(), 0);
     EXPECT_FALSE(delivered);
 
-    QTRY_VERIFY(mainPaints.Count() > 0);
+    QTRY_VERIFY(mainPaints.Paints() > 0);
     EXPECT_TRUE(delivered);
 }
 
