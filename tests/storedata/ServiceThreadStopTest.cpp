@@ -19,6 +19,7 @@
 #include "Shopify.MutationController.h"
 #include "Shopify.Tasks.h"
 #include "Shopify.ThrottleManager.h"
+#include "ToastRecorder.h"
 
 namespace {
 // Threads of this process whose system name starts with AName.
@@ -33,19 +34,6 @@ int ThreadsNamed(const QString &AName)
     }
     return count;
 }
-
-class TQuietCentre final : public TQelNotificationCenterBase
-{
-public:
-    ~TQuietCentre() override { StopNotifications(); }
-    QString NotificationCenterID() const override { return QStringLiteral("Quiet"); }
-    std::unique_ptr<TQelNotification> CreateNotification() override
-    {
-        return std::make_unique<TQelNotification>();
-    }
-    void Cancel(const QString &) override {}
-    void CancelAll() override {}
-};
 
 struct TOwnerCase
 {
@@ -94,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [] { return std::make_shared<TTaskManager>(); }},
                       TOwnerCase{"ThrottleManager", "TThrottleManage", RefillingThrottle},
                       TOwnerCase{"NotificationCenter", "TQelNotificatio",
-                                 [] { return std::make_shared<TQuietCentre>(); }}),
+                                 [] { return std::make_shared<qel::test::TToastRecorder>(); }}),
     [](const ::testing::TestParamInfo<TOwnerCase> &AInfo) { return AInfo.param.Name; });
 
 // Holds the queue until it is cancelled, so the items behind it are still waiting.
