@@ -83,7 +83,7 @@ void TThread::Run(TThread *AThread)
     }
     tCurrentThread = AThread;
     if (!AThread->FName.isEmpty())
-        pthread_setname_np(pthread_self(), AThread->FName.left(15).toUtf8().constData());
+        qel::NameThisThread(AThread->FName);
     try {
         AThread->Execute();
     } catch (...) {
@@ -147,3 +147,10 @@ void TThread::Queue(TThread *, std::function<void()> AProc)
 {
     TMainThread::Queue(std::move(AProc));
 }
+
+namespace qel {
+void NameThisThread(const QString &AName)
+{
+    pthread_setname_np(pthread_self(), AName.toUtf8().left(15).constData());
+}
+} // namespace qel

@@ -91,3 +91,9 @@ private:
     QString FName;
     std::exception_ptr FFatalException;
 };
+
+namespace qel {
+// Names the calling thread as profiles and the process's thread list show it (its first 15
+// bytes: the system's limit).
+void NameThisThread(const QString &AName);
+} // namespace qel

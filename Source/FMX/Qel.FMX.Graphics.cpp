@@ -170,4 +170,36 @@ QImage ResourcePng(const QString &APath)
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
+
+void TLazyIconEngine::paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode,
+                            QIcon::State AState)
+{
+    Made(AMode).paint(APainter, ARect, Qt::AlignCenter, AMode, AState);
+}
+
+QPixmap TLazyIconEngine::pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState)
+{
+    return Made(AMode).pixmap(ASize, AMode, AState);
+}
+
+QPixmap TLazyIconEngine::scaledPixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState,
+                                      qreal AScale)
+{
+    return Made(AMode).pixmap(ASize / AScale, AScale, AMode, AState);
+}
+
+QSize TLazyIconEngine::actualSize(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState)
+{
+    return Made(AMode).actualSize(ASize, AMode, AState);
+}
+
+QList<QSize> TLazyIconEngine::availableSizes(QIcon::Mode AMode, QIcon::State AState)
+{
+    return Made(AMode).availableSizes(AMode, AState);
+}
+
+bool TLazyIconEngine::isNull()
+{
+    return Made(QIcon::Normal).isNull();
+}
 } // namespace qel

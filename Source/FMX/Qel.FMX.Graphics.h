@@ -3,6 +3,8 @@
 #include <memory>
 
 #include <QFont>
+#include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
@@ -88,4 +90,25 @@ QFont DefaultFont();
 QImage ResourcePicture(const QString &AName);
 // A PNG image of the program's resources (their names carry no suffix); a null image when missing.
 QImage ResourcePng(const QString &APath);
+
+// An icon whose pictures are made when a mode of it is first asked for: most icons of a screen
+// are not drawn before it shows, and most are never drawn disabled. Copies of the QIcon share
+// the engine, so each picture is made once. A descendant makes the icon that serves a mode.
+class TLazyIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode,
+               QIcon::State AState) override;
+    QPixmap pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override;
+    QPixmap scaledPixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState,
+                         qreal AScale) override;
+    QSize actualSize(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override;
+    QList<QSize> availableSizes(QIcon::Mode AMode, QIcon::State AState) override;
+    // Makes the normal pictures to tell; a descendant that always has one may answer at once.
+    bool isNull() override;
+
+protected:
+    // The icon whose pictures serve AMode, made on the first call for that mode.
+    virtual const QIcon &Made(QIcon::Mode AMode) = 0;
+};
 } // namespace qel

@@ -2,20 +2,20 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QIconEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 
 #include "Qel.FMX.ActnList.h"
 #include "Qel.FMX.Controls.h"
+#include "Qel.FMX.Graphics.h"
 #include "Qel.PathIcons.h"
 
 namespace {
 // A menu item's path icon, drawn when it is first painted in a mode: the colours change while
 // the style sheet reaches the item, and most items are never painted disabled. A mode is
 // served from a picture set as a drawn icon's would be, so the pixels are the same.
-class TPathIconEngine final : public QIconEngine
+class TPathIconEngine final : public qel::TLazyIconEngine
 {
 public:
     TPathIconEngine(const QString &AName, int ASize, const QColor &ANormal, const QColor &ADisabled)
@@ -23,30 +23,14 @@ public:
     {
     }
 
-    void paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode,
-               QIcon::State AState) override
-    {
-        Drawn(AMode).paint(APainter, ARect, Qt::AlignCenter, AMode, AState);
-    }
-    QPixmap pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
-    {
-        return Drawn(AMode).pixmap(ASize, AMode, AState);
-    }
-    QSize actualSize(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
-    {
-        return Drawn(AMode).actualSize(ASize, AMode, AState);
-    }
-    QList<QSize> availableSizes(QIcon::Mode AMode, QIcon::State AState) override
-    {
-        return Drawn(AMode).availableSizes(AMode, AState);
-    }
+    // Answered without drawing: a button asks while it is laid out.
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("TPathIconEngine"); }
     QIconEngine *clone() const override { return new TPathIconEngine(*this); }
 
-private:
+protected:
     // The pictures with the one that serves AMode among them.
-    const QIcon &Drawn(QIcon::Mode AMode)
+    const QIcon &Made(QIcon::Mode AMode) override
     {
         const bool disabled = AMode == QIcon::Disabled;
         bool &done = disabled ? FDisabledDone : FNormalDone;
@@ -60,6 +44,7 @@ private:
         return FDrawn;
     }
 
+private:
     QString FName;
     int FSize = 0;
     QColor FNormal;

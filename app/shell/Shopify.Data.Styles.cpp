@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QIconEngine>
-#include <QPainter>
 #include <QPixmap>
 
 #include "Qel.FMX.Controls.h"
@@ -32,46 +30,16 @@ QIcon ImageListIcon(const QString &AName)
     return icon;
 }
 
-// An image of the list read when it is first asked for: few are drawn before the products
-// list is shown, many never. Copies of the icon share the engine, so it is read once.
-class TLazyImageEngine final : public QIconEngine
+// An image of the list, read when it is first asked for: few are drawn before the products
+// list is shown, many never.
+class TLazyImageEngine final : public qel::TLazyIconEngine
 {
 public:
     explicit TLazyImageEngine(const QString &AName) : FName(AName) {}
-
-    void paint(QPainter *APainter, const QRect &ARect, QIcon::Mode AMode,
-               QIcon::State AState) override
-    {
-        Loaded().paint(APainter, ARect, Qt::AlignCenter, AMode, AState);
-    }
-    QPixmap pixmap(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
-    {
-        return Loaded().pixmap(ASize, 1.0, AMode, AState);
-    }
-    QSize actualSize(const QSize &ASize, QIcon::Mode AMode, QIcon::State AState) override
-    {
-        return Loaded().actualSize(ASize, AMode, AState);
-    }
-    QList<QSize> availableSizes(QIcon::Mode AMode, QIcon::State AState) override
-    {
-        return Loaded().availableSizes(AMode, AState);
-    }
     QIconEngine *clone() const override { return new TLazyImageEngine(*this); }
-    void virtual_hook(int AId, void *AData) override
-    {
-        if (AId == QIconEngine::IsNullHook) {
-            *static_cast<bool *>(AData) = Loaded().isNull();
-        } else if (AId == QIconEngine::ScaledPixmapHook) {
-            auto *arg = static_cast<QIconEngine::ScaledPixmapArgument *>(AData);
-            arg->pixmap =
-                Loaded().pixmap(arg->size / arg->scale, arg->scale, arg->mode, arg->state);
-        } else {
-            QIconEngine::virtual_hook(AId, AData);
-        }
-    }
 
-private:
-    QIcon &Loaded()
+protected:
+    const QIcon &Made(QIcon::Mode) override
     {
         if (!FLoaded) {
             FIcon = ImageListIcon(FName);
@@ -80,6 +48,7 @@ private:
         return FIcon;
     }
 
+private:
     QString FName;
     QIcon FIcon;
     bool FLoaded = false;

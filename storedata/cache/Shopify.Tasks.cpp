@@ -1,7 +1,5 @@
 #include "Shopify.Tasks.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <thread>
 
@@ -412,7 +410,7 @@ TTaskManager::TTaskManager() : FAlive(std::make_shared<TTaskManager *>(this))
 {
     FManagerThread = std::thread([this] {
         // Named, so that a profile or the process's thread list tells it apart.
-        pthread_setname_np(pthread_self(), "TTaskManager");
+        qel::NameThisThread(QStringLiteral("TTaskManager"));
         TaskManagerExec();
     });
 }
