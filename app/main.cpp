@@ -11,5 +11,5 @@ int main(int argc, char *argv[])
     qel::TellFirstRowsWhenAsked();
     const int exitCode = TCore::Run();
     FinalizeApp();
-    return exitCode;
+    return EndProcess(exitCode);
 }

@@ -43,6 +43,8 @@ if(QEL_SANITIZE)
     target_compile_options(qel_options INTERFACE "$<${qel_sanitized}:-fno-sanitize-recover=undefined>")
   endif()
   target_link_options(qel_options INTERFACE "$<${qel_sanitized}:${qel_sanitize_flags}>")
+  # The programs keep their whole teardown, which the leak report runs after.
+  target_compile_definitions(qel_options INTERFACE "$<${qel_sanitized}:QEL_SANITIZED>")
 endif()
 
 # Precompiled headers: the heavy library headers a target sees (Qt, nlohmann/json, GoogleTest)

@@ -1,6 +1,11 @@
 #include "Shopify.Startup.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "Qel.CheckNewVersion.h"
 #include "Qel.Environment.h"
@@ -41,6 +46,17 @@ std::shared_ptr<IDataConnection> CreateDataApp()
                                           AppSettings()->StoreName());
     });
     return dataApp;
+}
+
+// On X11 the owner of a clipboard or selection serves its text: the application object's
+// teardown hands it to the clipboard manager, so that what the merchant copied outlives the
+// program.
+bool OwnsClipboard()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard->ownsClipboard() || clipboard->ownsSelection();
 }
 } // namespace
 
@@ -94,4 +110,19 @@ void FinalizeApp()
     TQelServices::Finalize();
     qel::FinalizeEnvironment();
     qel::ProgramSettings::SetFileName(QString());
+}
+
+int EndProcess(int AExitCode)
+{
+#ifndef QEL_SANITIZED
+    // The log, the store databases, the settings and the single-instance lock are closed. What
+    // the teardown has left (freeing every object, unloading plugins, closing the display
+    // connection) changes nothing a later start reads, and takes longer than the rest of the
+    // exit. A sanitizer build keeps it for its leak report at exit.
+    if (!OwnsClipboard()) {
+        std::fflush(nullptr);
+        std::_Exit(AExitCode);
+    }
+#endif
+    return AExitCode;
 }

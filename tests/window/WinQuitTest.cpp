@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "Qel.CloseRequest.h"
 #include "Qel.FMX.Form.Notification.h"
 #include "Qel.Notification.h"
 #include "Shopify.Core.h"
@@ -90,6 +92,18 @@ TEST_P(WinQuitTest, ToastsOnScreenNeverKeepTheProgramRunning)
     EXPECT_TRUE(started) << "the next start did not come up";
     ASSERT_TRUE(next.waitForFinished(30000));
     EXPECT_EQ(next.exitCode(), 0);
+    // Its process ends without the libraries' teardown: by then the log ends with the end
+    // banner, and the lock and the close-request socket are gone, so the next start is normal.
+    QStringList lines;
+    for (const QString &line : qel::ProgramLogText(DataRoot()).split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("*****"))) << lines.last().toStdString();
+    EXPECT_TRUE(lines.at(lines.size() - 2).endsWith(QStringLiteral(" finalizing...")));
+    EXPECT_EQ(QDir(LockDir()).entryList(QDir::Files), QStringList());
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir::temp().filePath(qel::CloseRequestServerName(next.processId()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Win, WinQuitTest,
