@@ -3,8 +3,6 @@
 #include <exception>
 #include <set>
 
-#include <curl/curl.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -12,6 +10,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "Qel.Curl.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Windows1252.h"
 
@@ -20,13 +19,6 @@ namespace {
 constexpr int CDefaultConnectTimeoutSec = 30;
 constexpr int CDefaultStallSeconds = 60;
 constexpr int CDefaultStallBytesPerSecond = 1;
-
-std::once_flag GInitOnce;
-
-void InitCurl()
-{
-    std::call_once(GInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Every running transfer, so the shut-down can wake them all.
 std::mutex GActiveLock;
@@ -61,8 +53,9 @@ void HttpCancelToken::Cancel()
 {
     FCancelled.store(true);
     std::lock_guard lock(FLock);
+    // A multi handle exists only once libcurl is loaded.
     for (void *multi : FMultis)
-        curl_multi_wakeup(static_cast<CURLM *>(multi));
+        curl::Library().Api.multi_wakeup(static_cast<CURLM *>(multi));
 }
 
 void HttpCancelToken::Attach(void *AMulti)
@@ -182,6 +175,7 @@ private:
                           curl_off_t);
 
     const HttpRequest &FRequest;
+    const curl::TApi *FCurl = nullptr; // set once the library is loaded
     CURL *FEasy = nullptr;
     CURLM *FMulti = nullptr;
     curl_slist *FHeaderList = nullptr;
@@ -211,13 +205,13 @@ private:
 HttpTransfer::~HttpTransfer()
 {
     if (FMime)
-        curl_mime_free(FMime);
+        FCurl->mime_free(FMime);
     if (FHeaderList)
-        curl_slist_free_all(FHeaderList);
+        FCurl->slist_free_all(FHeaderList);
     if (FMulti)
-        curl_multi_cleanup(FMulti);
+        FCurl->multi_cleanup(FMulti);
     if (FEasy)
-        curl_easy_cleanup(FEasy);
+        FCurl->easy_cleanup(FEasy);
 }
 
 void HttpTransfer::Fail(const QString &AText) const
@@ -248,9 +242,12 @@ HttpResponse HttpTransfer::Run()
             HasLineBreak(header.second))
             Fail(QStringLiteral("invalid request header"));
 
-    InitCurl();
-    FEasy = curl_easy_init();
-    FMulti = curl_multi_init();
+    const curl::TLibrary &library = curl::Library();
+    if (!library.IsLoaded())
+        Fail(library.Error);
+    FCurl = &library.Api;
+    FEasy = FCurl->easy_init();
+    FMulti = FCurl->multi_init();
     if (!FEasy || !FMulti)
         Fail(QStringLiteral("out of memory"));
 
@@ -307,13 +304,13 @@ HttpResponse HttpTransfer::Run()
 
 void HttpTransfer::SetUpHop()
 {
-    curl_easy_reset(FEasy);
+    FCurl->easy_reset(FEasy);
     if (FMime) {
-        curl_mime_free(FMime);
+        FCurl->mime_free(FMime);
         FMime = nullptr;
     }
     if (FHeaderList) {
-        curl_slist_free_all(FHeaderList);
+        FCurl->slist_free_all(FHeaderList);
         FHeaderList = nullptr;
     }
     FStatus = 0;
@@ -327,13 +324,13 @@ void HttpTransfer::SetUpHop()
     FErrorBuffer[0] = '\0';
 
     const QByteArray url = QUrl(FUrl).toEncoded();
-    curl_easy_setopt(FEasy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(FEasy, CURLOPT_ERRORBUFFER, FErrorBuffer);
-    curl_easy_setopt(FEasy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(FEasy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    FCurl->easy_setopt(FEasy, CURLOPT_URL, url.constData());
+    FCurl->easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https");
+    FCurl->easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
+    FCurl->easy_setopt(FEasy, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    FCurl->easy_setopt(FEasy, CURLOPT_ACCEPT_ENCODING, "");
+    FCurl->easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 0L);
+    FCurl->easy_setopt(FEasy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Loopback never goes through a proxy from the environment.
     QByteArray noProxy = qgetenv("no_proxy");
     if (noProxy.isEmpty())
@@ -342,16 +339,16 @@ void HttpTransfer::SetUpHop()
         noProxy += noProxy.isEmpty() ? "" : ",";
         noProxy += "localhost,127.0.0.1,::1";
     }
-    curl_easy_setopt(FEasy, CURLOPT_NOPROXY, noProxy.constData());
+    FCurl->easy_setopt(FEasy, CURLOPT_NOPROXY, noProxy.constData());
 
-    curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYHOST, 2L);
+    FCurl->easy_setopt(FEasy, CURLOPT_SSL_VERIFYPEER, 1L);
+    FCurl->easy_setopt(FEasy, CURLOPT_SSL_VERIFYHOST, 2L);
     const QString caFile = FRequest.CAFile.isEmpty()
                                ? ProgramSettings::Text(QStringLiteral("Http/CAFile"))
                                : FRequest.CAFile;
     if (!caFile.isEmpty()) {
         const QByteArray path = QFile::encodeName(caFile);
-        curl_easy_setopt(FEasy, CURLOPT_CAINFO, path.constData());
+        FCurl->easy_setopt(FEasy, CURLOPT_CAINFO, path.constData());
     }
 
     const auto orSetting = [](int AValue, const char *AKey, int ADefault) -> long {
@@ -360,24 +357,24 @@ void HttpTransfer::SetUpHop()
         const int value = ProgramSettings::Int(QString::fromLatin1(AKey), ADefault);
         return value > 0 ? value : ADefault;
     };
-    curl_easy_setopt(
+    FCurl->easy_setopt(
         FEasy, CURLOPT_CONNECTTIMEOUT,
         orSetting(FRequest.ConnectTimeoutSec, "Http/ConnectTimeout", CDefaultConnectTimeoutSec));
-    curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME,
-                     orSetting(FRequest.StallSeconds, "Http/StallSeconds", CDefaultStallSeconds));
-    curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT,
-                     orSetting(FRequest.StallBytesPerSecond, "Http/StallBytesPerSecond",
-                               CDefaultStallBytesPerSecond));
+    FCurl->easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME,
+                       orSetting(FRequest.StallSeconds, "Http/StallSeconds", CDefaultStallSeconds));
+    FCurl->easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT,
+                       orSetting(FRequest.StallBytesPerSecond, "Http/StallBytesPerSecond",
+                                 CDefaultStallBytesPerSecond));
     if (FRequest.TotalTimeoutSec > 0)
-        curl_easy_setopt(FEasy, CURLOPT_TIMEOUT, static_cast<long>(FRequest.TotalTimeoutSec));
+        FCurl->easy_setopt(FEasy, CURLOPT_TIMEOUT, static_cast<long>(FRequest.TotalTimeoutSec));
 
-    curl_easy_setopt(FEasy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
-    curl_easy_setopt(FEasy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
-    curl_easy_setopt(FEasy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(FEasy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress);
-    curl_easy_setopt(FEasy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(FEasy, CURLOPT_NOPROGRESS, 0L);
+    FCurl->easy_setopt(FEasy, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+    FCurl->easy_setopt(FEasy, CURLOPT_HEADERDATA, this);
+    FCurl->easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnWrite);
+    FCurl->easy_setopt(FEasy, CURLOPT_WRITEDATA, this);
+    FCurl->easy_setopt(FEasy, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress);
+    FCurl->easy_setopt(FEasy, CURLOPT_XFERINFODATA, this);
+    FCurl->easy_setopt(FEasy, CURLOPT_NOPROGRESS, 0L);
 
     // Credentials stay with the host they were meant for, as browsers keep them.
     const QUrl first(FRequest.Url);
@@ -396,11 +393,11 @@ void HttpTransfer::SetUpHop()
         const QByteArray line = header.second.isEmpty()
                                     ? QByteArray(header.first + ';')
                                     : QByteArray(header.first + ": " + header.second);
-        FHeaderList = curl_slist_append(FHeaderList, line.constData());
+        FHeaderList = FCurl->slist_append(FHeaderList, line.constData());
     }
     // A waiting "100-continue" costs a second against servers that ignore it.
     if (!hasExpect)
-        FHeaderList = curl_slist_append(FHeaderList, "Expect:");
+        FHeaderList = FCurl->slist_append(FHeaderList, "Expect:");
 
     const bool hasForm = FSendBody && !FRequest.Form.empty();
     const bool hasBody =
@@ -408,64 +405,65 @@ void HttpTransfer::SetUpHop()
                      FMethod == "POST");
     // curl would label a body as a web form; a body is sent with the caller's type or none.
     if (hasBody && !hasContentType)
-        FHeaderList = curl_slist_append(FHeaderList, "Content-Type:");
+        FHeaderList = FCurl->slist_append(FHeaderList, "Content-Type:");
 
     if (hasForm) {
         SetUpForm();
         if (FMethod != "POST")
-            curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
+            FCurl->easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
     } else if (hasBody) {
         SetUpBody();
         if (FMethod != "POST")
-            curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
+            FCurl->easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
     } else if (FMethod == "HEAD")
-        curl_easy_setopt(FEasy, CURLOPT_NOBODY, 1L);
+        FCurl->easy_setopt(FEasy, CURLOPT_NOBODY, 1L);
     else {
-        curl_easy_setopt(FEasy, CURLOPT_HTTPGET, 1L);
+        FCurl->easy_setopt(FEasy, CURLOPT_HTTPGET, 1L);
         if (FMethod != "GET")
-            curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
+            FCurl->easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, FMethod.constData());
     }
-    curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, FHeaderList);
+    FCurl->easy_setopt(FEasy, CURLOPT_HTTPHEADER, FHeaderList);
 }
 
 void HttpTransfer::SetUpBody()
 {
-    curl_easy_setopt(FEasy, CURLOPT_POST, 1L);
+    FCurl->easy_setopt(FEasy, CURLOPT_POST, 1L);
     if (FSendBody && !FRequest.BodyFile.isEmpty()) {
         FBodyFile = std::make_unique<QFile>(FRequest.BodyFile);
         if (!FBodyFile->open(QIODevice::ReadOnly))
             Fail(QStringLiteral("cannot read the file ") + FRequest.BodyFile);
-        curl_easy_setopt(FEasy, CURLOPT_READFUNCTION, &HttpTransfer::OnRead);
-        curl_easy_setopt(FEasy, CURLOPT_READDATA, this);
-        curl_easy_setopt(FEasy, CURLOPT_SEEKFUNCTION, &HttpTransfer::OnSeek);
-        curl_easy_setopt(FEasy, CURLOPT_SEEKDATA, this);
-        curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(FBodyFile->size()));
+        FCurl->easy_setopt(FEasy, CURLOPT_READFUNCTION, &HttpTransfer::OnRead);
+        FCurl->easy_setopt(FEasy, CURLOPT_READDATA, this);
+        FCurl->easy_setopt(FEasy, CURLOPT_SEEKFUNCTION, &HttpTransfer::OnSeek);
+        FCurl->easy_setopt(FEasy, CURLOPT_SEEKDATA, this);
+        FCurl->easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(FBodyFile->size()));
     } else {
         const QByteArray &body = FSendBody ? FRequest.Body : QByteArray();
-        curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(FEasy, CURLOPT_POSTFIELDS, body.isEmpty() ? "" : body.constData());
+        FCurl->easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(body.size()));
+        FCurl->easy_setopt(FEasy, CURLOPT_POSTFIELDS, body.isEmpty() ? "" : body.constData());
     }
 }
 
 void HttpTransfer::SetUpForm()
 {
-    FMime = curl_mime_init(FEasy);
+    FMime = FCurl->mime_init(FEasy);
     for (const HttpFormPart &item : FRequest.Form) {
-        curl_mimepart *part = curl_mime_addpart(FMime);
-        curl_mime_name(part, item.Name.constData());
+        curl_mimepart *part = FCurl->mime_addpart(FMime);
+        FCurl->mime_name(part, item.Name.constData());
         if (!item.FilePath.isEmpty()) {
             if (!QFileInfo(item.FilePath).isReadable() || !QFileInfo(item.FilePath).isFile())
                 Fail(QStringLiteral("cannot read the file ") + item.FilePath);
-            curl_mime_filedata(part, QFile::encodeName(item.FilePath).constData());
+            FCurl->mime_filedata(part, QFile::encodeName(item.FilePath).constData());
         } else
-            curl_mime_data(part, item.Data.constData(), static_cast<size_t>(item.Data.size()));
+            FCurl->mime_data(part, item.Data.constData(), static_cast<size_t>(item.Data.size()));
         if (!item.FileName.isEmpty())
-            curl_mime_filename(part, item.FileName.toUtf8().constData());
+            FCurl->mime_filename(part, item.FileName.toUtf8().constData());
         if (!item.ContentType.isEmpty())
-            curl_mime_type(part, item.ContentType.constData());
+            FCurl->mime_type(part, item.ContentType.constData());
     }
-    curl_easy_setopt(FEasy, CURLOPT_MIMEPOST, FMime);
+    FCurl->easy_setopt(FEasy, CURLOPT_MIMEPOST, FMime);
 }
 
 void HttpTransfer::Perform()
@@ -492,7 +490,7 @@ void HttpTransfer::Perform()
         Q_DISABLE_COPY_MOVE(TRegistration)
     };
 
-    curl_multi_add_handle(FMulti, FEasy);
+    FCurl->multi_add_handle(FMulti, FEasy);
     bool cancelled = false;
     CURLMcode multiCode = CURLM_OK;
     {
@@ -504,20 +502,20 @@ void HttpTransfer::Perform()
                 break;
             }
             int running = 0;
-            multiCode = curl_multi_perform(FMulti, &running);
+            multiCode = FCurl->multi_perform(FMulti, &running);
             if (multiCode != CURLM_OK || running == 0)
                 break;
-            multiCode = curl_multi_poll(FMulti, nullptr, 0, 1000, nullptr);
+            multiCode = FCurl->multi_poll(FMulti, nullptr, 0, 1000, nullptr);
             if (multiCode != CURLM_OK)
                 break;
         }
     }
     CURLcode code = CURLE_OK;
     int queued = 0;
-    while (CURLMsg *msg = curl_multi_info_read(FMulti, &queued))
+    while (CURLMsg *msg = FCurl->multi_info_read(FMulti, &queued))
         if (msg->msg == CURLMSG_DONE)
             code = msg->data.result;
-    curl_multi_remove_handle(FMulti, FEasy);
+    FCurl->multi_remove_handle(FMulti, FEasy);
     if (FBodyFile)
         FBodyFile.reset();
 
@@ -526,7 +524,7 @@ void HttpTransfer::Perform()
     if (cancelled || (code == CURLE_ABORTED_BY_CALLBACK && IsCancelled()))
         throw EHttpCancelled(Describe(FMethod, FUrl) + QStringLiteral(" cancelled"));
     if (multiCode != CURLM_OK)
-        Fail(QString::fromUtf8(curl_multi_strerror(multiCode)));
+        Fail(QString::fromUtf8(FCurl->multi_strerror(multiCode)));
     if (code == CURLE_WRITE_ERROR && FTooLarge)
         throw EHttpTooLarge(Describe(FMethod, FUrl) +
                             QStringLiteral(" failed: the reply is larger than %1 bytes")
@@ -535,7 +533,7 @@ void HttpTransfer::Perform()
         Fail(FWriteError);
     if (code != CURLE_OK)
         Fail(FErrorBuffer[0] ? QString::fromUtf8(FErrorBuffer)
-                             : QString::fromUtf8(curl_easy_strerror(code)));
+                             : QString::fromUtf8(FCurl->easy_strerror(code)));
 }
 
 void HttpTransfer::HeaderLine(const char *AData, size_t ASize)
@@ -705,8 +703,9 @@ void HttpClient::Shutdown()
 {
     GShutdown.store(true);
     std::lock_guard lock(GActiveLock);
+    // Asked only for running transfers, so a shut-down before any request loads nothing.
     for (CURLM *multi : GActive)
-        curl_multi_wakeup(multi);
+        curl::Library().Api.multi_wakeup(multi);
 }
 
 void HttpClient::ResetShutdown()

@@ -141,7 +141,8 @@ struct HttpResponse
 };
 
 // The synchronous HTTP client of the program; callable from any thread, each call its own
-// transfer. Compressed replies are accepted and inflated, TLS is always verified.
+// transfer. Compressed replies are accepted and inflated, TLS is always verified. libcurl is
+// loaded by the first request; where it cannot be, every request fails with EHttpError.
 class HttpClient final
 {
 public:
