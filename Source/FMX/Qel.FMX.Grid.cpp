@@ -485,11 +485,13 @@ TQelGrid::~TQelGrid()
 {
     qel::MarkDestroying(this);
     // Columns and the model go while the view still exists: the children of a widget are freed
-    // after its own parts, and the model's last signals would reach a half-destroyed view.
-    FModel->ClearColumns();
+    // after its own parts, and the model's last signals would reach a half-destroyed view. The
+    // grid's own handlers go first, so the columns' end rebuilds no cells and no header items
+    // that would be freed at once.
     disconnect(FModel, nullptr, this, nullptr);
     disconnect(FModel, nullptr, FPresentation, nullptr);
     disconnect(FModel->DataModel(), nullptr, this, nullptr);
+    FModel->ClearColumns();
     TQelGridModel *model = FModel;
     FModel = nullptr;
     delete model;
