@@ -21,8 +21,7 @@ QString LoadError()
            (reason ? QString::fromLocal8Bit(reason) : QStringLiteral("unknown reason"));
 }
 
-template <typename TFunction>
-bool Resolve(void *AHandle, const char *AName, TFunction &AFunction)
+template <typename TFunction> bool Resolve(void *AHandle, const char *AName, TFunction &AFunction)
 {
     AFunction = reinterpret_cast<TFunction>(dlsym(AHandle, AName));
     return AFunction != nullptr;
@@ -34,14 +33,13 @@ bool ResolveAll(void *AHandle, TApi &AApi)
 #define QEL_RESOLVE(field) Resolve(AHandle, "curl_" #field, AApi.field)
     return QEL_RESOLVE(global_init) && QEL_RESOLVE(easy_init) && QEL_RESOLVE(easy_cleanup) &&
            QEL_RESOLVE(easy_reset) && QEL_RESOLVE(easy_setopt) && QEL_RESOLVE(easy_strerror) &&
-           QEL_RESOLVE(multi_init) && QEL_RESOLVE(multi_cleanup) &&
-           QEL_RESOLVE(multi_add_handle) && QEL_RESOLVE(multi_remove_handle) &&
-           QEL_RESOLVE(multi_perform) && QEL_RESOLVE(multi_poll) && QEL_RESOLVE(multi_wakeup) &&
-           QEL_RESOLVE(multi_info_read) && QEL_RESOLVE(multi_strerror) &&
-           QEL_RESOLVE(slist_append) && QEL_RESOLVE(slist_free_all) && QEL_RESOLVE(mime_init) &&
-           QEL_RESOLVE(mime_free) && QEL_RESOLVE(mime_addpart) && QEL_RESOLVE(mime_name) &&
-           QEL_RESOLVE(mime_data) && QEL_RESOLVE(mime_filedata) && QEL_RESOLVE(mime_filename) &&
-           QEL_RESOLVE(mime_type);
+           QEL_RESOLVE(multi_init) && QEL_RESOLVE(multi_cleanup) && QEL_RESOLVE(multi_add_handle) &&
+           QEL_RESOLVE(multi_remove_handle) && QEL_RESOLVE(multi_perform) &&
+           QEL_RESOLVE(multi_poll) && QEL_RESOLVE(multi_wakeup) && QEL_RESOLVE(multi_info_read) &&
+           QEL_RESOLVE(multi_strerror) && QEL_RESOLVE(slist_append) &&
+           QEL_RESOLVE(slist_free_all) && QEL_RESOLVE(mime_init) && QEL_RESOLVE(mime_free) &&
+           QEL_RESOLVE(mime_addpart) && QEL_RESOLVE(mime_name) && QEL_RESOLVE(mime_data) &&
+           QEL_RESOLVE(mime_filedata) && QEL_RESOLVE(mime_filename) && QEL_RESOLVE(mime_type);
 #undef QEL_RESOLVE
 }
 } // namespace

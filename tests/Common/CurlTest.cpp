@@ -33,14 +33,13 @@ TEST_P(CurlLoadFailure, NamesWhatIsMissing)
     EXPECT_EQ(library.Api.global_init, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CurlLoadFailure,
-    ::testing::Values(LoadFailureCase{"NoSuchLibrary", "libcurl-absent.so.4",
-                                      QStringLiteral("libcurl-absent.so.4")},
-                      // Present, but without libcurl's functions.
-                      LoadFailureCase{"LibraryWithoutCurl", "libc.so.6",
-                                      QStringLiteral("curl_global_init")}),
-    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CurlLoadFailure,
+                         ::testing::Values(LoadFailureCase{"NoSuchLibrary", "libcurl-absent.so.4",
+                                                           QStringLiteral("libcurl-absent.so.4")},
+                                           // Present, but without libcurl's functions.
+                                           LoadFailureCase{"LibraryWithoutCurl", "libc.so.6",
+                                                           QStringLiteral("curl_global_init")}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // A fresh process, so no earlier test has loaded libcurl: closing the program before it sent
 // anything must not load the library just to find that nothing is running.
