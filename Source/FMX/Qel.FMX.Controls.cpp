@@ -123,7 +123,8 @@ QString StyleLookup(const QWidget *AControl)
 
 void SetStyleLookup(QWidget *AControl, const QString &AStyleLookup)
 {
-    if (!AControl)
+    // The same name keeps the same style: matching the sheet again for it would only cost.
+    if (!AControl || StyleLookup(AControl) == AStyleLookup)
         return;
     AControl->setProperty(StyleLookupProperty, AStyleLookup);
     Repolish(AControl);

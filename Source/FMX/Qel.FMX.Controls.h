@@ -65,7 +65,8 @@ void MarkDestroying(QWidget *AControl);
 bool IsDestroying(const QWidget *AControl);
 
 // The style name of a control is its dynamic property "styleLookup"; the style sheet selects
-// on it (*[styleLookup="button.green"]). Setting it repolishes the control and its children.
+// on it (*[styleLookup="button.green"]). Setting another name repolishes the control and its
+// children; setting the one it has does nothing.
 QString StyleLookup(const QWidget *AControl);
 void SetStyleLookup(QWidget *AControl, const QString &AStyleLookup);
 

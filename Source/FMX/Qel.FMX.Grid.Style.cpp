@@ -160,7 +160,37 @@ TGridHeader::TGridHeader(TStyledGrid *APresentation, QWidget *AParent)
 
 int TGridHeader::ItemHeight() const
 {
-    return QHeaderView::sizeHint().height();
+    return ContentsHint().height();
+}
+
+QSize TGridHeader::ContentsHint() const
+{
+    QStringList captions = MeasuredCaptions();
+    if (!FContentsHint.isValid() || captions != FContentsCaptions) {
+        FContentsHint = QHeaderView::sizeHint();
+        FContentsCaptions = std::move(captions);
+    }
+    return FContentsHint;
+}
+
+// What Qt measures the items by: the caption of each item shown, a hidden one as a null text.
+QStringList TGridHeader::MeasuredCaptions() const
+{
+    QStringList captions;
+    if (!model())
+        return captions;
+    captions.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        captions.append(isSectionHidden(i) ? QString()
+                                           : model()->headerData(i, orientation()).toString());
+    return captions;
+}
+
+void TGridHeader::changeEvent(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::FontChange || AEvent->type() == QEvent::StyleChange)
+        FContentsHint = QSize();
+    QHeaderView::changeEvent(AEvent);
 }
 
 int TGridHeader::CaptionWidth(int ALogicalIndex) const
@@ -183,7 +213,7 @@ int TGridHeader::CaptionWidth(int ALogicalIndex) const
 
 QSize TGridHeader::sizeHint() const
 {
-    QSize size = QHeaderView::sizeHint();
+    QSize size = ContentsHint();
     if (FPresentation->FilterRowVisible())
         size.rheight() += FilterRowHeight;
     return size;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "Qel.FMX.Controls.h"
@@ -90,6 +91,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void changeEvent(QEvent *AEvent) override;
     void paintSection(QPainter *APainter, const QRect &ARect, int ALogicalIndex) const override;
     void initStyleOptionForIndex(QStyleOptionHeader *AOption, int ALogicalIndex) const override;
     void resizeEvent(QResizeEvent *AEvent) override;
@@ -98,6 +100,12 @@ protected:
 private:
     friend class TStyledGrid;
     void PlaceChildren();
+    // The items' measure from their captions, font and style, kept with the captions and
+    // hidden items it was taken for. Qt forgets its own whenever a column's width changes,
+    // although a width changes no item's height, and measuring every caption again through the
+    // style sheet for each resized column was most of the work of laying out a new grid.
+    QSize ContentsHint() const;
+    QStringList MeasuredCaptions() const;
 
     TStyledGrid *FPresentation = nullptr;
     QToolButton *FItemMenu = nullptr;
@@ -107,6 +115,8 @@ private:
     // While the left item's section is painted without its caption (drawn after it, clear of
     // the menu button).
     mutable int FCaptionHidden = -1;
+    mutable QSize FContentsHint;
+    mutable QStringList FContentsCaptions;
 };
 
 // The presentation of a grid: its header, filter row, column configuration popup, row height

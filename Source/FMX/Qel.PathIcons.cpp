@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSvgRenderer>
 
@@ -69,11 +68,13 @@ QString TPathIcons::ReadText(const QString &AFileName, bool &AFound)
         QStringDecoder decoder("Windows-1252");
         text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
     }
-    // Read as lines and joined with line breaks: no trailing break, one kind of break.
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines.join(QLatin1Char('\n'));
+    // Read as lines and joined with line breaks: no trailing break, one kind of break. (Plain
+    // replacing: a pattern would be compiled for every icon the start-up reads.)
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
 }
 
 namespace qel {

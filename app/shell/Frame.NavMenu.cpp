@@ -32,8 +32,8 @@ void TNavMenuItem::SetIsSelected(bool AValue)
         return;
     FIsSelected = AValue;
     setProperty("IsSelected", AValue);
+    // The pressed look is a state of the button, drawn without matching the sheet again.
     setDown(AValue);
-    qel::SetStyleLookup(this, qel::StyleLookup(this));
 }
 
 void TNavMenuItem::nextCheckState()

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -419,6 +421,30 @@ TEST_F(GuiGrid, ModelDataKeysSpreadWidthsAndReportResizes)
         Grid.verticalScrollBar()->isVisible() ? Grid.verticalScrollBar()->width() : 0, 2);
     EXPECT_EQ(Grid.columnWidth(0), expected);
     EXPECT_EQ(Grid.columnWidth(1), expected);
+}
+
+// The header keeps its items' measure while only widths change, and measures again when a
+// caption or the font changes what the items show.
+TEST_F(GuiGrid, TheHeaderMeasuresItsItemsAgainWhenTheirCaptionsOrFontChange)
+{
+    auto *header = qobject_cast<TGridHeader *>(Grid.horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const int height = header->ItemHeight();
+    ASSERT_GT(height, 0);
+    header->resizeSection(1, 260);
+    EXPECT_EQ(header->ItemHeight(), height);
+
+    TQelGridColumn *title = Grid.Model()->Column(1);
+    ASSERT_NE(title, nullptr);
+    title->SetHeader(QStringLiteral("Title\nin two lines"));
+    const int twoLines = header->ItemHeight();
+    EXPECT_GT(twoLines, height);
+    EXPECT_EQ(header->sizeHint().height(), twoLines);
+
+    QFont larger = header->font();
+    larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
+    header->setFont(larger);
+    EXPECT_GT(header->ItemHeight(), twoLines);
 }
 
 // Rows drawn over the grid's own base colour look as rows drawn over the background behind

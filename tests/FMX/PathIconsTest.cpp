@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,6 +26,24 @@ TEST(PathIcons, ReadOnceThenCached)
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("PATH_TEST"))));
     EXPECT_EQ(icons.GetPathData(QStringLiteral("path_test")), QStringLiteral("M0,0H10\nV10Z"));
     EXPECT_EQ(icons.CachedCount(), 1);
+}
+
+// Every kind of line break reads as one "\n"; only the break that ends the file goes.
+TEST(PathIcons, LineBreaksReadAsOne)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"M0\rV1", QStringLiteral("M0\nV1")},
+        {"M0\nV1\n", QStringLiteral("M0\nV1")},
+        {"M0\r\r\nV1\r", QStringLiteral("M0\n\nV1")},
+        {"M0\n\n", QStringLiteral("M0\n")},
+        {"\r\n", QString()},
+    };
+    QTemporaryDir dir;
+    for (const auto &[bytes, text] : cases) {
+        WriteFile(dir.filePath(QStringLiteral("PATH_BREAKS")), bytes);
+        TPathIcons icons(dir.path());
+        EXPECT_EQ(icons.GetPathData(QStringLiteral("PATH_BREAKS")), text) << bytes.toStdString();
+    }
 }
 
 TEST(PathIcons, MissingIconIsEmptyAndNotCached)
