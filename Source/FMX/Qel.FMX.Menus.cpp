@@ -182,11 +182,13 @@ void TQelMenuBar::Realign()
     if (FRealigning || IsUpdating() || qel::IsDestroying(this))
         return;
     FRealigning = true;
+    FPlaced.clear();
     const QMargins offsets = ContentOffsets();
     qreal placed = 0;
     for (const auto &item : std::as_const(FItems)) {
         if (!item || item->isHidden() || qel::IsDestroying(item))
             continue;
+        FPlaced.insert(item);
         const QMarginsF margins = qel::ControlMargins(item);
         const QSize hint = item->sizeHint().isValid() ? item->sizeHint() : item->size();
         if (FIsVertical) {
@@ -224,6 +226,11 @@ bool TQelMenuBar::eventFilter(QObject *AWatched, QEvent *AEvent)
     switch (AEvent->type()) {
     case QEvent::Show:
     case QEvent::Hide:
+        if (const auto *item = qobject_cast<const QWidget *>(AWatched);
+            item && FPlaced.contains(item) == !item->isHidden())
+            break;
+        Realign();
+        break;
     case QEvent::LayoutRequest:
     case QEvent::FontChange:
     case QEvent::StyleChange:

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -79,6 +80,9 @@ private:
     QMargins ContentOffsets() const;
 
     QList<QPointer<QWidget>> FItems;
+    // The items the last realigning placed as shown: an item shown or hidden with its window
+    // keeps its place, and only its own show or hide moves the others.
+    QSet<const QWidget *> FPlaced;
     bool FIsVertical = false;
     int FUpdateCount = 0;
     bool FRealigning = false;

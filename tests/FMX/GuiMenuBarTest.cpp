@@ -71,6 +71,26 @@ TEST_F(GuiMenuBar, NoRealignWhileUpdating)
     EXPECT_GT(FItems[2]->geometry().top(), before.top());
 }
 
+// An item's own show takes its place also while the bar is hidden; the bar's own hiding and
+// showing moves nothing.
+TEST_F(GuiMenuBar, AnItemShownWhileTheBarIsHiddenTakesItsPlaceWhenTheBarShows)
+{
+    FBar.SetIsVertical(true);
+    const QRect before = FItems[2]->geometry();
+    FBar.hide();
+    FBar.show();
+    EXPECT_EQ(FItems[2]->geometry(), before);
+    FBar.hide();
+    FItems[1]->show();
+    FBar.show();
+    EXPECT_EQ(FItems[1]->geometry().top(), before.top());
+    EXPECT_GT(FItems[2]->geometry().top(), before.top());
+    FBar.hide();
+    FItems[1]->hide();
+    FBar.show();
+    EXPECT_EQ(FItems[2]->geometry(), before);
+}
+
 TEST_F(GuiMenuBar, ItemsShowTheActionAndItsPathIcon)
 {
     EXPECT_EQ(FItems[0]->text(), QStringLiteral("Products"));
