@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "Qel.FMX.ClassRegistry.h"
+#include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Edit.Style.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
@@ -213,6 +216,35 @@ TEST(GuiCheckBox, OnlyTheMerchantsToggleGoesThroughTheLink)
     EXPECT_EQ(link.Modifications, 1);
     EXPECT_EQ(toggles, 1);
     box.SetEditLink(nullptr);
+}
+
+// The style sheet sees the checked state whether it was set before the box was first shown or
+// after.
+TEST(GuiCheckBox, TheSheetDrawsTheStateSetBeforeAndAfterTheFirstShow)
+{
+    QWidget host;
+    host.setStyleSheet(QStringLiteral(
+        "TQelCheckBox #background { background-color: rgb(200, 0, 0); }"
+        "TQelCheckBox[IsChecked=\"true\"] #background { background-color: rgb(0, 0, 200); }"));
+    auto *box = new TQelCheckBox(&host);
+    box->resize(120, 19);
+    box->SetIsChecked(true);
+    // The part's own colour, whatever is drawn over it: blue when checked, red when not.
+    const auto looksChecked = [box] {
+        auto *background =
+            qobject_cast<QWidget *>(qel::FindStylePart(box, QStringLiteral("background")));
+        const QImage image = background->grab().toImage();
+        const QColor colour = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_NE(colour.blue() > colour.red(), colour.red() > colour.blue());
+        return colour.blue() > colour.red();
+    };
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(looksChecked());
+    box->SetIsChecked(false);
+    EXPECT_FALSE(looksChecked());
+    box->SetIsChecked(true);
+    EXPECT_TRUE(looksChecked());
 }
 
 TEST(GuiCheckBox, ReleaseOutsideTheBoxTogglesNothing)
