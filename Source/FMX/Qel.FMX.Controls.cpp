@@ -27,23 +27,6 @@ const char *const MarginsProperty = "margins";
 const char *const DestroyingProperty = "qelDestroying";
 const char *const StyleLookupProperty = "styleLookup";
 
-void Repolish(QWidget *AControl)
-{
-    // A control not polished yet takes its style when it is first shown: polishing it now
-    // would match the style sheet twice.
-    if (!AControl->testAttribute(Qt::WA_WState_Polished))
-        return;
-    QStyle *style = AControl->style();
-    style->unpolish(AControl);
-    style->polish(AControl);
-    const auto children = AControl->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        child->style()->unpolish(child);
-        child->style()->polish(child);
-    }
-    AControl->update();
-}
-
 // The meta property of the object that a style-data property path names: the path without
 // its dots ("Stroke.Kind" -> StrokeKind) or its first segment ("Data.Data" -> Data),
 // compared without regard to case.
@@ -119,6 +102,22 @@ bool IsDestroying(const QWidget *AControl)
 QString StyleLookup(const QWidget *AControl)
 {
     return AControl ? AControl->property(StyleLookupProperty).toString() : QString();
+}
+
+void Repolish(QWidget *AControl)
+{
+    // A widget not polished yet takes its style when it is first shown: polishing it now
+    // would match the style sheet twice.
+    const auto repolish = [](QWidget *AWidget) {
+        if (!AWidget->testAttribute(Qt::WA_WState_Polished))
+            return;
+        AWidget->style()->unpolish(AWidget);
+        AWidget->style()->polish(AWidget);
+    };
+    repolish(AControl);
+    for (QWidget *child : AControl->findChildren<QWidget *>())
+        repolish(child);
+    AControl->update();
 }
 
 void SetStyleLookup(QWidget *AControl, const QString &AStyleLookup)

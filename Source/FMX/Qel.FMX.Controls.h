@@ -69,6 +69,9 @@ bool IsDestroying(const QWidget *AControl);
 // children; setting the one it has does nothing.
 QString StyleLookup(const QWidget *AControl);
 void SetStyleLookup(QWidget *AControl, const QString &AStyleLookup);
+// Matches the style sheet again for a control and its children after a property it selects on
+// has changed; a widget not polished yet takes the property when it is first shown.
+void Repolish(QWidget *AControl);
 
 // A style part: the nearest descendant with that object name, not looking inside descendants
 // that carry a style of their own. Nothing for a missing part.

@@ -18,16 +18,6 @@
 namespace {
 constexpr int PanDistance = 5;
 
-// Polishes the widget again if it has been polished: one not polished yet takes its style with
-// the new property when it is first shown, and polishing it now would match the sheet twice.
-void RepolishIfPolished(QWidget *AWidget)
-{
-    if (!AWidget->testAttribute(Qt::WA_WState_Polished))
-        return;
-    AWidget->style()->unpolish(AWidget);
-    AWidget->style()->polish(AWidget);
-}
-
 // Runs a style trigger: the property the style sheet selects on, and a repolish so the
 // selectors see it.
 void RunTrigger(QWidget *AControl, const char *AName, bool AValue)
@@ -35,10 +25,7 @@ void RunTrigger(QWidget *AControl, const char *AName, bool AValue)
     if (AControl->property(AName).toBool() == AValue && AControl->property(AName).isValid())
         return;
     AControl->setProperty(AName, AValue);
-    RepolishIfPolished(AControl);
-    for (QWidget *child : AControl->findChildren<QWidget *>())
-        RepolishIfPolished(child);
-    AControl->update();
+    qel::Repolish(AControl);
 }
 
 QWidget *StyledPart(QWidget *AParent, const QString &AName)
