@@ -82,7 +82,6 @@ TFrameNavMenu::TFrameNavMenu(QWidget *AOwner) : QWidget(AOwner)
     headerLayout->setContentsMargins(0, 0, 0, 0);
     FLabelNewVersion = new QLabel(QStringLiteral("New version available!"), header);
     FLabelNewVersion->setObjectName(QStringLiteral("lblNewVersionAvail"));
-    FLabelNewVersion->setStyleSheet(QStringLiteral("color: white;"));
     FButtonCloseNewVersion = new QPushButton(header);
     FButtonCloseNewVersion->setObjectName(QStringLiteral("btnCloseNewVersionBlock"));
     FButtonCloseNewVersion->setFixedSize(16, 16);

@@ -274,7 +274,6 @@ void TMainView::CreateLayout()
     FVersion->setObjectName(QStringLiteral("txtVersion"));
     FVersion->setAlignment(Qt::AlignCenter);
     FVersion->setFixedHeight(24);
-    FVersion->setStyleSheet(QStringLiteral("background-color: #1D2D39; color: #65767C;"));
     FVersion->setCursor(Qt::PointingHandCursor);
     FVersion->installEventFilter(this);
     mainMenu->installEventFilter(this);
@@ -412,7 +411,6 @@ void TMainView::CreateLogo(QWidget *AParent, QBoxLayout *ALayout)
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     FLogoText = new QLabel(QGuiApplication::applicationDisplayName(), logo);
     FLogoText->setObjectName(QStringLiteral("lLogoText"));
-    FLogoText->setStyleSheet(QStringLiteral("color: #ffffff; font-weight: 600;"));
     FLogoText->setGeometry(40, 0, 140, 48);
     FLogoText->setAttribute(Qt::WA_TransparentForMouseEvents);
     logo->installEventFilter(this);

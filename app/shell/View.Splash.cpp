@@ -25,7 +25,6 @@ QLabel *SmallLabel(QWidget *AParent, const QString &AName)
     auto *label = new QLabel(AParent);
     label->setObjectName(AName);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: 11px;"));
     return label;
 }
 
@@ -83,7 +82,6 @@ TViewSplash::TViewSplash(QWidget *AOwner)
 
     LabelLog = new TFormatLabel(this);
     LabelLog->setObjectName(QStringLiteral("LabelLog"));
-    LabelLog->setStyleSheet(QStringLiteral("font-size: 11px;"));
     LabelLog->setGeometry(29, 256, 442, 20);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())

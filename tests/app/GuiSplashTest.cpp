@@ -12,6 +12,7 @@
 #include "Qel.ProgramSettings.h"
 #include "Qel.Shell.h"
 #include "Qel.SysUtils.h"
+#include "Shopify.Data.Styles.h"
 #include "Shopify.Environment.h"
 #include "View.Splash.h"
 
@@ -154,5 +155,18 @@ TEST_F(GuiSplash, ShowsVersionCompanyAndOpensTheWebAddress)
     EXPECT_EQ(FSplash->size(), QSize(500, 300));
     Click(FSplash->WebUrlLabel());
     EXPECT_EQ(FOpened, QStringList{QStringLiteral("https://www.tillora.example")});
+}
+
+// The program's style sheet sizes the small texts; the product name in the logo stays large.
+TEST_F(GuiSplash, TheStyleSheetSetsTheSmallTextsAndTheLogo)
+{
+    TdmStyles styles;
+    FSplash->ShowSplash();
+    for (QLabel *label : {FSplash->VersionLabel(), FSplash->WebUrlLabel(), FSplash->CompanyLabel(),
+                          static_cast<QLabel *>(FSplash->LogLabel())})
+        EXPECT_EQ(label->font().pixelSize(), 11) << qPrintable(label->objectName());
+    const auto *logoText = FSplash->findChild<QLabel *>(QStringLiteral("text"));
+    ASSERT_NE(logoText, nullptr);
+    EXPECT_EQ(logoText->font().pixelSize(), 30);
 }
 } // namespace
