@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "Child.Products.h"
+#include "Frame.Product.Variants.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Grid.h"
 #include "Shopify.CacheManager.h"
@@ -154,6 +155,10 @@ TEST_P(WinStoreDatabaseTest, TheListShowsTheStoresProductsAndADamagedFileIsKept)
         30000))
         << Core()->DataConnection()->GetCountTableRows(QStringLiteral("products")) << " of "
         << StoreProducts();
+    // The frames beside the grid come after its first paint, which a busy machine may not have
+    // reached when a small fill is done.
+    EXPECT_TRUE(
+        WaitFor([this] { return List()->findChild<TFrameProductVariants *>() != nullptr; }, 20000));
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinStoreDatabaseTest.") +
                                QString::fromLatin1(GetParam().Name)));
 
