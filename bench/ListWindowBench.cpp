@@ -315,20 +315,11 @@ double Median(std::vector<double> AValues)
     return AValues.empty() ? 0 : AValues[AValues.size() / 2];
 }
 
-// The bare list's exit, measured once per run for every figure beside it.
+// The bare list's exit, SIGTERM to reaped; negative when it could not be started.
 double BareExitMs()
 {
-    static double ms = [] {
-        std::vector<double> times;
-        for (int i = 0; i < 5; ++i) {
-            QProcess process;
-            if (!StartBare(process))
-                return -1.0;
-            times.push_back(TerminateAndTime(process));
-        }
-        return Median(times);
-    }();
-    return ms;
+    QProcess process;
+    return StartBare(process) ? TerminateAndTime(process) : -1.0;
 }
 
 void Report(benchmark::State &AState, const char *AName, double AValue, double AYardstick)
@@ -403,13 +394,20 @@ void BM_ListExit(benchmark::State &AState)
         AState.SkipWithError(store.Error().toStdString().c_str());
         return;
     }
-    const double bare = BareExitMs();
-    if (bare < 0 || (!duringFill && !store.MakeWarm())) {
-        AState.SkipWithError("the program or the bare list did not show the list");
+    if (!duringFill && !store.MakeWarm()) {
+        AState.SkipWithError("the program did not show the list");
         return;
     }
     std::vector<double> times;
+    // Timed beside each exit of the program, as the first rows are: the machine's pace drifts
+    // over a run, and a yardstick taken once would carry that drift into every ratio.
+    std::vector<double> bare;
     for (auto _ : AState) {
+        bare.push_back(BareExitMs());
+        if (bare.back() < 0) {
+            AState.SkipWithError("the bare list did not show its rows");
+            return;
+        }
         if (duringFill)
             store.DropCache();
         QProcess process;
@@ -432,7 +430,7 @@ void BM_ListExit(benchmark::State &AState)
         AState.SetIterationTime(ms / 1000);
         times.push_back(ms);
     }
-    Report(AState, "exit_ms", Median(times), bare);
+    Report(AState, "exit_ms", Median(times), Median(bare));
 }
 BENCHMARK(BM_ListExit)
     ->ArgNames({"products", "fill"})
