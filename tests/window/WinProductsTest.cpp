@@ -223,16 +223,47 @@ class WinProductsFramesTest : public qel::WinHarnessTest
 {
 };
 
+// Holds the paints of the products grid, which make the frames beside it: a quick start
+// paints the grid before the program is up, and the frames would be made before the test
+// holds the list.
+class TGridPaintHold : public QObject
+{
+public:
+    TGridPaintHold() { qApp->installEventFilter(this); }
+    ~TGridPaintHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() != QEvent::Paint)
+            return false;
+        const auto *widget = qobject_cast<QWidget *>(AWatched);
+        QWidget *area = widget ? widget->parentWidget() : nullptr;
+        return qobject_cast<TQelGrid *>(area) && IsInProducts(area);
+    }
+
+private:
+    static bool IsInProducts(const QWidget *AWidget)
+    {
+        for (const QWidget *w = AWidget; w; w = w->parentWidget())
+            if (qobject_cast<const TChildProducts *>(w))
+                return true;
+        return false;
+    }
+};
+
 // The frames beside the grid are made after its first paint; they are in their places when
 // they come, so the window's next paint shows them there, not a paint for each layout pass.
 TEST_F(WinProductsFramesTest, TheFramesBesideTheGridComeInTheirPlaces)
 {
     ASSERT_TRUE(Emulator().Reset(1, 120));
+    auto hold = std::make_unique<TGridPaintHold>();
     ASSERT_TRUE(StartProgram());
     MainView()->Action(QStringLiteral("aProducts"))->trigger();
     auto *list = qobject_cast<TChildProducts *>(MainView()->ActiveView());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->DetailsFrames()->Keys().size(), 0) << "the frames were made already";
+    hold.reset();
     TFrameBase *variants = list->VariantsFrame();
     TFrameBase *details = list->DetailsFrame(QStringLiteral("TFrameProductDetails"));
     ASSERT_NE(variants, nullptr);
@@ -240,10 +271,14 @@ TEST_F(WinProductsFramesTest, TheFramesBesideTheGridComeInTheirPlaces)
     const QWidget *side = variants->parentWidget();
     EXPECT_EQ(variants->geometry(), side->contentsRect());
     // What the loop would lay out later has its place already.
-    // The grid itself changes when its first page comes from the store.
+    // The grid itself changes when its first page comes from the store, and its footer when
+    // the fill's pages raise the count past one page: the pagination shows.
+    const auto *pagination = list->findChild<QWidget *>(QStringLiteral("lPagination"));
+    ASSERT_NE(pagination, nullptr);
+    const QWidget *footer = pagination->parentWidget();
     std::vector<std::pair<QPointer<QWidget>, QRect>> placed;
     for (QWidget *part : list->findChildren<QWidget *>())
-        if (!list->Grid()->isAncestorOf(part))
+        if (!list->Grid()->isAncestorOf(part) && !footer->isAncestorOf(part))
             placed.emplace_back(part, part->geometry());
     Pump(200);
     QStringList moved;
