@@ -91,6 +91,19 @@ void SetBusyTimeout(QSqlDatabase &ADb, int AMs)
     QSqlQuery LQuery(ADb);
     LQuery.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AMs));
 }
+
+// Copies the store's log into the file without waiting for anyone. With no reader left on an
+// older state the log is emptied, so the next start has nothing to read back; a reader still
+// there keeps the frames it needs, and the rest are copied.
+void CheckpointWithoutWaiting(IDataConnection &AData)
+{
+    QSqlDatabase LDb = AData.Database();
+    const int LBusyTimeout = ReadBusyTimeout(LDb);
+    SetBusyTimeout(LDb, 0);
+    QSqlQuery(LDb).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (LBusyTimeout >= 0)
+        SetBusyTimeout(LDb, LBusyTimeout);
+}
 } // namespace
 
 void qel::TCachePageWriter::SetLockWaitMs(int AMs)
@@ -358,10 +371,18 @@ bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
         AWrite(LPage);
         CommitPage(LPage, ALastCursor);
     }
-    TMessageManager::DefaultManager().SendMessage(this,
-                                                  ACountMessage(LData->GetCountTableRows(ATable)));
-    if (!AHasNextPage)
+    // A stop during the fill (the program's exit, or another list's fill) skips the count, which
+    // reads the whole table: the fill resumes where this page ended and counts after its next
+    // page. The last page is always counted, as no fill follows it.
+    if (!AHasNextPage || !GetIsWaitEventSignaled())
+        TMessageManager::DefaultManager().SendMessage(
+            this, ACountMessage(LData->GetCountTableRows(ATable)));
+    if (!AHasNextPage) {
+        // The log the pages wrote goes into the file here, off the main thread: the store's
+        // connections leave the log at close, and the next start reads back what is left.
+        CheckpointWithoutWaiting(*LData);
         FStatus.store(TQelTaskStatus::Complete);
+    }
     if (!ALastCursor.isEmpty())
         FFilter.SetCursor(ALastCursor);
     return AHasNextPage;

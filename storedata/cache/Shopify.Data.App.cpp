@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 #include "Qel.DataSet.CacheQuery.h"
 #include "Qel.Logs.h"
@@ -129,6 +132,19 @@ QSqlQuery Exec(QSqlDatabase &ADb, const QString &ASQL, const QVariantList &APara
     if (!q.exec())
         Fail(QStringLiteral("Running \"") + ASQL + QStringLiteral("\" failed"), q.lastError());
     return q;
+}
+
+// The last connection to close would copy the write-ahead log into the file, sync the file and
+// delete the log: when a fill was writing, that is most of the program's exit. The log stays
+// instead, as a crash would leave it, and the next open reads it back (a finished fill copies it
+// into the file on its own thread, so what is left is short).
+bool KeepLogAtClose(QSqlDatabase &ADb)
+{
+    const QVariant handle = ADb.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    return db && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
 }
 
 // Another program holding the file is no damage.
@@ -522,6 +538,8 @@ QSqlDatabase TDataApp::Connect(QString *ADamage)
             if (error.isEmpty() &&
                 !mapping.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(MappedBytes)))
                 error = mapping.lastError().text();
+            if (error.isEmpty() && !KeepLogAtClose(db))
+                error = QStringLiteral("the connection's log settings cannot be set");
         } else {
             error = db.lastError().text();
         }

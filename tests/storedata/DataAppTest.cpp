@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include "Qel.DataSet.CacheQuery.h"
@@ -510,6 +511,30 @@ TEST_F(DataApp, CacheQueryBoundToTheModuleWritesTheStoreFile)
               QStringLiteral("DENY"));
     EXPECT_EQ(CheckValue(QStringLiteral("SELECT price FROM variants WHERE id = 'v1'")),
               QStringLiteral("19.99"));
+}
+
+// Closing the store leaves its log beside the file (the exit does not wait for it to be copied
+// into the file); the next open reads it back, and a file with its log is no damage.
+TEST_F(DataApp, AClosedStoreKeepsItsLogAndTheNextOpenReadsItBack)
+{
+    const auto source = [this] { return TDataApp::DatabaseFileName(FDir.path(), FStore); };
+    {
+        TDataApp app;
+        app.SetFileSource(source);
+        app.Reconnect();
+        ASSERT_TRUE(app.ExecSQL(
+            QStringLiteral("INSERT INTO products (id, title) VALUES ('p1', 'Kept in the log')")));
+    }
+    EXPECT_GT(QFileInfo(File() + QStringLiteral("-wal")).size(), 0);
+
+    TDataApp again;
+    again.SetFileSource(source);
+    again.Reconnect();
+    std::vector<QSqlRecord> rows;
+    ASSERT_TRUE(again.OpenRows(QStringLiteral("SELECT title FROM products"), rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().value(0).toString(), QStringLiteral("Kept in the log"));
+    EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*.bad*")}), QStringList());
 }
 
 TEST_F(DataApp, EachThreadHasItsOwnConnectionAndWritesWhileAnotherReads)

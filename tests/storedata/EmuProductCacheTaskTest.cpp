@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,27 @@ protected:
         return LRows;
     }
 
+    // The products a copy of the database file holds without its log beside it.
+    int RowsInFileAlone()
+    {
+        QTemporaryDir LDir;
+        const QString LCopy = LDir.filePath(QStringLiteral("alone.db"));
+        if (!QFile::copy(Data().Database().databaseName(), LCopy))
+            return -1;
+        int LCount = -1;
+        {
+            QSqlDatabase LDb =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alone"));
+            LDb.setDatabaseName(LCopy);
+            QSqlQuery LQuery(LDb);
+            if (LDb.open() && LQuery.exec(QStringLiteral("SELECT COUNT(*) FROM products")) &&
+                LQuery.next())
+                LCount = LQuery.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("alone"));
+        return LCount;
+    }
+
     // Every product of the store is cached with the store's values (but for ASkipped).
     void ExpectCacheHoldsTheCatalogue(int AProducts, const QString &ASkipped = QString())
     {
@@ -268,6 +291,9 @@ TEST_F(EmuProductCacheTask, FillsTheCatalogueInPagesOfAHundredWithCountsAndTheCo
             << LExpected[QStringLiteral("id")].toString().toStdString();
     }
     EXPECT_GT(LUnpublished, 0) << "the catalogue should hold drafts without a publish date";
+    // The finished fill moved its log into the database file: a copy of the file alone holds
+    // every row, so the log a later exit leaves beside it stays short.
+    EXPECT_EQ(RowsInFileAlone(), 250);
 
     const QList<QJsonObject> LEvents = qel::test::CountEvents(Emulator());
     ASSERT_EQ(LEvents.size(), 1);
