@@ -92,12 +92,14 @@ void SetBusyTimeout(QSqlDatabase &ADb, int AMs)
     LQuery.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AMs));
 }
 
-// Copies the store's log into the file without waiting for anyone. With no reader left on an
-// older state the log is emptied, so the next start has nothing to read back; a reader still
-// there keeps the frames it needs, and the rest are copied.
+// Copies the store's log into the file without holding up anyone. The copy itself takes no
+// lock a writer waits for; the log is then emptied, which takes the write lock for a moment and
+// only when it is free, so the next start has nothing to read back. A reader still on an older
+// state keeps the frames it needs.
 void CheckpointWithoutWaiting(IDataConnection &AData)
 {
     QSqlDatabase LDb = AData.Database();
+    QSqlQuery(LDb).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     const int LBusyTimeout = ReadBusyTimeout(LDb);
     SetBusyTimeout(LDb, 0);
     QSqlQuery(LDb).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
