@@ -687,9 +687,13 @@ void TDataApp::SetConnection(TQelDataSet *ADataSet)
 
 void TDataApp::StartTransaction()
 {
+    // Every transaction here writes. Begun deferred, one that reads first would fail at its
+    // first write the moment a fill's page holds the write lock ("database is locked", without
+    // waiting); begun immediate, it waits for the lock as any single statement does.
     QSqlDatabase db = Database();
-    if (!db.transaction())
-        Fail(QStringLiteral("Starting a transaction failed"), db.lastError());
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        Fail(QStringLiteral("Starting a transaction failed"), begin.lastError());
 }
 
 void TDataApp::Commit()

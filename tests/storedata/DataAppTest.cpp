@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "Qel.DataSet.CacheQuery.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Data.App.h"
+#include "Shopify.Data.Connection.h"
 
 namespace {
 // A temporary data folder with a store database opened through TDataApp; checks read the file
@@ -535,6 +537,43 @@ TEST_F(DataApp, AClosedStoreKeepsItsLogAndTheNextOpenReadsItBack)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().value(0).toString(), QStringLiteral("Kept in the log"));
     EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*.bad*")}), QStringList());
+}
+
+// A transaction that reads before it writes, begun while another connection holds the write
+// lock (a fill's page), waits for the lock instead of failing at its first write.
+TEST_F(DataApp, ATransactionThatReadsFirstWaitsForAnotherWriter)
+{
+    FApp.Reconnect();
+    ASSERT_TRUE(
+        FApp.ExecSQL(QStringLiteral("INSERT INTO products (id, title) VALUES ('p1', 'Before')")));
+    std::atomic<bool> locked{false};
+    std::thread writer([this, &locked] {
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            db.setDatabaseName(File());
+            QSqlQuery query(db);
+            if (db.open() && query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                locked = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                query.exec(QStringLiteral("COMMIT"));
+            }
+            locked = true;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    });
+    while (!locked)
+        std::this_thread::yield();
+    {
+        qel::TDataTransaction transaction(FApp);
+        std::vector<QSqlRecord> rows;
+        ASSERT_TRUE(FApp.OpenRows(QStringLiteral("SELECT title FROM products"), rows));
+        EXPECT_TRUE(FApp.ExecSQL(QStringLiteral("UPDATE products SET title = 'After'")));
+        transaction.Commit();
+    }
+    writer.join();
+    EXPECT_EQ(CheckValue(QStringLiteral("SELECT title FROM products WHERE id = 'p1'")),
+              QStringLiteral("After"));
 }
 
 TEST_F(DataApp, EachThreadHasItsOwnConnectionAndWritesWhileAnotherReads)
