@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopedValueRollback>
+#include <QThread>
 
 #include "Qel.Exceptions.h"
 
@@ -54,8 +55,18 @@ bool IsApplicationQuitting()
 
 bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)
 {
+    // Events of objects on other threads come here on their threads too. They leave the flag
+    // alone: putting back the value found on entry would end a quit the main thread began
+    // meanwhile, and a toast would then refuse to close and keep the program running.
+    if (QThread::currentThread() != thread())
+        return Deliver(AReceiver, AEvent);
     const bool quit = AReceiver == this && AEvent->type() == QEvent::Quit;
     const QScopedValueRollback<bool> quitting(GQuitting, GQuitting || quit);
+    return Deliver(AReceiver, AEvent);
+}
+
+bool TApplication::Deliver(QObject *AReceiver, QEvent *AEvent)
+{
     try {
         return QApplication::notify(AReceiver, AEvent);
     } catch (const std::exception &e) {

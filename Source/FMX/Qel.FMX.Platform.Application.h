@@ -23,5 +23,9 @@ class TApplication final : public QApplication
 public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *AReceiver, QEvent *AEvent) override;
+
+private:
+    // The event inside the exception handler.
+    bool Deliver(QObject *AReceiver, QEvent *AEvent);
 };
 } // namespace qel
