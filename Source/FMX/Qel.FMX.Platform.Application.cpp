@@ -3,7 +3,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopedValueRollback>
-#include <QThread>
 
 #include "Qel.Exceptions.h"
 
@@ -55,13 +54,13 @@ bool IsApplicationQuitting()
 
 bool TApplication::notify(QObject *AReceiver, QEvent *AEvent)
 {
-    // Events of objects on other threads come here on their threads too. They leave the flag
-    // alone: putting back the value found on entry would end a quit the main thread began
-    // meanwhile, and a toast would then refuse to close and keep the program running.
-    if (QThread::currentThread() != thread())
+    // Only the application's own quit, delivered on the main thread where it lives, touches the
+    // flag. Events of other threads come here on their threads too: putting back the value
+    // found on entry would end a quit the main thread began meanwhile, and a toast would then
+    // refuse to close and keep the program running.
+    if (AReceiver != this || AEvent->type() != QEvent::Quit)
         return Deliver(AReceiver, AEvent);
-    const bool quit = AReceiver == this && AEvent->type() == QEvent::Quit;
-    const QScopedValueRollback<bool> quitting(GQuitting, GQuitting || quit);
+    const QScopedValueRollback<bool> quitting(GQuitting, true);
     return Deliver(AReceiver, AEvent);
 }
 
