@@ -104,9 +104,28 @@ QString TGraphQLResponse::Content() const
     return QString::fromUtf8(const_cast<TGraphQLResponse *>(this)->ContentStream().data());
 }
 
+namespace {
+QString RawStatusText(int AStatusCode, const QString &AStatusText)
+{
+    return QStringLiteral("StatusCode: %1; StatusText: %2").arg(AStatusCode).arg(AStatusText);
+}
+} // namespace
+
+QString qel::StatusFailureMessage(int AStatusCode, const QString &AStatusText,
+                                  const QString &AStoreName)
+{
+    const QString host = AStoreName + ShopifyAdminDomain();
+    if (AStatusCode == 404)
+        return QStringLiteral("No store named \"%1\" was found at %2.").arg(AStoreName, host);
+    if (AStatusCode == 401 || AStatusCode == 403)
+        return QStringLiteral("The store \"%1\" at %2 refused the access token.")
+            .arg(AStoreName, host);
+    return RawStatusText(AStatusCode, AStatusText);
+}
+
 QString TGraphQLResponse::StatusFailureText() const
 {
-    return QStringLiteral("StatusCode: %1; StatusText: %2").arg(StatusCode()).arg(StatusText());
+    return RawStatusText(StatusCode(), StatusText());
 }
 
 namespace {
@@ -222,11 +241,12 @@ bool TShopifyConnection::Request(const QString &AQuery, TGraphQLResponse &ARespo
         AOutcome->Failure = qel::TStoreFailure::Status;
         AOutcome->StatusCode = http->StatusCode();
     }
-    QString text = AResponse.StatusFailureText();
+    QString text = qel::StatusFailureMessage(http->StatusCode(), AResponse.StatusText(),
+                                             Credentials().FStoreName);
     DoError(&AResponse, text);
     if (AError)
         *AError = text;
-    Log::e(text);
+    Log::e(AResponse.StatusFailureText());
     Log::e(QStringLiteral("Response error content: ") + ContentExcerpt(AResponse));
     return false;
 }

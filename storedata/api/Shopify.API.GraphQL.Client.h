@@ -57,6 +57,12 @@ struct TStoreOutcome
     // point budget; the store refused nothing.
     bool Passing() const;
 };
+
+// The merchant's words for a reply that is no success: a store name the platform does not
+// know (404) and an access token it refuses (401, 403) say so, with the store's name and host;
+// any other status gives "StatusCode: %d; StatusText: %s".
+QString StatusFailureMessage(int AStatusCode, const QString &AStatusText,
+                             const QString &AStoreName);
 } // namespace qel
 
 // A reply of the GraphQL endpoint, parsed when its status is 2xx.

@@ -519,11 +519,11 @@ void TCacheTask::RequestLoop()
 
         if (failure.isEmpty()) {
             // A throttled reply is repeated without counting, after the throttle wait.
-            if (!response.IsSuccessful())
-                failure = QStringLiteral("StatusCode: %1; StatusText: %2")
-                              .arg(response.StatusCode())
-                              .arg(response.StatusText());
-            else if (response.HasErrors() && !response.IsThrottled())
+            if (!response.IsSuccessful()) {
+                Log::e(GetTaskName() + QStringLiteral(": ") + response.StatusFailureText());
+                failure = qel::StatusFailureMessage(response.StatusCode(), response.StatusText(),
+                                                    api->Credentials().FStoreName);
+            } else if (response.HasErrors() && !response.IsThrottled())
                 failure = response.ErrorMessage();
             else if (!response.DataJson() && !response.IsThrottled())
                 // A reply that cannot be read would otherwise be asked for again forever.

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "Qel.Notification.h"
 #include "Qel.ProgramSettings.h"
+#include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.Settings.h"
 #include "StoreEmulator.h"
@@ -120,7 +121,8 @@ TEST_P(EmuSettingsConnectionTest, ShowsItsResultUnlessSilent)
         EXPECT_TRUE(toast.Text.contains(QStringLiteral("\r\nEmail: ")));
     } else {
         EXPECT_EQ(toast.Kind, TMsgDlgType::mtError);
-        EXPECT_EQ(toast.Text, QStringLiteral("StatusCode: 401; StatusText: Unauthorized"));
+        EXPECT_EQ(toast.Text, QStringLiteral("The store \"%1\" at %1%2 refused the access token.")
+                                  .arg(Emulator().StoreName(), qel::ShopifyAdminDomain()));
     }
 }
 

@@ -86,17 +86,61 @@ TEST_F(EmuShopifyConnection, TestWithTheRightToken)
                   QStringLiteral(R"("})"));
 }
 
-TEST_F(EmuShopifyConnection, TestWithAWrongTokenFailsWithTheStatus)
+// A store the platform does not know, or a token it refuses, in the merchant's
+// words.
+struct TRefusedConnectionCase
 {
-    FConnection->SetCredentials(TShopifyCredentials::Create(
-        Emulator().StoreName(), QStringLiteral("api-key"), QStringLiteral("shpat_wrong")));
+    const char *Name;
+    const char *Store; // empty: the emulator's store
+    const char *Token; // empty: the store's token
+    const char *Fault; // empty: none
+    const char *Text;  // %1 the store's name, %2 its host
+};
+
+class EmuShopifyConnectionRefused : public EmuShopifyConnection,
+                                    public ::testing::WithParamInterface<TRefusedConnectionCase>
+{
+};
+
+TEST_P(EmuShopifyConnectionRefused, SaysWhatWasRefused)
+{
+    const TRefusedConnectionCase &c = GetParam();
+    const QString store = *c.Store ? QString::fromLatin1(c.Store) : Emulator().StoreName();
+    FConnection->SetCredentials(
+        TShopifyCredentials::Create(store, QStringLiteral("api-key"),
+                                    *c.Token ? QString::fromLatin1(c.Token) : Emulator().Token()));
+    if (*c.Fault) {
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/")));
+    }
+    const QString expected =
+        QString::fromLatin1(c.Text).arg(store, store + qel::ShopifyAdminDomain());
     QString message;
     EXPECT_FALSE(FConnection->TestConnection(message, nullptr));
-    EXPECT_EQ(message, QStringLiteral("StatusCode: 401; StatusText: Unauthorized"));
+    EXPECT_EQ(message, expected);
     EXPECT_EQ(FEvents, QStringList{message});
     // Only 2xx replies carry points.
     EXPECT_TRUE(FPoints.isEmpty());
+
+    // A loading request says the same.
+    QString error;
+    TProductStub target;
+    if (*c.Fault) {
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/")));
+    }
+    EXPECT_FALSE(FConnection->GraphQL(QStringLiteral("{ shop { name } }"), QStringLiteral("shop"),
+                                      &target, std::nullopt, &error));
+    EXPECT_EQ(error, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Emu, EmuShopifyConnectionRefused,
+    ::testing::Values(TRefusedConnectionCase{"UnknownStoreName", "no-such-store", "", "",
+                                             "No store named \"%1\" was found at %2."},
+                      TRefusedConnectionCase{"WrongToken", "", "shpat_wrong", "",
+                                             "The store \"%1\" at %2 refused the access token."},
+                      TRefusedConnectionCase{"ForbiddenToken", "", "", "403",
+                                             "The store \"%1\" at %2 refused the access token."}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuShopifyConnection, ErrorEventMayRewriteTheText)
 {
@@ -239,7 +283,8 @@ TEST_F(EmuShopifyConnection, BodyIsSentByteForByte)
     const TBodyCase cases[] = {
         {QStringLiteral("{ shop { name } }"), QString(),
          QStringLiteral(R"({"query":"{ shop { name } }"})")},
-        {QStringLiteral("query Q($n: Int!) { products(first: $n) { edges { node { id } } } }"),
+        {QStringLiteral("query Q($n: Int!) { products(first: $n) { edges { node "
+                        "{ id } } } }"),
          QStringLiteral(R"({"n":2})"),
          QStringLiteral(R"({"query":"query Q($n: Int!) { products(first: $n) { edges { node { id )"
                         R"(} } } }","variables":{"n":2}})")},
