@@ -450,13 +450,21 @@ void TCacheTask::WaitForThrottle()
         return;
     QElapsedTimer timer;
     timer.start();
-    while (!throttle->CanExecute()) {
+    while (!throttle->CanExecute() || !LeavesReserve(*throttle)) {
         if (FWaitEvent.WaitFor(CThrottleWaitMs) == TWaitResult::wrSignaled) {
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor: IsTimeout"));
             break;
         }
     }
     AddTime(&qel::TCacheTaskTimes::ThrottleWaitMs, timer.elapsed());
+}
+
+bool TCacheTask::LeavesReserve(const IThrottleManager &AThrottle) const
+{
+    if (AThrottle.InteractiveCount() > 0)
+        return false;
+    const int cost = FPageCost.load();
+    return AThrottle.AvailPoints() - cost >= AThrottle.Reserve(cost);
 }
 
 bool TCacheTask::CountFailure(const QString &AReason)
@@ -516,6 +524,9 @@ void TCacheTask::RequestLoop()
             failure = qel::ExceptionMessage(E);
         }
         AddTime(&qel::TCacheTaskTimes::RequestMs, timer.elapsed());
+        if (const int cost = response.GqlResponse().Extensions().Cost().RequestedQueryCost();
+            cost > 0)
+            FPageCost.store(cost);
 
         if (failure.isEmpty()) {
             // A throttled reply is repeated without counting, after the throttle wait.
