@@ -24,11 +24,11 @@ std::optional<qel::TJson> ParseVariables(const QString &AVariables)
 {
     if (AVariables.trimmed().isEmpty())
         return std::nullopt;
-    const QByteArray LText = AVariables.toUtf8();
-    qel::TJson LJson = qel::TJson::parse(LText.begin(), LText.end(), nullptr, false);
-    if (LJson.is_discarded())
+    const QByteArray text = AVariables.toUtf8();
+    qel::TJson json = qel::TJson::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded())
         return std::nullopt;
-    return LJson;
+    return json;
 }
 } // namespace
 
@@ -53,11 +53,11 @@ bool qel::TStoreOutcome::Passing() const
 
 QByteArray qel::GraphQLRequestBody(const QString &AQuery, const std::optional<TJson> &AVariables)
 {
-    TJson LBody = TJson::object();
-    LBody["query"] = AQuery.toStdString();
+    TJson body = TJson::object();
+    body["query"] = AQuery.toStdString();
     if (AVariables)
-        LBody["variables"] = *AVariables;
-    return JsonToText(LBody);
+        body["variables"] = *AVariables;
+    return JsonToText(body);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,15 +88,15 @@ void TGraphQLResponse::ParseResponse()
 
 QString TGraphQLResponse::ErrorMessage() const
 {
-    QString LText;
-    for (const auto &LError : FGqlResponse->Errors()) {
-        if (!LError || LError->Message().isEmpty())
+    QString text;
+    for (const auto &error : FGqlResponse->Errors()) {
+        if (!error || error->Message().isEmpty())
             continue;
-        if (!LText.isEmpty())
-            LText += QStringLiteral("\r\n");
-        LText += LError->Message();
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n");
+        text += error->Message();
     }
-    return LText;
+    return text;
 }
 
 QString TGraphQLResponse::Content() const
@@ -104,9 +104,28 @@ QString TGraphQLResponse::Content() const
     return QString::fromUtf8(const_cast<TGraphQLResponse *>(this)->ContentStream().data());
 }
 
+namespace {
+QString RawStatusText(int AStatusCode, const QString &AStatusText)
+{
+    return QStringLiteral("StatusCode: %1; StatusText: %2").arg(AStatusCode).arg(AStatusText);
+}
+} // namespace
+
+QString qel::StatusFailureMessage(int AStatusCode, const QString &AStatusText,
+                                  const QString &AStoreName)
+{
+    const QString host = AStoreName + ShopifyAdminDomain();
+    if (AStatusCode == 404)
+        return QStringLiteral("No store named \"%1\" was found at %2.").arg(AStoreName, host);
+    if (AStatusCode == 401 || AStatusCode == 403)
+        return QStringLiteral("The store \"%1\" at %2 refused the access token.")
+            .arg(AStoreName, host);
+    return RawStatusText(AStatusCode, AStatusText);
+}
+
 QString TGraphQLResponse::StatusFailureText() const
 {
-    return QStringLiteral("StatusCode: %1; StatusText: %2").arg(StatusCode()).arg(StatusText());
+    return RawStatusText(StatusCode(), StatusText());
 }
 
 namespace {
@@ -127,19 +146,19 @@ QString ContentExcerpt(TGraphQLResponse &AResponse)
 
 QString TShopifyConnection::GetEndpointURL()
 {
-    const QString LStore = qel::CheckedStoreName(Credentials().FStoreName);
-    return QStringLiteral("https://") + LStore + qel::ShopifyAdminDomain() +
+    const QString store = qel::CheckedStoreName(Credentials().FStoreName);
+    return QStringLiteral("https://") + store + qel::ShopifyAdminDomain() +
            QStringLiteral("/admin/api/") + qel::ShopifyApiVersion + QStringLiteral("/graphql.json");
 }
 
 qel::TNetHeaders TShopifyConnection::GetRequestHeaders()
 {
-    const QString LToken = Credentials().FApiPass;
-    for (const QChar LChar : LToken)
-        if (LChar.unicode() < 32 || LChar.unicode() == 127)
+    const QString token = Credentials().FApiPass;
+    for (const QChar ch : token)
+        if (ch.unicode() < 32 || ch.unicode() == 127)
             throw EShopifyConnectionError(
                 QStringLiteral("The access token contains control characters"));
-    return {{QStringLiteral("X-Shopify-Access-Token"), LToken}};
+    return {{QStringLiteral("X-Shopify-Access-Token"), token}};
 }
 
 std::shared_ptr<IHTTPResponse> TShopifyConnection::Post(QIODevice &ASource,
@@ -152,13 +171,13 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::Post(QIODevice &ASource,
 
 TShopifyCredentials TShopifyConnection::Credentials() const
 {
-    std::lock_guard LLock(FLock);
+    std::lock_guard lock(FLock);
     return FCredentials;
 }
 
 void TShopifyConnection::SetCredentials(const TShopifyCredentials &AValue)
 {
-    std::lock_guard LLock(FLock);
+    std::lock_guard lock(FLock);
     FCredentials = AValue;
 }
 
@@ -183,10 +202,10 @@ std::shared_ptr<IHTTPResponse> TShopifyConnection::Send(const QString &AQuery,
                                                         qel::TStoreOutcome *AOutcome)
 {
     try {
-        QByteArray LBody = qel::GraphQLRequestBody(AQuery, AVariables);
-        QBuffer LSource(&LBody);
-        LSource.open(QIODevice::ReadOnly);
-        return Post(LSource, AResponseContent, KJsonContentType);
+        QByteArray body = qel::GraphQLRequestBody(AQuery, AVariables);
+        QBuffer source(&body);
+        source.open(QIODevice::ReadOnly);
+        return Post(source, AResponseContent, KJsonContentType);
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("GraphQL"));
         if (AError)
@@ -210,23 +229,26 @@ bool TShopifyConnection::Request(const QString &AQuery, TGraphQLResponse &ARespo
                                  std::optional<qel::TJson> AVariables, QString *AError,
                                  qel::TStoreOutcome *AOutcome)
 {
-    std::shared_ptr<IHTTPResponse> LHttp =
+    std::shared_ptr<IHTTPResponse> http =
         Send(AQuery, AResponse.ContentStream(), std::move(AVariables), AError, AOutcome);
-    if (!LHttp)
+    if (!http)
         return false;
-    AResponse.SetHTTPResponse(LHttp);
+    AResponse.SetHTTPResponse(http);
     AResponse.ParseResponse();
-    if (IsSuccess(LHttp->StatusCode()))
+    if (AOutcome)
+        AOutcome->RequestedCost = AResponse.GqlResponse().Extensions().Cost().RequestedQueryCost();
+    if (IsSuccess(http->StatusCode()))
         return true;
     if (AOutcome) {
         AOutcome->Failure = qel::TStoreFailure::Status;
-        AOutcome->StatusCode = LHttp->StatusCode();
+        AOutcome->StatusCode = http->StatusCode();
     }
-    QString LText = AResponse.StatusFailureText();
-    DoError(&AResponse, LText);
+    QString text = qel::StatusFailureMessage(http->StatusCode(), AResponse.StatusText(),
+                                             Credentials().FStoreName);
+    DoError(&AResponse, text);
     if (AError)
-        *AError = LText;
-    Log::e(LText);
+        *AError = text;
+    Log::e(AResponse.StatusFailureText());
     Log::e(QStringLiteral("Response error content: ") + ContentExcerpt(AResponse));
     return false;
 }
@@ -242,47 +264,46 @@ bool TShopifyConnection::Load(const QString &AQuery, const QString &ANodeName,
                               TApiObject *AResponseObj, std::optional<qel::TJson> AVariables,
                               QString *AError, qel::TStoreOutcome *AOutcome)
 {
-    TGraphQLResponse LResponse;
-    if (!Request(AQuery, LResponse, std::move(AVariables), AError, AOutcome))
+    TGraphQLResponse response;
+    if (!Request(AQuery, response, std::move(AVariables), AError, AOutcome))
         return false;
-    const qel::TJson *LData = LResponse.DataJson();
-    const bool LHasNode =
-        ANodeName.isEmpty() || (LData && LData->contains(ANodeName.toStdString()));
+    const qel::TJson *data = response.DataJson();
+    const bool hasNode = ANodeName.isEmpty() || (data && data->contains(ANodeName.toStdString()));
     if (AOutcome)
-        AOutcome->StatusCode = LResponse.StatusCode();
-    if (!LResponse.IsSuccessful() || !LHasNode || LResponse.HasErrors()) {
-        QString LText = LResponse.HasErrors() ? LResponse.ErrorMessage()
-                                              : QStringLiteral("Response Error. Content: ") +
-                                                    ContentExcerpt(LResponse);
+        AOutcome->StatusCode = response.StatusCode();
+    if (!response.IsSuccessful() || !hasNode || response.HasErrors()) {
+        QString text = response.HasErrors()
+                           ? response.ErrorMessage()
+                           : QStringLiteral("Response Error. Content: ") + ContentExcerpt(response);
         if (AOutcome)
-            AOutcome->Failure = LResponse.IsThrottled() ? qel::TStoreFailure::Throttled
-                                : LResponse.HasErrors() ? qel::TStoreFailure::Errors
-                                                        : qel::TStoreFailure::Malformed;
-        Log::e(LText);
-        DoError(&LResponse, LText);
+            AOutcome->Failure = response.IsThrottled() ? qel::TStoreFailure::Throttled
+                                : response.HasErrors() ? qel::TStoreFailure::Errors
+                                                       : qel::TStoreFailure::Malformed;
+        Log::e(text);
+        DoError(&response, text);
         if (AError)
-            *AError = LText;
+            *AError = text;
         return false;
     }
-    if (!AResponseObj || !LData)
+    if (!AResponseObj || !data)
         return true;
     try {
         if (ANodeName.isEmpty()) {
-            AResponseObj->LoadFromJson(*LData);
+            AResponseObj->LoadFromJson(*data);
         } else {
-            const qel::TJson &LNode = (*LData)[ANodeName.toStdString()];
-            if (!LNode.is_null())
-                AResponseObj->LoadFromJson(LNode);
+            const qel::TJson &node = (*data)[ANodeName.toStdString()];
+            if (!node.is_null())
+                AResponseObj->LoadFromJson(node);
         }
     } catch (const std::exception &E) {
         // A reply that does not fit the object is a failed request, not a crash.
         TUtils::ExceptionLog(this, E, QStringLiteral("GraphQL"));
-        QString LText = QStringLiteral("Response Error. ") + qel::ExceptionMessage(E);
+        QString text = QStringLiteral("Response Error. ") + qel::ExceptionMessage(E);
         if (AOutcome)
             AOutcome->Failure = qel::TStoreFailure::Malformed;
-        DoError(&LResponse, LText);
+        DoError(&response, text);
         if (AError)
-            *AError = LText;
+            *AError = text;
         return false;
     }
     return true;
@@ -305,37 +326,37 @@ bool TShopifyConnection::GraphQL(const QString &AQuery, const QString &ANodeName
 
 QString TShopifyConnection::TestConnectionQuery()
 {
-    auto LRoot = TGraphQLObject::Query(QString());
-    LRoot->EnterField(QStringLiteral("shop"))
+    auto root = TGraphQLObject::Query(QString());
+    root->EnterField(QStringLiteral("shop"))
         ->AddField(QStringList{QStringLiteral("id"), QStringLiteral("name"),
                                QStringLiteral("email"), QStringLiteral("url"),
                                QStringLiteral("currencyCode")})
         ->EnterField(QStringLiteral("domains"))
         ->AddField(
             QStringList{QStringLiteral("id"), QStringLiteral("host"), QStringLiteral("url")});
-    return LRoot->ToString();
+    return root->ToString();
 }
 
 bool TShopifyConnection::TestConnection(QString &AResultMsg, TShopifyShop *AShopResponse)
 {
     AResultMsg.clear();
-    TGraphQLResponse LResponse;
-    if (!GraphQL(TestConnectionQuery(), LResponse, std::nullopt, &AResultMsg))
+    TGraphQLResponse response;
+    if (!GraphQL(TestConnectionQuery(), response, std::nullopt, &AResultMsg))
         return false;
-    if (LResponse.HasErrors()) {
-        AResultMsg = QStringLiteral("Response Error Message: ") + LResponse.ErrorMessage();
-        DoError(&LResponse, AResultMsg);
+    if (response.HasErrors()) {
+        AResultMsg = QStringLiteral("Response Error Message: ") + response.ErrorMessage();
+        DoError(&response, AResultMsg);
         return false;
     }
-    const qel::TJson *LData = LResponse.DataJson();
-    if (!LData || !LData->contains("shop")) {
+    const qel::TJson *data = response.DataJson();
+    if (!data || !data->contains("shop")) {
         AResultMsg = QStringLiteral("Missing response data!");
         return false;
     }
-    const qel::TJson &LShop = (*LData)["shop"];
-    if (AShopResponse && LShop.is_object()) {
+    const qel::TJson &shop = (*data)["shop"];
+    if (AShopResponse && shop.is_object()) {
         try {
-            AShopResponse->LoadFromJson(LShop);
+            AShopResponse->LoadFromJson(shop);
         } catch (const std::exception &E) {
             TUtils::ExceptionLog(this, E, QStringLiteral("TestConnection"));
         }
@@ -345,8 +366,8 @@ bool TShopifyConnection::TestConnection(QString &AResultMsg, TShopifyShop *AShop
 
 bool TShopifyConnection::TestConnection()
 {
-    QString LMessage;
-    return TestConnection(LMessage, nullptr);
+    QString message;
+    return TestConnection(message, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,19 +391,19 @@ void TGraphQLClient::ExecuteRequest()
 {
     // A second run would otherwise append its reply to the first one's content.
     Response().Clear();
-    std::optional<qel::TJson> LVariables;
+    std::optional<qel::TJson> variables;
     if (!Request().RequestVariables().isEmpty()) {
-        const QByteArray LText = Request().RequestVariables().toUtf8();
-        LVariables = qel::TJson::parse(LText.begin(), LText.end());
+        const QByteArray text = Request().RequestVariables().toUtf8();
+        variables = qel::TJson::parse(text.begin(), text.end());
     }
-    QByteArray LBody = qel::GraphQLRequestBody(Request().RequestBody(), LVariables);
-    QBuffer LSource(&LBody);
-    LSource.open(QIODevice::ReadOnly);
-    TGraphQLResponse &LResponse = Response();
-    std::shared_ptr<IHTTPResponse> LHttp =
-        Connection()->Post(LSource, LResponse.ContentStream(), KJsonContentType);
-    LResponse.SetHTTPResponse(LHttp);
-    LResponse.ParseResponse();
+    QByteArray body = qel::GraphQLRequestBody(Request().RequestBody(), variables);
+    QBuffer source(&body);
+    source.open(QIODevice::ReadOnly);
+    TGraphQLResponse &response = Response();
+    std::shared_ptr<IHTTPResponse> http =
+        Connection()->Post(source, response.ContentStream(), KJsonContentType);
+    response.SetHTTPResponse(http);
+    response.ParseResponse();
 }
 
 namespace qel {
@@ -394,9 +415,9 @@ public:
     explicit THttpClientResponse(const qel::HttpResponse &AResponse)
         : FStatusCode(AResponse.StatusCode), FStatusText(AResponse.StatusText)
     {
-        for (const auto &LHeader : AResponse.Headers)
+        for (const auto &header : AResponse.Headers)
             FHeaders.append(
-                {QString::fromLatin1(LHeader.first), QString::fromLatin1(LHeader.second)});
+                {QString::fromLatin1(header.first), QString::fromLatin1(header.second)});
     }
     int StatusCode() const override { return FStatusCode; }
     QString StatusText() const override { return FStatusText; }
@@ -419,22 +440,22 @@ std::shared_ptr<IHTTPResponse> PostStoreRequest(const QString &AUrl, const TNetH
                                                 const QString &AContentType,
                                                 std::shared_ptr<HttpCancelToken> ACancel)
 {
-    HttpRequest LRequest;
-    LRequest.Method = "POST";
-    LRequest.Url = AUrl;
-    LRequest.Redirects = HttpRedirects::SameHost;
-    for (const TNameValuePair &LHeader : AHeaders)
-        LRequest.Headers.append({LHeader.first.toLatin1(), LHeader.second.toUtf8()});
+    HttpRequest request;
+    request.Method = "POST";
+    request.Url = AUrl;
+    request.Redirects = HttpRedirects::SameHost;
+    for (const TNameValuePair &header : AHeaders)
+        request.Headers.append({header.first.toLatin1(), header.second.toUtf8()});
     if (!AContentType.isEmpty())
-        LRequest.Headers.append({"Content-Type", AContentType.toLatin1()});
+        request.Headers.append({"Content-Type", AContentType.toLatin1()});
     if (!ASource.isOpen())
         ASource.open(QIODevice::ReadOnly);
-    LRequest.Body = ASource.readAll();
-    LRequest.Cancel = std::move(ACancel);
-    const HttpResponse LResponse = HttpClient::Execute(LRequest);
+    request.Body = ASource.readAll();
+    request.Cancel = std::move(ACancel);
+    const HttpResponse response = HttpClient::Execute(request);
     if (!AResponseContent.isOpen())
         AResponseContent.open(QIODevice::ReadWrite);
-    AResponseContent.write(LResponse.Body);
-    return ApiResponseOf(LResponse);
+    AResponseContent.write(response.Body);
+    return ApiResponseOf(response);
 }
 } // namespace qel

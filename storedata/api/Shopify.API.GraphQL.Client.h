@@ -51,12 +51,19 @@ enum class TStoreFailure
 struct TStoreOutcome
 {
     TStoreFailure Failure = TStoreFailure::None;
-    int StatusCode = 0; // of the reply, 0 when none came
+    int StatusCode = 0;    // of the reply, 0 when none came
+    int RequestedCost = 0; // the store's requestedQueryCost, 0 when the reply had none
 
     // A cause that passes: a server error (5xx), too many requests, a lost connection or the
     // point budget; the store refused nothing.
     bool Passing() const;
 };
+
+// The merchant's words for a reply that is no success: a store name the platform does not
+// know (404) and an access token it refuses (401, 403) say so, with the store's name and host;
+// any other status gives "StatusCode: %d; StatusText: %s".
+QString StatusFailureMessage(int AStatusCode, const QString &AStatusText,
+                             const QString &AStoreName);
 } // namespace qel
 
 // A reply of the GraphQL endpoint, parsed when its status is 2xx.

@@ -1,14 +1,19 @@
 #include "Shopify.ThrottleManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include "Qel.Logs.h"
+#include "Qel.MainThread.h"
 #include "Qel.Task.h"
 #include "Qel.Thread.h"
 #include "Shopify.Classes.h"
 
 namespace {
+// How often a wait for points looks at its stop condition.
+constexpr int KPointsStopCheckMs = 100;
+
 class TRestoreThread final : public TThread
 {
 public:
@@ -47,18 +52,18 @@ TThrottleManager::~TThrottleManager()
     // still exists.
     TMessageManager::DefaultManager().Unsubscribe<TMessageThrottleSetNewValue>(FSubscription);
     RequestStop();
-    std::unique_ptr<TThread> LThread;
+    std::unique_ptr<TThread> thread;
     {
-        std::lock_guard LGuard(FLock);
-        LThread = std::move(FRestoreThread);
+        std::lock_guard guard(FLock);
+        thread = std::move(FRestoreThread);
     }
-    LThread.reset();
+    thread.reset();
 }
 
 void TThrottleManager::RequestStop()
 {
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         FQuit = true;
         if (FRestoreThread)
             FRestoreThread->Terminate();
@@ -71,34 +76,75 @@ void TThrottleManager::SetAvailPoints(int AValue)
     if (FAvailPoints.load() == AValue)
         return;
     FAvailPoints.exchange(AValue);
+    PointsChanged();
     Log::d(QStringLiteral("TThrottleManager.SetAvailPoints: ") + QString::number(AValue));
     TMessageManager::DefaultManager().SendMessage(this, new TMessageThrottleChanged(AValue));
 }
 
+void TThrottleManager::PointsChanged()
+{
+    TMainThread::Wake();
+}
+
+void TThrottleManager::SetInteractiveCost(const QString &AKind, int ACost)
+{
+    std::lock_guard guard(FCostLock);
+    FInteractiveCosts.insert(AKind, std::clamp(ACost, 0, MaxPoints));
+}
+
+int TThrottleManager::InteractiveCost(const QString &AKind) const
+{
+    std::lock_guard guard(FCostLock);
+    return FInteractiveCosts.value(AKind, 0);
+}
+
+int TThrottleManager::Reserve(int AFillCost) const
+{
+    int largest = 0;
+    {
+        std::lock_guard guard(FCostLock);
+        for (const int cost : FInteractiveCosts)
+            largest = std::max(largest, cost);
+    }
+    return std::clamp(largest, 0, std::max(0, MaxPoints - AFillCost));
+}
+
+bool TThrottleManager::WaitForPoints(int ACost, const std::function<bool()> &AStopped) const
+{
+    const int cost = std::min(ACost, MaxPoints);
+    const auto ready = [this, cost] { return AvailPoints() >= cost; };
+    while (!ready()) {
+        if (AStopped && AStopped())
+            return false;
+        TMainThread::WaitFor(ready, KPointsStopCheckMs);
+    }
+    return true;
+}
+
 bool TThrottleManager::IsRestoring() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return FRestoring;
 }
 
 void TThrottleManager::DoThrottleSetNewValue(int AValue)
 {
     StopRestoreProc();
-    std::exception_ptr LError;
+    std::exception_ptr error;
     try {
         SetAvailPoints(AValue);
     } catch (...) {
-        LError = std::current_exception();
+        error = std::current_exception();
     }
     StartRestoreProc();
-    if (LError)
-        std::rethrow_exception(LError);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TThrottleManager::StopRestoreProc()
 {
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         ++FGeneration;
         FRestoring = false;
     }
@@ -108,7 +154,7 @@ void TThrottleManager::StopRestoreProc()
 void TThrottleManager::StartRestoreProc()
 {
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         if (FQuit)
             return;
         ++FGeneration;
@@ -123,30 +169,31 @@ void TThrottleManager::StartRestoreProc()
 
 void TThrottleManager::RestoreLoop()
 {
-    const int LRunning = ++FRunningLoops;
-    for (int LMax = FMaxRunningLoops.load(); LRunning > LMax;)
-        if (FMaxRunningLoops.compare_exchange_weak(LMax, LRunning))
+    const int running = ++FRunningLoops;
+    for (int highest = FMaxRunningLoops.load(); running > highest;)
+        if (FMaxRunningLoops.compare_exchange_weak(highest, running))
             break;
     struct TCountDown
     {
         std::atomic<int> &Count;
         ~TCountDown() { --Count; }
-    } LCountDown{FRunningLoops};
+    } countDown{FRunningLoops};
 
-    std::unique_lock LLock(FLock);
+    std::unique_lock lock(FLock);
     for (;;) {
-        FChanged.wait(LLock, [this] { return FQuit || FRestoring; });
+        FChanged.wait(lock, [this] { return FQuit || FRestoring; });
         if (FQuit)
             return;
         // A reply or the end within the step starts the wait over.
-        const quint64 LGeneration = FGeneration;
-        if (FChanged.wait_for(LLock, std::chrono::milliseconds(FStepMs),
-                              [this, LGeneration] { return FQuit || FGeneration != LGeneration; }))
+        const quint64 generation = FGeneration;
+        if (FChanged.wait_for(lock, std::chrono::milliseconds(FStepMs),
+                              [this, generation] { return FQuit || FGeneration != generation; }))
             continue;
-        const int LSum = FAvailPoints.fetch_add(RestoreRate) + RestoreRate;
-        LLock.unlock();
+        const int sum = FAvailPoints.fetch_add(RestoreRate) + RestoreRate;
+        lock.unlock();
+        PointsChanged();
         try {
-            if (LSum > MaxPoints)
+            if (sum > MaxPoints)
                 SetAvailPoints(MaxPoints);
             else
                 TMessageManager::DefaultManager().SendMessage(
@@ -154,8 +201,8 @@ void TThrottleManager::RestoreLoop()
         } catch (const std::exception &E) {
             Log::Exception(E, QStringLiteral("TThrottleManager.RestoreLoop"));
         }
-        LLock.lock();
-        if (FGeneration == LGeneration && AvailPoints() >= MaxPoints)
+        lock.lock();
+        if (FGeneration == generation && AvailPoints() >= MaxPoints)
             FRestoring = false;
     }
 }

@@ -56,13 +56,13 @@ bool IsFinal(TQelTaskStatus AStatus)
 
 QString qel::TCacheTaskFilter::Cursor() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return FCursor;
 }
 
 void qel::TCacheTaskFilter::SetCursor(const QString &AValue)
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     FCursor = AValue;
 }
 
@@ -73,23 +73,23 @@ constexpr int CLockStepMs = 50;
 
 bool IsBusyError(const QSqlError &AError)
 {
-    bool LOk = false;
-    const int LCode = AError.nativeErrorCode().toInt(&LOk) & 0xff;
-    return LOk && (LCode == 5 || LCode == 6); // SQLITE_BUSY, SQLITE_LOCKED
+    bool ok = false;
+    const int code = AError.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6); // SQLITE_BUSY, SQLITE_LOCKED
 }
 
 int ReadBusyTimeout(QSqlDatabase &ADb)
 {
-    QSqlQuery LQuery(ADb);
-    if (LQuery.exec(QStringLiteral("PRAGMA busy_timeout")) && LQuery.next())
-        return LQuery.value(0).toInt();
+    QSqlQuery query(ADb);
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout")) && query.next())
+        return query.value(0).toInt();
     return -1;
 }
 
 void SetBusyTimeout(QSqlDatabase &ADb, int AMs)
 {
-    QSqlQuery LQuery(ADb);
-    LQuery.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AMs));
+    QSqlQuery query(ADb);
+    query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AMs));
 }
 
 // Copies the store's log into the file without holding up anyone. The copy itself takes no
@@ -98,13 +98,13 @@ void SetBusyTimeout(QSqlDatabase &ADb, int AMs)
 // state keeps the frames it needs.
 void CheckpointWithoutWaiting(IDataConnection &AData)
 {
-    QSqlDatabase LDb = AData.Database();
-    QSqlQuery(LDb).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    const int LBusyTimeout = ReadBusyTimeout(LDb);
-    SetBusyTimeout(LDb, 0);
-    QSqlQuery(LDb).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    if (LBusyTimeout >= 0)
-        SetBusyTimeout(LDb, LBusyTimeout);
+    QSqlDatabase db = AData.Database();
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    const int busyTimeout = ReadBusyTimeout(db);
+    SetBusyTimeout(db, 0);
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (busyTimeout >= 0)
+        SetBusyTimeout(db, busyTimeout);
 }
 } // namespace
 
@@ -124,8 +124,8 @@ qel::TCachePageWriter::TCachePageWriter(IDataConnection &AData, const QString &A
     // The connection's own wait would hold the page (and a stop) for the whole time-out.
     SetBusyTimeout(FDb, qMin(CLockStepMs, FLockWaitMs));
     try {
-        QSqlQuery LBegin(FDb);
-        ExecWaiting(LBegin, QStringLiteral("BEGIN IMMEDIATE"));
+        QSqlQuery begin(FDb);
+        ExecWaiting(begin, QStringLiteral("BEGIN IMMEDIATE"));
         FOpen = true;
         if (!FQuery.prepare(ASQL))
             throw EDataConnectionError(FQuery.lastError().text());
@@ -145,10 +145,10 @@ void qel::TCachePageWriter::Close()
     FQuery.finish();
     if (FOpen) {
         FOpen = false;
-        QSqlQuery LRollback(FDb);
-        if (!LRollback.exec(QStringLiteral("ROLLBACK")))
+        QSqlQuery rollback(FDb);
+        if (!rollback.exec(QStringLiteral("ROLLBACK")))
             Log::w(FOwnerClass + QStringLiteral(": rolling the page back failed: ") +
-                   LRollback.lastError().text());
+                   rollback.lastError().text());
     }
     if (FBusyTimeoutMs >= 0)
         SetBusyTimeout(FDb, FBusyTimeoutMs);
@@ -162,18 +162,18 @@ void qel::TCachePageWriter::CheckStop() const
 
 void qel::TCachePageWriter::ExecWaiting(QSqlQuery &AQuery, const QString &ASQL)
 {
-    QElapsedTimer LTimer;
-    LTimer.start();
+    QElapsedTimer timer;
+    timer.start();
     while (true) {
         CheckStop();
         if (ASQL.isEmpty() ? AQuery.exec() : AQuery.exec(ASQL))
             return;
-        const QSqlError LError = AQuery.lastError();
-        if (!IsBusyError(LError))
-            throw EDataConnectionError(LError.text());
-        if (LTimer.elapsed() >= FLockWaitMs)
+        const QSqlError error = AQuery.lastError();
+        if (!IsBusyError(error))
+            throw EDataConnectionError(error.text());
+        if (timer.elapsed() >= FLockWaitMs)
             throw ECachePageBusy(FOwnerClass + QStringLiteral(": the store database is locked: ") +
-                                 LError.text());
+                                 error.text());
     }
 }
 
@@ -197,20 +197,20 @@ bool qel::TCachePageWriter::Write(const std::function<void(QSqlQuery &)> &ABind)
 
 void qel::TCachePageWriter::SaveConfiguration(const QString &AName, const QString &AValue)
 {
-    QSqlQuery LQuery(FDb);
-    if (!LQuery.prepare(QStringLiteral("INSERT INTO configuration ( name, value ) VALUES ( ?, ? ) "
-                                       "ON CONFLICT (name) DO UPDATE SET value = excluded.value")))
-        throw EDataConnectionError(LQuery.lastError().text());
-    LQuery.addBindValue(AName);
-    LQuery.addBindValue(AValue);
-    ExecWaiting(LQuery);
+    QSqlQuery query(FDb);
+    if (!query.prepare(QStringLiteral("INSERT INTO configuration ( name, value ) VALUES ( ?, ? ) "
+                                      "ON CONFLICT (name) DO UPDATE SET value = excluded.value")))
+        throw EDataConnectionError(query.lastError().text());
+    query.addBindValue(AName);
+    query.addBindValue(AValue);
+    ExecWaiting(query);
 }
 
 void qel::TCachePageWriter::Commit()
 {
     FQuery.finish();
-    QSqlQuery LCommit(FDb);
-    ExecWaiting(LCommit, QStringLiteral("COMMIT"));
+    QSqlQuery commit(FDb);
+    ExecWaiting(commit, QStringLiteral("COMMIT"));
     FOpen = false;
 }
 
@@ -226,19 +226,19 @@ QString qel::CacheFillCursorPattern()
 
 QString qel::CacheFillCursor(const QString &ATaskName)
 {
-    std::shared_ptr<IDataConnection> LData;
-    PlatformServiceSupports(LData);
-    if (!LData || ATaskName.isEmpty())
+    std::shared_ptr<IDataConnection> data;
+    PlatformServiceSupports(data);
+    if (!data || ATaskName.isEmpty())
         return QString();
-    std::vector<QSqlRecord> LRows;
+    std::vector<QSqlRecord> rows;
     try {
-        LData->OpenRows(QStringLiteral("SELECT value FROM configuration WHERE name = ?"), LRows,
-                        {CacheFillCursorName(ATaskName)});
+        data->OpenRows(QStringLiteral("SELECT value FROM configuration WHERE name = ?"), rows,
+                       {CacheFillCursorName(ATaskName)});
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("CacheFillCursor"));
         return QString();
     }
-    return LRows.empty() ? QString() : LRows.front().value(0).toString();
+    return rows.empty() ? QString() : rows.front().value(0).toString();
 }
 
 // --- TCacheTask --------------------------------------------------------------------------------
@@ -257,51 +257,51 @@ void TCacheTask::StopBeforeDestroy()
 {
     Stop();
     // A body that ended with a final status may still be handing over its completion.
-    ITask LTask;
+    ITask task;
     {
-        std::lock_guard LGuard(FTaskLock);
-        LTask = FTask;
+        std::lock_guard guard(FTaskLock);
+        task = FTask;
     }
     try {
         // On the main thread the wait runs the queued hand-overs the body may wait for.
-        while (LTask && !LTask->Wait(100)) {
+        while (task && !task->Wait(100)) {
         }
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("TCacheTask.Destroy"));
     } catch (...) {
     }
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     FTask.reset();
 }
 
 bool TCacheTask::IsRunning() const
 {
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     return FTask && !IsTaskFinished(FTask->Status());
 }
 
 bool TCacheTask::Start()
 {
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     if (FStatus.load() == TQelTaskStatus::Execute || FTask)
         return false;
     FWaitEvent.ResetEvent();
     FCancel->Reset();
     // Execute is set before the body can run, so a fast body's final status is never
     // overwritten; a failed start puts the previous status back.
-    const TQelTaskStatus LPrevious = FStatus.exchange(TQelTaskStatus::Execute);
-    bool LStarted = false;
+    const TQelTaskStatus previous = FStatus.exchange(TQelTaskStatus::Execute);
+    bool started = false;
     try {
-        LStarted = TQelTaskBase::Start();
+        started = TQelTaskBase::Start();
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("Start"));
     }
-    if (!LStarted) {
+    if (!started) {
         FTask.reset();
-        TQelTaskStatus LExpected = TQelTaskStatus::Execute;
-        FStatus.compare_exchange_strong(LExpected, LPrevious);
+        TQelTaskStatus expected = TQelTaskStatus::Execute;
+        FStatus.compare_exchange_strong(expected, previous);
     }
-    return LStarted;
+    return started;
 }
 
 void TCacheTask::Stop()
@@ -309,11 +309,11 @@ void TCacheTask::Stop()
     if (FStatus.load() != TQelTaskStatus::Execute)
         return;
     // The wait runs the main thread's queue, where the manager may free this task.
-    const std::shared_ptr<TCacheTask> LKeep = weak_from_this().lock();
+    const std::shared_ptr<TCacheTask> keep = weak_from_this().lock();
     DoStop();
     // A body that completed or failed meanwhile keeps that status.
-    TQelTaskStatus LExpected = TQelTaskStatus::Execute;
-    FStatus.compare_exchange_strong(LExpected, TQelTaskStatus::Wait);
+    TQelTaskStatus expected = TQelTaskStatus::Execute;
+    FStatus.compare_exchange_strong(expected, TQelTaskStatus::Wait);
 }
 
 TCacheTask *TCacheTask::SetCursor(const QString &ACusrsor)
@@ -326,15 +326,15 @@ void TCacheTask::DoStop()
 {
     FWaitEvent.SetEvent();
     FCancel->Cancel();
-    ITask LTask;
+    ITask task;
     {
-        std::lock_guard LGuard(FTaskLock);
-        LTask = FTask;
+        std::lock_guard guard(FTaskLock);
+        task = FTask;
     }
     try {
         // On the main thread each wait runs the queued hand-overs, so a body waiting in a
         // synchronous hand-over can finish.
-        while (LTask && !LTask->Wait(50))
+        while (task && !task->Wait(50))
             TMainThread::ProcessQueued(0);
     } catch (const EAggregateException &E) {
         TUtils::ExceptionLog(this, E,
@@ -344,7 +344,7 @@ void TCacheTask::DoStop()
         TUtils::ExceptionLog(this, E, QStringLiteral("Destroy"));
     } catch (...) {
     }
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     FTask.reset();
 }
 
@@ -367,22 +367,22 @@ bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
                            const QString &ALastCursor, bool AHasNextPage, const QString &ATable,
                            const std::function<TMessageBase *(int ACount)> &ACountMessage)
 {
-    const std::shared_ptr<IDataConnection> LData = DataConnection();
+    const std::shared_ptr<IDataConnection> data = DataConnection();
     {
-        qel::TCachePageWriter LPage = BeginPage(*LData, ASQL, AOwnerClass);
-        AWrite(LPage);
-        CommitPage(LPage, ALastCursor);
+        qel::TCachePageWriter page = BeginPage(*data, ASQL, AOwnerClass);
+        AWrite(page);
+        CommitPage(page, ALastCursor);
     }
     // A stop during the fill (the program's exit, or another list's fill) skips the count, which
     // reads the whole table: the fill resumes where this page ended and counts after its next
     // page. The last page is always counted, as no fill follows it.
     if (!AHasNextPage || !GetIsWaitEventSignaled())
         TMessageManager::DefaultManager().SendMessage(
-            this, ACountMessage(LData->GetCountTableRows(ATable)));
+            this, ACountMessage(data->GetCountTableRows(ATable)));
     if (!AHasNextPage) {
         // The log the pages wrote goes into the file here, off the main thread: the store's
         // connections leave the log at close, and the next start reads back what is left.
-        CheckpointWithoutWaiting(*LData);
+        CheckpointWithoutWaiting(*data);
         FStatus.store(TQelTaskStatus::Complete);
     }
     if (!ALastCursor.isEmpty())
@@ -393,10 +393,10 @@ bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
 void TCacheTask::SendTableCountEvent(const QString &ATable, const QString &ACounterName)
 {
     try {
-        const std::shared_ptr<IDataConnection> LData = DataConnection();
-        const int LCount = LData ? LData->GetCountTableRows(ATable) : 0;
-        if (LCount > 0)
-            AnalyticsTracker()->SendCountRangeEvent(ACounterName, LCount);
+        const std::shared_ptr<IDataConnection> data = DataConnection();
+        const int count = data ? data->GetCountTableRows(ATable) : 0;
+        if (count > 0)
+            AnalyticsTracker()->SendCountRangeEvent(ACounterName, count);
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(this, E, QStringLiteral("DoOnComplete"));
     }
@@ -412,60 +412,68 @@ bool TCacheTask::GetIsWaitEventSignaled()
 
 qel::TCacheTaskTimes TCacheTask::Times() const
 {
-    std::lock_guard LGuard(FTimesLock);
+    std::lock_guard guard(FTimesLock);
     return FTimes;
 }
 
 void TCacheTask::AddTime(qint64 qel::TCacheTaskTimes::*AField, qint64 AMs)
 {
-    std::lock_guard LGuard(FTimesLock);
+    std::lock_guard guard(FTimesLock);
     FTimes.*AField += AMs;
 }
 
 std::shared_ptr<IShopifyConnection> TCacheTask::ApiConnection()
 {
-    std::shared_ptr<IShopifyConnection> LService;
-    PlatformServiceSupports(LService);
-    return LService;
+    std::shared_ptr<IShopifyConnection> service;
+    PlatformServiceSupports(service);
+    return service;
 }
 
 std::shared_ptr<IDataConnection> TCacheTask::DataConnection()
 {
-    std::shared_ptr<IDataConnection> LService;
-    PlatformServiceSupports(LService);
-    return LService;
+    std::shared_ptr<IDataConnection> service;
+    PlatformServiceSupports(service);
+    return service;
 }
 
 std::shared_ptr<IThrottleManager> TCacheTask::ThrottleManager()
 {
-    std::shared_ptr<IThrottleManager> LService;
-    PlatformServiceSupports(LService);
-    return LService;
+    std::shared_ptr<IThrottleManager> service;
+    PlatformServiceSupports(service);
+    return service;
 }
 
 void TCacheTask::WaitForThrottle()
 {
-    const std::shared_ptr<IThrottleManager> LThrottle = ThrottleManager();
-    if (!LThrottle)
+    const std::shared_ptr<IThrottleManager> throttle = ThrottleManager();
+    if (!throttle)
         return;
-    QElapsedTimer LTimer;
-    LTimer.start();
-    while (!LThrottle->CanExecute()) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!throttle->CanExecute() || !LeavesReserve(*throttle)) {
         if (FWaitEvent.WaitFor(CThrottleWaitMs) == TWaitResult::wrSignaled) {
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor: IsTimeout"));
             break;
         }
     }
-    AddTime(&qel::TCacheTaskTimes::ThrottleWaitMs, LTimer.elapsed());
+    AddTime(&qel::TCacheTaskTimes::ThrottleWaitMs, timer.elapsed());
+}
+
+bool TCacheTask::LeavesReserve(const IThrottleManager &AThrottle) const
+{
+    if (AThrottle.InteractiveCount() > 0)
+        return false;
+    const int cost = FPageCost.load();
+    return AThrottle.AvailPoints() - cost >= AThrottle.Reserve(cost);
 }
 
 bool TCacheTask::CountFailure(const QString &AReason)
 {
-    const int LFailures = FRetryCount.fetch_add(1) + 1;
+    const int failures = FRetryCount.fetch_add(1) + 1;
     Log::w(GetTaskName() +
-           QStringLiteral(": request failed (%1 of %2): ").arg(LFailures).arg(CMaxFailures) +
+           QStringLiteral(": request failed (%1 of %2): ").arg(failures).arg(CMaxFailures) +
            AReason);
-    if (LFailures < CMaxFailures)
+    if (failures < CMaxFailures)
         return false;
     FStatus.store(TQelTaskStatus::Error);
     return true;
@@ -473,14 +481,14 @@ bool TCacheTask::CountFailure(const QString &AReason)
 
 void TCacheTask::RequestLoop()
 {
-    const std::shared_ptr<IShopifyConnection> LApi = ApiConnection();
-    if (!LApi || !DataConnection()) {
+    const std::shared_ptr<IShopifyConnection> api = ApiConnection();
+    if (!api || !DataConnection()) {
         Log::e(GetTaskName() +
                QStringLiteral(": the store connection or the store database is not registered"));
         FStatus.store(TQelTaskStatus::Error);
         return;
     }
-    TGraphQLClient LClient(std::make_shared<TCancellableConnection>(LApi, FCancel));
+    TGraphQLClient client(std::make_shared<TCancellableConnection>(api, FCancel));
     while (true) {
         if (GetIsWaitEventSignaled()) {
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor1: IsSignaled"));
@@ -494,43 +502,46 @@ void TCacheTask::RequestLoop()
             break;
         }
 
-        TGraphQLResponse &LResponse = LClient.Response();
-        LResponse.Clear();
-        LClient.Request().SetRequestBody(BuildQuery());
-        LClient.Request().SetRequestVariables(BuildVariables());
-        QString LFailure;
-        QElapsedTimer LTimer;
-        LTimer.start();
+        TGraphQLResponse &response = client.Response();
+        response.Clear();
+        client.Request().SetRequestBody(BuildQuery());
+        client.Request().SetRequestVariables(BuildVariables());
+        QString failure;
+        QElapsedTimer timer;
+        timer.start();
         {
-            std::lock_guard LGuard(FTimesLock);
+            std::lock_guard guard(FTimesLock);
             ++FTimes.Requests;
         }
         try {
-            LClient.Execute();
+            client.Execute();
         } catch (const qel::EHttpError &E) {
             // A transfer aborted by a stop is no failure of the store.
             if (FWaitEvent.IsSet()) {
                 Log::d(GetTaskName() + QStringLiteral(": request aborted by a stop"));
                 break;
             }
-            LFailure = qel::ExceptionMessage(E);
+            failure = qel::ExceptionMessage(E);
         }
-        AddTime(&qel::TCacheTaskTimes::RequestMs, LTimer.elapsed());
+        AddTime(&qel::TCacheTaskTimes::RequestMs, timer.elapsed());
+        if (const int cost = response.GqlResponse().Extensions().Cost().RequestedQueryCost();
+            cost > 0)
+            FPageCost.store(cost);
 
-        if (LFailure.isEmpty()) {
+        if (failure.isEmpty()) {
             // A throttled reply is repeated without counting, after the throttle wait.
-            if (!LResponse.IsSuccessful())
-                LFailure = QStringLiteral("StatusCode: %1; StatusText: %2")
-                               .arg(LResponse.StatusCode())
-                               .arg(LResponse.StatusText());
-            else if (LResponse.HasErrors() && !LResponse.IsThrottled())
-                LFailure = LResponse.ErrorMessage();
-            else if (!LResponse.DataJson() && !LResponse.IsThrottled())
+            if (!response.IsSuccessful()) {
+                Log::e(GetTaskName() + QStringLiteral(": ") + response.StatusFailureText());
+                failure = qel::StatusFailureMessage(response.StatusCode(), response.StatusText(),
+                                                    api->Credentials().FStoreName);
+            } else if (response.HasErrors() && !response.IsThrottled())
+                failure = response.ErrorMessage();
+            else if (!response.DataJson() && !response.IsThrottled())
                 // A reply that cannot be read would otherwise be asked for again forever.
-                LFailure = QStringLiteral("The reply holds no data");
+                failure = QStringLiteral("The reply holds no data");
         }
-        if (!LFailure.isEmpty()) {
-            if (CountFailure(LFailure))
+        if (!failure.isEmpty()) {
+            if (CountFailure(failure))
                 break;
             continue;
         }
@@ -539,26 +550,26 @@ void TCacheTask::RequestLoop()
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor3: IsSignaled"));
             break;
         }
-        const qel::TJson *LData = LResponse.DataJson();
-        if (!LData)
+        const qel::TJson *data = response.DataJson();
+        if (!data)
             continue; // a throttled reply
-        LTimer.restart();
-        bool LMore = false;
+        timer.restart();
+        bool more = false;
         try {
-            LMore = DoUpdateCacheData(*LData);
+            more = DoUpdateCacheData(*data);
         } catch (const qel::ECachePageStopped &) {
             Log::d(GetTaskName() + QStringLiteral(": page stopped, nothing of it kept"));
             break;
         } catch (const qel::ECachePageBusy &E) {
             // Rolled back whole; the same page is asked for again.
-            AddTime(&qel::TCacheTaskTimes::StoreMs, LTimer.elapsed());
+            AddTime(&qel::TCacheTaskTimes::StoreMs, timer.elapsed());
             if (CountFailure(E.Message()))
                 break;
             continue;
         }
-        AddTime(&qel::TCacheTaskTimes::StoreMs, LTimer.elapsed());
+        AddTime(&qel::TCacheTaskTimes::StoreMs, timer.elapsed());
         FRetryCount.store(0); // the limit counts failures in a row
-        if (!LMore)
+        if (!more)
             break;
     }
 }
@@ -598,8 +609,8 @@ void TCacheTask::Release(TCacheTask *ATask)
 
 void TCacheTask::Execute()
 {
-    QElapsedTimer LTimer;
-    LTimer.start();
+    QElapsedTimer timer;
+    timer.start();
     try {
         RequestLoop();
     } catch (const std::exception &E) {
@@ -611,28 +622,28 @@ void TCacheTask::Execute()
     // root node, a failed commit) fails, so that the manager can run the other tasks.
     if (FStatus.load() == TQelTaskStatus::Execute && !FWaitEvent.IsSet()) {
         Log::w(GetTaskName() + QStringLiteral(": ended without a result"));
-        TQelTaskStatus LExpected = TQelTaskStatus::Execute;
-        FStatus.compare_exchange_strong(LExpected, TQelTaskStatus::Error);
+        TQelTaskStatus expected = TQelTaskStatus::Execute;
+        FStatus.compare_exchange_strong(expected, TQelTaskStatus::Error);
     }
-    AddTime(&qel::TCacheTaskTimes::BodyMs, LTimer.elapsed());
+    AddTime(&qel::TCacheTaskTimes::BodyMs, timer.elapsed());
 
-    const TQelTaskStatus LStatus = FStatus.load();
-    if (IsFinal(LStatus)) {
-        const QString LEnd = GetTaskName() +
-                             (LStatus == TQelTaskStatus::Complete ? QStringLiteral(": complete")
-                                                                  : QStringLiteral(": gave up")) +
-                             QStringLiteral(", %1 rows skipped").arg(FSkipped.load());
-        if (LStatus == TQelTaskStatus::Complete && FSkipped.load() == 0)
-            Log::i(LEnd);
+    const TQelTaskStatus status = FStatus.load();
+    if (IsFinal(status)) {
+        const QString end = GetTaskName() +
+                            (status == TQelTaskStatus::Complete ? QStringLiteral(": complete")
+                                                                : QStringLiteral(": gave up")) +
+                            QStringLiteral(", %1 rows skipped").arg(FSkipped.load());
+        if (status == TQelTaskStatus::Complete && FSkipped.load() == 0)
+            Log::i(end);
         else
-            Log::w(LEnd);
+            Log::w(end);
     }
-    if (LStatus == TQelTaskStatus::Complete)
+    if (status == TQelTaskStatus::Complete)
         RunOnComplete();
     // Read after DoOnComplete: a manager that let the task go meanwhile has cleared it.
-    if (IsFinal(LStatus) && FOnTerminate) {
-        TCacheTaskNotifyEvent LTerminate = FOnTerminate;
-        TMainThread::Queue([LTerminate, this] { LTerminate(this); });
+    if (IsFinal(status) && FOnTerminate) {
+        TCacheTaskNotifyEvent terminate = FOnTerminate;
+        TMainThread::Queue([terminate, this] { terminate(this); });
     }
 }
 
@@ -684,28 +695,28 @@ void TCacheManager::AddTask(std::unique_ptr<TCacheTask> ATask, bool AStart)
 {
     if (!ATask)
         return;
-    TBusy LBusy(*this);
-    std::weak_ptr<TCacheManager *> LAlive = FAlive;
-    ATask->SetOnTerminate([LAlive](TCacheTask *) {
-        if (const auto LManager = LAlive.lock())
-            (*LManager)->DoTaskTerminate();
+    TBusy busy(*this);
+    std::weak_ptr<TCacheManager *> alive = FAlive;
+    ATask->SetOnTerminate([alive](TCacheTask *) {
+        if (const auto manager = alive.lock())
+            (*manager)->DoTaskTerminate();
     });
-    const QString LName = ATask->TaskName();
+    const QString name = ATask->TaskName();
     FItems.push_back(std::shared_ptr<TCacheTask>(ATask.release(), &TCacheTask::Release));
     if (AStart)
-        StartTask(LName);
+        StartTask(name);
 }
 
 void TCacheManager::StartTask(const QString &AName)
 {
-    TBusy LBusy(*this);
+    TBusy busy(*this);
     if (FActiveTask && FActiveTask->TaskName() == AName) {
         if (!IsFinal(FActiveTask->Status()))
             return;
         // The active task of that name has ended: a newer one of the same name is meant.
-        std::shared_ptr<TCacheTask> LFinished = Extract(FActiveTask);
+        std::shared_ptr<TCacheTask> finished = Extract(FActiveTask);
         FActiveTask = nullptr;
-        LFinished.reset();
+        finished.reset();
     }
     if (FActiveTask && FActiveTask->Status() == TQelTaskStatus::Execute)
         FActiveTask->Stop();
@@ -718,22 +729,22 @@ TCacheTask *TCacheManager::FindTask(const QString &AName)
 {
     if (AName.isEmpty())
         return nullptr;
-    for (const auto &LTask : FItems)
-        if (!IsFinal(LTask->Status()) && LTask->TaskName() == AName)
-            return LTask.get();
+    for (const auto &task : FItems)
+        if (!IsFinal(task->Status()) && task->TaskName() == AName)
+            return task.get();
     return nullptr;
 }
 
 void TCacheManager::Clear()
 {
-    TBusy LBusy(*this);
+    TBusy busy(*this);
     if (FActiveTask)
         FActiveTask->Stop();
     FActiveTask = nullptr;
     // Freed one by one outside the list: each destructor waits for its body.
-    std::vector<std::shared_ptr<TCacheTask>> LFreed;
-    LFreed.swap(FItems);
-    LFreed.clear();
+    std::vector<std::shared_ptr<TCacheTask>> freed;
+    freed.swap(FItems);
+    freed.clear();
     FChoosePending = false;
 }
 
@@ -743,7 +754,7 @@ void TCacheManager::DoTaskTerminate()
         FChoosePending = true;
         return;
     }
-    TBusy LBusy(*this);
+    TBusy busy(*this);
     try {
         ChooseNextTask();
     } catch (const std::exception &E) {
@@ -753,11 +764,11 @@ void TCacheManager::DoTaskTerminate()
 
 std::shared_ptr<TCacheTask> TCacheManager::Extract(TCacheTask *ATask)
 {
-    for (auto LIt = FItems.begin(); LIt != FItems.end(); ++LIt) {
-        if (LIt->get() == ATask) {
-            std::shared_ptr<TCacheTask> LTask = std::move(*LIt);
-            FItems.erase(LIt);
-            return LTask;
+    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+        if (it->get() == ATask) {
+            std::shared_ptr<TCacheTask> task = std::move(*it);
+            FItems.erase(it);
+            return task;
         }
     }
     return nullptr;
@@ -765,17 +776,17 @@ std::shared_ptr<TCacheTask> TCacheManager::Extract(TCacheTask *ATask)
 
 void TCacheManager::FreeFinishedTasks()
 {
-    std::vector<std::shared_ptr<TCacheTask>> LFreed;
-    for (auto LIt = FItems.begin(); LIt != FItems.end();) {
-        if (IsFinal((*LIt)->Status())) {
-            if (LIt->get() == FActiveTask)
+    std::vector<std::shared_ptr<TCacheTask>> freed;
+    for (auto it = FItems.begin(); it != FItems.end();) {
+        if (IsFinal((*it)->Status())) {
+            if (it->get() == FActiveTask)
                 FActiveTask = nullptr;
-            LFreed.push_back(std::move(*LIt));
-            LIt = FItems.erase(LIt);
+            freed.push_back(std::move(*it));
+            it = FItems.erase(it);
         } else
-            ++LIt;
+            ++it;
     }
-    LFreed.clear();
+    freed.clear();
 }
 
 void TCacheManager::ChooseNextTask()
@@ -784,16 +795,16 @@ void TCacheManager::ChooseNextTask()
         return;
     FActiveTask = nullptr;
     FreeFinishedTasks();
-    TCacheTask *LNext = nullptr;
-    for (const auto &LTask : FItems) {
-        if (LTask->Group() == FActiveGroup) {
-            LNext = LTask.get();
+    TCacheTask *next = nullptr;
+    for (const auto &task : FItems) {
+        if (task->Group() == FActiveGroup) {
+            next = task.get();
             break;
         }
     }
-    if (!LNext && !FItems.empty())
-        LNext = FItems.front().get();
-    FActiveTask = LNext;
-    if (LNext)
-        LNext->Start();
+    if (!next && !FItems.empty())
+        next = FItems.front().get();
+    FActiveTask = next;
+    if (next)
+        next->Start();
 }

@@ -14,8 +14,8 @@ std::atomic<quint64> GNextSerial{1};
 
 QString ExceptionClassName(const std::exception &E)
 {
-    if (const auto *LQel = dynamic_cast<const EQelException *>(&E))
-        return LQel->ClassName();
+    if (const auto *qelError = dynamic_cast<const EQelException *>(&E))
+        return qelError->ClassName();
     return QStringLiteral("Exception");
 }
 } // namespace
@@ -42,47 +42,47 @@ void TTaskBase::StopBeforeDestroy()
 
 bool TTaskBase::HasTask() const
 {
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     return bool(FTask);
 }
 
 bool TTaskBase::Start()
 {
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     if (FStatus.load() == TQelTaskStatus::Execute || FTask)
         return false;
     FWaitEvent.ResetEvent();
     // Execute is set before the body can run, so a fast body's final status is never
     // overwritten; a failed start puts the previous status back.
-    const TQelTaskStatus LPrevious = FStatus.exchange(TQelTaskStatus::Execute);
-    bool LStarted = false;
+    const TQelTaskStatus previous = FStatus.exchange(TQelTaskStatus::Execute);
+    bool started = false;
     try {
-        LStarted = TQelTaskBase::Start();
+        started = TQelTaskBase::Start();
     } catch (const std::exception &E) {
         Log::Exception(E, GetName() + QStringLiteral(".Start"));
     }
-    if (!LStarted) {
-        TQelTaskStatus LExpected = TQelTaskStatus::Execute;
-        FStatus.compare_exchange_strong(LExpected, LPrevious);
+    if (!started) {
+        TQelTaskStatus expected = TQelTaskStatus::Execute;
+        FStatus.compare_exchange_strong(expected, previous);
     }
-    return LStarted;
+    return started;
 }
 
 bool TTaskBase::Cancel()
 {
     try {
-        ITask LTask;
+        ITask task;
         {
-            std::lock_guard LGuard(FTaskLock);
-            LTask = FTask;
+            std::lock_guard guard(FTaskLock);
+            task = FTask;
         }
-        if (!LTask)
+        if (!task)
             return false;
         ClearEvents();
         FStatus.store(TQelTaskStatus::Canceled);
         FWaitEvent.SetEvent();
         DoAbort();
-        LTask->Cancel();
+        task->Cancel();
         return true;
     } catch (...) {
         return false;
@@ -98,52 +98,52 @@ TTaskBase *TTaskBase::SetArgs(const QString &AArgs, const std::any &AValue)
 void TTaskBase::DoSetArgs(const QString &AArgs, const std::any &AValue)
 {
     if (AArgs == QLatin1String("retry_count")) {
-        if (const int *LInt = std::any_cast<int>(&AValue))
-            FRetryCount = *LInt;
-        else if (const qint64 *LLong = std::any_cast<qint64>(&AValue))
-            FRetryCount = int(*LLong);
+        if (const int *intValue = std::any_cast<int>(&AValue))
+            FRetryCount = *intValue;
+        else if (const qint64 *longValue = std::any_cast<qint64>(&AValue))
+            FRetryCount = int(*longValue);
     } else if (AArgs == QLatin1String("on_complete")) {
-        if (const auto *LEvent = std::any_cast<TTaskNotifyEvent>(&AValue))
-            SetOnComplete(*LEvent);
+        if (const auto *event = std::any_cast<TTaskNotifyEvent>(&AValue))
+            SetOnComplete(*event);
     } else if (AArgs == QLatin1String("on_error")) {
-        if (const auto *LEvent = std::any_cast<TTaskNotifyEvent>(&AValue))
-            SetOnError(*LEvent);
+        if (const auto *event = std::any_cast<TTaskNotifyEvent>(&AValue))
+            SetOnError(*event);
     }
 }
 
 TTaskNotifyEvent TTaskBase::OnComplete() const
 {
-    std::lock_guard LGuard(FEventLock);
+    std::lock_guard guard(FEventLock);
     return FOnComplete;
 }
 
 void TTaskBase::SetOnComplete(TTaskNotifyEvent AEvent)
 {
-    std::lock_guard LGuard(FEventLock);
+    std::lock_guard guard(FEventLock);
     FOnComplete = std::move(AEvent);
 }
 
 TTaskNotifyEvent TTaskBase::OnError() const
 {
-    std::lock_guard LGuard(FEventLock);
+    std::lock_guard guard(FEventLock);
     return FOnError;
 }
 
 void TTaskBase::SetOnError(TTaskNotifyEvent AEvent)
 {
-    std::lock_guard LGuard(FEventLock);
+    std::lock_guard guard(FEventLock);
     FOnError = std::move(AEvent);
 }
 
 void TTaskBase::SetOnTerminate(TTaskNotifyEvent AEvent)
 {
-    std::lock_guard LGuard(FEventLock);
+    std::lock_guard guard(FEventLock);
     FOnTerminate = std::move(AEvent);
 }
 
 void TTaskBase::ClearEvents()
 {
-    std::lock_guard LGuard(FEventLock);
+    std::lock_guard guard(FEventLock);
     FOnTerminate = nullptr;
     FOnComplete = nullptr;
     FOnError = nullptr;
@@ -156,36 +156,36 @@ void TTaskBase::Execute()
         std::atomic<bool> &Flag;
         explicit TProcessing(std::atomic<bool> &AFlag) : Flag(AFlag) { Flag.store(true); }
         ~TProcessing() { Flag.store(false); }
-    } LProcessing(FProcessing);
+    } processing(FProcessing);
 
-    TQelTaskStatus LResult = TQelTaskStatus::Error;
+    TQelTaskStatus result = TQelTaskStatus::Error;
     try {
-        LResult = DoExecute() ? TQelTaskStatus::Complete : TQelTaskStatus::Error;
+        result = DoExecute() ? TQelTaskStatus::Complete : TQelTaskStatus::Error;
     } catch (const std::exception &E) {
         if (FStatus.load() != TQelTaskStatus::Canceled)
             Log::Exception(E, GetName() + QStringLiteral(".Execute"));
     } catch (...) {
     }
     // A cancel that came meanwhile keeps its status.
-    TQelTaskStatus LExpected = TQelTaskStatus::Execute;
-    FStatus.compare_exchange_strong(LExpected, LResult);
+    TQelTaskStatus expected = TQelTaskStatus::Execute;
+    FStatus.compare_exchange_strong(expected, result);
 
     try {
         if (FWaitEvent.WaitFor(10) == TWaitResult::wrSignaled ||
             FStatus.load() == TQelTaskStatus::Canceled)
             return;
-        const TQelTaskStatus LStatus = FStatus.load();
-        const TTaskNotifyEvent LEvent =
-            LStatus == TQelTaskStatus::Complete ? OnComplete() : OnError();
-        if (LEvent)
-            TMainThread::Sync([&LEvent, this] { RunEvent(LEvent); });
-        TTaskNotifyEvent LTerminate;
+        const TQelTaskStatus status = FStatus.load();
+        const TTaskNotifyEvent event =
+            status == TQelTaskStatus::Complete ? OnComplete() : OnError();
+        if (event)
+            TMainThread::Sync([&event, this] { RunEvent(event); });
+        TTaskNotifyEvent terminate;
         {
-            std::lock_guard LGuard(FEventLock);
-            LTerminate = FOnTerminate;
+            std::lock_guard guard(FEventLock);
+            terminate = FOnTerminate;
         }
-        if (LTerminate)
-            TMainThread::Queue([LTerminate, this] { LTerminate(this); });
+        if (terminate)
+            TMainThread::Queue([terminate, this] { terminate(this); });
     } catch (const std::exception &E) {
         Log::Exception(E, GetName() + QStringLiteral(".RunTask"));
     } catch (...) {
@@ -207,11 +207,11 @@ void TTaskBase::RunEvent(const TTaskNotifyEvent &AEvent)
             // Let go by a clear inside the event: freed after this hand-over, since the body
             // waits for it.
             if (Task.FFreeAfterEvent) {
-                TTaskBase *LTask = &Task;
-                TMainThread::Queue([LTask] { delete LTask; });
+                TTaskBase *task = &Task;
+                TMainThread::Queue([task] { delete task; });
             }
         }
-    } LInEvent(*this);
+    } inEvent(*this);
     AEvent(this);
 }
 
@@ -231,16 +231,16 @@ void TTaskBase::DoStop()
 {
     FWaitEvent.SetEvent();
     DoAbort();
-    ITask LTask;
+    ITask task;
     {
-        std::lock_guard LGuard(FTaskLock);
-        LTask = FTask;
+        std::lock_guard guard(FTaskLock);
+        task = FTask;
     }
-    if (LTask) {
+    if (task) {
         // The pool task's status turns Canceled as soon as it is asked to stop, while its body
         // may still run; only the end of the body makes it safe to go on.
         try {
-            LTask->Wait(qel::Infinite);
+            task->Wait(qel::Infinite);
         } catch (const EOperationCancelled &) {
         } catch (const std::exception &E) {
             qel::HLog(QStringLiteral("TTaskBase"), QStringLiteral("DoStop"),
@@ -248,7 +248,7 @@ void TTaskBase::DoStop()
         } catch (...) {
         }
     }
-    std::lock_guard LGuard(FTaskLock);
+    std::lock_guard guard(FTaskLock);
     FTask.reset();
 }
 
@@ -261,7 +261,7 @@ TTaskStream::~TTaskStream()
 
 QIODevice *TTaskStream::Stream()
 {
-    std::lock_guard LGuard(FStreamLock);
+    std::lock_guard guard(FStreamLock);
     if (!FStream) {
         FStream = CreateStream();
         if (FStream && !FStream->isOpen())
@@ -294,20 +294,20 @@ TTaskManager::TTasksQueue::TQueue &TTaskManager::TTasksQueue::QueueOf(TTaskPrior
 
 void TTaskManager::TTasksQueue::Add(TJob ATask, TTaskPriority APriority)
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     QueueOf(APriority).push_back(std::move(ATask));
 }
 
 TTaskManager::TJob TTaskManager::TTasksQueue::ExtractNextTask()
 {
-    for (const TTaskPriority LPriority : {TTaskPriority::Immediate, TTaskPriority::High,
-                                          TTaskPriority::Normal, TTaskPriority::Low}) {
-        std::lock_guard LGuard(FLock);
-        TQueue &LQueue = QueueOf(LPriority);
-        if (!LQueue.empty()) {
-            TJob LTask = std::move(LQueue.front());
-            LQueue.pop_front();
-            return LTask;
+    for (const TTaskPriority priority : {TTaskPriority::Immediate, TTaskPriority::High,
+                                         TTaskPriority::Normal, TTaskPriority::Low}) {
+        std::lock_guard guard(FLock);
+        TQueue &queue = QueueOf(priority);
+        if (!queue.empty()) {
+            TJob task = std::move(queue.front());
+            queue.pop_front();
+            return task;
         }
     }
     return nullptr;
@@ -315,19 +315,19 @@ TTaskManager::TJob TTaskManager::TTasksQueue::ExtractNextTask()
 
 std::vector<TTaskManager::TJob> TTaskManager::TTasksQueue::ExtractAll()
 {
-    std::vector<TJob> LJobs;
-    std::lock_guard LGuard(FLock);
-    for (TQueue *LQueue : {&FImmediate, &FHigh, &FNormal, &FLow}) {
-        for (auto &LTask : *LQueue)
-            LJobs.push_back(std::move(LTask));
-        LQueue->clear();
+    std::vector<TJob> jobs;
+    std::lock_guard guard(FLock);
+    for (TQueue *queue : {&FImmediate, &FHigh, &FNormal, &FLow}) {
+        for (auto &task : *queue)
+            jobs.push_back(std::move(task));
+        queue->clear();
     }
-    return LJobs;
+    return jobs;
 }
 
 int TTaskManager::TTasksQueue::Count() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return int(FImmediate.size() + FHigh.size() + FNormal.size() + FLow.size());
 }
 
@@ -335,20 +335,20 @@ int TTaskManager::TTasksQueue::Count() const
 
 void TTaskManager::TExecTasks::AddAndStart(TJob ATask)
 {
-    std::lock_guard LGuard(FLock);
-    TTaskBase *LTask = ATask.get();
+    std::lock_guard guard(FLock);
+    TTaskBase *task = ATask.get();
     FTasks.push_back(std::move(ATask));
-    LTask->Start();
+    task->Start();
 }
 
 TTaskManager::TJob TTaskManager::TExecTasks::Remove(const TTaskBase *ATask, quint64 ASerial)
 {
-    std::lock_guard LGuard(FLock);
-    for (auto LIt = FTasks.begin(); LIt != FTasks.end(); ++LIt) {
-        if (LIt->get() == ATask && (*LIt)->Serial() == ASerial) {
-            TJob LTask = std::move(*LIt);
-            FTasks.erase(LIt);
-            return LTask;
+    std::lock_guard guard(FLock);
+    for (auto it = FTasks.begin(); it != FTasks.end(); ++it) {
+        if (it->get() == ATask && (*it)->Serial() == ASerial) {
+            TJob task = std::move(*it);
+            FTasks.erase(it);
+            return task;
         }
     }
     return nullptr;
@@ -356,24 +356,24 @@ TTaskManager::TJob TTaskManager::TExecTasks::Remove(const TTaskBase *ATask, quin
 
 void TTaskManager::TExecTasks::CancelAll()
 {
-    std::lock_guard LGuard(FLock);
-    for (auto &LTask : FTasks) {
+    std::lock_guard guard(FLock);
+    for (auto &task : FTasks) {
         try {
-            LTask->Cancel();
+            task->Cancel();
         } catch (...) {
         }
-        FCleared.push_back(std::move(LTask));
+        FCleared.push_back(std::move(task));
     }
     FTasks.clear();
 }
 
 bool TTaskManager::TExecTasks::AnyClearedProcessing() const
 {
-    const bool LOnMain = TMainThread::IsMainThread();
-    std::lock_guard LGuard(FLock);
-    for (const auto &LTask : FCleared)
+    const bool onMain = TMainThread::IsMainThread();
+    std::lock_guard guard(FLock);
+    for (const auto &task : FCleared)
         // A job whose event runs on the main thread's stack ends only after this clear.
-        if (LTask->Processing() && !(LOnMain && LTask->InEvent()))
+        if (task->Processing() && !(onMain && task->InEvent()))
             return true;
     return false;
 }
@@ -390,17 +390,17 @@ void TTaskManager::TExecTasks::FreeCleared()
         }
     } catch (...) {
     }
-    std::vector<TJob> LFreed;
+    std::vector<TJob> freed;
     {
-        std::lock_guard LGuard(FLock);
-        LFreed.swap(FCleared);
+        std::lock_guard guard(FLock);
+        freed.swap(FCleared);
     }
-    LFreed.clear(); // outside the lock: each destructor waits for its body's end
+    freed.clear(); // outside the lock: each destructor waits for its body's end
 }
 
 int TTaskManager::TExecTasks::Count() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return int(FTasks.size());
 }
 
@@ -427,7 +427,7 @@ TTaskManager::~TTaskManager()
 void TTaskManager::RequestStop()
 {
     {
-        std::lock_guard LGuard(FThreadLock);
+        std::lock_guard guard(FThreadLock);
         FTerminated = true;
     }
     FWake.notify_all();
@@ -435,17 +435,17 @@ void TTaskManager::RequestStop()
 
 void TTaskManager::TaskManagerExec()
 {
-    std::unique_lock LGuard(FThreadLock);
+    std::unique_lock guard(FThreadLock);
     while (!FTerminated) {
-        LGuard.unlock();
+        guard.unlock();
         StartNextTask();
-        LGuard.lock();
+        guard.lock();
         // Jobs waiting get the pass every CPollMs; with none the thread sleeps until AddTask.
         if (FTasks.Count() > 0)
-            FWake.wait_for(LGuard, std::chrono::milliseconds(CPollMs),
+            FWake.wait_for(guard, std::chrono::milliseconds(CPollMs),
                            [this] { return FTerminated; });
         else
-            FWake.wait(LGuard, [this] { return FTerminated || FTasks.Count() > 0; });
+            FWake.wait(guard, [this] { return FTerminated || FTasks.Count() > 0; });
     }
     qel::HLog(QStringLiteral("TTaskManager"), QStringLiteral("TaskManagerExec"),
               QStringLiteral("IsTerminated"));
@@ -454,11 +454,11 @@ void TTaskManager::TaskManagerExec()
 void TTaskManager::StartNextTask()
 {
     try {
-        std::lock_guard LMove(FMoveLock);
+        std::lock_guard moveGuard(FMoveLock);
         if (FExecuteTasks.Count() < CMaxStarted) {
-            TJob LTask = FTasks.ExtractNextTask();
-            if (LTask)
-                FExecuteTasks.AddAndStart(std::move(LTask));
+            TJob task = FTasks.ExtractNextTask();
+            if (task)
+                FExecuteTasks.AddAndStart(std::move(task));
         }
     } catch (const std::exception &E) {
         Log::Exception(E, QStringLiteral("TTaskManager.TaskManagerExec"));
@@ -470,16 +470,16 @@ void TTaskManager::AddTask(std::unique_ptr<TTaskBase> ATask, TTaskPriority APrio
 {
     if (!ATask)
         return;
-    std::weak_ptr<TTaskManager *> LAlive = FAlive;
-    const quint64 LSerial = ATask->Serial();
-    ATask->SetOnTerminate([LAlive, LSerial](TTaskBase *ASender) {
-        if (const auto LManager = LAlive.lock())
-            (*LManager)->DoTaskTerminate(ASender, LSerial);
+    std::weak_ptr<TTaskManager *> alive = FAlive;
+    const quint64 serial = ATask->Serial();
+    ATask->SetOnTerminate([alive, serial](TTaskBase *ASender) {
+        if (const auto manager = alive.lock())
+            (*manager)->DoTaskTerminate(ASender, serial);
     });
     FTasks.Add(TJob(ATask.release()), APriority);
     {
         // Taken so that the wake cannot fall between the manager's look and its wait.
-        std::lock_guard LGuard(FThreadLock);
+        std::lock_guard guard(FThreadLock);
     }
     FWake.notify_all();
 }
@@ -506,19 +506,19 @@ void TTaskManager::AddLowTask(std::unique_ptr<TTaskBase> ATask)
 
 void TTaskManager::ClearTasks()
 {
-    std::vector<TJob> LQueued;
+    std::vector<TJob> queued;
     {
         // No job is between the queues and the started set while both are taken.
-        std::lock_guard LMove(FMoveLock);
-        LQueued = FTasks.ExtractAll();
+        std::lock_guard moveGuard(FMoveLock);
+        queued = FTasks.ExtractAll();
         FExecuteTasks.CancelAll();
     }
-    LQueued.clear(); // never started: nothing to wait for
+    queued.clear(); // never started: nothing to wait for
     FExecuteTasks.FreeCleared();
 }
 
 void TTaskManager::DoTaskTerminate(TTaskBase *ASender, quint64 ASerial)
 {
     // Freed here, outside the set's lock.
-    TJob LTask = FExecuteTasks.Remove(ASender, ASerial);
+    TJob task = FExecuteTasks.Remove(ASender, ASerial);
 }

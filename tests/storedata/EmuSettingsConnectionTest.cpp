@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "Qel.Notification.h"
 #include "Qel.ProgramSettings.h"
+#include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.Settings.h"
 #include "Shopify.ViewModel.Settings.h"
 #include "StoreEmulator.h"
@@ -66,15 +67,15 @@ protected:
 
     std::shared_ptr<TAppSettings> StoreSettings(const QString &AToken)
     {
-        auto LSettings = std::make_shared<TAppSettings>(FDir.filePath(QStringLiteral("s.dat")));
-        TConfigItem *LItem = LSettings->CreateItem();
-        LItem->SetConfigName(QStringLiteral("Demo"));
-        LItem->SetStoreName(Emulator().StoreName());
-        LItem->SetApiKey(QStringLiteral("key"));
-        LItem->SetApiPass(AToken);
-        LSettings->SetDisableEvents(true);
-        LSettings->Activate(QStringLiteral("Demo"));
-        return LSettings;
+        auto settings = std::make_shared<TAppSettings>(FDir.filePath(QStringLiteral("s.dat")));
+        TConfigItem *item = settings->CreateItem();
+        item->SetConfigName(QStringLiteral("Demo"));
+        item->SetStoreName(Emulator().StoreName());
+        item->SetApiKey(QStringLiteral("key"));
+        item->SetApiPass(AToken);
+        settings->SetDisableEvents(true);
+        settings->Activate(QStringLiteral("Demo"));
+        return settings;
     }
 
     QTemporaryDir FDir;
@@ -100,27 +101,28 @@ class EmuSettingsConnectionTest : public EmuSettingsConnection,
 
 TEST_P(EmuSettingsConnectionTest, ShowsItsResultUnlessSilent)
 {
-    const TSilentCase &LCase = GetParam();
-    TViewModelSettings LModel(
-        StoreSettings(LCase.RightToken ? Emulator().Token() : QStringLiteral("shpat_revoked")));
-    auto LToasts = std::make_shared<TToastRecorder>();
-    LModel.SetNotificationCenter(LToasts);
-    int LControlsRead = 0;
-    LModel.SetOnControlsToSettings([&LControlsRead] { ++LControlsRead; });
+    const TSilentCase &testCase = GetParam();
+    TViewModelSettings model(
+        StoreSettings(testCase.RightToken ? Emulator().Token() : QStringLiteral("shpat_revoked")));
+    auto toasts = std::make_shared<TToastRecorder>();
+    model.SetNotificationCenter(toasts);
+    int controlsRead = 0;
+    model.SetOnControlsToSettings([&controlsRead] { ++controlsRead; });
 
-    EXPECT_EQ(LModel.TestConnection(LCase.Mode), LCase.RightToken);
-    EXPECT_EQ(LControlsRead, 1);
-    ASSERT_EQ(int(LToasts->Toasts.size()), LCase.Toasts);
-    if (LCase.Toasts == 0)
+    EXPECT_EQ(model.TestConnection(testCase.Mode), testCase.RightToken);
+    EXPECT_EQ(controlsRead, 1);
+    ASSERT_EQ(int(toasts->Toasts.size()), testCase.Toasts);
+    if (testCase.Toasts == 0)
         return;
-    const TToastRecorder::TToast &LToast = LToasts->Toasts.front();
-    if (LCase.RightToken) {
-        EXPECT_EQ(LToast.Kind, TMsgDlgType::mtConfirmation);
-        EXPECT_TRUE(LToast.Text.startsWith(QStringLiteral("Store name: ")));
-        EXPECT_TRUE(LToast.Text.contains(QStringLiteral("\r\nEmail: ")));
+    const TToastRecorder::TToast &toast = toasts->Toasts.front();
+    if (testCase.RightToken) {
+        EXPECT_EQ(toast.Kind, TMsgDlgType::mtConfirmation);
+        EXPECT_TRUE(toast.Text.startsWith(QStringLiteral("Store name: ")));
+        EXPECT_TRUE(toast.Text.contains(QStringLiteral("\r\nEmail: ")));
     } else {
-        EXPECT_EQ(LToast.Kind, TMsgDlgType::mtError);
-        EXPECT_EQ(LToast.Text, QStringLiteral("StatusCode: 401; StatusText: Unauthorized"));
+        EXPECT_EQ(toast.Kind, TMsgDlgType::mtError);
+        EXPECT_EQ(toast.Text, QStringLiteral("The store \"%1\" at %1%2 refused the access token.")
+                                  .arg(Emulator().StoreName(), qel::ShopifyAdminDomain()));
     }
 }
 
@@ -138,24 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EmuSettingsConnection, ReadsTheFileTheDemoWrites)
 {
     // The demo writes its settings file with its own encryption; both must agree.
-    const QString LReady = FDir.filePath(QStringLiteral("ready.json"));
+    const QString ready = FDir.filePath(QStringLiteral("ready.json"));
     {
-        QFile LFile(LReady);
-        ASSERT_TRUE(LFile.open(QIODevice::WriteOnly));
-        LFile.write(QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact));
+        QFile file(ready);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(Emulator().ReadyInfo()).toJson(QJsonDocument::Compact));
     }
-    const QString LAppData = FDir.filePath(QStringLiteral("AppData"));
-    const qel::test::TChildResult LNode = qel::test::RunChild(
+    const QString appData = FDir.filePath(QStringLiteral("AppData"));
+    const qel::test::TChildResult node = qel::test::RunChild(
         QStringLiteral("node"),
         {qel::StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-         QStringLiteral("--ready"), LReady, QStringLiteral("--appdata"), LAppData});
-    ASSERT_TRUE(LNode.Ok()) << LNode.Error.toStdString() << ' ' << LNode.Errors.toStdString();
+         QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), appData});
+    ASSERT_TRUE(node.Ok()) << node.Error.toStdString() << ' ' << node.Errors.toStdString();
 
-    TAppSettings LSettings(LAppData + QStringLiteral("/settings.dat"));
-    LSettings.LoadSettings();
-    ASSERT_TRUE(LSettings.LoadError().isEmpty());
-    ASSERT_NE(LSettings.ActiveConfig(), nullptr);
-    EXPECT_EQ(LSettings.ApiPass(), Emulator().Token());
-    EXPECT_EQ(LSettings.StoreName(), Emulator().StoreName());
+    TAppSettings settings(appData + QStringLiteral("/settings.dat"));
+    settings.LoadSettings();
+    ASSERT_TRUE(settings.LoadError().isEmpty());
+    ASSERT_NE(settings.ActiveConfig(), nullptr);
+    EXPECT_EQ(settings.ApiPass(), Emulator().Token());
+    EXPECT_EQ(settings.StoreName(), Emulator().StoreName());
 }
 } // namespace

@@ -47,8 +47,8 @@ protected:
     }
     QJsonObject LastApiRequest()
     {
-        const QJsonArray LRequests = Emulator().Requests(QStringLiteral("/admin/api"));
-        return LRequests.isEmpty() ? QJsonObject() : LRequests.last().toObject();
+        const QJsonArray requests = Emulator().Requests(QStringLiteral("/admin/api"));
+        return requests.isEmpty() ? QJsonObject() : requests.last().toObject();
     }
 
     QTemporaryDir FDir;
@@ -74,29 +74,73 @@ TEST_F(EmuShopifyConnection, EndpointOfTheStore)
 
 TEST_F(EmuShopifyConnection, TestWithTheRightToken)
 {
-    QString LMessage;
-    TShopifyShop LShop;
-    EXPECT_TRUE(FConnection->TestConnection(LMessage, &LShop));
-    EXPECT_TRUE(LMessage.isEmpty()) << LMessage.toStdString();
-    EXPECT_FALSE(LShop.Name().isEmpty());
-    EXPECT_FALSE(LShop.Email().isEmpty());
+    QString message;
+    TShopifyShop shop;
+    EXPECT_TRUE(FConnection->TestConnection(message, &shop));
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_FALSE(shop.Name().isEmpty());
+    EXPECT_FALSE(shop.Email().isEmpty());
     EXPECT_TRUE(FEvents.isEmpty());
     EXPECT_EQ(LastApiRequest().value(QStringLiteral("body")).toString(),
               QStringLiteral(R"({"query":")") + TShopifyConnection::TestConnectionQuery() +
                   QStringLiteral(R"("})"));
 }
 
-TEST_F(EmuShopifyConnection, TestWithAWrongTokenFailsWithTheStatus)
+// A store the platform does not know, or a token it refuses, in the merchant's
+// words.
+struct TRefusedConnectionCase
 {
-    FConnection->SetCredentials(TShopifyCredentials::Create(
-        Emulator().StoreName(), QStringLiteral("api-key"), QStringLiteral("shpat_wrong")));
-    QString LMessage;
-    EXPECT_FALSE(FConnection->TestConnection(LMessage, nullptr));
-    EXPECT_EQ(LMessage, QStringLiteral("StatusCode: 401; StatusText: Unauthorized"));
-    EXPECT_EQ(FEvents, QStringList{LMessage});
+    const char *Name;
+    const char *Store; // empty: the emulator's store
+    const char *Token; // empty: the store's token
+    const char *Fault; // empty: none
+    const char *Text;  // %1 the store's name, %2 its host
+};
+
+class EmuShopifyConnectionRefused : public EmuShopifyConnection,
+                                    public ::testing::WithParamInterface<TRefusedConnectionCase>
+{
+};
+
+TEST_P(EmuShopifyConnectionRefused, SaysWhatWasRefused)
+{
+    const TRefusedConnectionCase &c = GetParam();
+    const QString store = *c.Store ? QString::fromLatin1(c.Store) : Emulator().StoreName();
+    FConnection->SetCredentials(
+        TShopifyCredentials::Create(store, QStringLiteral("api-key"),
+                                    *c.Token ? QString::fromLatin1(c.Token) : Emulator().Token()));
+    if (*c.Fault) {
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/")));
+    }
+    const QString expected =
+        QString::fromLatin1(c.Text).arg(store, store + qel::ShopifyAdminDomain());
+    QString message;
+    EXPECT_FALSE(FConnection->TestConnection(message, nullptr));
+    EXPECT_EQ(message, expected);
+    EXPECT_EQ(FEvents, QStringList{message});
     // Only 2xx replies carry points.
     EXPECT_TRUE(FPoints.isEmpty());
+
+    // A loading request says the same.
+    QString error;
+    TProductStub target;
+    if (*c.Fault) {
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/")));
+    }
+    EXPECT_FALSE(FConnection->GraphQL(QStringLiteral("{ shop { name } }"), QStringLiteral("shop"),
+                                      &target, std::nullopt, &error));
+    EXPECT_EQ(error, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Emu, EmuShopifyConnectionRefused,
+    ::testing::Values(TRefusedConnectionCase{"UnknownStoreName", "no-such-store", "", "",
+                                             "No store named \"%1\" was found at %2."},
+                      TRefusedConnectionCase{"WrongToken", "", "shpat_wrong", "",
+                                             "The store \"%1\" at %2 refused the access token."},
+                      TRefusedConnectionCase{"ForbiddenToken", "", "", "403",
+                                             "The store \"%1\" at %2 refused the access token."}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuShopifyConnection, ErrorEventMayRewriteTheText)
 {
@@ -104,11 +148,11 @@ TEST_F(EmuShopifyConnection, ErrorEventMayRewriteTheText)
         AError = QStringLiteral("rewritten: ") + AError;
     });
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("throttled")));
-    QString LError;
-    TProductStub LTarget;
+    QString error;
+    TProductStub target;
     EXPECT_FALSE(FConnection->GraphQL(QStringLiteral("{ shop { name } }"), QStringLiteral("shop"),
-                                      &LTarget, std::nullopt, &LError));
-    EXPECT_EQ(LError, QStringLiteral("rewritten: Throttled"));
+                                      &target, std::nullopt, &error));
+    EXPECT_EQ(error, QStringLiteral("rewritten: Throttled"));
 }
 
 struct TConnectionFailureCase
@@ -133,25 +177,25 @@ class EmuShopifyConnectionFailure : public EmuShopifyConnection,
 
 TEST_P(EmuShopifyConnectionFailure, GivesItsTextAndEvents)
 {
-    const TConnectionFailureCase &LCase = GetParam();
-    if (!LCase.Fault.isEmpty()) {
-        ASSERT_TRUE(Emulator().Fault(LCase.Fault, 1, QStringLiteral("/admin/")));
+    const TConnectionFailureCase &testCase = GetParam();
+    if (!testCase.Fault.isEmpty()) {
+        ASSERT_TRUE(Emulator().Fault(testCase.Fault, 1, QStringLiteral("/admin/")));
     }
-    QString LError;
-    TProductStub LTarget;
-    EXPECT_FALSE(
-        FConnection->GraphQL(LCase.Query, QStringLiteral("shop"), &LTarget, std::nullopt, &LError));
-    if (LCase.Error.endsWith(QLatin1Char('*'))) {
-        EXPECT_TRUE(LError.startsWith(LCase.Error.chopped(1))) << LError.toStdString();
+    QString error;
+    TProductStub target;
+    EXPECT_FALSE(FConnection->GraphQL(testCase.Query, QStringLiteral("shop"), &target, std::nullopt,
+                                      &error));
+    if (testCase.Error.endsWith(QLatin1Char('*'))) {
+        EXPECT_TRUE(error.startsWith(testCase.Error.chopped(1))) << error.toStdString();
     } else {
-        EXPECT_EQ(LError, LCase.Error);
+        EXPECT_EQ(error, testCase.Error);
     }
-    EXPECT_EQ(FEvents.size(), LCase.Events);
-    if (LCase.Events > 0) {
-        EXPECT_EQ(FEvents.last(), LError);
+    EXPECT_EQ(FEvents.size(), testCase.Events);
+    if (testCase.Events > 0) {
+        EXPECT_EQ(FEvents.last(), error);
     }
-    EXPECT_EQ(FPoints.size(), LCase.SendsPoints ? 1 : 0);
-    EXPECT_EQ(LTarget.FTitle, QStringLiteral("untouched"));
+    EXPECT_EQ(FPoints.size(), testCase.SendsPoints ? 1 : 0);
+    EXPECT_EQ(target.FTitle, QStringLiteral("untouched"));
 }
 
 const QString KShopQuery = QStringLiteral("{ shop { name } }");
@@ -180,11 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EmuShopifyConnection, DroppedConnectionReportsTheTransferError)
 {
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("drop")));
-    QString LError;
+    QString error;
     EXPECT_FALSE(
-        FConnection->GraphQL(KShopQuery, QStringLiteral("shop"), nullptr, std::nullopt, &LError));
-    EXPECT_FALSE(LError.isEmpty());
-    EXPECT_FALSE(LError.contains(Emulator().Token()));
+        FConnection->GraphQL(KShopQuery, QStringLiteral("shop"), nullptr, std::nullopt, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains(Emulator().Token()));
 }
 
 TEST_F(EmuShopifyConnection, UntrustedCertificateFails)
@@ -192,40 +236,39 @@ TEST_F(EmuShopifyConnection, UntrustedCertificateFails)
     // The system's store does not hold the emulator's test CA.
     qel::ProgramSettings::SetValue(QStringLiteral("Http/CAFile"),
                                    QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
-    QString LError;
-    EXPECT_FALSE(FConnection->TestConnection(LError, nullptr));
-    EXPECT_FALSE(LError.isEmpty());
+    QString error;
+    EXPECT_FALSE(FConnection->TestConnection(error, nullptr));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(FEvents.isEmpty());
     EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/api")).isEmpty());
 }
 
 TEST_F(EmuShopifyConnection, TwoErrorsAreJoinedWithCrLf)
 {
-    const QString LQuery = QStringLiteral("{ shop { nameless emailless } }");
-    const QJsonArray LExpected =
-        Emulator().GraphQL(LQuery).value(QStringLiteral("errors")).toArray();
-    ASSERT_EQ(LExpected.size(), 2);
-    QString LError;
-    TGraphQLResponse LResponse;
-    EXPECT_TRUE(FConnection->GraphQL(LQuery, LResponse, std::nullopt, &LError));
-    EXPECT_EQ(LResponse.ErrorMessage(),
-              LExpected.at(0).toObject().value(QStringLiteral("message")).toString() +
+    const QString query = QStringLiteral("{ shop { nameless emailless } }");
+    const QJsonArray expected = Emulator().GraphQL(query).value(QStringLiteral("errors")).toArray();
+    ASSERT_EQ(expected.size(), 2);
+    QString error;
+    TGraphQLResponse response;
+    EXPECT_TRUE(FConnection->GraphQL(query, response, std::nullopt, &error));
+    EXPECT_EQ(response.ErrorMessage(),
+              expected.at(0).toObject().value(QStringLiteral("message")).toString() +
                   QStringLiteral("\r\n") +
-                  LExpected.at(1).toObject().value(QStringLiteral("message")).toString());
-    EXPECT_FALSE(LResponse.IsThrottled());
-    EXPECT_TRUE(FConnection->GraphQL(LQuery, QString(), nullptr, std::nullopt, &LError) == false);
-    EXPECT_EQ(LError, LResponse.ErrorMessage());
+                  expected.at(1).toObject().value(QStringLiteral("message")).toString());
+    EXPECT_FALSE(response.IsThrottled());
+    EXPECT_TRUE(FConnection->GraphQL(query, QString(), nullptr, std::nullopt, &error) == false);
+    EXPECT_EQ(error, response.ErrorMessage());
 }
 
 TEST_F(EmuShopifyConnection, NullNodeSucceedsAndLoadsNothing)
 {
-    QString LError;
-    TProductStub LTarget;
+    QString error;
+    TProductStub target;
     EXPECT_TRUE(FConnection->GraphQL(
         QStringLiteral("{ product(id: \"gid://shopify/Product/999999999\") { title } }"),
-        QStringLiteral("product"), &LTarget, std::nullopt, &LError))
-        << LError.toStdString();
-    EXPECT_EQ(LTarget.FTitle, QStringLiteral("untouched"));
+        QStringLiteral("product"), &target, std::nullopt, &error))
+        << error.toStdString();
+    EXPECT_EQ(target.FTitle, QStringLiteral("untouched"));
     EXPECT_TRUE(FEvents.isEmpty());
 }
 
@@ -237,64 +280,65 @@ TEST_F(EmuShopifyConnection, BodyIsSentByteForByte)
         QString Variables;
         QString Body;
     };
-    const TBodyCase LCases[] = {
+    const TBodyCase cases[] = {
         {QStringLiteral("{ shop { name } }"), QString(),
          QStringLiteral(R"({"query":"{ shop { name } }"})")},
-        {QStringLiteral("query Q($n: Int!) { products(first: $n) { edges { node { id } } } }"),
+        {QStringLiteral("query Q($n: Int!) { products(first: $n) { edges { node "
+                        "{ id } } } }"),
          QStringLiteral(R"({"n":2})"),
          QStringLiteral(R"({"query":"query Q($n: Int!) { products(first: $n) { edges { node { id )"
                         R"(} } } }","variables":{"n":2}})")},
         {QStringLiteral("# caf\u00e9\n{ shop { name } }"), QString(),
          QStringLiteral(R"({"query":"# caf\u00e9\u000a{ shop { name } }"})")},
     };
-    for (const TBodyCase &LCase : LCases) {
-        QString LError;
-        TProductStub LTarget;
+    for (const TBodyCase &testCase : cases) {
+        QString error;
+        TProductStub target;
         EXPECT_TRUE(
-            FConnection->GraphQL(LCase.Query, QString(), &LTarget, LCase.Variables, &LError))
-            << LError.toStdString();
-        EXPECT_EQ(LastApiRequest().value(QStringLiteral("body")).toString(), LCase.Body);
+            FConnection->GraphQL(testCase.Query, QString(), &target, testCase.Variables, &error))
+            << error.toStdString();
+        EXPECT_EQ(LastApiRequest().value(QStringLiteral("body")).toString(), testCase.Body);
     }
 }
 
 TEST_F(EmuShopifyConnection, RepliesSetTheThrottlePoints)
 {
-    TThrottleManager LManager(60000);
+    TThrottleManager manager(60000);
     ASSERT_TRUE(Emulator().SetBucket(300));
-    TGraphQLResponse LResponse;
-    QString LError;
-    ASSERT_TRUE(FConnection->GraphQL(KShopQuery, LResponse, std::nullopt, &LError));
-    const int LReported = LResponse.GqlResponse().CurrentlyAvailablePoints();
+    TGraphQLResponse response;
+    QString error;
+    ASSERT_TRUE(FConnection->GraphQL(KShopQuery, response, std::nullopt, &error));
+    const int reported = response.GqlResponse().CurrentlyAvailablePoints();
     // The emulator's bucket refills a little between the two calls.
-    EXPECT_GT(LReported, 200);
-    EXPECT_LT(LReported, 400);
-    EXPECT_EQ(LManager.AvailPoints(), LReported);
+    EXPECT_GT(reported, 200);
+    EXPECT_LT(reported, 400);
+    EXPECT_EQ(manager.AvailPoints(), reported);
 
     // A 2xx reply without throttle status sets the points to 0.
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("malformed")));
-    TGraphQLResponse LBroken;
-    EXPECT_TRUE(FConnection->GraphQL(KShopQuery, LBroken, std::nullopt, &LError));
-    EXPECT_EQ(LManager.AvailPoints(), 0);
-    EXPECT_FALSE(LManager.CanExecute());
+    TGraphQLResponse broken;
+    EXPECT_TRUE(FConnection->GraphQL(KShopQuery, broken, std::nullopt, &error));
+    EXPECT_EQ(manager.AvailPoints(), 0);
+    EXPECT_FALSE(manager.CanExecute());
 }
 
 TEST_F(EmuShopifyConnection, ClientRunsOverTheConnection)
 {
-    TGraphQLClient LClient(FConnection);
-    LClient.Request().SetRequestBody(
+    TGraphQLClient client(FConnection);
+    client.Request().SetRequestBody(
         QStringLiteral("query Q($n: Int!) { products(first: $n) { edges { node { id } } } }"));
-    LClient.Request().SetRequestVariables(QStringLiteral(R"({"n":3})"));
-    LClient.Execute();
-    ASSERT_TRUE(LClient.Response().IsSuccessful());
-    ASSERT_TRUE(LClient.Response().HasData());
-    EXPECT_EQ((*LClient.Response().DataJson())["products"]["edges"].size(), 3u);
+    client.Request().SetRequestVariables(QStringLiteral(R"({"n":3})"));
+    client.Execute();
+    ASSERT_TRUE(client.Response().IsSuccessful());
+    ASSERT_TRUE(client.Response().HasData());
+    EXPECT_EQ((*client.Response().DataJson())["products"]["edges"].size(), 3u);
     // A second run replaces the reply rather than appending to it.
-    LClient.Execute();
-    EXPECT_TRUE(LClient.Response().HasData());
-    EXPECT_FALSE(LClient.Response().HasErrors());
+    client.Execute();
+    EXPECT_TRUE(client.Response().HasData());
+    EXPECT_FALSE(client.Response().HasErrors());
     EXPECT_TRUE(FEvents.isEmpty());
 
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("drop")));
-    EXPECT_THROW(LClient.Execute(), qel::EHttpError);
+    EXPECT_THROW(client.Execute(), qel::EHttpError);
 }
 } // namespace

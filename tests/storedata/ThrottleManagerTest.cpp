@@ -25,7 +25,7 @@ protected:
     {
         FChanged = qel::TMessageSubscription::Make<TMessageThrottleChanged>(
             [this](const void *, const TMessageThrottleChanged &AMessage) {
-                std::lock_guard LLock(FLock);
+                std::lock_guard lock(FLock);
                 FValues.push_back(AMessage.Value());
             });
     }
@@ -45,7 +45,7 @@ protected:
     }
     std::vector<int> Values()
     {
-        std::lock_guard LLock(FLock);
+        std::lock_guard lock(FLock);
         return FValues;
     }
 
@@ -116,10 +116,10 @@ TEST_P(ThrottleRefill, RisesFiftyAStepToTheMaximum)
 
 std::vector<int> FromTo(int AFirst, int ALast)
 {
-    std::vector<int> LValues;
-    for (int LValue = AFirst; LValue <= ALast; LValue += 50)
-        LValues.push_back(LValue);
-    return LValues;
+    std::vector<int> values;
+    for (int value = AFirst; value <= ALast; value += 50)
+        values.push_back(value);
+    return values;
 }
 
 std::vector<int> Then(std::vector<int> AValues, int ALast)
@@ -139,20 +139,20 @@ INSTANTIATE_TEST_SUITE_P(Replies, ThrottleRefill,
 TEST_F(ThrottleManager, ManyRepliesAtOnceLeaveOneRefillThread)
 {
     // With a second refill thread alive the points would rise more than 50 a step.
-    std::vector<std::thread> LThreads;
+    std::vector<std::thread> workers;
     for (int t = 0; t < 8; ++t)
-        LThreads.emplace_back([] {
+        workers.emplace_back([] {
             for (int i = 0; i < 25; ++i)
                 Reply(100);
         });
-    for (std::thread &LThread : LThreads)
-        LThread.join();
+    for (std::thread &worker : workers)
+        worker.join();
     Reply(0);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(FManager->MaxConcurrentRestores(), 1);
-    const std::vector<int> LValues = Values();
-    const auto LLastReply = std::find(LValues.rbegin(), LValues.rend(), 0).base() - 1;
-    EXPECT_EQ(std::vector<int>(LLastReply, LValues.end()), FromTo(0, 1000));
+    const std::vector<int> values = Values();
+    const auto lastReply = std::find(values.rbegin(), values.rend(), 0).base() - 1;
+    EXPECT_EQ(std::vector<int>(lastReply, values.end()), FromTo(0, 1000));
 }
 
 // Ends the process with a message when the test body is still running after ASeconds: a
@@ -162,9 +162,8 @@ class TDeadlockWatch final
 public:
     explicit TDeadlockWatch(int ASeconds)
         : FThread([this, ASeconds] {
-              std::unique_lock LLock(FLock);
-              if (!FDone.wait_for(LLock, std::chrono::seconds(ASeconds),
-                                  [this] { return FOver; })) {
+              std::unique_lock lock(FLock);
+              if (!FDone.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return FOver; })) {
                   std::fprintf(stderr, "deadlock: the test did not finish in %d s\n", ASeconds);
                   std::_Exit(3);
               }
@@ -174,7 +173,7 @@ public:
     ~TDeadlockWatch()
     {
         {
-            std::lock_guard LLock(FLock);
+            std::lock_guard lock(FLock);
             FOver = true;
         }
         FDone.notify_all();
@@ -192,15 +191,14 @@ TEST_F(ThrottleManager, AReceiverThatWaitsForTheMainThreadDeadlocksNothing)
 {
     FManager = std::make_unique<TThrottleManager>(1);
     // The main window's receiver shows the points on the main thread and waits for it.
-    const qel::TMessageSubscription LShow =
-        qel::TMessageSubscription::Make<TMessageThrottleChanged>(
-            [](const void *, const TMessageThrottleChanged &) {
-                if (!TMainThread::IsMainThread())
-                    TMainThread::Sync([] {});
-            });
-    TDeadlockWatch LWatch(60);
+    const qel::TMessageSubscription show = qel::TMessageSubscription::Make<TMessageThrottleChanged>(
+        [](const void *, const TMessageThrottleChanged &) {
+            if (!TMainThread::IsMainThread())
+                TMainThread::Sync([] {});
+        });
+    TDeadlockWatch watch(60);
     // Replies parsed on pool threads and on the main thread at the same time.
-    ITask LPoolReplies = TTask::Run([] {
+    ITask poolReplies = TTask::Run([] {
         for (int i = 0; i < 200; ++i) {
             Reply(100 + i);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -211,10 +209,69 @@ TEST_F(ThrottleManager, AReceiverThatWaitsForTheMainThreadDeadlocksNothing)
         EXPECT_GE(FManager->AvailPoints(), 0);
         TMainThread::ProcessQueued(1);
     }
-    EXPECT_TRUE(LPoolReplies->Wait(30000));
+    EXPECT_TRUE(poolReplies->Wait(30000));
     Reply(990);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(FManager->AvailPoints(), 1000);
     EXPECT_EQ(FManager->MaxConcurrentRestores(), 1);
 }
 } // namespace
+
+// The fill's reserve: the largest requested cost of the interactive reads, never more than a
+// fill page leaves of the maximum.
+struct TReserveCase
+{
+    const char *Name;
+    std::vector<std::pair<const char *, int>> Costs; // kind, last requested cost
+    int FillCost;
+    int Reserve;
+};
+
+class ThrottleReserve : public ThrottleManager, public ::testing::WithParamInterface<TReserveCase>
+{
+};
+
+TEST_P(ThrottleReserve, IsTheLargestInteractiveCostBesideAFillPage)
+{
+    for (const auto &[kind, cost] : GetParam().Costs)
+        FManager->SetInteractiveCost(QString::fromLatin1(kind), cost);
+    EXPECT_EQ(FManager->Reserve(GetParam().FillCost), GetParam().Reserve);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Costs, ThrottleReserve,
+    ::testing::Values(
+        TReserveCase{"NoneKnown", {}, 302, 0},
+        TReserveCase{"Largest", {{"variants", 404}, {"levels", 52}}, 302, 404},
+        TReserveCase{"LastCostOfAKindCounts", {{"variants", 404}, {"variants", 112}}, 302, 112},
+        TReserveCase{"AtMostWhatAPageLeaves", {{"console", 1000}}, 302, 698},
+        TReserveCase{"UnknownPage", {{"console", 1000}}, 0, 1000}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ThrottleManager, InteractiveReadsAreCounted)
+{
+    FManager->BeginInteractive();
+    FManager->BeginInteractive();
+    EXPECT_EQ(FManager->InteractiveCount(), 2);
+    FManager->EndInteractive();
+    FManager->EndInteractive();
+    EXPECT_EQ(FManager->InteractiveCount(), 0);
+}
+
+TEST_F(ThrottleManager, AWaitForPointsEndsWhenTheRefillBringsThem)
+{
+    Reply(100);
+    EXPECT_TRUE(FManager->WaitForPoints(400, {}));
+    EXPECT_GE(FManager->AvailPoints(), 400);
+    // More than the bucket holds waits for a full bucket only.
+    EXPECT_TRUE(FManager->WaitForPoints(5000, {}));
+    EXPECT_EQ(FManager->AvailPoints(), 1000);
+}
+
+TEST_F(ThrottleManager, AWaitForPointsEndsAtItsStop)
+{
+    FManager = std::make_unique<TThrottleManager>(60000); // no refill step within the test
+    Reply(100);
+    EXPECT_FALSE(FManager->WaitForPoints(400, [] { return true; }));
+    EXPECT_EQ(FManager->AvailPoints(), 100);
+}
