@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +25,8 @@
 #include "Frame.Product.Collections.h"
 #include "Frame.Product.Variants.h"
 #include "MassChanger.Fields.h"
+#include "Products.ColumnChanges.h"
+#include "Products.Splitter.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
@@ -126,62 +127,7 @@ std::shared_ptr<IDataStyles> DataStyles()
 constexpr int KVariantsSideWidth = 350;
 constexpr int KDetailsHeight = 200;
 
-// Holds a grid's header back while its columns are set up, from construction to the end of
-// the scope.
-class TColumnChangesHeld final
-{
-public:
-    explicit TColumnChangesHeld(TQelGrid *AGrid) : FGrid(AGrid) { FGrid->BeginColumnChanges(); }
-    ~TColumnChangesHeld() { FGrid->EndColumnChanges(); }
-    Q_DISABLE_COPY_MOVE(TColumnChangesHeld)
-
-private:
-    TQelGrid *FGrid;
-};
-
-void StartSecondSideAt(QSplitter *ASplitter, int ASize)
-{
-    const QList<int> sizes = ASplitter->sizes();
-    int total = 0;
-    for (const int size : sizes)
-        total += size;
-    if (sizes.size() == 2 && total > ASize)
-        ASplitter->setSizes({total - ASize, ASize});
-}
 } // namespace
-
-// A splitter whose second side keeps its starting size through every layout until the
-// merchant moves the handle or the side's frames are in, so that the list keeps its place while
-// its first page loads.
-class TStartingSplitter final : public QSplitter
-{
-public:
-    TStartingSplitter(Qt::Orientation AOrientation, int ASecondSize, QWidget *AParent)
-        : QSplitter(AOrientation, AParent), FSecondSize(ASecondSize)
-    {
-        connect(this, &QSplitter::splitterMoved, this, [this] { FStarting = false; });
-    }
-
-    // From now on the sides share a new length as a splitter does.
-    void Settle()
-    {
-        if (FStarting)
-            StartSecondSideAt(this, FSecondSize);
-        FStarting = false;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *AEvent) override
-    {
-        QSplitter::resizeEvent(AEvent);
-        if (FStarting)
-            StartSecondSideAt(this, FSecondSize);
-    }
-
-private:
-    int FSecondSize = 0;
-    bool FStarting = true;
-};
 
 TChildProducts::TChildProducts(QWidget *AOwner) : TChildView(AOwner)
 {
@@ -371,7 +317,7 @@ void TChildProducts::CreateLayout()
 
     // Each splitter's sides come in while they are empty: a splitter measures every side
     // whenever one is added.
-    FSplVariants = new TStartingSplitter(Qt::Horizontal, KVariantsSideWidth, LayoutClient());
+    FSplVariants = new qel::TStartingSplitter(Qt::Horizontal, KVariantsSideWidth, LayoutClient());
     FSplVariants->setObjectName(QStringLiteral("splVariants"));
     FSplVariants->setChildrenCollapsible(false);
     FLeftSide = new QWidget(FSplVariants);
@@ -382,7 +328,7 @@ void TChildProducts::CreateLayout()
     right->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout(FLeftSide);
     left->setContentsMargins(0, 0, 0, 0);
-    FSplProdDetails = new TStartingSplitter(Qt::Vertical, KDetailsHeight, FLeftSide);
+    FSplProdDetails = new qel::TStartingSplitter(Qt::Vertical, KDetailsHeight, FLeftSide);
     FSplProdDetails->setObjectName(QStringLiteral("splProdDetails"));
     FSplProdDetails->setChildrenCollapsible(false);
     left->addWidget(FSplProdDetails);
@@ -941,7 +887,7 @@ void TChildProducts::SetupView()
         AddLinkGridColumn(FLinkGridToDataSource, params);
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
-    const TColumnChangesHeld held(FGrid);
+    const qel::TColumnChangesHeld held(FGrid);
     try {
         FLinkGridToDataSource->SetActive(true);
         for (TQelGridColumn *column : FGrid->Model()->Columns()) {

@@ -16,7 +16,6 @@ class TFrameApplyChanges;
 class TFrameFilterProducts;
 class TLinkGridToDataSource;
 class TQelCheckBox;
-class TStartingSplitter;
 class TQelDataSetModel;
 class TQelGrid;
 class TQelMultiView;
@@ -25,6 +24,9 @@ class TViewModelChanges;
 class TViewModelProductCollections;
 class TViewModelProducts;
 class TViewModelVariants;
+namespace qel {
+class TStartingSplitter;
+}
 
 // The products list: one page of the store's products in the grid "ProductG", the detail tabs
 // of the focused product, the variants frame at the right, the filter drawer, the pagination
@@ -165,8 +167,8 @@ private:
     bool FDetailsHooked = false;
     bool FSkipCheckBoxSel = false;
     QWidget *FToolBar = nullptr;
-    TStartingSplitter *FSplVariants = nullptr;
-    TStartingSplitter *FSplProdDetails = nullptr;
+    qel::TStartingSplitter *FSplVariants = nullptr;
+    qel::TStartingSplitter *FSplProdDetails = nullptr;
     QWidget *FLeftSide = nullptr;
     QWidget *FRightSide = nullptr;
     QWidget *FPagination = nullptr;
