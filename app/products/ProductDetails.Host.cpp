@@ -311,9 +311,11 @@ void TProductDetailsHost::SingleMode()
     TViewModelProducts *list = FList.ViewModel();
     if (!list)
         return;
+    // The bar may still act on the mass record though the details show the list again: the
+    // list's showing binds the details back on its own.
+    PointApplyBarAt(list);
     if (FBindSource->DataSet() != list->ViewData()) {
         FBindSource->SetDataSet(list->ViewData());
-        PointApplyBarAt(list);
         DetailsDataChange();
         if (TFrameBase *collections = Frame(KCollections))
             collections->SetParentViewModel(list);
