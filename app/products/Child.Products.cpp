@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +25,9 @@
 #include "Frame.Product.Collections.h"
 #include "Frame.Product.Variants.h"
 #include "MassChanger.Fields.h"
+#include "ProductDetails.Host.h"
+#include "Products.ColumnChanges.h"
+#include "Products.Splitter.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
@@ -53,66 +55,14 @@ QString TrChildProducts(const char *AText)
     return QCoreApplication::translate("TChildProducts", AText);
 }
 
-const QString KDetails = QStringLiteral("TFrameProductDetails");
-const QString KOptions = QStringLiteral("TFrameProductOptions");
-const QString KCollections = QStringLiteral("TFrameProductCollections");
-const QString KMedia = QStringLiteral("TFrameProductMedia");
-const QString KMeta = QStringLiteral("TFrameProductMeta");
 const QString KVariants = QStringLiteral("TFrameProductVariants");
-const QString KProductID = QStringLiteral("ProductID");
-
-// The detail tabs in their order, with the caption and image name of each frame: the tabs are
-// there before their frames are made.
-struct TDetailsTab
-{
-    const QString &Name;
-    const char *Caption;
-    const char *ImageName;
-};
-const TDetailsTab KDetailsTabs[] = {{KDetails, "Details", "details"},
-                                    {KOptions, "Options", "options"},
-                                    {KCollections, "Collections", "collactions"},
-                                    {KMedia, "Media", "media"},
-                                    {KMeta, "SEO && Tags", "seo"}};
-
-// The marks of a detail frame, bits of its integer tag.
-constexpr int CurrentMark = 1;
-constexpr int ReloadMark = 2;
-const char *const ProductsTagProperty = "Tag";
-const char *const ProductsTagObjectProperty = "TagObject";
 
 constexpr int DrawerWidth = 350;
 constexpr int MaxDeleteCount = 10;
 
-int FrameTag(const QObject *AFrame)
-{
-    return AFrame ? AFrame->property(ProductsTagProperty).toInt() : 0;
-}
-
-void SetFrameMark(QObject *AFrame, int AMark, bool AOn)
-{
-    if (!AFrame)
-        return;
-    const int tag = FrameTag(AFrame);
-    AFrame->setProperty(ProductsTagProperty, AOn ? (tag | AMark) : (tag & ~AMark));
-}
-
 QIcon ToolIcon(const QString &AName)
 {
     return QIcon(QPixmap::fromImage(qel::PathIconImage(AName, 16, QColor(0x4A, 0x5A, 0x66))));
-}
-
-// The validator a frame answers with: itself, or its validator component.
-IValidator *FrameValidator(TFrameBase *AFrame)
-{
-    if (!AFrame)
-        return nullptr;
-    if (auto *validator = dynamic_cast<IValidator *>(static_cast<QObject *>(AFrame)))
-        return validator;
-    for (QObject *child : AFrame->findChildren<QObject *>())
-        if (auto *validator = dynamic_cast<IValidator *>(child))
-            return validator;
-    return nullptr;
 }
 
 std::shared_ptr<IDataStyles> DataStyles()
@@ -126,110 +76,21 @@ std::shared_ptr<IDataStyles> DataStyles()
 constexpr int KVariantsSideWidth = 350;
 constexpr int KDetailsHeight = 200;
 
-// Holds a grid's header back while its columns are set up, from construction to the end of
-// the scope.
-class TColumnChangesHeld final
-{
-public:
-    explicit TColumnChangesHeld(TQelGrid *AGrid) : FGrid(AGrid) { FGrid->BeginColumnChanges(); }
-    ~TColumnChangesHeld() { FGrid->EndColumnChanges(); }
-    Q_DISABLE_COPY_MOVE(TColumnChangesHeld)
-
-private:
-    TQelGrid *FGrid;
-};
-
-void StartSecondSideAt(QSplitter *ASplitter, int ASize)
-{
-    const QList<int> sizes = ASplitter->sizes();
-    int total = 0;
-    for (const int size : sizes)
-        total += size;
-    if (sizes.size() == 2 && total > ASize)
-        ASplitter->setSizes({total - ASize, ASize});
-}
 } // namespace
-
-// A splitter whose second side keeps its starting size through every layout until the
-// merchant moves the handle or the side's frames are in, so that the list keeps its place while
-// its first page loads.
-class TStartingSplitter final : public QSplitter
-{
-public:
-    TStartingSplitter(Qt::Orientation AOrientation, int ASecondSize, QWidget *AParent)
-        : QSplitter(AOrientation, AParent), FSecondSize(ASecondSize)
-    {
-        connect(this, &QSplitter::splitterMoved, this, [this] { FStarting = false; });
-    }
-
-    // From now on the sides share a new length as a splitter does.
-    void Settle()
-    {
-        if (FStarting)
-            StartSecondSideAt(this, FSecondSize);
-        FStarting = false;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *AEvent) override
-    {
-        QSplitter::resizeEvent(AEvent);
-        if (FStarting)
-            StartSecondSideAt(this, FSecondSize);
-    }
-
-private:
-    int FSecondSize = 0;
-    bool FStarting = true;
-};
 
 TChildProducts::TChildProducts(QWidget *AOwner) : TChildView(AOwner)
 {
     setObjectName(QStringLiteral("ChildProducts"));
-    FBindSourceDB = new TQelDataSetModel(nullptr, this);
+    FBindSourceDB = std::make_unique<TQelDataSetModel>(nullptr, this);
     FBindSourceDB->setObjectName(QStringLiteral("BindSourceDB"));
-    FBindSourceDBDetails = new TQelDataSetModel(nullptr, this);
+    FBindSourceDBDetails = std::make_unique<TQelDataSetModel>(nullptr, this);
     FBindSourceDBDetails->setObjectName(QStringLiteral("BindSourceDBDetails"));
-    FDetailsTabs = new TDictionaryFrames(this);
     CreateActions();
     CreateLayout();
     CreateDrawer();
 }
 
-TChildProducts::~TChildProducts()
-{
-    FSubscriptions.clear();
-    // The models watch the view models' tables, which go before the children of the view.
-    FBindSourceDB->SetDataSet(nullptr);
-    FBindSourceDBDetails->SetDataSet(nullptr);
-    TGridAutoWidth::Instance().Remove(FGrid);
-    // The selection list goes with the grid: nobody may keep a pointer to it.
-    if (FSelectColumn)
-        FSelectColumn->SetOnEnd(nullptr);
-    TViewModelProducts *list = ProductsViewModel();
-    if (list)
-        list->SetSelectedIDs(nullptr);
-    TViewModelChanges *variants = VariantsViewModel();
-    TViewModelChanges *collections = CollectionsViewModel();
-    if (FMassViewModel) {
-        if (TFrameBase *frame = Frame(KCollections))
-            frame->SetParentViewModel(nullptr);
-        FMassViewModel->SetSelectedIDs(nullptr);
-        FMassViewModel->UnSubscribe(
-            TQelMessageListenerEvent(this, &TChildProducts::MassViewModelMessaging));
-        FMassViewModel->RemoveChildViewModel(variants);
-        FMassViewModel->RemoveChildViewModel(collections);
-        FMassViewModel.reset();
-    }
-    if (list) {
-        list->RemoveChildViewModel(variants);
-        list->RemoveChildViewModel(collections);
-    }
-    delete FLinkGridToDataSource;
-    FLinkGridToDataSource = nullptr;
-    FDetailsTabs->ClearAndFree();
-    delete FVariantsFrame.data();
-}
+TChildProducts::~TChildProducts() = default;
 
 // --- layout -----------------------------------------------------------------------------------
 
@@ -371,18 +232,19 @@ void TChildProducts::CreateLayout()
 
     // Each splitter's sides come in while they are empty: a splitter measures every side
     // whenever one is added.
-    FSplVariants = new TStartingSplitter(Qt::Horizontal, KVariantsSideWidth, LayoutClient());
+    FSplVariants = std::make_unique<qel::TStartingSplitter>(Qt::Horizontal, KVariantsSideWidth,
+                                                            LayoutClient());
     FSplVariants->setObjectName(QStringLiteral("splVariants"));
     FSplVariants->setChildrenCollapsible(false);
-    FLeftSide = new QWidget(FSplVariants);
+    FLeftSide = new QWidget(FSplVariants.get());
     FLeftSide->setObjectName(QStringLiteral("lLeftSide"));
-    FRightSide = new QWidget(FSplVariants);
+    FRightSide = new QWidget(FSplVariants.get());
     FRightSide->setObjectName(QStringLiteral("lRightSide"));
     auto *right = new QVBoxLayout(FRightSide);
     right->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout(FLeftSide);
     left->setContentsMargins(0, 0, 0, 0);
-    FSplProdDetails = new TStartingSplitter(Qt::Vertical, KDetailsHeight, FLeftSide);
+    FSplProdDetails = new qel::TStartingSplitter(Qt::Vertical, KDetailsHeight, FLeftSide);
     FSplProdDetails->setObjectName(QStringLiteral("splProdDetails"));
     FSplProdDetails->setChildrenCollapsible(false);
     left->addWidget(FSplProdDetails);
@@ -398,21 +260,23 @@ void TChildProducts::CreateLayout()
     panelLayout->setSpacing(0);
     FGrid = new TQelGrid(panel);
     FGrid->setObjectName(TProductGridThumbs::CGridName);
+    // The widths' register keeps no grid that is gone.
+    connect(FGrid, &QObject::destroyed, &TGridAutoWidth::Instance(),
+            [grid = FGrid] { TGridAutoWidth::Instance().Remove(grid); });
     panelLayout->addWidget(FGrid, 1);
     panelLayout->addWidget(CreateFooter(panel));
 
     auto *detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 8, 0, 0);
-    FTcDetails = new QTabWidget(details);
-    FTcDetails->setObjectName(QStringLiteral("tcDetails"));
-    detailsLayout->addWidget(FTcDetails);
+    CreateDetailsHost(details);
+    detailsLayout->addWidget(FDetailsHost->Tabs());
     FSplProdDetails->setStretchFactor(0, 3);
     FSplProdDetails->setStretchFactor(1, 2);
 
     FSplVariants->setStretchFactor(0, 3);
     FSplVariants->setStretchFactor(1, 2);
     if (client)
-        client->addWidget(FSplVariants, 1);
+        client->addWidget(FSplVariants.get(), 1);
 
     // The changes bar sits under the lists; the grid's keys and row moves go through the view.
     FGrid->SetOnKeyDown([this](TQelGrid *, QKeyEvent *AEvent, bool &AHandled) {
@@ -436,7 +300,6 @@ void TChildProducts::CreateLayout()
         }
     });
     FGrid->viewport()->installEventFilter(this);
-    connect(FTcDetails, &QTabWidget::currentChanged, this, [this] { RefreshActiveTab(); });
 }
 
 void TChildProducts::CreateDrawer()
@@ -457,6 +320,19 @@ void TChildProducts::CreateDrawer()
     master->setGraphicsEffect(shadow);
     master->installEventFilter(this);
     FMultiView->hide();
+}
+
+void TChildProducts::CreateDetailsHost(QWidget *ATabsParent)
+{
+    qel::TProductDetailsHost::TList list;
+    list.ViewModel = [this] { return ProductsViewModel(); };
+    list.SelectColumn = [this] { return SelectColumn(); };
+    list.CollectionsViewModel = [this] { return CollectionsViewModel(); };
+    list.MakeSides = [this] { MakeSides(); };
+    list.SettleSides = [this] { SettleSides(); };
+    list.HandViewModel = HandViewModel();
+    FDetailsHost = std::make_unique<qel::TProductDetailsHost>(
+        ATabsParent, FBindSourceDBDetails.get(), std::move(list), this);
 }
 
 TFrameFilterProducts *TChildProducts::Filter()
@@ -492,8 +368,8 @@ bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::Paint) {
         // The frames beside the grid are made once its first page is on the screen.
-        if (FFramesDeferred)
-            QTimer::singleShot(0, this, [this] { MakeDeferredFrames(); });
+        if (FDetailsHost->FramesDeferred())
+            QTimer::singleShot(0, this, [this] { FDetailsHost->MakeDeferredFrames(); });
     }
     if (AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide &&
         !FMultiView->IsShowed())
@@ -578,7 +454,7 @@ TFrameBase *TChildProducts::CreateApplyChangesView()
     frame->SetViewModel(ProductsViewModel());
     frame->SetScope(this);
     frame->AfterConstruction();
-    FApplyBar = frame;
+    FDetailsHost->SetApplyBar(frame);
     return frame;
 }
 
@@ -593,12 +469,9 @@ void TChildProducts::CreateVariantsFrame()
     FVariantsFrame->setParent(FRightSide);
     FRightSide->layout()->addWidget(FVariantsFrame);
     FVariantsFrame->SetParentViewModel(ProductsViewModel());
-    SetFrameMark(FVariantsFrame, ReloadMark, FReloadMarked);
-    if (FUpdateDepth > 0)
-        FVariantsFrame->ViewBeginUpdate();
+    FDetailsHost->PrepareFrame(FVariantsFrame);
     FVariantsFrame->Show();
-    if (!FActiveViewID.isEmpty())
-        UpdateVariantsFrame();
+    FDetailsHost->SetVariantsFrame(FVariantsFrame);
 }
 
 TFrameClass::TSetUp TChildProducts::HandViewModel()
@@ -611,37 +484,16 @@ TFrameClass::TSetUp TChildProducts::HandViewModel()
     };
 }
 
-void TChildProducts::UpdateVariantsFrame()
+void TChildProducts::MakeSides()
 {
-    if (FVariantsFrame)
-        FVariantsFrame->UpdateView(
-            {{KProductID, FActiveViewID},
-             TModelParamsHelper::ReloadData((FrameTag(FVariantsFrame) & ReloadMark) != 0)});
-}
-
-void TChildProducts::MakeDeferredFrames()
-{
-    if (!FFramesDeferred)
-        return;
-    FFramesDeferred = false;
     CountProducts();
     CreateVariantsFrame();
-    // Filled as a change of the focused product fills them: once there is one.
-    if (const QString shown = FrameTagString(FTcDetails->currentWidget()); !shown.isEmpty())
-        DetailsFrame(shown);
-    // A product added before the frames existed left no shown ID behind (the insert clears
-    // it), yet the new frames must know it: its validation spares the fields it starts without.
-    if (SelectedOrCurrentID() != FActiveViewID)
-        DetailsDataChange();
-    else if (!FActiveViewID.isEmpty())
-        RefreshActiveTab();
-    FSplVariants->Settle();
-    FSplProdDetails->Settle();
-    SettleLayouts();
 }
 
-void TChildProducts::SettleLayouts()
+void TChildProducts::SettleSides()
 {
+    FSplVariants->Settle();
+    FSplProdDetails->Settle();
     // The new frames' layouts are done before the window's next paint, which then shows them
     // in their places at once, not in a paint for each layout pass that moves them. A pass can
     // ask for another, which waits for the next pass; the frames' nesting needs a few.
@@ -663,11 +515,9 @@ void TChildProducts::CountProducts()
 
 void TChildProducts::AfterCreateView()
 {
-    FActiveViewID.clear();
     TChildView::AfterCreateView();
     TViewModelProducts *list = ProductsViewModel();
-    for (const TDetailsTab &tab : KDetailsTabs)
-        AddDetailsTab(tab.Name);
+    FDetailsHost->AddDetailsTabs();
     // The frames come after the first page is painted; their view models are saved with the
     // list from the start.
     FVariantsViewModel = std::make_unique<TViewModelVariants>();
@@ -688,22 +538,34 @@ void TChildProducts::AfterCreateView()
 
 // --- detail tabs ------------------------------------------------------------------------------
 
-TFrameBase *TChildProducts::Frame(const QString &AClassName) const
-{
-    return FDetailsTabs->Value(AClassName);
-}
-
 TFrameBase *TChildProducts::DetailsFrame(const QString &AClassName)
 {
-    MakeDeferredFrames();
-    if (TFrameBase *frame = Frame(AClassName))
-        return frame;
-    return CreateDetailsFrame(AClassName);
+    return FDetailsHost->DetailsFrame(AClassName);
+}
+
+QTabWidget *TChildProducts::TabDetails() const
+{
+    return FDetailsHost->Tabs();
+}
+
+const TDictionaryFrames *TChildProducts::DetailsFrames() const
+{
+    return FDetailsHost->Frames();
+}
+
+TViewModelProducts *TChildProducts::MassViewModel() const
+{
+    return FDetailsHost->MassViewModel();
+}
+
+const QString &TChildProducts::ActiveViewID() const
+{
+    return FDetailsHost->ActiveViewID();
 }
 
 TFrameBase *TChildProducts::VariantsFrame()
 {
-    MakeDeferredFrames();
+    FDetailsHost->MakeDeferredFrames();
     return FVariantsFrame;
 }
 
@@ -722,164 +584,22 @@ TViewModelChanges *TChildProducts::CollectionsViewModel() const
     return FCollectionsViewModel.get();
 }
 
-TViewModelProducts *TChildProducts::DetailsViewModel() const
-{
-    if (FMassViewModel && FBindSourceDBDetails->DataSet() == FMassViewModel->ViewData())
-        return FMassViewModel.get();
-    return ProductsViewModel();
-}
-
-void TChildProducts::AddDetailsTab(const QString &AViewName)
-{
-    const auto tab = std::find_if(std::begin(KDetailsTabs), std::end(KDetailsTabs),
-                                  [&](const TDetailsTab &ATab) { return ATab.Name == AViewName; });
-    if (tab == std::end(KDetailsTabs) || !GetFrameViewClass(AViewName))
-        return;
-    // The frame's own translations name its caption.
-    const QString caption = QCoreApplication::translate(qPrintable(AViewName), tab->Caption);
-    FTcDetails->addTab(NewFramePage(AViewName), FrameIcon(QString::fromLatin1(tab->ImageName)),
-                       caption);
-}
-
-QWidget *TChildProducts::DetailsPage(const QString &AClassName) const
-{
-    for (int i = 0; i < FTcDetails->count(); ++i)
-        if (FrameTagString(FTcDetails->widget(i)) == AClassName)
-            return FTcDetails->widget(i);
-    return nullptr;
-}
-
-TFrameBase *TChildProducts::CreateDetailsFrame(const QString &AClassName)
-{
-    QWidget *page = DetailsPage(AClassName);
-    TFrameBase *frame =
-        page ? CreateFrameOnPage(page, FBindSourceDBDetails, HandViewModel()) : nullptr;
-    if (!frame)
-        return nullptr;
-    frame->setProperty(ProductsTagObjectProperty, QVariant::fromValue<QObject *>(page));
-    SetFrameMark(frame, ReloadMark, FReloadMarked);
-    // What the mode gave the frames made before it.
-    if (AClassName == KCollections)
-        frame->SetParentViewModel(DetailsViewModel());
-    if (TViewModelChanges *media = AsViewModelChanges(frame);
-        AClassName == KMedia && media && FSelectColumn && SelectedCount() >= 2)
-        media->SetSelectedIDs(&FSelectColumn->Selected());
-    if (FUpdateDepth > 0)
-        frame->ViewBeginUpdate();
-    frame->Show();
-    FDetailsTabs->Add(AClassName, frame);
-    EnableDetailsFrames();
-    return frame;
-}
-
-void TChildProducts::EnableDetailsFrames()
-{
-    const QString id = SelectedOrCurrentID();
-    const bool stored = !id.startsWith(qel::NewIDPrefix);
-    for (const QString &tab : {KCollections, KMedia})
-        if (TFrameBase *other = Frame(tab))
-            other->setEnabled(stored);
-    if (TFrameBase *meta = Frame(KMeta))
-        meta->setEnabled(SelectedCount() < 2);
-}
-
-void TChildProducts::ResetDetailsTabs()
-{
-    for (const QString &name : FDetailsTabs->Keys())
-        SetFrameMark(FDetailsTabs->Value(name), CurrentMark, false);
-}
-
 int TChildProducts::SelectedCount() const
 {
-    return FSelectColumn ? int(FSelectColumn->Selected().size()) : 0;
-}
-
-QString TChildProducts::SelectedOrCurrentID() const
-{
-    if (SelectedCount() >= 2)
-        return qel::MassEditorID;
-    TViewModelProducts *list = ProductsViewModel();
-    return list ? list->CurrentID() : QString();
-}
-
-void TChildProducts::RefreshActiveTab()
-{
-    const QString id = SelectedOrCurrentID();
-    const QString name = FrameTagString(FTcDetails->currentWidget()).trimmed();
-    // The shown tab's frame is made here once the first page is painted.
-    TFrameBase *frame = name.isEmpty() || FFramesDeferred ? nullptr : DetailsFrame(name);
-    if (!frame)
-        return;
-    if (!(FrameTag(frame) & CurrentMark)) {
-        frame->UpdateView({{KProductID, id},
-                           TModelParamsHelper::ReloadData((FrameTag(frame) & ReloadMark) != 0)});
-        SetFrameMark(frame, CurrentMark, true);
-    }
-    EnableDetailsFrames();
-}
-
-void TChildProducts::DetailsDataChange()
-{
-    const QString id = SelectedOrCurrentID();
-    if (id == FActiveViewID)
-        return;
-    FActiveViewID = id;
-    ResetDetailsTabs();
-    RefreshActiveTab();
-    UpdateVariantsFrame();
-}
-
-std::vector<TFrameBase *> TChildProducts::CheckedFrames() const
-{
-    // A frame not made yet holds no edit.
-    std::vector<TFrameBase *> frames;
-    for (const TDetailsTab &tab : KDetailsTabs)
-        if (TFrameBase *frame = Frame(tab.Name))
-            frames.push_back(frame);
-    if (FVariantsFrame)
-        frames.push_back(FVariantsFrame);
-    return frames;
-}
-
-bool TChildProducts::ValidateFrames(bool ASwitchTab, bool AStopAtFirst)
-{
-    bool result = true;
-    for (TFrameBase *frame : CheckedFrames()) {
-        IValidator *validator = FrameValidator(frame);
-        if (!validator || validator->Validate())
-            continue;
-        if (ASwitchTab)
-            if (auto *page = qobject_cast<QWidget *>(
-                    frame->property(ProductsTagObjectProperty).value<QObject *>()))
-                FTcDetails->setCurrentWidget(page);
-        result = false;
-        if (AStopAtFirst)
-            break;
-    }
-    return result;
+    return FDetailsHost->SelectedCount();
 }
 
 std::vector<TViewModelChanges *> TChildProducts::PendingViewModels()
 {
     std::vector<TViewModelChanges *> models = TChildView::PendingViewModels();
-    if (FMassViewModel)
-        models.push_back(FMassViewModel.get());
+    if (TViewModelProducts *mass = FDetailsHost->MassViewModel())
+        models.push_back(mass);
     return models;
 }
 
 QString TChildProducts::SaveRefusal()
 {
-    for (TFrameBase *frame : CheckedFrames()) {
-        IValidator *validator = FrameValidator(frame);
-        if (!validator || validator->IsValid())
-            continue;
-        // A frame that answers for its validator keeps the message in that component.
-        auto *checks = dynamic_cast<TQelValidator *>(validator);
-        if (!checks)
-            checks = frame->findChild<TQelValidator *>();
-        return checks ? checks->ValidationMessage() : QString();
-    }
-    return QString();
+    return FDetailsHost->SaveRefusal();
 }
 
 // --- showing and updating ---------------------------------------------------------------------
@@ -897,8 +617,8 @@ void TChildProducts::SetupView()
     TViewModelProducts *list = ProductsViewModel();
     if (!list)
         return;
-    delete FLinkGridToDataSource;
-    FLinkGridToDataSource = new TLinkGridToDataSource(FGrid, list->ViewData());
+    FLinkGridToDataSource.reset();
+    FLinkGridToDataSource = std::make_unique<TLinkGridToDataSource>(FGrid, list->ViewData());
     FLinkGridToDataSource->setParent(this);
     FLinkGridToDataSource->setObjectName(QStringLiteral("LinkGridToDataSource"));
     const auto caption = [](const char *AText) {
@@ -938,10 +658,10 @@ void TChildProducts::SetupView()
             .SetReadOnly(true),
     };
     for (const TColumnParams &params : columns)
-        AddLinkGridColumn(FLinkGridToDataSource, params);
+        AddLinkGridColumn(FLinkGridToDataSource.get(), params);
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
-    const TColumnChangesHeld held(FGrid);
+    const qel::TColumnChangesHeld held(FGrid);
     try {
         FLinkGridToDataSource->SetActive(true);
         for (TQelGridColumn *column : FGrid->Model()->Columns()) {
@@ -957,14 +677,14 @@ void TChildProducts::SetupView()
     BindSelectColumn();
     ApplyGridStyle();
     TGridAutoWidth::Instance().Remove(FGrid);
-    TGridAutoWidth::Instance().Add(FGrid, FLinkGridToDataSource);
+    TGridAutoWidth::Instance().Add(FGrid, FLinkGridToDataSource.get());
     TGridAutoWidth::Instance().Apply(FGrid);
 }
 
 void TChildProducts::ApplyGridStyle()
 {
     // A resized header item resizes its link column within that column's limits.
-    QPointer<TLinkGridToDataSource> link = FLinkGridToDataSource;
+    QPointer<TLinkGridToDataSource> link = FLinkGridToDataSource.get();
     const TColumnResizeEvent onResize = [link](TQelGridColumn *AColumn, float ANewWidth) {
         if (!link || !AColumn)
             return;
@@ -990,8 +710,8 @@ void TChildProducts::BindSelectColumn()
         FSelectColumn = select;
         if (list)
             list->SetSelectedIDs(&select->Selected());
-        if (FMassViewModel)
-            FMassViewModel->SetSelectedIDs(&select->Selected());
+        if (TViewModelProducts *mass = FDetailsHost->MassViewModel())
+            mass->SetSelectedIDs(&select->Selected());
         select->SetOnChange([this](TSelectColumn *AColumn) { SelectionChanged(AColumn); });
         select->SetOnEnd([this](TSelectColumn *) { SelectColumnEnded(); });
         SelectionChanged(select);
@@ -1005,53 +725,30 @@ void TChildProducts::SelectColumnEnded()
     FSelectColumn = nullptr;
     if (TViewModelProducts *list = ProductsViewModel())
         list->SetSelectedIDs(nullptr);
-    if (FMassViewModel)
-        FMassViewModel->SetSelectedIDs(nullptr);
-    if (TViewModelChanges *media = AsViewModelChanges(Frame(KMedia)))
-        media->SetSelectedIDs(nullptr);
+    FDetailsHost->SelectionEnded();
 }
 
 void TChildProducts::DoBeginUpdate()
 {
-    ++FUpdateDepth;
     FGrid->HoldPaints(true);
-    for (const QString &name : FDetailsTabs->Keys())
-        FDetailsTabs->Value(name)->ViewBeginUpdate();
-    if (FVariantsFrame)
-        FVariantsFrame->ViewBeginUpdate();
+    FDetailsHost->BeginUpdate();
     TChildView::DoBeginUpdate();
 }
 
 void TChildProducts::DoEndUpdate()
 {
     TChildView::DoEndUpdate();
-    if (FVariantsFrame)
-        FVariantsFrame->ViewEndUpdate();
-    for (const QString &name : FDetailsTabs->Keys())
-        FDetailsTabs->Value(name)->ViewEndUpdate();
+    FDetailsHost->EndUpdate();
     FGrid->HoldPaints(false);
-    FUpdateDepth = std::max(0, FUpdateDepth - 1);
 }
 
 void TChildProducts::DoUpdateView(const TModelArgs &Args)
 {
     bool reload = false;
-    if (TModelParamsHelper::ParseArgsReloadData(Args, reload) && reload) {
-        FReloadMarked = true;
-        FActiveViewID.clear();
-        for (const QString &name : FDetailsTabs->Keys())
-            SetFrameMark(FDetailsTabs->Value(name), ReloadMark, true);
-        SetFrameMark(FVariantsFrame, ReloadMark, true);
-    }
+    if (TModelParamsHelper::ParseArgsReloadData(Args, reload) && reload)
+        FDetailsHost->MarkReload();
     TChildView::DoUpdateView(Args);
-    if (FDetailsHooked)
-        return;
-    FDetailsHooked = true;
-    connect(FBindSourceDBDetails, &TQelDataSetModel::currentRowChanged, this,
-            [this] { DetailsDataChange(); });
-    connect(FBindSourceDBDetails, &QAbstractItemModel::modelReset, this,
-            [this] { DetailsDataChange(); });
-    DetailsDataChange();
+    FDetailsHost->HookDataChange();
 }
 
 // --- selection --------------------------------------------------------------------------------
@@ -1076,60 +773,9 @@ void TChildProducts::SelectionChanged(TSelectColumn *AColumn)
         FCheckBoxSel->SetIsEmpty(true);
     FSkipCheckBoxSel = false;
     if (count < 2)
-        SingleMode();
+        FDetailsHost->SingleMode();
     else
-        MassMode();
-}
-
-void TChildProducts::SingleMode()
-{
-    TViewModelProducts *list = ProductsViewModel();
-    if (!list)
-        return;
-    if (FBindSourceDBDetails->DataSet() != list->ViewData()) {
-        FBindSourceDBDetails->SetDataSet(list->ViewData());
-        if (FApplyBar)
-            FApplyBar->SetViewModel(list);
-        DetailsDataChange();
-        if (TFrameBase *collections = Frame(KCollections))
-            collections->SetParentViewModel(list);
-    }
-    EnableDetailsFrames();
-}
-
-void TChildProducts::MassMode()
-{
-    if (!FMassViewModel) {
-        FMassViewModel = std::make_unique<TViewModelProducts>();
-        FMassViewModel->Create();
-        // Its table holds the one mass record: the list's refresh broadcasts must not reload it.
-        FMassViewModel->Detach();
-        FMassViewModel->Subscribe(
-            TQelMessageListenerEvent(this, &TChildProducts::MassViewModelMessaging));
-        FMassViewModel->AddChildViewModel(CollectionsViewModel());
-        // The mass record stands for rows that have their values: it is blank, never required.
-        TQelDataSet *blank = FMassViewModel->ViewData();
-        for (int i = 0; i < blank->FieldCount(); ++i)
-            blank->Field(i)->SetRequired(false);
-    }
-    // One blank record that starts unmodified.
-    TQelDataSet *data = FMassViewModel->ViewData();
-    data->Close();
-    data->Open();
-    data->Append();
-    data->Post();
-    FMassViewModel->Cancel();
-    if (FSelectColumn)
-        FMassViewModel->SetSelectedIDs(&FSelectColumn->Selected());
-    FBindSourceDBDetails->SetDataSet(data);
-    if (FApplyBar)
-        FApplyBar->SetViewModel(FMassViewModel.get());
-    if (TFrameBase *collections = Frame(KCollections))
-        collections->SetParentViewModel(FMassViewModel.get());
-    if (TViewModelChanges *media = AsViewModelChanges(Frame(KMedia)); media && FSelectColumn)
-        media->SetSelectedIDs(&FSelectColumn->Selected());
-    EnableDetailsFrames();
-    DetailsDataChange();
+        FDetailsHost->MassMode();
 }
 
 void TChildProducts::CheckBoxSelChange()
@@ -1147,40 +793,7 @@ void TChildProducts::CheckBoxSelChange()
 void TChildProducts::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessageBase *AData)
 {
     TChildView::OnViewModelMessaging(Sender, AMsgID, AData);
-    if (AMsgID == qel::vmEditing || AMsgID == qel::vmEditEnded)
-        if (FApplyBar)
-            FApplyBar->UpdateActions();
-    if (AMsgID == qel::vmBeforeSave && !ValidateFrames(true, true))
-        if (auto *save = dynamic_cast<TMessabeBeforeSave *>(AData))
-            save->Abort();
-}
-
-void TChildProducts::MassViewModelMessaging(void *, TQelMessageID AMsgID, TMessageBase *AData)
-{
-    switch (AMsgID) {
-    case qel::vmEntityApplied:
-        if (TViewModelProducts *list = ProductsViewModel())
-            list->Refresh();
-        break;
-    case qel::vmEditing:
-    case qel::vmEditEnded:
-        ValidateFrames(false, false);
-        if (FApplyBar) {
-            if (FMassViewModel && FMassViewModel->IsModified())
-                FApplyBar->Show();
-            else
-                FApplyBar->Hide();
-            FApplyBar->UpdateActions();
-        }
-        break;
-    case qel::vmBeforeSave:
-        if (!ValidateFrames(true, true))
-            if (auto *save = dynamic_cast<TMessabeBeforeSave *>(AData))
-                save->Abort();
-        break;
-    default:
-        break;
-    }
+    FDetailsHost->ListViewModelMessaging(AMsgID, AData);
 }
 
 void TChildProducts::MassChangerRefresh(const TMessageBase &AMessage)
@@ -1202,11 +815,10 @@ void TChildProducts::AddProductExecute()
 {
     if (FSelectColumn)
         FSelectColumn->UnSelectAll();
-    if (QWidget *page = DetailsPage(KDetails))
-        FTcDetails->setCurrentWidget(page);
+    FDetailsHost->ShowDetailsTab();
     if (TViewModelProducts *list = ProductsViewModel())
         list->Insert();
-    FActiveViewID.clear();
+    FDetailsHost->ForgetActiveViewID();
 }
 
 void TChildProducts::RefreshExecute()

@@ -41,6 +41,21 @@ public:
     // the apply bar stay, and a warning toast says why.
     bool SavePendingChanges();
 
+    // Adds a details tab to ATabs: the frame of class AClassName on a page of its own, bound
+    // to ASource when it is a bound frame, with its title and its image list icon. Null when
+    // the class is unknown or makes no frame.
+    static TFrameBase *AddFrameTab(QTabWidget *ATabs, const QString &AClassName,
+                                   TQelDataSetModel *ASource);
+    // The parts of AddFrameTab for a tab whose frame comes later: an empty page for the frame
+    // class AClassName (its TagString), and the frame made on it, bound to ASource when it is
+    // a bound frame; ASetUp sees the frame before its AfterConstruction. Null when the page's
+    // class is unknown or makes no frame.
+    static QWidget *NewFramePage(const QString &AClassName);
+    static TFrameBase *CreateFrameOnPage(QWidget *APage, TQelDataSetModel *ASource,
+                                         const TFrameClass::TSetUp &ASetUp = {});
+    // The style module's icon of the image name; null when there is none.
+    static QIcon FrameIcon(const QString &AImageName);
+
 protected:
     // The view models SavePendingChanges saves: the list's own.
     virtual std::vector<TViewModelChanges *> PendingViewModels();
@@ -59,21 +74,6 @@ protected:
     void DoBeginUpdate() override;
     void DoEndUpdate() override;
     IInterface *GetViewModelObject() override;
-
-    // Adds a details tab to ATabs: the frame of class AClassName on a page of its own, bound
-    // to ASource when it is a bound frame, with its title and its image list icon. Null when
-    // the class is unknown or makes no frame.
-    static TFrameBase *AddFrameTab(QTabWidget *ATabs, const QString &AClassName,
-                                   TQelDataSetModel *ASource);
-    // The parts of AddFrameTab for a tab whose frame comes later: an empty page for the frame
-    // class AClassName (its TagString), and the frame made on it, bound to ASource when it is
-    // a bound frame; ASetUp sees the frame before its AfterConstruction. Null when the page's
-    // class is unknown or makes no frame.
-    static QWidget *NewFramePage(const QString &AClassName);
-    static TFrameBase *CreateFrameOnPage(QWidget *APage, TQelDataSetModel *ASource,
-                                         const TFrameClass::TSetUp &ASetUp = {});
-    // The style module's icon of the image name; null when there is none.
-    static QIcon FrameIcon(const QString &AImageName);
 
 private:
     static constexpr int ChangesHeight = 48;

@@ -510,6 +510,35 @@ protected:
                       {{QStringLiteral("storeName"), FSecond[QStringLiteral("storeName")]},
                        {QStringLiteral("token"), FSecond[QStringLiteral("token")]}});
     }
+    // Switches to the second store in Settings and waits for its products list.
+    void SwitchToSecondStore()
+    {
+        ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aSettings")));
+        TViewSettings *settings = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            for (TViewSettings *view : MainView()->findChildren<TViewSettings *>())
+                if (view->VisibleState())
+                    settings = view;
+            return settings != nullptr;
+        }));
+        const int second = settings->ConfigNameBox()->findText(QStringLiteral("Second store"));
+        ASSERT_GE(second, 0);
+        settings->ConfigNameBox()->setCurrentIndex(second);
+        Pump(100);
+        QPushButton *apply = nullptr;
+        for (QPushButton *button :
+             settings->findChildren<QPushButton *>(QStringLiteral("btnApply")))
+            apply = button;
+        ASSERT_NE(apply, nullptr);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                return FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text() ==
+                           QLatin1String("Second store") &&
+                       List() && List()->VisibleState();
+            },
+            20000));
+    }
     QJsonObject FSecond;
 };
 
@@ -520,30 +549,7 @@ TEST_F(WinPendingEditsSwitch, AStoreSwitchSendsThePendingEditToTheStoreItWasMade
     TypeInto(Title(), QStringLiteral("Typed in the first store"));
     ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
 
-    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aSettings")));
-    TViewSettings *settings = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        for (TViewSettings *view : MainView()->findChildren<TViewSettings *>())
-            if (view->VisibleState())
-                settings = view;
-        return settings != nullptr;
-    }));
-    const int second = settings->ConfigNameBox()->findText(QStringLiteral("Second store"));
-    ASSERT_GE(second, 0);
-    settings->ConfigNameBox()->setCurrentIndex(second);
-    Pump(100);
-    QPushButton *apply = nullptr;
-    for (QPushButton *button : settings->findChildren<QPushButton *>(QStringLiteral("btnApply")))
-        apply = button;
-    ASSERT_NE(apply, nullptr);
-    QTest::mouseClick(apply, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor(
-        [this] {
-            return FindWidget<QLabel>(QStringLiteral("LabelConfig"))->text() ==
-                       QLatin1String("Second store") &&
-                   List() && List()->VisibleState();
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(SwitchToSecondStore());
 
     EXPECT_EQ(StoreTitle(id), QStringLiteral("Typed in the first store"));
     EXPECT_EQ(CachedTitle(id), QStringLiteral("Typed in the first store"));
@@ -556,6 +562,35 @@ TEST_F(WinPendingEditsSwitch, AStoreSwitchSendsThePendingEditToTheStoreItWasMade
     EXPECT_NE(CachedTitle(id, QStringLiteral("second-store")),
               QStringLiteral("Typed in the first store"));
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.SecondStore")));
+}
+
+TEST_F(WinPendingEditsSwitch, AfterTwoTicksAndAStoreSwitchApplySendsTheEditToTheNewStore)
+{
+    Tick(0);
+    Tick(1);
+    ASSERT_TRUE(
+        WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchToSecondStore());
+    // The second store's first page, in its own order.
+    ASSERT_TRUE(WaitFor(
+        [this] {
+            return !TModelStateHelper::IsWorking(Products()->State()) && RowIDs().size() == 50 &&
+                   RowIDs().contains(Products()->CurrentID());
+        },
+        20000));
+    Pump(500);
+    const QString id = RowIDs().value(3);
+    ASSERT_TRUE(FocusProduct(id));
+    TypeInto(Title(), QStringLiteral("Typed in the second store"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ClickApply();
+    EXPECT_TRUE(WaitFor(
+        [&] { return StoreTitle(id, FSecond) == QLatin1String("Typed in the second store"); },
+        20000));
+    EXPECT_TRUE(WaitFor([&] {
+        return CachedTitle(id, QStringLiteral("second-store")) ==
+               QLatin1String("Typed in the second store");
+    }));
 }
 
 TEST_F(WinPendingEditsTest, TickingSelectAllSavesThePendingVariantEditFirst)
@@ -699,4 +734,147 @@ TEST_F(WinPendingEditsTest, DiscardingAnAddedProductLeavesEveryListedProductAndT
         50);
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinPendingEditsTest.DiscardedInsert")));
 }
+// How an edit ends after two rows were ticked and another view was shown and left.
+struct TAfterMassCase
+{
+    const char *Name;
+    const char *Action;    // the menu action of the view shown in between
+    const char *ViewClass; // its class name
+    const char *Back;      // the view's button that leads back; none: the menu's Products
+    enum TEnd
+    {
+        Apply,
+        CtrlS,
+        Discard,
+        AddedThenDiscarded // a product added and discarded in that state
+    } End;
+};
+
+void PrintTo(const TAfterMassCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinPendingEditsAfterMass : public WinPendingEditsTest,
+                                 public ::testing::WithParamInterface<TAfterMassCase>
+{
+protected:
+    bool ShowView(const char *AAction, const char *AClassName)
+    {
+        if (!TriggerMenuItem(QString::fromLatin1(AAction)))
+            return false;
+        return WaitFor([&] {
+            for (TFrameBase *view : MainView()->findChildren<TFrameBase *>())
+                if (view->isVisible() &&
+                    QLatin1String(view->metaObject()->className()) == QLatin1String(AClassName))
+                    return true;
+            return false;
+        });
+    }
+    int CachedProducts() const
+    {
+        return CacheValue(Emulator().StoreName(), QStringLiteral("SELECT COUNT(*) FROM products"))
+            .toInt();
+    }
+};
+
+TEST_P(WinPendingEditsAfterMass, TheApplyBarActsOnTheEditItShows)
+{
+    const TAfterMassCase &c = GetParam();
+    const QStringList rows = RowIDs();
+    Tick(0);
+    Tick(1);
+    ASSERT_TRUE(
+        WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
+    ASSERT_TRUE(ShowView(c.Action, c.ViewClass));
+    if (c.Back) {
+        QAbstractButton *back = nullptr;
+        for (auto *button : MainView()->findChildren<QAbstractButton *>(QLatin1String(c.Back)))
+            if (button->isVisible())
+                back = button;
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([this] { return List() && List()->VisibleState(); }));
+        // The ticks stay through Settings: the merchant unticks them to edit one product.
+        Tick(0);
+        Tick(1);
+        ASSERT_TRUE(
+            WaitFor([this] { return List()->ActiveViewID() != QStringLiteral("mass_editor"); }));
+    } else {
+        ASSERT_TRUE(ShowView("aProducts", "TChildProducts"));
+    }
+    ASSERT_NO_FATAL_FAILURE(ActivateMainWindow());
+    Mark();
+
+    if (c.End == TAfterMassCase::AddedThenDiscarded) {
+        ASSERT_NO_FATAL_FAILURE(ClickAddProduct());
+        ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+        ClickDiscard();
+        ASSERT_TRUE(WaitFor([this] { return !Products()->IsModified(); }));
+        EXPECT_TRUE(WaitFor([this] { return !ApplyBarShown(); }));
+        Pump(500);
+        EXPECT_EQ(RowIDs().join(u','), rows.join(u','));
+        EXPECT_TRUE(Calls(QStringLiteral("productCreate")).isEmpty());
+        EXPECT_EQ(CachedProducts(), 50);
+        return;
+    }
+
+    const QString id = rows.value(3);
+    const QString stored = StoreTitle(id);
+    const QString typed = QStringLiteral("Typed after the mass edit");
+    ASSERT_TRUE(FocusProduct(id));
+    QLineEdit *title = Title();
+    ASSERT_NE(title, nullptr);
+    TypeInto(title, typed);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    EXPECT_TRUE(ApplyButton()->isEnabled());
+    switch (c.End) {
+    case TAfterMassCase::Apply:
+        ClickApply();
+        break;
+    case TAfterMassCase::CtrlS:
+        QTest::keyClick(title, Qt::Key_S, Qt::ControlModifier);
+        break;
+    default:
+        ClickDiscard();
+        break;
+    }
+    if (c.End == TAfterMassCase::Discard) {
+        ASSERT_TRUE(WaitFor([this] { return !Products()->IsModified(); }));
+        EXPECT_EQ(title->text(), stored);
+        // A row change would send an edit that was only hidden.
+        ASSERT_TRUE(FocusProduct(rows.value(5)));
+        Pump(1000);
+        EXPECT_TRUE(Calls(QStringLiteral("productUpdate")).isEmpty());
+        EXPECT_EQ(StoreTitle(id), stored);
+        EXPECT_EQ(CachedTitle(id), stored);
+        return;
+    }
+    EXPECT_TRUE(WaitFor([&] { return StoreTitle(id) == typed; }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return CachedTitle(id) == typed; }));
+    EXPECT_TRUE(WaitFor([this] { return !Products()->IsModified() && !ApplyBarShown(); }));
+    EXPECT_EQ(Calls(QStringLiteral("productUpdate")).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WinPendingEditsAfterMass,
+    ::testing::Values(TAfterMassCase{"ApplyAfterCollections", "aCollections", "TChildCollections",
+                                     nullptr, TAfterMassCase::Apply},
+                      TAfterMassCase{"CtrlSAfterCollections", "aCollections", "TChildCollections",
+                                     nullptr, TAfterMassCase::CtrlS},
+                      TAfterMassCase{"DiscardAfterCollections", "aCollections", "TChildCollections",
+                                     nullptr, TAfterMassCase::Discard},
+                      TAfterMassCase{"ApplyAfterSettings", "aSettings", "TViewSettings", "btnBack",
+                                     TAfterMassCase::Apply},
+                      TAfterMassCase{"DiscardAfterSettings", "aSettings", "TViewSettings",
+                                     "btnBack", TAfterMassCase::Discard},
+                      TAfterMassCase{"AddedThenDiscardedAfterCollections", "aCollections",
+                                     "TChildCollections", nullptr,
+                                     TAfterMassCase::AddedThenDiscarded},
+                      TAfterMassCase{"AddedThenDiscardedAfterSettings", "aSettings",
+                                     "TViewSettings", "btnBack",
+                                     TAfterMassCase::AddedThenDiscarded}),
+    [](const ::testing::TestParamInfo<TAfterMassCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
 } // namespace
