@@ -127,16 +127,16 @@ const TMediaColumn CMediaColumns[] = {
 QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
                             const QStringList &AUpdateColumns, const QString &AUpdateWhere)
 {
-    QStringList LParams;
-    for (const QString &LColumn : AColumns)
-        LParams.append(QLatin1Char(':') + LColumn);
-    QStringList LSets;
-    for (const QString &LColumn : AUpdateColumns)
-        LSets.append(LColumn + QStringLiteral(" = :") + LColumn);
+    QStringList params;
+    for (const QString &column : AColumns)
+        params.append(QLatin1Char(':') + column);
+    QStringList sets;
+    for (const QString &column : AUpdateColumns)
+        sets.append(column + QStringLiteral(" = :") + column);
     return QStringLiteral("INSERT INTO ") + ATable + QStringLiteral(" ( ") +
            AColumns.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
-           LParams.join(QStringLiteral(", ")) +
-           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", ")) +
+           params.join(QStringLiteral(", ")) +
+           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + sets.join(QStringLiteral(", ")) +
            (AUpdateWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + AUpdateWhere);
 }
 
