@@ -1,5 +1,8 @@
 #include "Shopify.Cache.Columns.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Qel.GraphQL.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Types.h"
@@ -9,48 +12,67 @@ using TProductColumn = qel::TProductColumns::TColumn;
 using TCollectionColumn = qel::TCollectionColumns::TColumn;
 
 constexpr unsigned CStore = qel::CFill | qel::CReply;
-constexpr unsigned CEdited = qel::CFill | qel::CReply | qel::CMerchant;
+// A product column that the product mutations' reply returns as well.
+constexpr unsigned KProductStore = CStore | qel::KPayload;
+constexpr unsigned CEdited = KProductStore | qel::CMerchant;
 
 QVariant Flag(bool AValue)
 {
     return AValue ? 1 : 0;
 }
 
+// The last number of each is its place in the selection of the product documents, which name
+// the handle and the tags after the flags, ahead of the SEO texts.
 const TProductColumn CProductColumns[] = {
-    {"id", "id", [](const TShopifyProduct &A) -> QVariant { return A.ID(); }, CStore, true},
-    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, CEdited},
-    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, CEdited},
-    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, CEdited},
+    {"id", "id", [](const TShopifyProduct &A) -> QVariant { return A.ID(); }, KProductStore, true,
+     1},
+    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, CEdited,
+     false, 14},
+    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, CEdited,
+     false, 2},
+    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, CEdited,
+     false, 3},
     {"productType", "productType",
-     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, CEdited},
-    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, CEdited},
+     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, CEdited, false, 4},
+    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, CEdited,
+     false, 5},
+    // The product mutations' reply leaves it out.
     {"description", "description",
-     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, CStore},
+     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, CStore, false, 6},
     {"descriptionHtml", "descriptionHtml",
-     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, CEdited},
+     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, CEdited, false, 7},
     {"tracksInventory", "tracksInventory",
-     [](const TShopifyProduct &A) { return Flag(A.TracksInventory()); }, CStore},
+     [](const TShopifyProduct &A) { return Flag(A.TracksInventory()); }, KProductStore, false, 8},
     {"totalInventory", "totalInventory",
-     [](const TShopifyProduct &A) -> QVariant { return A.TotalInventory(); }, CStore},
+     [](const TShopifyProduct &A) -> QVariant { return A.TotalInventory(); }, KProductStore, false,
+     9},
     {"totalVariants", "totalVariants",
-     [](const TShopifyProduct &A) -> QVariant { return A.TotalVariants(); }, CStore},
+     [](const TShopifyProduct &A) -> QVariant { return A.TotalVariants(); }, KProductStore, false,
+     10},
     {"hasOnlyDefaultVariant", "hasOnlyDefaultVariant",
-     [](const TShopifyProduct &A) { return Flag(A.HasOnlyDefaultVariant()); }, CStore},
+     [](const TShopifyProduct &A) { return Flag(A.HasOnlyDefaultVariant()); }, KProductStore, false,
+     11},
     {"hasOutOfStockVariants", "hasOutOfStockVariants",
-     [](const TShopifyProduct &A) { return Flag(A.HasOutOfStockVariants()); }, CStore},
+     [](const TShopifyProduct &A) { return Flag(A.HasOutOfStockVariants()); }, KProductStore, false,
+     12},
     {"isGiftCard", "isGiftCard", [](const TShopifyProduct &A) { return Flag(A.IsGiftCard()); },
-     CStore},
+     KProductStore, false, 13},
     {"seo_title", "seo.title", [](const TShopifyProduct &A) -> QVariant { return A.Seo().Title(); },
-     CEdited},
+     CEdited, false, 16},
     {"seo_description", "seo.description",
-     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, CEdited},
-    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, CEdited},
+     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, CEdited, false,
+     17},
+    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, CEdited,
+     false, 15},
     {"createdAt", "createdAt",
-     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.CreatedAt()); }, CStore},
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.CreatedAt()); }, KProductStore,
+     false, 18},
     {"updatedAt", "updatedAt",
-     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.UpdatedAt()); }, CStore},
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.UpdatedAt()); }, KProductStore,
+     false, 19},
     {"publishedAt", "publishedAt",
-     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.PublishedAt()); }, CStore},
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.PublishedAt()); }, KProductStore,
+     false, 20},
 };
 
 const TCollectionColumn CCollectionColumns[] = {
@@ -122,6 +144,26 @@ const TMediaColumn CMediaColumns[] = {
     // The place in the product's list, from 1.
     {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, CStore},
 };
+
+// Selects the columns' paths in their order: each path once, nested ones in their object,
+// empty ones not.
+template <class TColumn>
+void AddPaths(TGraphQLObject *AObject, const std::vector<const TColumn *> &AColumns)
+{
+    QStringList added;
+    for (const TColumn *column : AColumns) {
+        const QString path = QLatin1String(column->Path);
+        if (path.isEmpty() || added.contains(path))
+            continue;
+        added << path;
+        QStringList parts = path.split(QLatin1Char('.'));
+        const QString leaf = parts.takeLast();
+        TGraphQLObject *object = AObject;
+        for (const QString &part : parts)
+            object = object->EnterField(part);
+        object->AddField(leaf);
+    }
+}
 } // namespace
 
 QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
@@ -203,19 +245,24 @@ QVariantList qel::TCacheColumns<TItem>::UpdateParams(TItem &AItem, unsigned AWri
 template <class TItem>
 void qel::TCacheColumns<TItem>::AddFields(TGraphQLObject *AObject, unsigned AWriter) const
 {
-    QStringList added;
-    for (const TColumn &column : FColumns) {
-        const QString path = QLatin1String(column.Path);
-        if (!(column.Writers & AWriter) || path.isEmpty() || added.contains(path))
-            continue;
-        added << path;
-        QStringList parts = path.split(QLatin1Char('.'));
-        const QString leaf = parts.takeLast();
-        TGraphQLObject *object = AObject;
-        for (const QString &part : parts)
-            object = object->EnterField(part);
-        object->AddField(leaf);
-    }
+    std::vector<const TColumn *> columns;
+    for (const TColumn &column : FColumns)
+        if (column.Writers & AWriter)
+            columns.push_back(&column);
+    AddPaths(AObject, columns);
+}
+
+template <class TItem>
+void qel::TCacheColumns<TItem>::AddSelection(TGraphQLObject *AObject, unsigned AWriter,
+                                             const QStringList &AOmitted) const
+{
+    std::vector<const TColumn *> columns;
+    for (const TColumn &column : FColumns)
+        if ((column.Writers & AWriter) && !AOmitted.contains(QLatin1String(column.Name)))
+            columns.push_back(&column);
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const TColumn *A, const TColumn *B) { return A->Place < B->Place; });
+    AddPaths(AObject, columns);
 }
 
 template class qel::TCacheColumns<const TShopifyProduct>;

@@ -79,24 +79,15 @@ QString TModelProductApiData::ProductDocument(const QString &AMutationName, bool
     field->EnterField(QStringLiteral("product"))->AddFragment(QStringLiteral("ProductData"));
     TGraphQLObjectHelper::AddUserErrors(field);
 
-    TGraphQLObject *fragment =
-        root->EnterFragmentDefinition(QStringLiteral("ProductData"), QStringLiteral("Product"));
-    fragment->AddField({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("status"),
-                        QStringLiteral("productType"), QStringLiteral("vendor"),
-                        QStringLiteral("descriptionHtml"), QStringLiteral("tracksInventory"),
-                        QStringLiteral("totalInventory"), QStringLiteral("totalVariants"),
-                        QStringLiteral("hasOnlyDefaultVariant"),
-                        QStringLiteral("hasOutOfStockVariants"), QStringLiteral("isGiftCard"),
-                        QStringLiteral("handle"), QStringLiteral("tags")});
-    if (ASeoTitle || ASeoDescription) {
-        TGraphQLObject *seo = fragment->EnterField(QStringLiteral("seo"));
-        if (ASeoTitle)
-            seo->AddField(QStringLiteral("title"));
-        if (ASeoDescription)
-            seo->AddField(QStringLiteral("description"));
-    }
-    fragment->AddField(
-        {QStringLiteral("createdAt"), QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
+    // The reply brings back the SEO texts the input sends, no others.
+    QStringList omitted;
+    if (!ASeoTitle)
+        omitted << KSeoTitle;
+    if (!ASeoDescription)
+        omitted << KSeoDescription;
+    qel::ProductColumns().AddSelection(
+        root->EnterFragmentDefinition(QStringLiteral("ProductData"), QStringLiteral("Product")),
+        qel::KPayload, omitted);
     return root->ToString();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 
@@ -14,6 +15,7 @@
 #include "Shopify.CacheTask.Images.h"
 #include "Shopify.CacheTask.Products.h"
 #include "Shopify.Data.App.h"
+#include "Shopify.ViewModel.Products.h"
 
 namespace {
 // Two versions of one store object, every column's value differing between them and from the
@@ -243,5 +245,35 @@ TEST_F(CacheStore, ProductReplyUpdateWritesEveryColumn)
         FApp.ExecSQL(columns.UpdateSQL(qel::CReply), columns.UpdateParams(product, qel::CReply)));
     EXPECT_EQ(Row(QStringLiteral("products"), names),
               Expected(names, CProducts.Values(CProductNew)));
+}
+
+// The product documents ask for the columns in an order of their own: every column has its
+// place in it, and no two the same.
+TEST(ProductColumns, NumberThePlacesOfTheSelectionOnceEach)
+{
+    QList<int> places;
+    QList<int> expected;
+    for (const auto &column : qel::ProductColumns().Columns()) {
+        places << column.Place;
+        expected << static_cast<int>(expected.size()) + 1;
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, expected);
+}
+
+// The products grid's table keeps an order and sizes of its own; it holds the thumbnail's
+// field and every column of the products table.
+TEST(ProductColumns, AllHaveAFieldInTheProductsViewTable)
+{
+    TViewModelProducts model;
+    const TQelDataSet *view = model.ViewData();
+    QStringList fields;
+    for (int i = 0; i < view->FieldCount(); ++i)
+        fields << view->Field(i)->FieldName();
+    QStringList expected = CProducts.Names();
+    expected.prepend(QStringLiteral("image"));
+    fields.sort();
+    expected.sort();
+    EXPECT_EQ(fields, expected);
 }
 } // namespace
