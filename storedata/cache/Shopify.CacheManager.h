@@ -238,9 +238,9 @@ private:
                    const std::function<TMessageBase *(int ACount)> &ACountMessage);
     template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
     {
-        const qsizetype LCount = AConnection.Count();
-        const auto *LEdge = LCount > 0 ? AConnection.Edges().Items(LCount - 1) : nullptr;
-        return LEdge ? LEdge->Cursor() : QString();
+        const qsizetype count = AConnection.Count();
+        const auto *edge = count > 0 ? AConnection.Edges().Items(count - 1) : nullptr;
+        return edge ? edge->Cursor() : QString();
     }
     void RequestLoop();
     // A failed request or page; true when it was the last one allowed.
@@ -270,21 +270,21 @@ bool TCacheTask::StoreConnectionPage(const qel::TJson &AData, const QString &ARo
                                      const qel::TCacheColumns<TItem> &AColumns, const QString &ASQL,
                                      const QString &AOwnerClass)
 {
-    const auto LNode = AData.find(ARoot.toStdString());
-    if (LNode == AData.end() || !LNode->is_object())
+    const auto node = AData.find(ARoot.toStdString());
+    if (node == AData.end() || !node->is_object())
         return false;
-    TConnection LConnection;
-    LConnection.LoadFromJson(*LNode);
-    const auto LWrite = [&LConnection, &AColumns](qel::TCachePageWriter &APage) {
-        for (const auto &LEdge : LConnection.Edges()) {
-            if (!LEdge)
+    TConnection connection;
+    connection.LoadFromJson(*node);
+    const auto write = [&connection, &AColumns](qel::TCachePageWriter &APage) {
+        for (const auto &edge : connection.Edges()) {
+            if (!edge)
                 continue;
-            TItem &LItem = LEdge->Node();
-            APage.Write([&](QSqlQuery &AQuery) { AColumns.Bind(AQuery, LItem, qel::CFill); });
+            TItem &item = edge->Node();
+            APage.Write([&](QSqlQuery &AQuery) { AColumns.Bind(AQuery, item, qel::CFill); });
         }
     };
-    return StorePage(ASQL, AOwnerClass, LWrite, LastEdgeCursor(LConnection),
-                     LConnection.PageInfo().HasNextPage(), AColumns.Table(),
+    return StorePage(ASQL, AOwnerClass, write, LastEdgeCursor(connection),
+                     connection.PageInfo().HasNextPage(), AColumns.Table(),
                      [](int ACount) -> TMessageBase * { return new TCountMessage(ACount); });
 }
 
