@@ -85,9 +85,9 @@ public:
 
     template <class T> static std::shared_ptr<T> Create(const QString &AGridName)
     {
-        auto LItem = std::make_shared<T>(TKey(), AGridName);
-        LItem->Initialize();
-        return LItem;
+        auto item = std::make_shared<T>(TKey(), AGridName);
+        item->Initialize();
+        return item;
     }
 
     QString GetGridName() const override { return FGridName; }
