@@ -11,10 +11,10 @@ namespace {
 using TProductColumn = qel::TProductColumns::TColumn;
 using TCollectionColumn = qel::TCollectionColumns::TColumn;
 
-constexpr unsigned CStore = qel::CFill | qel::CReply;
+constexpr unsigned KStore = qel::KFill | qel::KReply;
 // A product column that the product mutations' reply returns as well.
-constexpr unsigned KProductStore = CStore | qel::KPayload;
-constexpr unsigned CEdited = KProductStore | qel::CMerchant;
+constexpr unsigned KProductStore = KStore | qel::KPayload;
+constexpr unsigned KEdited = KProductStore | qel::KMerchant;
 
 QVariant Flag(bool AValue)
 {
@@ -23,24 +23,24 @@ QVariant Flag(bool AValue)
 
 // The last number of each is its place in the selection of the product documents, which name
 // the handle and the tags after the flags, ahead of the SEO texts.
-const TProductColumn CProductColumns[] = {
+const TProductColumn KProductColumns[] = {
     {"id", "id", [](const TShopifyProduct &A) -> QVariant { return A.ID(); }, KProductStore, true,
      1},
-    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, CEdited,
+    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, KEdited,
      false, 14},
-    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, CEdited,
+    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, KEdited,
      false, 2},
-    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, CEdited,
+    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, KEdited,
      false, 3},
     {"productType", "productType",
-     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, CEdited, false, 4},
-    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, CEdited,
+     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, KEdited, false, 4},
+    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, KEdited,
      false, 5},
     // The product mutations' reply leaves it out.
     {"description", "description",
-     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, CStore, false, 6},
+     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, KStore, false, 6},
     {"descriptionHtml", "descriptionHtml",
-     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, CEdited, false, 7},
+     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, KEdited, false, 7},
     {"tracksInventory", "tracksInventory",
      [](const TShopifyProduct &A) { return Flag(A.TracksInventory()); }, KProductStore, false, 8},
     {"totalInventory", "totalInventory",
@@ -58,11 +58,11 @@ const TProductColumn CProductColumns[] = {
     {"isGiftCard", "isGiftCard", [](const TShopifyProduct &A) { return Flag(A.IsGiftCard()); },
      KProductStore, false, 13},
     {"seo_title", "seo.title", [](const TShopifyProduct &A) -> QVariant { return A.Seo().Title(); },
-     CEdited, false, 16},
+     KEdited, false, 16},
     {"seo_description", "seo.description",
-     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, CEdited, false,
+     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, KEdited, false,
      17},
-    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, CEdited,
+    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, KEdited,
      false, 15},
     {"createdAt", "createdAt",
      [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.CreatedAt()); }, KProductStore,
@@ -75,33 +75,33 @@ const TProductColumn CProductColumns[] = {
      false, 20},
 };
 
-const TCollectionColumn CCollectionColumns[] = {
-    {"id", "id", [](TShopifyCollection &A) -> QVariant { return A.ID(); }, CStore, true},
-    {"title", "title", [](TShopifyCollection &A) -> QVariant { return A.Title(); }, CStore},
+const TCollectionColumn KCollectionColumns[] = {
+    {"id", "id", [](TShopifyCollection &A) -> QVariant { return A.ID(); }, KStore, true},
+    {"title", "title", [](TShopifyCollection &A) -> QVariant { return A.Title(); }, KStore},
     {"description", "description",
-     [](TShopifyCollection &A) -> QVariant { return A.Description(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.Description(); }, KStore},
     {"descriptionHtml", "descriptionHtml",
-     [](TShopifyCollection &A) -> QVariant { return A.DescriptionHtml(); }, CStore},
-    {"handle", "handle", [](TShopifyCollection &A) -> QVariant { return A.Handle(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.DescriptionHtml(); }, KStore},
+    {"handle", "handle", [](TShopifyCollection &A) -> QVariant { return A.Handle(); }, KStore},
     {"seo_title", "seo.title", [](TShopifyCollection &A) -> QVariant { return A.Seo().Title(); },
-     CStore},
+     KStore},
     {"seo_description", "seo.description",
-     [](TShopifyCollection &A) -> QVariant { return A.Seo().Description(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.Seo().Description(); }, KStore},
     {"sortOrder", "sortOrder", [](TShopifyCollection &A) -> QVariant { return A.SortOrder(); },
-     CStore},
+     KStore},
     // A custom collection is one without a rule set.
-    {"isCustom", "ruleSet", [](TShopifyCollection &A) { return Flag(A.IsCustom()); }, CStore},
+    {"isCustom", "ruleSet", [](TShopifyCollection &A) { return Flag(A.IsCustom()); }, KStore},
     // Reading RuleSet of a custom collection would invent an empty one.
     {"ruleSet", "ruleSet",
      [](TShopifyCollection &A) {
          return A.IsCustom() ? QVariant() : QVariant(A.RuleSet().AsJson());
      },
-     CStore},
+     KStore},
     {"productsCount", "productsCount",
-     [](TShopifyCollection &A) -> QVariant { return A.ProductsCount(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.ProductsCount(); }, KStore},
     // The store's ISO 8601 text, kept as it is.
     {"updatedAt", "updatedAt", [](TShopifyCollection &A) -> QVariant { return A.UpdatedAt(); },
-     CStore},
+     KStore},
 };
 
 using TMediaColumn = qel::TMediaColumns::TColumn;
@@ -119,30 +119,30 @@ QVariant OfPreview(const qel::TMediaRow &ARow, TValue (TShopifyImage::*AGetter)(
     return image ? QVariant((image->*AGetter)()) : QVariant();
 }
 
-const TMediaColumn CMediaColumns[] = {
-    {"id", "id", [](const qel::TMediaRow &A) -> QVariant { return A.Media->ID(); }, CStore, true},
+const TMediaColumn KMediaColumns[] = {
+    {"id", "id", [](const qel::TMediaRow &A) -> QVariant { return A.Media->ID(); }, KStore, true},
     // The product's ID.
-    {"id_parent", "", [](const qel::TMediaRow &A) -> QVariant { return A.ProductID; }, CStore,
+    {"id_parent", "", [](const qel::TMediaRow &A) -> QVariant { return A.ProductID; }, KStore,
      true},
     {"mediaContentType", "mediaContentType",
-     [](const qel::TMediaRow &A) -> QVariant { return A.Media->MediaContentType(); }, CStore},
+     [](const qel::TMediaRow &A) -> QVariant { return A.Media->MediaContentType(); }, KStore},
     // By the content type: image.url, originalSource.url or originUrl.
-    {"url", "", [](const qel::TMediaRow &A) -> QVariant { return A.Media->URL(); }, CStore},
+    {"url", "", [](const qel::TMediaRow &A) -> QVariant { return A.Media->URL(); }, KStore},
     {"preview_url", "preview.image.url",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::URL); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::URL); }, KStore},
     {"filename", "filename",
-     [](const qel::TMediaRow &A) -> QVariant { return A.Media->GetFileName(); }, CStore},
-    {"alt", "alt", [](const qel::TMediaRow &A) -> QVariant { return A.Alt; }, CStore},
+     [](const qel::TMediaRow &A) -> QVariant { return A.Media->GetFileName(); }, KStore},
+    {"alt", "alt", [](const qel::TMediaRow &A) -> QVariant { return A.Alt; }, KStore},
     {"status", "status", [](const qel::TMediaRow &A) -> QVariant { return A.Media->Status(); },
-     CStore},
+     KStore},
     {"width", "preview.image.width",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Width); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Width); }, KStore},
     {"height", "preview.image.height",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Height); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Height); }, KStore},
     {"transformedSrc", "preview.image.transformedSrc",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::TransformedSrc); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::TransformedSrc); }, KStore},
     // The place in the product's list, from 1.
-    {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, CStore},
+    {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, KStore},
 };
 
 // Selects the columns' paths in their order: each path once, nested ones in their object,
@@ -271,19 +271,19 @@ template class qel::TCacheColumns<const qel::TMediaRow>;
 
 const qel::TProductColumns &qel::ProductColumns()
 {
-    static const TProductColumns columns(QStringLiteral("products"), CProductColumns);
+    static const TProductColumns columns(QStringLiteral("products"), KProductColumns);
     return columns;
 }
 
 const qel::TCollectionColumns &qel::CollectionColumns()
 {
-    static const TCollectionColumns columns(QStringLiteral("collections"), CCollectionColumns);
+    static const TCollectionColumns columns(QStringLiteral("collections"), KCollectionColumns);
     return columns;
 }
 
 const qel::TMediaColumns &qel::MediaColumns()
 {
-    static const TMediaColumns columns(QStringLiteral("images"), CMediaColumns);
+    static const TMediaColumns columns(QStringLiteral("images"), KMediaColumns);
     return columns;
 }
 

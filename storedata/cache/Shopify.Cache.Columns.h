@@ -23,9 +23,9 @@ QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
 // Who writes a column of a cache table (flags).
 enum TCacheWriter : unsigned
 {
-    CFill = 1,     // the cache task's pages
-    CReply = 2,    // a row taken from the store's reply outside the fill
-    CMerchant = 4, // the merchant's edit of a record
+    KFill = 1,     // the cache task's pages
+    KReply = 2,    // a row taken from the store's reply outside the fill
+    KMerchant = 4, // the merchant's edit of a record
     KPayload = 8,  // the object a mutation's reply returns (a created product's row takes it)
 };
 

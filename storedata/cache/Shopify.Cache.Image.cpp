@@ -202,6 +202,6 @@ bool TImageCache::Download(const QString &ACacheDir, const QString &AFileName, c
 qint64 TImageCache::MaxDownloadBytes()
 {
     const int megabytes =
-        qel::ProgramSettings::Int(QStringLiteral("Images/MaxDownloadMB"), CDefaultMaxDownloadMB);
-    return qint64(megabytes > 0 ? megabytes : CDefaultMaxDownloadMB) * 1024 * 1024;
+        qel::ProgramSettings::Int(QStringLiteral("Images/MaxDownloadMB"), KDefaultMaxDownloadMB);
+    return qint64(megabytes > 0 ? megabytes : KDefaultMaxDownloadMB) * 1024 * 1024;
 }

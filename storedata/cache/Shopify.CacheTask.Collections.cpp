@@ -21,7 +21,7 @@ QString TCollectionCacheTask::ResumeCursor()
 
 QString TCollectionCacheTask::UpsertSQL()
 {
-    return qel::CollectionColumns().UpsertSQL(qel::CFill);
+    return qel::CollectionColumns().UpsertSQL(qel::KFill);
 }
 
 QString TCollectionCacheTask::BuildQuery()

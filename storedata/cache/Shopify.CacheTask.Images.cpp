@@ -75,7 +75,7 @@ int TShopifyIDCacheTask::CacheIDsCount() const
 QStringList TShopifyIDCacheTask::TakeBatch()
 {
     std::lock_guard guard(FLock);
-    FExecIDs = FCacheIDs.mid(0, CBatchSize);
+    FExecIDs = FCacheIDs.mid(0, KBatchSize);
     return FExecIDs;
 }
 
@@ -126,7 +126,7 @@ TProductMediaCacheTask::~TProductMediaCacheTask()
 
 QString TProductMediaCacheTask::UpsertSQL()
 {
-    return qel::MediaColumns().UpsertSQL(qel::CFill);
+    return qel::MediaColumns().UpsertSQL(qel::KFill);
 }
 
 QString TProductMediaCacheTask::BuildQuery()
@@ -181,7 +181,7 @@ bool TProductMediaCacheTask::DoUpdateCacheData(const qel::TJson &AData)
                 const int at = ++position;
                 const qel::TMediaRow row{&media, product->ID(), at, media.Alt()};
                 const bool written = page.Write([&row](QSqlQuery &AQuery) {
-                    qel::MediaColumns().Bind(AQuery, row, qel::CFill);
+                    qel::MediaColumns().Bind(AQuery, row, qel::KFill);
                 });
                 if (!written)
                     break; // the rest of this product's media is skipped

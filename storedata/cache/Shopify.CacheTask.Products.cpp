@@ -28,7 +28,7 @@ QString TProductCacheTask::UpsertSQL()
     // is replaced only by a newer edit of the store, and never while a change of the merchant
     // is on its way to the store (the store's dates compared as instants).
     return qel::ProductColumns().UpsertSQL(
-        qel::CFill,
+        qel::KFill,
         QStringLiteral("NOT ") +
             qel::TUnconfirmedChanges::ExistsSQL(KProducts, QStringLiteral("excluded.id")) +
             QStringLiteral(" AND (julianday(products.updatedAt) IS NULL OR "

@@ -34,7 +34,7 @@ void TCollectionGridThumbs::LoadThumbNames()
 void TCollectionGridThumbs::RequestMissing(const QList<TShopifyID> &AIDs)
 {
     if (const qel::TThumbsRequestMissing request = qel::ThumbsRequestMissing())
-        request(CTaskName, AIDs);
+        request(KTaskName, AIDs);
 }
 
 TMessageClass TCollectionGridThumbs::GetMessageClass() const

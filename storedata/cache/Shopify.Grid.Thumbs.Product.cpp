@@ -3,9 +3,9 @@
 #include "Shopify.Classes.h"
 
 namespace {
-const QString CId = QStringLiteral("id");
-const QString CIdParent = QStringLiteral("id_parent");
-const QString CPreviewUrl = QStringLiteral("preview_url");
+const QString KId = QStringLiteral("id");
+const QString KIdParent = QStringLiteral("id_parent");
+const QString KPreviewUrl = QStringLiteral("preview_url");
 } // namespace
 
 // ---- TProductGridThumbs ----
@@ -26,27 +26,27 @@ void TProductGridThumbs::LoadThumbNames()
     // merchant sees in the store.
     const QString inner = TSQLBuilder::New()
                               .Select()
-                              .Fields({CId, CIdParent, QStringLiteral("position"), CPreviewUrl,
+                              .Fields({KId, KIdParent, QStringLiteral("position"), KPreviewUrl,
                                        QStringLiteral("transformedSrc")})
                               .From()
                               .Table(QStringLiteral("images"))
                               .Where()
-                              .Field(CIdParent)
+                              .Field(KIdParent)
                               .In(QStringLiteral("%1"))
                               .OrderBy()
                               .Field(QStringLiteral("position"))
                               .ToSQL();
     TSQLBuilder outer = TSQLBuilder::New().Select().Fields(
-        {CId, CIdParent, QStringLiteral("MIN(position) AS position"), CPreviewUrl,
+        {KId, KIdParent, QStringLiteral("MIN(position) AS position"), KPreviewUrl,
          QStringLiteral("transformedSrc")});
-    TSQLBuilderHelper::FromSelect(outer, inner).GroupBy().Field(CIdParent);
-    FillThumbNames(outer.ToSQL(), QStringLiteral("images"), {CId}, CPreviewUrl);
+    TSQLBuilderHelper::FromSelect(outer, inner).GroupBy().Field(KIdParent);
+    FillThumbNames(outer.ToSQL(), QStringLiteral("images"), {KId}, KPreviewUrl);
 }
 
 void TProductGridThumbs::RequestMissing(const QList<TShopifyID> &AIDs)
 {
     if (const qel::TThumbsRequestMissing request = qel::ThumbsRequestMissing())
-        request(CTaskName, AIDs);
+        request(KTaskName, AIDs);
 }
 
 TMessageClass TProductGridThumbs::GetMessageClass() const
@@ -77,13 +77,13 @@ void TVariantGridThumbs::LoadThumbNames()
     TSQLBuilderHelper::TableAs(builder, QStringLiteral("images"), QStringLiteral("Ti")).LeftJoin();
     TSQLBuilderHelper::TableAs(builder, QStringLiteral("variant_image"), QStringLiteral("Tvi"));
     TSQLBuilderHelper::OnJoin(builder);
-    TSQLBuilderHelper::EqualFields(builder, QStringLiteral("Tvi"), CId, QStringLiteral("Ti"), CId)
+    TSQLBuilderHelper::EqualFields(builder, QStringLiteral("Tvi"), KId, QStringLiteral("Ti"), KId)
         .Where()
-        .Field(CIdParent, QStringLiteral("Tvi"))
+        .Field(KIdParent, QStringLiteral("Tvi"))
         .In(QStringLiteral("%1"))
         .GroupBy()
-        .Field(CIdParent, QStringLiteral("Tvi"));
-    FillThumbNames(builder.ToSQL(), QStringLiteral("images"), {CIdParent}, CPreviewUrl);
+        .Field(KIdParent, QStringLiteral("Tvi"));
+    FillThumbNames(builder.ToSQL(), QStringLiteral("images"), {KIdParent}, KPreviewUrl);
 }
 
 void TVariantGridThumbs::RequestMissing(const QList<TShopifyID> &)

@@ -8,9 +8,9 @@ namespace qel {
 namespace {
 std::unique_ptr<TShopifyIDCacheTask> NewIDTask(const QString &ATaskName)
 {
-    if (ATaskName == TProductGridThumbs::CTaskName)
+    if (ATaskName == TProductGridThumbs::KTaskName)
         return std::make_unique<TProductMediaCacheTask>();
-    if (ATaskName == TCollectionGridThumbs::CTaskName)
+    if (ATaskName == TCollectionGridThumbs::KTaskName)
         return std::make_unique<TCollectionImagesCacheTask>();
     return nullptr;
 }

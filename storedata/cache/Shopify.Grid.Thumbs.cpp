@@ -20,7 +20,7 @@
 
 namespace {
 // Well below SQLite's limit of bound parameters per statement.
-constexpr qsizetype CIdsPerQuery = 500;
+constexpr qsizetype KIdsPerQuery = 500;
 
 std::mutex GRequestMissingLock;
 qel::TThumbsRequestMissing GRequestMissing;
@@ -192,7 +192,7 @@ const QImage *TGridThumbsItem::GetThumb(const TShopifyID &AID)
     if (ImageCache().GetExists(fileName)) {
         try {
             auto bitmap = LoadThumbnailBitmap(ImageCache().GetFilePath(fileName),
-                                              QSizeF(CThumbSize, CThumbSize), true);
+                                              QSizeF(KThumbSize, KThumbSize), true);
             if (bitmap) {
                 const QImage *result = bitmap.get();
                 FThumbs[AID] = std::move(bitmap);
@@ -282,8 +282,8 @@ void TGridThumbsItem::OpenThumbQuery(const QString &ASQL, TEntityList &AList) co
         if (!id.trimmed().isEmpty() && !ids.contains(id))
             ids.append(id);
     // The IDs come from the store, so they are bound, never written into the text.
-    for (qsizetype start = 0; start < ids.size(); start += CIdsPerQuery) {
-        const QStringList chunk = ids.mid(start, CIdsPerQuery);
+    for (qsizetype start = 0; start < ids.size(); start += KIdsPerQuery) {
+        const QStringList chunk = ids.mid(start, KIdsPerQuery);
         QStringList marks;
         QVariantList params;
         for (const QString &id : chunk) {

@@ -105,7 +105,7 @@ public:
     const QImage &BitmapLoad() const { return FBitmapLoad; }
     const QImage &BitmapNo() const { return FBitmapNo; }
 
-    static constexpr int CThumbSize = 50;
+    static constexpr int KThumbSize = 50;
 
 protected:
     // Fills the loading and no-image pictures from the program's resources.

@@ -264,7 +264,7 @@ QString TModelProductApiData::ReloadQuery()
 
 void TModelProductApiData::AddProductFields(TGraphQLObject *AProduct)
 {
-    qel::ProductColumns().AddFields(AProduct, qel::CReply);
+    qel::ProductColumns().AddFields(AProduct, qel::KReply);
 }
 
 bool TModelProductApiData::FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound)
@@ -301,8 +301,8 @@ bool TModelProductApiData::WriteStoreRow(IDataConnection &AData, const TShopifyI
     // The store does not hold it (any more): neither does the cache.
     if (product == AFound.end() || !product->second)
         return AData.ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {AID});
-    return AData.ExecSQL(qel::ProductColumns().UpdateSQL(qel::CReply),
-                         qel::ProductColumns().UpdateParams(*product->second, qel::CReply));
+    return AData.ExecSQL(qel::ProductColumns().UpdateSQL(qel::KReply),
+                         qel::ProductColumns().UpdateParams(*product->second, qel::KReply));
 }
 
 void TModelProductApiData::RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt)

@@ -112,7 +112,7 @@ QString TFilterCriteriaProduct::DoBuildQuery() const
     return BuildListQuery(
         *this, {QStringLiteral("products"), QStringLiteral("getNodeByIDs"),
                 QStringLiteral("ProductData"), QStringLiteral("Product"),
-                [](TGraphQLObject *F) { qel::ProductColumns().AddSelection(F, qel::CReply); }});
+                [](TGraphQLObject *F) { qel::ProductColumns().AddSelection(F, qel::KReply); }});
 }
 
 // ---- collections ----

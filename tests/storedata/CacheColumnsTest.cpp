@@ -80,7 +80,7 @@ template <class TItem> std::remove_const_t<TItem> Read(const char *AJson)
 
 template <class TItem> QStringList AllNames(const qel::TCacheColumns<TItem> &AColumns)
 {
-    return AColumns.Names(qel::CFill | qel::CReply | qel::CMerchant);
+    return AColumns.Names(qel::KFill | qel::KReply | qel::KMerchant);
 }
 
 template <class TItem>
@@ -97,7 +97,7 @@ const TColumnsCase CProducts{"products",
                              &TProductCacheTask::UpsertSQL,
                              [](QSqlQuery &AQuery, const char *AJson) {
                                  const TShopifyProduct product = Read<const TShopifyProduct>(AJson);
-                                 qel::ProductColumns().Bind(AQuery, product, qel::CFill);
+                                 qel::ProductColumns().Bind(AQuery, product, qel::KFill);
                              },
                              [](const char *AJson) {
                                  const TShopifyProduct product = Read<const TShopifyProduct>(AJson);
@@ -111,7 +111,7 @@ const TColumnsCase CCollections{"collections",
                                 &TCollectionCacheTask::UpsertSQL,
                                 [](QSqlQuery &AQuery, const char *AJson) {
                                     TShopifyCollection collection = Read<TShopifyCollection>(AJson);
-                                    qel::CollectionColumns().Bind(AQuery, collection, qel::CFill);
+                                    qel::CollectionColumns().Bind(AQuery, collection, qel::KFill);
                                 },
                                 [](const char *AJson) {
                                     TShopifyCollection collection = Read<TShopifyCollection>(AJson);
@@ -135,7 +135,7 @@ const TColumnsCase CMedia{
     &TProductMediaCacheTask::UpsertSQL,
     [](QSqlQuery &AQuery, const char *AJson) {
         WithMediaRow<void>(AJson, [&AQuery](const qel::TMediaRow &ARow) {
-            qel::MediaColumns().Bind(AQuery, ARow, qel::CFill);
+            qel::MediaColumns().Bind(AQuery, ARow, qel::KFill);
         });
     },
     [](const char *AJson) {
@@ -242,7 +242,7 @@ TEST_F(CacheStore, ProductReplyUpdateWritesEveryColumn)
     const TShopifyProduct product = Read<const TShopifyProduct>(CProductNew);
     const qel::TProductColumns &columns = qel::ProductColumns();
     ASSERT_TRUE(
-        FApp.ExecSQL(columns.UpdateSQL(qel::CReply), columns.UpdateParams(product, qel::CReply)));
+        FApp.ExecSQL(columns.UpdateSQL(qel::KReply), columns.UpdateParams(product, qel::KReply)));
     EXPECT_EQ(Row(QStringLiteral("products"), names),
               Expected(names, CProducts.Values(CProductNew)));
 }

@@ -397,11 +397,11 @@ TEST_F(EmuCacheManager, IDsAskedForWhileTheIDTaskEndsAreAllFetched)
     ASSERT_TRUE(bool(request));
     // Each batch ends with a reply; the next ID comes at a spread of moments around it.
     for (int i = 0; i < ids.size(); ++i) {
-        request(TProductGridThumbs::CTaskName, {ids[i]});
+        request(TProductGridThumbs::KTaskName, {ids[i]});
         TMainThread::Sleep(i % 7);
     }
     ASSERT_TRUE(TMainThread::WaitFor(
-        [&] { return manager->FindTask(TProductGridThumbs::CTaskName) == nullptr; }, 60000));
+        [&] { return manager->FindTask(TProductGridThumbs::KTaskName) == nullptr; }, 60000));
     QStringList fetched;
     for (const QStringList &batch : qel::test::RequestedIDs(Emulator()))
         fetched.append(batch);
