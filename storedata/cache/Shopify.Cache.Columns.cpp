@@ -1,5 +1,8 @@
 #include "Shopify.Cache.Columns.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Qel.GraphQL.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Types.h"
@@ -8,78 +11,97 @@ namespace {
 using TProductColumn = qel::TProductColumns::TColumn;
 using TCollectionColumn = qel::TCollectionColumns::TColumn;
 
-constexpr unsigned CStore = qel::CFill | qel::CReply;
-constexpr unsigned CEdited = qel::CFill | qel::CReply | qel::CMerchant;
+constexpr unsigned KStore = qel::KFill | qel::KReply;
+// A product column that the product mutations' reply returns as well.
+constexpr unsigned KProductStore = KStore | qel::KPayload;
+constexpr unsigned KEdited = KProductStore | qel::KMerchant;
 
 QVariant Flag(bool AValue)
 {
     return AValue ? 1 : 0;
 }
 
-const TProductColumn CProductColumns[] = {
-    {"id", "id", [](const TShopifyProduct &A) -> QVariant { return A.ID(); }, CStore, true},
-    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, CEdited},
-    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, CEdited},
-    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, CEdited},
+// The last number of each is its place in the selection of the product documents, which name
+// the handle and the tags after the flags, ahead of the SEO texts.
+const TProductColumn KProductColumns[] = {
+    {"id", "id", [](const TShopifyProduct &A) -> QVariant { return A.ID(); }, KProductStore, true,
+     1},
+    {"handle", "handle", [](const TShopifyProduct &A) -> QVariant { return A.Handle(); }, KEdited,
+     false, 14},
+    {"title", "title", [](const TShopifyProduct &A) -> QVariant { return A.Title(); }, KEdited,
+     false, 2},
+    {"status", "status", [](const TShopifyProduct &A) -> QVariant { return A.Status(); }, KEdited,
+     false, 3},
     {"productType", "productType",
-     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, CEdited},
-    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, CEdited},
+     [](const TShopifyProduct &A) -> QVariant { return A.ProductType(); }, KEdited, false, 4},
+    {"vendor", "vendor", [](const TShopifyProduct &A) -> QVariant { return A.Vendor(); }, KEdited,
+     false, 5},
+    // The product mutations' reply leaves it out.
     {"description", "description",
-     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, CStore},
+     [](const TShopifyProduct &A) -> QVariant { return A.Description(); }, KStore, false, 6},
     {"descriptionHtml", "descriptionHtml",
-     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, CEdited},
+     [](const TShopifyProduct &A) -> QVariant { return A.DescriptionHtml(); }, KEdited, false, 7},
     {"tracksInventory", "tracksInventory",
-     [](const TShopifyProduct &A) { return Flag(A.TracksInventory()); }, CStore},
+     [](const TShopifyProduct &A) { return Flag(A.TracksInventory()); }, KProductStore, false, 8},
     {"totalInventory", "totalInventory",
-     [](const TShopifyProduct &A) -> QVariant { return A.TotalInventory(); }, CStore},
+     [](const TShopifyProduct &A) -> QVariant { return A.TotalInventory(); }, KProductStore, false,
+     9},
     {"totalVariants", "totalVariants",
-     [](const TShopifyProduct &A) -> QVariant { return A.TotalVariants(); }, CStore},
+     [](const TShopifyProduct &A) -> QVariant { return A.TotalVariants(); }, KProductStore, false,
+     10},
     {"hasOnlyDefaultVariant", "hasOnlyDefaultVariant",
-     [](const TShopifyProduct &A) { return Flag(A.HasOnlyDefaultVariant()); }, CStore},
+     [](const TShopifyProduct &A) { return Flag(A.HasOnlyDefaultVariant()); }, KProductStore, false,
+     11},
     {"hasOutOfStockVariants", "hasOutOfStockVariants",
-     [](const TShopifyProduct &A) { return Flag(A.HasOutOfStockVariants()); }, CStore},
+     [](const TShopifyProduct &A) { return Flag(A.HasOutOfStockVariants()); }, KProductStore, false,
+     12},
     {"isGiftCard", "isGiftCard", [](const TShopifyProduct &A) { return Flag(A.IsGiftCard()); },
-     CStore},
+     KProductStore, false, 13},
     {"seo_title", "seo.title", [](const TShopifyProduct &A) -> QVariant { return A.Seo().Title(); },
-     CEdited},
+     KEdited, false, 16},
     {"seo_description", "seo.description",
-     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, CEdited},
-    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, CEdited},
+     [](const TShopifyProduct &A) -> QVariant { return A.Seo().Description(); }, KEdited, false,
+     17},
+    {"tags", "tags", [](const TShopifyProduct &A) -> QVariant { return A.TagsAsStr(); }, KEdited,
+     false, 15},
     {"createdAt", "createdAt",
-     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.CreatedAt()); }, CStore},
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.CreatedAt()); }, KProductStore,
+     false, 18},
     {"updatedAt", "updatedAt",
-     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.UpdatedAt()); }, CStore},
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.UpdatedAt()); }, KProductStore,
+     false, 19},
     {"publishedAt", "publishedAt",
-     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.PublishedAt()); }, CStore},
+     [](const TShopifyProduct &A) { return qel::StoreDateOrNull(A.PublishedAt()); }, KProductStore,
+     false, 20},
 };
 
-const TCollectionColumn CCollectionColumns[] = {
-    {"id", "id", [](TShopifyCollection &A) -> QVariant { return A.ID(); }, CStore, true},
-    {"title", "title", [](TShopifyCollection &A) -> QVariant { return A.Title(); }, CStore},
+const TCollectionColumn KCollectionColumns[] = {
+    {"id", "id", [](TShopifyCollection &A) -> QVariant { return A.ID(); }, KStore, true},
+    {"title", "title", [](TShopifyCollection &A) -> QVariant { return A.Title(); }, KStore},
     {"description", "description",
-     [](TShopifyCollection &A) -> QVariant { return A.Description(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.Description(); }, KStore},
     {"descriptionHtml", "descriptionHtml",
-     [](TShopifyCollection &A) -> QVariant { return A.DescriptionHtml(); }, CStore},
-    {"handle", "handle", [](TShopifyCollection &A) -> QVariant { return A.Handle(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.DescriptionHtml(); }, KStore},
+    {"handle", "handle", [](TShopifyCollection &A) -> QVariant { return A.Handle(); }, KStore},
     {"seo_title", "seo.title", [](TShopifyCollection &A) -> QVariant { return A.Seo().Title(); },
-     CStore},
+     KStore},
     {"seo_description", "seo.description",
-     [](TShopifyCollection &A) -> QVariant { return A.Seo().Description(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.Seo().Description(); }, KStore},
     {"sortOrder", "sortOrder", [](TShopifyCollection &A) -> QVariant { return A.SortOrder(); },
-     CStore},
+     KStore},
     // A custom collection is one without a rule set.
-    {"isCustom", "ruleSet", [](TShopifyCollection &A) { return Flag(A.IsCustom()); }, CStore},
+    {"isCustom", "ruleSet", [](TShopifyCollection &A) { return Flag(A.IsCustom()); }, KStore},
     // Reading RuleSet of a custom collection would invent an empty one.
     {"ruleSet", "ruleSet",
      [](TShopifyCollection &A) {
          return A.IsCustom() ? QVariant() : QVariant(A.RuleSet().AsJson());
      },
-     CStore},
+     KStore},
     {"productsCount", "productsCount",
-     [](TShopifyCollection &A) -> QVariant { return A.ProductsCount(); }, CStore},
+     [](TShopifyCollection &A) -> QVariant { return A.ProductsCount(); }, KStore},
     // The store's ISO 8601 text, kept as it is.
     {"updatedAt", "updatedAt", [](TShopifyCollection &A) -> QVariant { return A.UpdatedAt(); },
-     CStore},
+     KStore},
 };
 
 using TMediaColumn = qel::TMediaColumns::TColumn;
@@ -97,46 +119,66 @@ QVariant OfPreview(const qel::TMediaRow &ARow, TValue (TShopifyImage::*AGetter)(
     return image ? QVariant((image->*AGetter)()) : QVariant();
 }
 
-const TMediaColumn CMediaColumns[] = {
-    {"id", "id", [](const qel::TMediaRow &A) -> QVariant { return A.Media->ID(); }, CStore, true},
+const TMediaColumn KMediaColumns[] = {
+    {"id", "id", [](const qel::TMediaRow &A) -> QVariant { return A.Media->ID(); }, KStore, true},
     // The product's ID.
-    {"id_parent", "", [](const qel::TMediaRow &A) -> QVariant { return A.ProductID; }, CStore,
+    {"id_parent", "", [](const qel::TMediaRow &A) -> QVariant { return A.ProductID; }, KStore,
      true},
     {"mediaContentType", "mediaContentType",
-     [](const qel::TMediaRow &A) -> QVariant { return A.Media->MediaContentType(); }, CStore},
+     [](const qel::TMediaRow &A) -> QVariant { return A.Media->MediaContentType(); }, KStore},
     // By the content type: image.url, originalSource.url or originUrl.
-    {"url", "", [](const qel::TMediaRow &A) -> QVariant { return A.Media->URL(); }, CStore},
+    {"url", "", [](const qel::TMediaRow &A) -> QVariant { return A.Media->URL(); }, KStore},
     {"preview_url", "preview.image.url",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::URL); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::URL); }, KStore},
     {"filename", "filename",
-     [](const qel::TMediaRow &A) -> QVariant { return A.Media->GetFileName(); }, CStore},
-    {"alt", "alt", [](const qel::TMediaRow &A) -> QVariant { return A.Alt; }, CStore},
+     [](const qel::TMediaRow &A) -> QVariant { return A.Media->GetFileName(); }, KStore},
+    {"alt", "alt", [](const qel::TMediaRow &A) -> QVariant { return A.Alt; }, KStore},
     {"status", "status", [](const qel::TMediaRow &A) -> QVariant { return A.Media->Status(); },
-     CStore},
+     KStore},
     {"width", "preview.image.width",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Width); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Width); }, KStore},
     {"height", "preview.image.height",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Height); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::Height); }, KStore},
     {"transformedSrc", "preview.image.transformedSrc",
-     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::TransformedSrc); }, CStore},
+     [](const qel::TMediaRow &A) { return OfPreview(A, &TShopifyImage::TransformedSrc); }, KStore},
     // The place in the product's list, from 1.
-    {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, CStore},
+    {"position", "", [](const qel::TMediaRow &A) -> QVariant { return A.Position; }, KStore},
 };
+
+// Selects the columns' paths in their order: each path once, nested ones in their object,
+// empty ones not.
+template <class TColumn>
+void AddPaths(TGraphQLObject *AObject, const std::vector<const TColumn *> &AColumns)
+{
+    QStringList added;
+    for (const TColumn *column : AColumns) {
+        const QString path = QLatin1String(column->Path);
+        if (path.isEmpty() || added.contains(path))
+            continue;
+        added << path;
+        QStringList parts = path.split(QLatin1Char('.'));
+        const QString leaf = parts.takeLast();
+        TGraphQLObject *object = AObject;
+        for (const QString &part : parts)
+            object = object->EnterField(part);
+        object->AddField(leaf);
+    }
+}
 } // namespace
 
 QString qel::CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
                             const QStringList &AUpdateColumns, const QString &AUpdateWhere)
 {
-    QStringList LParams;
-    for (const QString &LColumn : AColumns)
-        LParams.append(QLatin1Char(':') + LColumn);
-    QStringList LSets;
-    for (const QString &LColumn : AUpdateColumns)
-        LSets.append(LColumn + QStringLiteral(" = :") + LColumn);
+    QStringList params;
+    for (const QString &column : AColumns)
+        params.append(QLatin1Char(':') + column);
+    QStringList sets;
+    for (const QString &column : AUpdateColumns)
+        sets.append(column + QStringLiteral(" = :") + column);
     return QStringLiteral("INSERT INTO ") + ATable + QStringLiteral(" ( ") +
            AColumns.join(QStringLiteral(", ")) + QStringLiteral(" ) VALUES ( ") +
-           LParams.join(QStringLiteral(", ")) +
-           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + LSets.join(QStringLiteral(", ")) +
+           params.join(QStringLiteral(", ")) +
+           QStringLiteral(" ) ON CONFLICT (ID) DO UPDATE SET ") + sets.join(QStringLiteral(", ")) +
            (AUpdateWhere.isEmpty() ? QString() : QStringLiteral(" WHERE ") + AUpdateWhere);
 }
 
@@ -203,19 +245,24 @@ QVariantList qel::TCacheColumns<TItem>::UpdateParams(TItem &AItem, unsigned AWri
 template <class TItem>
 void qel::TCacheColumns<TItem>::AddFields(TGraphQLObject *AObject, unsigned AWriter) const
 {
-    QStringList added;
-    for (const TColumn &column : FColumns) {
-        const QString path = QLatin1String(column.Path);
-        if (!(column.Writers & AWriter) || path.isEmpty() || added.contains(path))
-            continue;
-        added << path;
-        QStringList parts = path.split(QLatin1Char('.'));
-        const QString leaf = parts.takeLast();
-        TGraphQLObject *object = AObject;
-        for (const QString &part : parts)
-            object = object->EnterField(part);
-        object->AddField(leaf);
-    }
+    std::vector<const TColumn *> columns;
+    for (const TColumn &column : FColumns)
+        if (column.Writers & AWriter)
+            columns.push_back(&column);
+    AddPaths(AObject, columns);
+}
+
+template <class TItem>
+void qel::TCacheColumns<TItem>::AddSelection(TGraphQLObject *AObject, unsigned AWriter,
+                                             const QStringList &AOmitted) const
+{
+    std::vector<const TColumn *> columns;
+    for (const TColumn &column : FColumns)
+        if ((column.Writers & AWriter) && !AOmitted.contains(QLatin1String(column.Name)))
+            columns.push_back(&column);
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const TColumn *A, const TColumn *B) { return A->Place < B->Place; });
+    AddPaths(AObject, columns);
 }
 
 template class qel::TCacheColumns<const TShopifyProduct>;
@@ -224,19 +271,19 @@ template class qel::TCacheColumns<const qel::TMediaRow>;
 
 const qel::TProductColumns &qel::ProductColumns()
 {
-    static const TProductColumns columns(QStringLiteral("products"), CProductColumns);
+    static const TProductColumns columns(QStringLiteral("products"), KProductColumns);
     return columns;
 }
 
 const qel::TCollectionColumns &qel::CollectionColumns()
 {
-    static const TCollectionColumns columns(QStringLiteral("collections"), CCollectionColumns);
+    static const TCollectionColumns columns(QStringLiteral("collections"), KCollectionColumns);
     return columns;
 }
 
 const qel::TMediaColumns &qel::MediaColumns()
 {
-    static const TMediaColumns columns(QStringLiteral("images"), CMediaColumns);
+    static const TMediaColumns columns(QStringLiteral("images"), KMediaColumns);
     return columns;
 }
 

@@ -23,9 +23,10 @@ QString CacheUpsertSQL(const QString &ATable, const QStringList &AColumns,
 // Who writes a column of a cache table (flags).
 enum TCacheWriter : unsigned
 {
-    CFill = 1,     // the cache task's pages
-    CReply = 2,    // a row taken from the store's reply outside the fill
-    CMerchant = 4, // the merchant's edit of a record
+    KFill = 1,     // the cache task's pages
+    KReply = 2,    // a row taken from the store's reply outside the fill
+    KMerchant = 4, // the merchant's edit of a record
+    KPayload = 8,  // the object a mutation's reply returns (a created product's row takes it)
 };
 
 // One column of a cache table: where the store's object holds it and what the table keeps.
@@ -36,6 +37,9 @@ template <class TItem> struct TCacheColumn
     QVariant (*Value)(TItem &AItem);
     unsigned Writers;
     bool Key = false; // identifies the row: an upsert or update never changes it
+    // Its place, from 1, in the selection of the documents that ask the store for the item
+    // in an order of their own (see TCacheColumns::AddSelection).
+    int Place = 0;
 };
 
 // The columns of one cache table, in the table's order. Every writer of the table takes its
@@ -67,6 +71,10 @@ public:
     // Selects, in AObject, the paths of AWriter's columns (each path once, nested ones in
     // their object; empty ones not).
     void AddFields(TGraphQLObject *AObject, unsigned AWriter) const;
+    // As AddFields, in the order of the columns' places, leaving out the columns named in
+    // AOmitted.
+    void AddSelection(TGraphQLObject *AObject, unsigned AWriter,
+                      const QStringList &AOmitted = QStringList()) const;
 
 private:
     QString FTable;

@@ -28,13 +28,13 @@ bool IsSafeCacheFileName(const QString &AFileName)
 
 QString TImageCache::CacheDir() const
 {
-    std::lock_guard LGuard(FLockObj);
+    std::lock_guard guard(FLockObj);
     return FCacheDir;
 }
 
 void TImageCache::SetCacheDir(const QString &AValue)
 {
-    std::lock_guard LGuard(FLockObj);
+    std::lock_guard guard(FLockObj);
     if (AValue.trimmed().toUpper() == FCacheDir.trimmed().toUpper())
         return;
     FCacheDir = AValue;
@@ -56,7 +56,7 @@ QString TImageCache::FilePathLocked(const QString &AFileName) const
 
 QString TImageCache::GetFilePath(const QString &AFileName) const
 {
-    std::lock_guard LGuard(FLockObj);
+    std::lock_guard guard(FLockObj);
     return FilePathLocked(AFileName);
 }
 
@@ -70,7 +70,7 @@ bool TImageCache::Place(const QString *ACacheDir, const QString &AFileName,
                         bool AOverwriteDuplicates, const TPlacer &APlacer)
 {
     try {
-        std::lock_guard LGuard(FLockObj);
+        std::lock_guard guard(FLockObj);
         if (ACacheDir && ACacheDir->trimmed() != FCacheDir.trimmed())
             return false;
         const QString path = FilePathLocked(AFileName);
@@ -153,7 +153,7 @@ bool TImageCache::AddToFolder(const QString &ACacheDir, const QString &AFileName
 
 bool TImageCache::Delete(const QString &AFileName)
 {
-    std::lock_guard LGuard(FLockObj);
+    std::lock_guard guard(FLockObj);
     const QString path = FilePathLocked(AFileName);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
@@ -173,10 +173,10 @@ bool TImageCache::MoveToFolder(const QString &ACacheDir, const QString &AFileNam
         return false;
     return Place(&ACacheDir, AFileName, AOverwriteDuplicates, [&ALocalFile](const QString &APath) {
         // Replaces an older copy in one step, as the writes do.
-        std::error_code LError;
+        std::error_code error;
         std::filesystem::rename(QFile::encodeName(ALocalFile).toStdString(),
-                                QFile::encodeName(APath).toStdString(), LError);
-        return !LError;
+                                QFile::encodeName(APath).toStdString(), error);
+        return !error;
     });
 }
 
@@ -202,6 +202,6 @@ bool TImageCache::Download(const QString &ACacheDir, const QString &AFileName, c
 qint64 TImageCache::MaxDownloadBytes()
 {
     const int megabytes =
-        qel::ProgramSettings::Int(QStringLiteral("Images/MaxDownloadMB"), CDefaultMaxDownloadMB);
-    return qint64(megabytes > 0 ? megabytes : CDefaultMaxDownloadMB) * 1024 * 1024;
+        qel::ProgramSettings::Int(QStringLiteral("Images/MaxDownloadMB"), KDefaultMaxDownloadMB);
+    return qint64(megabytes > 0 ? megabytes : KDefaultMaxDownloadMB) * 1024 * 1024;
 }

@@ -51,7 +51,7 @@ public:
     // The largest picture downloaded into the cache, far past any real product picture: the
     // "Images/MaxDownloadMB" setting, 20 MB by default.
     static qint64 MaxDownloadBytes();
-    static constexpr int CDefaultMaxDownloadMB = 20;
+    static constexpr int KDefaultMaxDownloadMB = 20;
 
     // False when the file does not exist.
     bool Delete(const QString &AFileName);

@@ -284,7 +284,7 @@ bool TCacheTask::StoreConnectionPage(const qel::TJson &AData, const QString &ARo
             if (!edge)
                 continue;
             TItem &item = edge->Node();
-            APage.Write([&](QSqlQuery &AQuery) { AColumns.Bind(AQuery, item, qel::CFill); });
+            APage.Write([&](QSqlQuery &AQuery) { AColumns.Bind(AQuery, item, qel::KFill); });
         }
     };
     return StorePage(ASQL, AOwnerClass, write, LastEdgeCursor(connection),

@@ -21,19 +21,19 @@ QString TCollectionCacheTask::ResumeCursor()
 
 QString TCollectionCacheTask::UpsertSQL()
 {
-    return qel::CollectionColumns().UpsertSQL(qel::CFill);
+    return qel::CollectionColumns().UpsertSQL(qel::KFill);
 }
 
 QString TCollectionCacheTask::BuildQuery()
 {
-    auto LRoot = TGraphQLObject::Query(QString());
-    TGraphQLObject *LCollections =
-        LRoot->EnterField(KCollections)->AddArgument(QStringLiteral("first"), Filter().RecCount());
+    auto root = TGraphQLObject::Query(QString());
+    TGraphQLObject *collections =
+        root->EnterField(KCollections)->AddArgument(QStringLiteral("first"), Filter().RecCount());
     if (Filter().HasCursor())
-        LCollections->AddArgument(QStringLiteral("after"), Filter().Cursor());
-    LCollections->EnterField(QStringLiteral("pageInfo"))
+        collections->AddArgument(QStringLiteral("after"), Filter().Cursor());
+    collections->EnterField(QStringLiteral("pageInfo"))
         ->AddField(QStringList{QStringLiteral("hasNextPage"), QStringLiteral("hasPreviousPage")});
-    LCollections->EnterField(QStringLiteral("edges"))
+    collections->EnterField(QStringLiteral("edges"))
         ->AddField(QStringLiteral("cursor"))
         ->EnterField(QStringLiteral("node"))
         ->AddField(QStringList{QStringLiteral("id"), QStringLiteral("handle"),
@@ -50,7 +50,7 @@ QString TCollectionCacheTask::BuildQuery()
         })
         ->AddField(QStringList{QStringLiteral("productsCount"), QStringLiteral("sortOrder"),
                                QStringLiteral("updatedAt")});
-    return LRoot->ToString();
+    return root->ToString();
 }
 
 bool TCollectionCacheTask::DoUpdateCacheData(const qel::TJson &AData)

@@ -16,20 +16,20 @@ const QString KThumbSrc = QStringLiteral("transformedSrc(maxWidth: 300, maxHeigh
 QString NodesQuery(const QString &AName, const QString &AFragment, const QString &AType,
                    const std::function<void(TGraphQLObject *)> &AFields)
 {
-    auto LRoot = TGraphQLObject::Query(AName);
-    LRoot->AddVariable(QStringLiteral("ids"), QStringLiteral("[ID!]!"))
+    auto root = TGraphQLObject::Query(AName);
+    root->AddVariable(QStringLiteral("ids"), QStringLiteral("[ID!]!"))
         ->EnterField(KNodes)
         ->AddArgument(QStringLiteral("ids"), TGQLParam(QStringLiteral("ids")))
         ->AddFragment(AFragment);
-    AFields(LRoot->EnterFragmentDefinition(AFragment, AType));
-    return LRoot->ToString();
+    AFields(root->EnterFragmentDefinition(AFragment, AType));
+    return root->ToString();
 }
 
 // The "nodes" of the reply, read as AList; false when the reply has none.
 template <class TList> bool ReadNodes(const qel::TJson &AData, TList &AList)
 {
-    const auto LNode = AData.find(KNodes.toStdString());
-    if (LNode == AData.end() || !LNode->is_array())
+    const auto node = AData.find(KNodes.toStdString());
+    if (node == AData.end() || !node->is_array())
         return false;
     AList.LoadFromJson(AData);
     return true;
@@ -40,20 +40,20 @@ template <class TList> bool ReadNodes(const qel::TJson &AData, TList &AList)
 
 bool TShopifyIDCacheTask::AppendCacheIDs(const QStringList &AList)
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     // The body completes under this lock, so an ID is either fetched or refused here.
-    const TQelTaskStatus LStatus = Status();
-    if (LStatus == TQelTaskStatus::Complete || LStatus == TQelTaskStatus::Error)
+    const TQelTaskStatus status = Status();
+    if (status == TQelTaskStatus::Complete || status == TQelTaskStatus::Error)
         return false;
-    for (const QString &LId : AList)
-        if (!FCacheIDs.contains(LId))
-            FCacheIDs.append(LId);
+    for (const QString &id : AList)
+        if (!FCacheIDs.contains(id))
+            FCacheIDs.append(id);
     return true;
 }
 
 bool TShopifyIDCacheTask::CompleteWhenNothingToFetch()
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     if (!FCacheIDs.isEmpty())
         return false;
     SetStatus(TQelTaskStatus::Complete);
@@ -62,59 +62,59 @@ bool TShopifyIDCacheTask::CompleteWhenNothingToFetch()
 
 QStringList TShopifyIDCacheTask::CacheIDs() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return FCacheIDs;
 }
 
 int TShopifyIDCacheTask::CacheIDsCount() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return int(FCacheIDs.size());
 }
 
 QStringList TShopifyIDCacheTask::TakeBatch()
 {
-    std::lock_guard LGuard(FLock);
-    FExecIDs = FCacheIDs.mid(0, CBatchSize);
+    std::lock_guard guard(FLock);
+    FExecIDs = FCacheIDs.mid(0, KBatchSize);
     return FExecIDs;
 }
 
 bool TShopifyIDCacheTask::FinishBatch()
 {
-    std::lock_guard LGuard(FLock);
-    for (const QString &LId : std::as_const(FExecIDs))
-        FCacheIDs.removeOne(LId);
+    std::lock_guard guard(FLock);
+    for (const QString &id : std::as_const(FExecIDs))
+        FCacheIDs.removeOne(id);
     FExecIDs.clear();
     return !FCacheIDs.isEmpty();
 }
 
 bool TShopifyIDCacheTask::FinishBatchAndNotify(TMessageBase *AMessage)
 {
-    bool LMore = false;
+    bool more = false;
     {
-        std::lock_guard LGuard(FLock);
-        for (const QString &LId : std::as_const(FExecIDs))
-            FCacheIDs.removeOne(LId);
+        std::lock_guard guard(FLock);
+        for (const QString &id : std::as_const(FExecIDs))
+            FCacheIDs.removeOne(id);
         FExecIDs.clear();
-        LMore = !FCacheIDs.isEmpty();
-        if (!LMore)
+        more = !FCacheIDs.isEmpty();
+        if (!more)
             SetStatus(TQelTaskStatus::Complete);
     }
     TMessageManager::DefaultManager().SendMessage(this, AMessage);
-    return LMore;
+    return more;
 }
 
 QString TShopifyIDCacheTask::BuildVariables()
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     if (FExecIDs.isEmpty())
         return QString();
-    qel::TJson LIds = qel::TJson::array();
-    for (const QString &LId : std::as_const(FExecIDs))
-        LIds.push_back(LId.toStdString());
-    qel::TJson LVariables = qel::TJson::object();
-    LVariables["ids"] = std::move(LIds);
-    return QString::fromLatin1(qel::JsonToText(LVariables));
+    qel::TJson ids = qel::TJson::array();
+    for (const QString &id : std::as_const(FExecIDs))
+        ids.push_back(id.toStdString());
+    qel::TJson variables = qel::TJson::object();
+    variables["ids"] = std::move(ids);
+    return QString::fromLatin1(qel::JsonToText(variables));
 }
 
 // --- TProductMediaCacheTask ----------------------------------------------------------------------
@@ -126,7 +126,7 @@ TProductMediaCacheTask::~TProductMediaCacheTask()
 
 QString TProductMediaCacheTask::UpsertSQL()
 {
-    return qel::MediaColumns().UpsertSQL(qel::CFill);
+    return qel::MediaColumns().UpsertSQL(qel::KFill);
 }
 
 QString TProductMediaCacheTask::BuildQuery()
@@ -145,9 +145,8 @@ QString TProductMediaCacheTask::BuildQuery()
                         ->AddField(QStringLiteral("id"))
                         ->EnterField(QStringLiteral("image"))
                         ->AddField(QStringLiteral("url"));
-                    for (const QString &LType :
-                         {QStringLiteral("Video"), QStringLiteral("Model3d")})
-                        ANode->EnterInlineFragment(LType)
+                    for (const QString &type : {QStringLiteral("Video"), QStringLiteral("Model3d")})
+                        ANode->EnterInlineFragment(type)
                             ->AddField(
                                 QStringList{QStringLiteral("id"), QStringLiteral("filename")})
                             ->EnterField(QStringLiteral("originalSource"))
@@ -165,30 +164,30 @@ QString TProductMediaCacheTask::BuildQuery()
 
 bool TProductMediaCacheTask::DoUpdateCacheData(const qel::TJson &AData)
 {
-    TShopifyProductNodes LProducts;
-    if (!ReadNodes(AData, LProducts))
+    TShopifyProductNodes products;
+    if (!ReadNodes(AData, products))
         return false;
     {
-        qel::TCachePageWriter LPage =
+        qel::TCachePageWriter page =
             BeginPage(*DataConnection(), UpsertSQL(), QStringLiteral("TProductMediaCacheTask"));
-        for (const auto &LProduct : LProducts.Nodes()) {
-            if (!LProduct) // deleted in the store meanwhile
+        for (const auto &product : products.Nodes()) {
+            if (!product) // deleted in the store meanwhile
                 continue;
-            int LPosition = 0;
-            for (const auto &LEdge : LProduct->Media().Edges()) {
-                if (!LEdge)
+            int position = 0;
+            for (const auto &edge : product->Media().Edges()) {
+                if (!edge)
                     continue;
-                const TShopifyMedia &LMedia = LEdge->Node();
-                const int LAt = ++LPosition;
-                const qel::TMediaRow LRow{&LMedia, LProduct->ID(), LAt, LMedia.Alt()};
-                const bool LWritten = LPage.Write([&LRow](QSqlQuery &AQuery) {
-                    qel::MediaColumns().Bind(AQuery, LRow, qel::CFill);
+                const TShopifyMedia &media = edge->Node();
+                const int at = ++position;
+                const qel::TMediaRow row{&media, product->ID(), at, media.Alt()};
+                const bool written = page.Write([&row](QSqlQuery &AQuery) {
+                    qel::MediaColumns().Bind(AQuery, row, qel::KFill);
                 });
-                if (!LWritten)
+                if (!written)
                     break; // the rest of this product's media is skipped
             }
         }
-        CommitPage(LPage);
+        CommitPage(page);
     }
     return FinishBatchAndNotify(new TMessageProductCacheTaskChange());
 }
@@ -202,14 +201,14 @@ TCollectionImagesCacheTask::~TCollectionImagesCacheTask()
 
 QString TCollectionImagesCacheTask::UpsertSQL()
 {
-    const QStringList LColumns{QStringLiteral("id"),
-                               QStringLiteral("id_parent"),
-                               QStringLiteral("altText"),
-                               QStringLiteral("width"),
-                               QStringLiteral("height"),
-                               QStringLiteral("url"),
-                               QStringLiteral("transformedSrc")};
-    return qel::CacheUpsertSQL(QStringLiteral("collection_image"), LColumns, LColumns.mid(2));
+    const QStringList columns{QStringLiteral("id"),
+                              QStringLiteral("id_parent"),
+                              QStringLiteral("altText"),
+                              QStringLiteral("width"),
+                              QStringLiteral("height"),
+                              QStringLiteral("url"),
+                              QStringLiteral("transformedSrc")};
+    return qel::CacheUpsertSQL(QStringLiteral("collection_image"), columns, columns.mid(2));
 }
 
 QString TCollectionImagesCacheTask::BuildQuery()
@@ -228,27 +227,27 @@ QString TCollectionImagesCacheTask::BuildQuery()
 
 bool TCollectionImagesCacheTask::DoUpdateCacheData(const qel::TJson &AData)
 {
-    TShopifyCollectionNodes LCollections;
-    if (!ReadNodes(AData, LCollections))
+    TShopifyCollectionNodes collections;
+    if (!ReadNodes(AData, collections))
         return false;
     {
-        qel::TCachePageWriter LPage =
+        qel::TCachePageWriter page =
             BeginPage(*DataConnection(), UpsertSQL(), QStringLiteral("TCollectionImagesCacheTask"));
-        for (const auto &LCollection : LCollections.Nodes()) {
-            if (!LCollection || LCollection->Image().ID().isEmpty())
+        for (const auto &collection : collections.Nodes()) {
+            if (!collection || collection->Image().ID().isEmpty())
                 continue; // deleted in the store meanwhile, or without an image
-            const TShopifyImage &LImage = LCollection->Image();
-            LPage.Write([&](QSqlQuery &AQuery) {
-                AQuery.bindValue(QStringLiteral(":id"), LImage.ID());
-                AQuery.bindValue(QStringLiteral(":id_parent"), LCollection->ID());
-                AQuery.bindValue(QStringLiteral(":altText"), LImage.AltText());
-                AQuery.bindValue(QStringLiteral(":width"), LImage.Width());
-                AQuery.bindValue(QStringLiteral(":height"), LImage.Height());
-                AQuery.bindValue(QStringLiteral(":url"), LImage.URL());
-                AQuery.bindValue(QStringLiteral(":transformedSrc"), LImage.TransformedSrc());
+            const TShopifyImage &image = collection->Image();
+            page.Write([&](QSqlQuery &AQuery) {
+                AQuery.bindValue(QStringLiteral(":id"), image.ID());
+                AQuery.bindValue(QStringLiteral(":id_parent"), collection->ID());
+                AQuery.bindValue(QStringLiteral(":altText"), image.AltText());
+                AQuery.bindValue(QStringLiteral(":width"), image.Width());
+                AQuery.bindValue(QStringLiteral(":height"), image.Height());
+                AQuery.bindValue(QStringLiteral(":url"), image.URL());
+                AQuery.bindValue(QStringLiteral(":transformedSrc"), image.TransformedSrc());
             });
         }
-        CommitPage(LPage);
+        CommitPage(page);
     }
     return FinishBatchAndNotify(new TMessageCollectionCacheTaskChange());
 }

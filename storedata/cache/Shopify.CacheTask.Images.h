@@ -20,7 +20,7 @@ public:
     QStringList CacheIDs() const;
     int CacheIDsCount() const;
 
-    static constexpr int CBatchSize = 100;
+    static constexpr int KBatchSize = 100;
 
 protected:
     // Takes the next batch: the first (at most) 100 waiting IDs, which keep waiting until the

@@ -28,7 +28,7 @@ QString TProductCacheTask::UpsertSQL()
     // is replaced only by a newer edit of the store, and never while a change of the merchant
     // is on its way to the store (the store's dates compared as instants).
     return qel::ProductColumns().UpsertSQL(
-        qel::CFill,
+        qel::KFill,
         QStringLiteral("NOT ") +
             qel::TUnconfirmedChanges::ExistsSQL(KProducts, QStringLiteral("excluded.id")) +
             QStringLiteral(" AND (julianday(products.updatedAt) IS NULL OR "
@@ -37,14 +37,14 @@ QString TProductCacheTask::UpsertSQL()
 
 QString TProductCacheTask::BuildQuery()
 {
-    auto LRoot = TGraphQLObject::Query(QString());
-    TGraphQLObject *LProducts =
-        LRoot->EnterField(KProducts)->AddArgument(QStringLiteral("first"), Filter().RecCount());
+    auto root = TGraphQLObject::Query(QString());
+    TGraphQLObject *products =
+        root->EnterField(KProducts)->AddArgument(QStringLiteral("first"), Filter().RecCount());
     if (Filter().HasCursor())
-        LProducts->AddArgument(QStringLiteral("after"), Filter().Cursor());
-    LProducts->EnterField(QStringLiteral("pageInfo"))
+        products->AddArgument(QStringLiteral("after"), Filter().Cursor());
+    products->EnterField(QStringLiteral("pageInfo"))
         ->AddField(QStringList{QStringLiteral("hasNextPage"), QStringLiteral("hasPreviousPage")});
-    LProducts->EnterField(QStringLiteral("edges"))
+    products->EnterField(QStringLiteral("edges"))
         ->AddField(QStringLiteral("cursor"))
         ->EnterField(QStringLiteral("node"))
         ->AddField(QStringList{
@@ -60,7 +60,7 @@ QString TProductCacheTask::BuildQuery()
         ->ExitField()
         ->AddField(QStringList{QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
                                QStringLiteral("publishedAt")});
-    return LRoot->ToString();
+    return root->ToString();
 }
 
 bool TProductCacheTask::DoUpdateCacheData(const qel::TJson &AData)

@@ -14,27 +14,27 @@ std::shared_ptr<TCollectionGridThumbs> TCollectionGridThumbs::Create(const QStri
 
 void TCollectionGridThumbs::LoadThumbNames()
 {
-    const QString LIdParent = QStringLiteral("id_parent");
-    const QString LInner = TSQLBuilder::New()
-                               .Select()
-                               .Fields({QStringLiteral("id"), LIdParent, QStringLiteral("url"),
-                                        QStringLiteral("transformedSrc")})
-                               .From()
-                               .Table(QStringLiteral("collection_image"))
-                               .Where()
-                               .Field(LIdParent)
-                               .In(QStringLiteral("%1"))
-                               .ToSQL();
-    TSQLBuilder LOuter = TSQLBuilder::New().Select().AllFields();
-    TSQLBuilderHelper::FromSelect(LOuter, LInner).GroupBy().Field(LIdParent);
-    FillThumbNames(LOuter.ToSQL(), QStringLiteral("collection_image"), {QStringLiteral("id")},
+    const QString idParent = QStringLiteral("id_parent");
+    const QString inner = TSQLBuilder::New()
+                              .Select()
+                              .Fields({QStringLiteral("id"), idParent, QStringLiteral("url"),
+                                       QStringLiteral("transformedSrc")})
+                              .From()
+                              .Table(QStringLiteral("collection_image"))
+                              .Where()
+                              .Field(idParent)
+                              .In(QStringLiteral("%1"))
+                              .ToSQL();
+    TSQLBuilder outer = TSQLBuilder::New().Select().AllFields();
+    TSQLBuilderHelper::FromSelect(outer, inner).GroupBy().Field(idParent);
+    FillThumbNames(outer.ToSQL(), QStringLiteral("collection_image"), {QStringLiteral("id")},
                    QStringLiteral("url"));
 }
 
 void TCollectionGridThumbs::RequestMissing(const QList<TShopifyID> &AIDs)
 {
-    if (const qel::TThumbsRequestMissing LRequest = qel::ThumbsRequestMissing())
-        LRequest(CTaskName, AIDs);
+    if (const qel::TThumbsRequestMissing request = qel::ThumbsRequestMissing())
+        request(KTaskName, AIDs);
 }
 
 TMessageClass TCollectionGridThumbs::GetMessageClass() const

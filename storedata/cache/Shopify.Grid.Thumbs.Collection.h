@@ -13,7 +13,7 @@ public:
     static std::shared_ptr<TCollectionGridThumbs> Create(const QString &AGridName = CGridName);
 
     static inline const QString CGridName = QStringLiteral("CollectionsG");
-    static inline const QString CTaskName = QStringLiteral("image_collections_cache_task");
+    static inline const QString KTaskName = QStringLiteral("image_collections_cache_task");
 
 protected:
     void LoadThumbNames() override;

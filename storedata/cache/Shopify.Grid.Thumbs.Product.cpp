@@ -3,9 +3,9 @@
 #include "Shopify.Classes.h"
 
 namespace {
-const QString CId = QStringLiteral("id");
-const QString CIdParent = QStringLiteral("id_parent");
-const QString CPreviewUrl = QStringLiteral("preview_url");
+const QString KId = QStringLiteral("id");
+const QString KIdParent = QStringLiteral("id_parent");
+const QString KPreviewUrl = QStringLiteral("preview_url");
 } // namespace
 
 // ---- TProductGridThumbs ----
@@ -24,29 +24,29 @@ void TProductGridThumbs::LoadThumbNames()
 {
     // One row per product; of its media the one with the lowest position, the first the
     // merchant sees in the store.
-    const QString LInner = TSQLBuilder::New()
-                               .Select()
-                               .Fields({CId, CIdParent, QStringLiteral("position"), CPreviewUrl,
-                                        QStringLiteral("transformedSrc")})
-                               .From()
-                               .Table(QStringLiteral("images"))
-                               .Where()
-                               .Field(CIdParent)
-                               .In(QStringLiteral("%1"))
-                               .OrderBy()
-                               .Field(QStringLiteral("position"))
-                               .ToSQL();
-    TSQLBuilder LOuter = TSQLBuilder::New().Select().Fields(
-        {CId, CIdParent, QStringLiteral("MIN(position) AS position"), CPreviewUrl,
+    const QString inner = TSQLBuilder::New()
+                              .Select()
+                              .Fields({KId, KIdParent, QStringLiteral("position"), KPreviewUrl,
+                                       QStringLiteral("transformedSrc")})
+                              .From()
+                              .Table(QStringLiteral("images"))
+                              .Where()
+                              .Field(KIdParent)
+                              .In(QStringLiteral("%1"))
+                              .OrderBy()
+                              .Field(QStringLiteral("position"))
+                              .ToSQL();
+    TSQLBuilder outer = TSQLBuilder::New().Select().Fields(
+        {KId, KIdParent, QStringLiteral("MIN(position) AS position"), KPreviewUrl,
          QStringLiteral("transformedSrc")});
-    TSQLBuilderHelper::FromSelect(LOuter, LInner).GroupBy().Field(CIdParent);
-    FillThumbNames(LOuter.ToSQL(), QStringLiteral("images"), {CId}, CPreviewUrl);
+    TSQLBuilderHelper::FromSelect(outer, inner).GroupBy().Field(KIdParent);
+    FillThumbNames(outer.ToSQL(), QStringLiteral("images"), {KId}, KPreviewUrl);
 }
 
 void TProductGridThumbs::RequestMissing(const QList<TShopifyID> &AIDs)
 {
-    if (const qel::TThumbsRequestMissing LRequest = qel::ThumbsRequestMissing())
-        LRequest(CTaskName, AIDs);
+    if (const qel::TThumbsRequestMissing request = qel::ThumbsRequestMissing())
+        request(KTaskName, AIDs);
 }
 
 TMessageClass TProductGridThumbs::GetMessageClass() const
@@ -70,20 +70,20 @@ void TVariantGridThumbs::LoadThumbNames()
 {
     if (RefreshIDs().isEmpty())
         return;
-    TSQLBuilder LBuilder = TSQLBuilder::New().Select().Fields(
+    TSQLBuilder builder = TSQLBuilder::New().Select().Fields(
         {QStringLiteral("Tvi.id_parent AS id_parent"), QStringLiteral("Ti.id AS id"),
          QStringLiteral("Ti.preview_url AS preview_url")});
-    LBuilder.From();
-    TSQLBuilderHelper::TableAs(LBuilder, QStringLiteral("images"), QStringLiteral("Ti")).LeftJoin();
-    TSQLBuilderHelper::TableAs(LBuilder, QStringLiteral("variant_image"), QStringLiteral("Tvi"));
-    TSQLBuilderHelper::OnJoin(LBuilder);
-    TSQLBuilderHelper::EqualFields(LBuilder, QStringLiteral("Tvi"), CId, QStringLiteral("Ti"), CId)
+    builder.From();
+    TSQLBuilderHelper::TableAs(builder, QStringLiteral("images"), QStringLiteral("Ti")).LeftJoin();
+    TSQLBuilderHelper::TableAs(builder, QStringLiteral("variant_image"), QStringLiteral("Tvi"));
+    TSQLBuilderHelper::OnJoin(builder);
+    TSQLBuilderHelper::EqualFields(builder, QStringLiteral("Tvi"), KId, QStringLiteral("Ti"), KId)
         .Where()
-        .Field(CIdParent, QStringLiteral("Tvi"))
+        .Field(KIdParent, QStringLiteral("Tvi"))
         .In(QStringLiteral("%1"))
         .GroupBy()
-        .Field(CIdParent, QStringLiteral("Tvi"));
-    FillThumbNames(LBuilder.ToSQL(), QStringLiteral("images"), {CIdParent}, CPreviewUrl);
+        .Field(KIdParent, QStringLiteral("Tvi"));
+    FillThumbNames(builder.ToSQL(), QStringLiteral("images"), {KIdParent}, KPreviewUrl);
 }
 
 void TVariantGridThumbs::RequestMissing(const QList<TShopifyID> &)

@@ -14,7 +14,7 @@ public:
     static std::shared_ptr<TProductGridThumbs> Create(const QString &AGridName = CGridName);
 
     static inline const QString CGridName = QStringLiteral("ProductG");
-    static inline const QString CTaskName = QStringLiteral("media_cache_task");
+    static inline const QString KTaskName = QStringLiteral("media_cache_task");
 
 protected:
     void LoadThumbNames() override;

@@ -8,9 +8,9 @@ namespace qel {
 namespace {
 std::unique_ptr<TShopifyIDCacheTask> NewIDTask(const QString &ATaskName)
 {
-    if (ATaskName == TProductGridThumbs::CTaskName)
+    if (ATaskName == TProductGridThumbs::KTaskName)
         return std::make_unique<TProductMediaCacheTask>();
-    if (ATaskName == TCollectionGridThumbs::CTaskName)
+    if (ATaskName == TCollectionGridThumbs::KTaskName)
         return std::make_unique<TCollectionImagesCacheTask>();
     return nullptr;
 }
@@ -23,19 +23,19 @@ void InstallThumbsCacheRequests(const std::shared_ptr<ICacheManager> &ACacheMana
         return;
     }
     // A weak link: the hook outlives neither the manager nor its tasks.
-    std::weak_ptr<ICacheManager> LManager = ACacheManager;
-    SetThumbsRequestMissing([LManager](const QString &ATaskName, const QList<TShopifyID> &AIDs) {
-        const auto LCacheManager = LManager.lock();
-        if (!LCacheManager || AIDs.isEmpty())
+    std::weak_ptr<ICacheManager> manager = ACacheManager;
+    SetThumbsRequestMissing([manager](const QString &ATaskName, const QList<TShopifyID> &AIDs) {
+        const auto cacheManager = manager.lock();
+        if (!cacheManager || AIDs.isEmpty())
             return;
-        const QStringList LIDs(AIDs.begin(), AIDs.end());
+        const QStringList ids(AIDs.begin(), AIDs.end());
         // FindTask skips finished tasks; a task that completes meanwhile refuses the IDs.
-        if (auto *LTask = dynamic_cast<TShopifyIDCacheTask *>(LCacheManager->FindTask(ATaskName)))
-            if (LTask->AppendCacheIDs(LIDs))
+        if (auto *task = dynamic_cast<TShopifyIDCacheTask *>(cacheManager->FindTask(ATaskName)))
+            if (task->AppendCacheIDs(ids))
                 return;
-        if (auto LNew = NewIDTask(ATaskName)) {
-            LNew->AppendCacheIDs(LIDs);
-            LCacheManager->AddTask(std::move(LNew), true);
+        if (auto newTask = NewIDTask(ATaskName)) {
+            newTask->AppendCacheIDs(ids);
+            cacheManager->AddTask(std::move(newTask), true);
         }
     });
 }

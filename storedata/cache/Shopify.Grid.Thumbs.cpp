@@ -20,7 +20,7 @@
 
 namespace {
 // Well below SQLite's limit of bound parameters per statement.
-constexpr qsizetype CIdsPerQuery = 500;
+constexpr qsizetype KIdsPerQuery = 500;
 
 std::mutex GRequestMissingLock;
 qel::TThumbsRequestMissing GRequestMissing;
@@ -29,13 +29,13 @@ qel::TThumbsRequestMissing GRequestMissing;
 namespace qel {
 void SetThumbsRequestMissing(TThumbsRequestMissing AHandler)
 {
-    std::lock_guard LGuard(GRequestMissingLock);
+    std::lock_guard guard(GRequestMissingLock);
     GRequestMissing = std::move(AHandler);
 }
 
 TThumbsRequestMissing ThumbsRequestMissing()
 {
-    std::lock_guard LGuard(GRequestMissingLock);
+    std::lock_guard guard(GRequestMissingLock);
     return GRequestMissing;
 }
 } // namespace qel
@@ -46,20 +46,20 @@ void TGridThumbsManager::AddItem(const std::shared_ptr<IGridThumbsItem> &AItem)
 {
     if (!AItem)
         return;
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     if (std::find(FItems.begin(), FItems.end(), AItem) == FItems.end())
         FItems.push_back(AItem);
 }
 
 void TGridThumbsManager::RemoveItem(const std::shared_ptr<IGridThumbsItem> &AItem)
 {
-    std::shared_ptr<IGridThumbsItem> LRemoved;
+    std::shared_ptr<IGridThumbsItem> removed;
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         auto it = std::find(FItems.begin(), FItems.end(), AItem);
         if (it == FItems.end())
             return;
-        LRemoved = std::move(*it);
+        removed = std::move(*it);
         FItems.erase(it);
     }
     // A source may be freed here; outside the lock, since its destructor may wait.
@@ -67,11 +67,11 @@ void TGridThumbsManager::RemoveItem(const std::shared_ptr<IGridThumbsItem> &AIte
 
 std::shared_ptr<IGridThumbsItem> TGridThumbsManager::FindItem(const QString &AGridName) const
 {
-    const QString LName = AGridName.toLower();
-    std::lock_guard LGuard(FLock);
-    for (const auto &LItem : FItems)
-        if (LItem->GetGridName() == LName)
-            return LItem;
+    const QString name = AGridName.toLower();
+    std::lock_guard guard(FLock);
+    for (const auto &item : FItems)
+        if (item->GetGridName() == name)
+            return item;
     return nullptr;
 }
 
@@ -94,20 +94,20 @@ void TGridThumbsItem::Initialize()
     // Cache tasks send on their pool thread; the reload rewrites what the grid reads on the
     // main thread, so it runs there. Only a weak reference travels, so a source freed
     // meanwhile is left alone.
-    const std::weak_ptr<TGridThumbsItem> LSelf = weak_from_this();
-    TMessageManager &LManager = TMessageManager::DefaultManager();
-    const TMessageClass LClass = GetMessageClass();
+    const std::weak_ptr<TGridThumbsItem> self = weak_from_this();
+    TMessageManager &manager = TMessageManager::DefaultManager();
+    const TMessageClass messageClass = GetMessageClass();
     FSubscription = qel::TMessageSubscription(
-        LManager, LClass,
-        LManager.SubscribeToMessage(LClass, [LSelf](const void *, const TMessageBase &) {
-            const auto LReload = [LSelf] {
-                if (const auto LItem = LSelf.lock())
-                    LItem->ReloadThumbNames();
+        manager, messageClass,
+        manager.SubscribeToMessage(messageClass, [self](const void *, const TMessageBase &) {
+            const auto reload = [self] {
+                if (const auto item = self.lock())
+                    item->ReloadThumbNames();
             };
             if (TMainThread::IsMainThread())
-                LReload();
+                reload();
             else
-                TMainThread::Queue(LReload);
+                TMainThread::Queue(reload);
         }));
 }
 
@@ -162,16 +162,16 @@ void TGridThumbsItem::Refresh(const QList<TShopifyID> &AIDs)
 
     // Local rows (new, mass edit) are unknown to the store: asking for them would only make
     // the cache task's request fail.
-    QList<TShopifyID> LMissing;
-    QSet<TShopifyID> LSeen;
-    for (const TShopifyID &LID : std::as_const(FRefreshIDs)) {
-        if (TShopifyIDHelper::IsLocal(LID) || HasThumbName(LID) || LSeen.contains(LID))
+    QList<TShopifyID> missing;
+    QSet<TShopifyID> seen;
+    for (const TShopifyID &id : std::as_const(FRefreshIDs)) {
+        if (TShopifyIDHelper::IsLocal(id) || HasThumbName(id) || seen.contains(id))
             continue;
-        LSeen.insert(LID);
-        LMissing.append(LID);
+        seen.insert(id);
+        missing.append(id);
     }
-    if (!LMissing.isEmpty())
-        RequestMissing(LMissing);
+    if (!missing.isEmpty())
+        RequestMissing(missing);
 }
 
 const QImage *TGridThumbsItem::GetThumb(const TShopifyID &AID)
@@ -181,22 +181,22 @@ const QImage *TGridThumbsItem::GetThumb(const TShopifyID &AID)
     if (const auto it = FThumbs.find(AID); it != FThumbs.end())
         return it->second.get();
 
-    const QString LUrl = ThumbName(AID);
-    if (LUrl.trimmed().isEmpty())
+    const QString url = ThumbName(AID);
+    if (url.trimmed().isEmpty())
         return &FBitmapNo;
     // An address that gives no safe file name can never be cached.
-    const QString LFileName = TUtils::Url2FileName(LUrl);
-    if (LFileName.isEmpty())
+    const QString fileName = TUtils::Url2FileName(url);
+    if (fileName.isEmpty())
         return &FBitmapNo;
 
-    if (ImageCache().GetExists(LFileName)) {
+    if (ImageCache().GetExists(fileName)) {
         try {
-            auto LBitmap = LoadThumbnailBitmap(ImageCache().GetFilePath(LFileName),
-                                               QSizeF(CThumbSize, CThumbSize), true);
-            if (LBitmap) {
-                const QImage *LResult = LBitmap.get();
-                FThumbs[AID] = std::move(LBitmap);
-                return LResult;
+            auto bitmap = LoadThumbnailBitmap(ImageCache().GetFilePath(fileName),
+                                              QSizeF(KThumbSize, KThumbSize), true);
+            if (bitmap) {
+                const QImage *result = bitmap.get();
+                FThumbs[AID] = std::move(bitmap);
+                return result;
             }
         } catch (const std::exception &E) {
             TUtils::ExceptionLog(this, E, QStringLiteral("GetThumb"));
@@ -205,7 +205,7 @@ const QImage *TGridThumbsItem::GetThumb(const TShopifyID &AID)
             return FThumbs[AID].get();
         }
     }
-    StartDownload(AID, LUrl, LFileName);
+    StartDownload(AID, url, fileName);
     return &FBitmapLoad;
 }
 
@@ -215,43 +215,42 @@ void TGridThumbsItem::StartDownload(const TShopifyID &AID, const QString &AUrl,
     // One download per row at a time, however often the grid repaints it.
     if (const auto it = FLoading.find(AID); it != FLoading.end() && !it->second.expired())
         return;
-    const QString LCacheDir = ImageCache().CacheDir();
-    if (AFileName.isEmpty() || LCacheDir.trimmed().isEmpty() || ImageCache().GetExists(AFileName))
+    const QString cacheDir = ImageCache().CacheDir();
+    if (AFileName.isEmpty() || cacheDir.trimmed().isEmpty() || ImageCache().GetExists(AFileName))
         return;
-    const std::shared_ptr<ITaskManager> LManager = TaskManager();
-    if (!LManager)
+    const std::shared_ptr<ITaskManager> manager = TaskManager();
+    if (!manager)
         return;
 
-    auto LToken = std::make_shared<char>(0);
-    const std::weak_ptr<TGridThumbsItem> LSelf = weak_from_this();
-    auto LTask = std::make_unique<TTaskHttpDownload>();
-    LTask->SetID(AID);
-    LTask->SetUrl(AUrl);
-    LTask->SetFileName(AFileName);
+    auto token = std::make_shared<char>(0);
+    const std::weak_ptr<TGridThumbsItem> self = weak_from_this();
+    auto task = std::make_unique<TTaskHttpDownload>();
+    task->SetID(AID);
+    task->SetUrl(AUrl);
+    task->SetFileName(AFileName);
     // Streamed into a file beside its place, and stopped past the size of any real picture.
-    LTask->SetStreamFolder(LCacheDir);
-    LTask->SetMaxBytes(TImageCache::MaxDownloadBytes());
-    LTask->SetOnComplete([LSelf, LCacheDir, LToken](TTaskBase *ASender) {
-        const auto LItem = LSelf.lock();
-        if (!LItem)
+    task->SetStreamFolder(cacheDir);
+    task->SetMaxBytes(TImageCache::MaxDownloadBytes());
+    task->SetOnComplete([self, cacheDir, token](TTaskBase *ASender) {
+        const auto item = self.lock();
+        if (!item)
             return; // its grid is gone; the file goes with the job
-        auto *LDownload = static_cast<TTaskHttpDownload *>(ASender);
-        const QString LFile = LDownload->StreamFileName();
-        if (QIODevice *LStream = LDownload->Stream())
-            LStream->close();
+        auto *download = static_cast<TTaskHttpDownload *>(ASender);
+        const QString file = download->StreamFileName();
+        if (QIODevice *stream = download->Stream())
+            stream->close();
         // A picture of a store the cache has left is dropped; that is no failure of the row.
-        const bool LMoved = ImageCache().CacheDir().trimmed() != LCacheDir.trimmed();
-        const bool LStored =
-            !LMoved && QFileInfo(LFile).size() > 0 &&
-            ImageCache().MoveToFolder(LCacheDir, LDownload->FileName(), LFile, true);
-        LItem->DownloadEnded(LDownload->ID(), LStored || LMoved);
+        const bool moved = ImageCache().CacheDir().trimmed() != cacheDir.trimmed();
+        const bool stored = !moved && QFileInfo(file).size() > 0 &&
+                            ImageCache().MoveToFolder(cacheDir, download->FileName(), file, true);
+        item->DownloadEnded(download->ID(), stored || moved);
     });
-    LTask->SetOnError([LSelf, LToken](TTaskBase *ASender) {
-        if (const auto LItem = LSelf.lock())
-            LItem->DownloadEnded(static_cast<TTaskHttpDownload *>(ASender)->ID(), false);
+    task->SetOnError([self, token](TTaskBase *ASender) {
+        if (const auto item = self.lock())
+            item->DownloadEnded(static_cast<TTaskHttpDownload *>(ASender)->ID(), false);
     });
-    FLoading[AID] = LToken;
-    LManager->AddTask(std::move(LTask));
+    FLoading[AID] = token;
+    manager->AddTask(std::move(task));
 }
 
 void TGridThumbsItem::DownloadEnded(const TShopifyID &AID, bool ASuccess)
@@ -275,59 +274,58 @@ void TGridThumbsItem::Changed(const TShopifyID &AID)
 
 void TGridThumbsItem::OpenThumbQuery(const QString &ASQL, TEntityList &AList) const
 {
-    const std::shared_ptr<IDataConnection> LConnection = DataConnection();
-    if (!LConnection)
+    const std::shared_ptr<IDataConnection> connection = DataConnection();
+    if (!connection)
         return;
-    QStringList LIDs;
-    for (const TShopifyID &LID : FRefreshIDs)
-        if (!LID.trimmed().isEmpty() && !LIDs.contains(LID))
-            LIDs.append(LID);
+    QStringList ids;
+    for (const TShopifyID &id : FRefreshIDs)
+        if (!id.trimmed().isEmpty() && !ids.contains(id))
+            ids.append(id);
     // The IDs come from the store, so they are bound, never written into the text.
-    for (qsizetype LStart = 0; LStart < LIDs.size(); LStart += CIdsPerQuery) {
-        const QStringList LChunk = LIDs.mid(LStart, CIdsPerQuery);
-        QStringList LMarks;
-        QVariantList LParams;
-        for (const QString &LID : LChunk) {
-            LMarks.append(QStringLiteral("?"));
-            LParams.append(LID);
+    for (qsizetype start = 0; start < ids.size(); start += KIdsPerQuery) {
+        const QStringList chunk = ids.mid(start, KIdsPerQuery);
+        QStringList marks;
+        QVariantList params;
+        for (const QString &id : chunk) {
+            marks.append(QStringLiteral("?"));
+            params.append(id);
         }
-        QString LSQL = ASQL;
-        LSQL.replace(QStringLiteral("%1"), LMarks.join(QStringLiteral(", ")));
-        LConnection->OpenQuery(LSQL, AList, LParams);
+        QString sql = ASQL;
+        sql.replace(QStringLiteral("%1"), marks.join(QStringLiteral(", ")));
+        connection->OpenQuery(sql, AList, params);
     }
 }
 
 void TGridThumbsItem::FillThumbNames(const QString &ASQL, const QString &ATable,
                                      const QStringList &AKeyFields, const QString &AUrlField)
 {
-    TEntityList LList(ATable, AKeyFields);
-    OpenThumbQuery(ASQL, LList);
+    TEntityList list(ATable, AKeyFields);
+    OpenThumbQuery(ASQL, list);
     FThumbName.clear();
-    for (const QString &LKey : LList.ItemsList().Keys()) {
-        const TEntityBase *LRow = LList.ItemsList().TryGetValue(LKey);
-        const QString LParent =
-            LRow ? LRow->GetValueAsString(QStringLiteral("id_parent")) : QString();
-        if (!LParent.trimmed().isEmpty())
-            FThumbName[LParent] = LRow->GetValueAsString(AUrlField);
+    for (const QString &key : list.ItemsList().Keys()) {
+        const TEntityBase *row = list.ItemsList().TryGetValue(key);
+        const QString parent = row ? row->GetValueAsString(QStringLiteral("id_parent")) : QString();
+        if (!parent.trimmed().isEmpty())
+            FThumbName[parent] = row->GetValueAsString(AUrlField);
     }
 }
 
 std::shared_ptr<IDataConnection> TGridThumbsItem::DataConnection()
 {
-    std::shared_ptr<IDataConnection> LResult;
-    if (PlatformServiceSupports<IDataConnection>(LResult) && LResult)
-        return LResult;
-    if (const std::shared_ptr<ICore> LCore = AppCore())
-        return LCore->DataConnection();
+    std::shared_ptr<IDataConnection> result;
+    if (PlatformServiceSupports<IDataConnection>(result) && result)
+        return result;
+    if (const std::shared_ptr<ICore> core = AppCore())
+        return core->DataConnection();
     return nullptr;
 }
 
 std::shared_ptr<ITaskManager> TGridThumbsItem::TaskManager()
 {
-    if (const std::shared_ptr<ICore> LCore = AppCore())
-        if (auto LManager = LCore->TaskManager())
-            return LManager;
-    std::shared_ptr<ITaskManager> LResult;
-    PlatformServiceSupports<ITaskManager>(LResult);
-    return LResult;
+    if (const std::shared_ptr<ICore> core = AppCore())
+        if (auto manager = core->TaskManager())
+            return manager;
+    std::shared_ptr<ITaskManager> result;
+    PlatformServiceSupports<ITaskManager>(result);
+    return result;
 }

@@ -85,9 +85,9 @@ public:
 
     template <class T> static std::shared_ptr<T> Create(const QString &AGridName)
     {
-        auto LItem = std::make_shared<T>(TKey(), AGridName);
-        LItem->Initialize();
-        return LItem;
+        auto item = std::make_shared<T>(TKey(), AGridName);
+        item->Initialize();
+        return item;
     }
 
     QString GetGridName() const override { return FGridName; }
@@ -105,7 +105,7 @@ public:
     const QImage &BitmapLoad() const { return FBitmapLoad; }
     const QImage &BitmapNo() const { return FBitmapNo; }
 
-    static constexpr int CThumbSize = 50;
+    static constexpr int KThumbSize = 50;
 
 protected:
     // Fills the loading and no-image pictures from the program's resources.

@@ -79,24 +79,15 @@ QString TModelProductApiData::ProductDocument(const QString &AMutationName, bool
     field->EnterField(QStringLiteral("product"))->AddFragment(QStringLiteral("ProductData"));
     TGraphQLObjectHelper::AddUserErrors(field);
 
-    TGraphQLObject *fragment =
-        root->EnterFragmentDefinition(QStringLiteral("ProductData"), QStringLiteral("Product"));
-    fragment->AddField({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("status"),
-                        QStringLiteral("productType"), QStringLiteral("vendor"),
-                        QStringLiteral("descriptionHtml"), QStringLiteral("tracksInventory"),
-                        QStringLiteral("totalInventory"), QStringLiteral("totalVariants"),
-                        QStringLiteral("hasOnlyDefaultVariant"),
-                        QStringLiteral("hasOutOfStockVariants"), QStringLiteral("isGiftCard"),
-                        QStringLiteral("handle"), QStringLiteral("tags")});
-    if (ASeoTitle || ASeoDescription) {
-        TGraphQLObject *seo = fragment->EnterField(QStringLiteral("seo"));
-        if (ASeoTitle)
-            seo->AddField(QStringLiteral("title"));
-        if (ASeoDescription)
-            seo->AddField(QStringLiteral("description"));
-    }
-    fragment->AddField(
-        {QStringLiteral("createdAt"), QStringLiteral("updatedAt"), QStringLiteral("publishedAt")});
+    // The reply brings back the SEO texts the input sends, no others.
+    QStringList omitted;
+    if (!ASeoTitle)
+        omitted << KSeoTitle;
+    if (!ASeoDescription)
+        omitted << KSeoDescription;
+    qel::ProductColumns().AddSelection(
+        root->EnterFragmentDefinition(QStringLiteral("ProductData"), QStringLiteral("Product")),
+        qel::KPayload, omitted);
     return root->ToString();
 }
 
@@ -273,7 +264,7 @@ QString TModelProductApiData::ReloadQuery()
 
 void TModelProductApiData::AddProductFields(TGraphQLObject *AProduct)
 {
-    qel::ProductColumns().AddFields(AProduct, qel::CReply);
+    qel::ProductColumns().AddFields(AProduct, qel::KReply);
 }
 
 bool TModelProductApiData::FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound)
@@ -310,8 +301,8 @@ bool TModelProductApiData::WriteStoreRow(IDataConnection &AData, const TShopifyI
     // The store does not hold it (any more): neither does the cache.
     if (product == AFound.end() || !product->second)
         return AData.ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {AID});
-    return AData.ExecSQL(qel::ProductColumns().UpdateSQL(qel::CReply),
-                         qel::ProductColumns().UpdateParams(*product->second, qel::CReply));
+    return AData.ExecSQL(qel::ProductColumns().UpdateSQL(qel::KReply),
+                         qel::ProductColumns().UpdateParams(*product->second, qel::KReply));
 }
 
 void TModelProductApiData::RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt)

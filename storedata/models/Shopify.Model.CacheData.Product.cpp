@@ -70,7 +70,7 @@ bool TModelCacheDataProducts::Write(IDataConnection &AData, const TEntityBase &A
     if (AIDs.size() == 1 && qel::IsNewID(id) &&
         !AData.ExecSQL(QStringLiteral("INSERT OR IGNORE INTO products (id) VALUES (?)"), {id}))
         return false;
-    if (!UpdateCache(AEntity, KCachedProductsTable, qel::ProductColumns().Names(qel::CMerchant),
+    if (!UpdateCache(AEntity, KCachedProductsTable, qel::ProductColumns().Names(qel::KMerchant),
                      AIDs.size() > 1 ? AIDs : QStringList()))
         return false;
     // A mass edit sends no change for the rows the store does not know yet.

@@ -162,7 +162,7 @@ void TViewModelCollections::FillCollection(TQelDataSet *ADataSet, const qel::TJs
     SetFieldIfPresent(ADataSet, QStringLiteral("image"), collection.ID());
     // A Boolean field takes the 0 or 1 of isCustom as false or true.
     for (const qel::TCollectionColumns::TColumn &column : qel::CollectionColumns().Columns())
-        if (column.Writers & qel::CReply)
+        if (column.Writers & qel::KReply)
             SetFieldIfPresent(ADataSet, QLatin1String(column.Name), column.Value(collection));
     // A list row keeps a blank date of the store empty.
     if (TShopifyDateTimeHelper::IsEmpty(collection.UpdatedAt()))

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "Qel.GraphQL.h"
+#include "Shopify.Cache.Columns.h"
 
 namespace qel {
 bool IsBlankFilterText(const QString &AText)
@@ -148,20 +149,9 @@ QString TFilterCriteriaProduct::GetSearchQuery() const
 QString TFilterCriteriaProduct::DoBuildQuery() const
 {
     return BuildListQuery(
-        *this,
-        {QStringLiteral("products"), QStringLiteral("getNodeByIDs"), QStringLiteral("ProductData"),
-         QStringLiteral("Product"), [](TGraphQLObject *F) {
-             F->AddField({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("status"),
-                          QStringLiteral("productType"), QStringLiteral("vendor"),
-                          QStringLiteral("description"), QStringLiteral("descriptionHtml"),
-                          QStringLiteral("tracksInventory"), QStringLiteral("totalInventory"),
-                          QStringLiteral("totalVariants"), QStringLiteral("hasOnlyDefaultVariant"),
-                          QStringLiteral("hasOutOfStockVariants"), QStringLiteral("isGiftCard"),
-                          QStringLiteral("handle"), QStringLiteral("tags")});
-             AddSeo(F);
-             F->AddField({QStringLiteral("createdAt"), QStringLiteral("updatedAt"),
-                          QStringLiteral("publishedAt")});
-         }});
+        *this, {QStringLiteral("products"), QStringLiteral("getNodeByIDs"),
+                QStringLiteral("ProductData"), QStringLiteral("Product"),
+                [](TGraphQLObject *F) { qel::ProductColumns().AddSelection(F, qel::KReply); }});
 }
 
 // ---- collections ----

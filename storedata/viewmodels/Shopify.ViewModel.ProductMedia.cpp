@@ -269,7 +269,7 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
         const bool hasPreview = medium.Preview() && medium.Preview()->Image();
         QVariantMap row;
         for (const qel::TMediaColumns::TColumn &column : qel::MediaColumns().Columns())
-            if ((column.Writers & qel::CReply) &&
+            if ((column.Writers & qel::KReply) &&
                 (hasPreview || !QLatin1String(column.Path).startsWith(QLatin1String("preview."))))
                 row.insert(QLatin1String(column.Name), column.Value(values));
         rows << row;

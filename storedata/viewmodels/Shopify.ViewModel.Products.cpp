@@ -235,7 +235,7 @@ void TViewModelProducts::CopyProductToRow(const TShopifyProduct &AProduct, const
     // A reply without an SEO object leaves the row's SEO texts as they are.
     const bool hasSeo = !ANode || (ANode->contains("seo") && (*ANode)["seo"].is_object());
     for (const qel::TProductColumns::TColumn &column : qel::ProductColumns().Columns()) {
-        if (!(column.Writers & qel::CReply) ||
+        if (!(column.Writers & qel::KReply) ||
             (!hasSeo && QLatin1String(column.Path).startsWith(QLatin1String("seo."))))
             continue;
         const QVariant value = column.Value(AProduct);

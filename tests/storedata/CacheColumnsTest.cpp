@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 
@@ -14,6 +15,7 @@
 #include "Shopify.CacheTask.Images.h"
 #include "Shopify.CacheTask.Products.h"
 #include "Shopify.Data.App.h"
+#include "Shopify.ViewModel.Products.h"
 
 namespace {
 // Two versions of one store object, every column's value differing between them and from the
@@ -78,7 +80,7 @@ template <class TItem> std::remove_const_t<TItem> Read(const char *AJson)
 
 template <class TItem> QStringList AllNames(const qel::TCacheColumns<TItem> &AColumns)
 {
-    return AColumns.Names(qel::CFill | qel::CReply | qel::CMerchant);
+    return AColumns.Names(qel::KFill | qel::KReply | qel::KMerchant);
 }
 
 template <class TItem>
@@ -95,7 +97,7 @@ const TColumnsCase CProducts{"products",
                              &TProductCacheTask::UpsertSQL,
                              [](QSqlQuery &AQuery, const char *AJson) {
                                  const TShopifyProduct product = Read<const TShopifyProduct>(AJson);
-                                 qel::ProductColumns().Bind(AQuery, product, qel::CFill);
+                                 qel::ProductColumns().Bind(AQuery, product, qel::KFill);
                              },
                              [](const char *AJson) {
                                  const TShopifyProduct product = Read<const TShopifyProduct>(AJson);
@@ -109,7 +111,7 @@ const TColumnsCase CCollections{"collections",
                                 &TCollectionCacheTask::UpsertSQL,
                                 [](QSqlQuery &AQuery, const char *AJson) {
                                     TShopifyCollection collection = Read<TShopifyCollection>(AJson);
-                                    qel::CollectionColumns().Bind(AQuery, collection, qel::CFill);
+                                    qel::CollectionColumns().Bind(AQuery, collection, qel::KFill);
                                 },
                                 [](const char *AJson) {
                                     TShopifyCollection collection = Read<TShopifyCollection>(AJson);
@@ -133,7 +135,7 @@ const TColumnsCase CMedia{
     &TProductMediaCacheTask::UpsertSQL,
     [](QSqlQuery &AQuery, const char *AJson) {
         WithMediaRow<void>(AJson, [&AQuery](const qel::TMediaRow &ARow) {
-            qel::MediaColumns().Bind(AQuery, ARow, qel::CFill);
+            qel::MediaColumns().Bind(AQuery, ARow, qel::KFill);
         });
     },
     [](const char *AJson) {
@@ -240,8 +242,38 @@ TEST_F(CacheStore, ProductReplyUpdateWritesEveryColumn)
     const TShopifyProduct product = Read<const TShopifyProduct>(CProductNew);
     const qel::TProductColumns &columns = qel::ProductColumns();
     ASSERT_TRUE(
-        FApp.ExecSQL(columns.UpdateSQL(qel::CReply), columns.UpdateParams(product, qel::CReply)));
+        FApp.ExecSQL(columns.UpdateSQL(qel::KReply), columns.UpdateParams(product, qel::KReply)));
     EXPECT_EQ(Row(QStringLiteral("products"), names),
               Expected(names, CProducts.Values(CProductNew)));
+}
+
+// The product documents ask for the columns in an order of their own: every column has its
+// place in it, and no two the same.
+TEST(ProductColumns, NumberThePlacesOfTheSelectionOnceEach)
+{
+    QList<int> places;
+    QList<int> expected;
+    for (const auto &column : qel::ProductColumns().Columns()) {
+        places << column.Place;
+        expected << static_cast<int>(expected.size()) + 1;
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, expected);
+}
+
+// The products grid's table keeps an order and sizes of its own; it holds the thumbnail's
+// field and every column of the products table.
+TEST(ProductColumns, AllHaveAFieldInTheProductsViewTable)
+{
+    TViewModelProducts model;
+    const TQelDataSet *view = model.ViewData();
+    QStringList fields;
+    for (int i = 0; i < view->FieldCount(); ++i)
+        fields << view->Field(i)->FieldName();
+    QStringList expected = CProducts.Names();
+    expected.prepend(QStringLiteral("image"));
+    fields.sort();
+    expected.sort();
+    EXPECT_EQ(fields, expected);
 }
 } // namespace

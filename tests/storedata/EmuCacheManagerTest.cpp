@@ -28,12 +28,12 @@ class TProbeLog final
 public:
     void Add(const QString &AEntry)
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         FEntries.append(AEntry);
     }
     QStringList Entries() const
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         return FEntries;
     }
     bool Contains(const QString &AEntry) const { return Entries().contains(AEntry); }
@@ -160,38 +160,38 @@ protected:
 
 TEST_F(EmuCacheManager, TaskOfTheActiveGroupRunsNextEvenWhenAddedLater)
 {
-    const auto LGate = std::make_shared<TEvent>();
-    FManager->AddTask(Probe(QStringLiteral("A"), 1, {1, false, false, LGate}), true);
+    const auto gate = std::make_shared<TEvent>();
+    FManager->AddTask(Probe(QStringLiteral("A"), 1, {1, false, false, gate}), true);
     ASSERT_TRUE(WaitForLog(QStringLiteral("A page")));
     FManager->AddTask(Probe(QStringLiteral("C"), 1), false);
     FManager->AddTask(Probe(QStringLiteral("B"), 2), false);
     FManager->SetActiveGroup(2);
     EXPECT_EQ(FManager->ActiveTask()->TaskName(), QStringLiteral("A"));
 
-    LGate->SetEvent();
+    gate->SetEvent();
     ASSERT_TRUE(WaitUntilEmpty());
     EXPECT_EQ(Pages(), qel::Texts({"A page", "B page", "C page"}));
-    for (const char *LLabel : {"A", "B", "C"}) {
-        EXPECT_TRUE(FLog->Contains(QLatin1String(LLabel) + QStringLiteral(" complete")));
-        EXPECT_TRUE(FLog->Contains(QLatin1String(LLabel) + QStringLiteral(" freed Complete")));
+    for (const char *label : {"A", "B", "C"}) {
+        EXPECT_TRUE(FLog->Contains(QLatin1String(label) + QStringLiteral(" complete")));
+        EXPECT_TRUE(FLog->Contains(QLatin1String(label) + QStringLiteral(" freed Complete")));
     }
 }
 
 TEST_F(EmuCacheManager, StartingTheActiveNameDoesNothingEvenWhenStoppedAndItResumesLater)
 {
-    const auto LGate = std::make_shared<TEvent>();
-    FManager->AddTask(Probe(QStringLiteral("A"), 1, {2, false, false, LGate}), true);
+    const auto gate = std::make_shared<TEvent>();
+    FManager->AddTask(Probe(QStringLiteral("A"), 1, {2, false, false, gate}), true);
     ASSERT_TRUE(WaitForLog(QStringLiteral("A page")));
-    TCacheTask *LTaskA = FManager->FindTask(QStringLiteral("A"));
-    ASSERT_NE(LTaskA, nullptr);
+    TCacheTask *taskA = FManager->FindTask(QStringLiteral("A"));
+    ASSERT_NE(taskA, nullptr);
 
-    LTaskA->Stop();
-    EXPECT_EQ(LTaskA->Status(), TQelTaskStatus::Wait);
+    taskA->Stop();
+    EXPECT_EQ(taskA->Status(), TQelTaskStatus::Wait);
     FManager->StartTask(QStringLiteral("A"));
-    EXPECT_EQ(LTaskA->Status(), TQelTaskStatus::Wait);
-    EXPECT_FALSE(LTaskA->IsRunning());
+    EXPECT_EQ(taskA->Status(), TQelTaskStatus::Wait);
+    EXPECT_FALSE(taskA->IsRunning());
 
-    LGate->SetEvent();
+    gate->SetEvent();
     FManager->AddTask(Probe(QStringLiteral("B"), 1), true);
     ASSERT_TRUE(WaitUntilEmpty());
     // A's second page comes after B: the stopped task continued where it was.
@@ -214,13 +214,13 @@ TEST_F(EmuCacheManager, FinishedTaskIsSkippedSoANewTaskOfTheSameNameRuns)
 {
     FManager->AddTask(
         std::make_unique<TProbeTask>(QStringLiteral("A1"), QStringLiteral("media"), 1, FLog), true);
-    TCacheTask *LFirst = FManager->FindTask(QStringLiteral("media"));
-    ASSERT_NE(LFirst, nullptr);
+    TCacheTask *first = FManager->FindTask(QStringLiteral("media"));
+    ASSERT_NE(first, nullptr);
     // Without running the main thread's queue: the first task has completed, its completion
     // and terminate calls wait for the main thread.
-    for (int i = 0; i < 2000 && LFirst->Status() != TQelTaskStatus::Complete; ++i)
+    for (int i = 0; i < 2000 && first->Status() != TQelTaskStatus::Complete; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(LFirst->Status(), TQelTaskStatus::Complete);
+    ASSERT_EQ(first->Status(), TQelTaskStatus::Complete);
     EXPECT_EQ(FManager->FindTask(QStringLiteral("media")), nullptr);
 
     FManager->AddTask(
@@ -242,8 +242,8 @@ TEST_F(EmuCacheManager, BodyEndingWithoutResultFailsAndTheNextTaskRuns)
 
 TEST_F(EmuCacheManager, ClearStopsTheRunningTaskAndFreesEveryTask)
 {
-    const auto LGate = std::make_shared<TEvent>();
-    FManager->AddTask(Probe(QStringLiteral("A"), 1, {2, false, false, LGate}), true);
+    const auto gate = std::make_shared<TEvent>();
+    FManager->AddTask(Probe(QStringLiteral("A"), 1, {2, false, false, gate}), true);
     FManager->AddTask(Probe(QStringLiteral("B"), 1), false);
     ASSERT_TRUE(WaitForLog(QStringLiteral("A page")));
     FManager->Clear();
@@ -255,21 +255,21 @@ TEST_F(EmuCacheManager, ClearStopsTheRunningTaskAndFreesEveryTask)
 
 TEST_F(EmuCacheManager, ClearFromATasksOwnCompletionReturnsAndFreesItAfterwards)
 {
-    const auto LGate = std::make_shared<TEvent>();
-    bool LCleared = false;
-    TProbeScript LScript;
-    LScript.OnComplete = [&] {
+    const auto gate = std::make_shared<TEvent>();
+    bool cleared = false;
+    TProbeScript script;
+    script.OnComplete = [&] {
         // As a store switch or a close started from a completion would.
         FManager->Clear();
-        LCleared = true;
+        cleared = true;
         EXPECT_EQ(FManager->Count(), 0);
         EXPECT_FALSE(FLog->Contains(QStringLiteral("A freed Complete")))
             << "freed while its own completion ran";
     };
-    FManager->AddTask(Probe(QStringLiteral("A"), 1, LScript), true);
-    FManager->AddTask(Probe(QStringLiteral("B"), 1, {2, false, false, LGate}), false);
+    FManager->AddTask(Probe(QStringLiteral("A"), 1, script), true);
+    FManager->AddTask(Probe(QStringLiteral("B"), 1, {2, false, false, gate}), false);
     ASSERT_TRUE(WaitForLog(QStringLiteral("A freed Complete")));
-    EXPECT_TRUE(LCleared);
+    EXPECT_TRUE(cleared);
     EXPECT_EQ(FLog->Entries(), qel::Texts({"A page", "A complete", "B freed Wait",
                                            "A complete returned", "A freed Complete"}));
     TMainThread::Sleep(200); // a late terminate call must start nothing
@@ -316,36 +316,36 @@ private:
 
 QStringList ProductIDs(qel::StoreEmulator &AEmulator, int ACount)
 {
-    QStringList LIds;
-    for (const QJsonValue &LNode : qel::test::ConnectionNodes(
+    QStringList ids;
+    for (const QJsonValue &node : qel::test::ConnectionNodes(
              AEmulator.GraphQL(
                  QStringLiteral("query { products(first: %1) { edges { node { id } } } }")
                      .arg(ACount)),
              "products"))
-        LIds.append(LNode[QStringLiteral("id")].toString());
-    return LIds;
+        ids.append(node[QStringLiteral("id")].toString());
+    return ids;
 }
 } // namespace
 
 TEST_F(EmuCacheManager, WaitingIDsAreFetchedInBatchesOfAHundredEachOnce)
 {
     ASSERT_TRUE(Emulator().Reset(1, 250));
-    const QStringList LIds = ProductIDs(Emulator(), 250);
-    ASSERT_EQ(LIds.size(), 250);
-    auto LTask = std::make_unique<TProbeIDTask>(FLog);
-    LTask->AppendCacheIDs(LIds);
-    LTask->AppendCacheIDs(LIds.mid(10, 5)); // waiting already
-    EXPECT_EQ(LTask->CacheIDsCount(), 250);
+    const QStringList ids = ProductIDs(Emulator(), 250);
+    ASSERT_EQ(ids.size(), 250);
+    auto task = std::make_unique<TProbeIDTask>(FLog);
+    task->AppendCacheIDs(ids);
+    task->AppendCacheIDs(ids.mid(10, 5)); // waiting already
+    EXPECT_EQ(task->CacheIDsCount(), 250);
     ASSERT_TRUE(Emulator().ClearRequests());
 
-    FManager->AddTask(std::move(LTask), true);
+    FManager->AddTask(std::move(task), true);
     ASSERT_TRUE(WaitUntilEmpty());
     EXPECT_EQ(FLog->Entries(), qel::Texts({"100", "100", "50"}));
-    const QList<QStringList> LBatches = qel::test::RequestedIDs(Emulator());
-    ASSERT_EQ(LBatches.size(), 3);
-    EXPECT_EQ(LBatches[0], LIds.mid(0, 100));
-    EXPECT_EQ(LBatches[1], LIds.mid(100, 100));
-    EXPECT_EQ(LBatches[2], LIds.mid(200, 50));
+    const QList<QStringList> batches = qel::test::RequestedIDs(Emulator());
+    ASSERT_EQ(batches.size(), 3);
+    EXPECT_EQ(batches[0], ids.mid(0, 100));
+    EXPECT_EQ(batches[1], ids.mid(100, 100));
+    EXPECT_EQ(batches[2], ids.mid(200, 50));
 }
 
 TEST_F(EmuCacheManager, IDTaskWithNothingWaitingCompletesWithoutARequest)
@@ -359,27 +359,27 @@ TEST_F(EmuCacheManager, IDTaskWithNothingWaitingCompletesWithoutARequest)
 
 TEST(CacheTaskIDs, AppendingKeepsTheOrderAndDropsWaitingIDs)
 {
-    TProbeIDTask LTask(std::make_shared<TProbeLog>());
-    LTask.AppendCacheIDs({QStringLiteral("gid://shopify/Product/2"),
-                          QStringLiteral("gid://shopify/Product/1"),
-                          QStringLiteral("gid://shopify/Product/2")});
-    LTask.AppendCacheIDs(
+    TProbeIDTask task(std::make_shared<TProbeLog>());
+    task.AppendCacheIDs({QStringLiteral("gid://shopify/Product/2"),
+                         QStringLiteral("gid://shopify/Product/1"),
+                         QStringLiteral("gid://shopify/Product/2")});
+    task.AppendCacheIDs(
         {QStringLiteral("gid://shopify/Product/1"), QStringLiteral("gid://shopify/Product/3")});
-    EXPECT_EQ(LTask.CacheIDs(), qel::Texts({"gid://shopify/Product/2", "gid://shopify/Product/1",
-                                            "gid://shopify/Product/3"}));
+    EXPECT_EQ(task.CacheIDs(), qel::Texts({"gid://shopify/Product/2", "gid://shopify/Product/1",
+                                           "gid://shopify/Product/3"}));
 }
 
 TEST_F(EmuCacheManager, IDTaskThatHasCompletedRefusesNewIDsSoNoneIsLost)
 {
     ASSERT_TRUE(Emulator().Reset(1, 10));
-    const QStringList LIds = ProductIDs(Emulator(), 10);
-    TProbeIDTask LTask(FLog);
-    ASSERT_TRUE(LTask.AppendCacheIDs(LIds.mid(0, 3)));
-    ASSERT_TRUE(LTask.Start());
-    ASSERT_TRUE(TMainThread::WaitFor([&] { return !LTask.IsRunning(); }, 20000));
-    ASSERT_EQ(LTask.Status(), TQelTaskStatus::Complete);
-    EXPECT_FALSE(LTask.AppendCacheIDs(LIds.mid(3, 1)));
-    EXPECT_TRUE(LTask.CacheIDs().isEmpty());
+    const QStringList ids = ProductIDs(Emulator(), 10);
+    TProbeIDTask task(FLog);
+    ASSERT_TRUE(task.AppendCacheIDs(ids.mid(0, 3)));
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(TMainThread::WaitFor([&] { return !task.IsRunning(); }, 20000));
+    ASSERT_EQ(task.Status(), TQelTaskStatus::Complete);
+    EXPECT_FALSE(task.AppendCacheIDs(ids.mid(3, 1)));
+    EXPECT_TRUE(task.CacheIDs().isEmpty());
 }
 
 // The grid asks for pictures while the media task ends: every ID asked for is fetched, by the
@@ -387,26 +387,26 @@ TEST_F(EmuCacheManager, IDTaskThatHasCompletedRefusesNewIDsSoNoneIsLost)
 TEST_F(EmuCacheManager, IDsAskedForWhileTheIDTaskEndsAreAllFetched)
 {
     ASSERT_TRUE(Emulator().Reset(1, 250));
-    const QStringList LIds = ProductIDs(Emulator(), 250);
-    ASSERT_EQ(LIds.size(), 250);
-    std::shared_ptr<ICacheManager> LManager(std::move(FManager));
+    const QStringList ids = ProductIDs(Emulator(), 250);
+    ASSERT_EQ(ids.size(), 250);
+    std::shared_ptr<ICacheManager> manager(std::move(FManager));
     FManager = std::make_unique<TCacheManager>();
-    qel::InstallThumbsCacheRequests(LManager);
+    qel::InstallThumbsCacheRequests(manager);
     ASSERT_TRUE(Emulator().ClearRequests());
-    const qel::TThumbsRequestMissing LRequest = qel::ThumbsRequestMissing();
-    ASSERT_TRUE(bool(LRequest));
+    const qel::TThumbsRequestMissing request = qel::ThumbsRequestMissing();
+    ASSERT_TRUE(bool(request));
     // Each batch ends with a reply; the next ID comes at a spread of moments around it.
-    for (int i = 0; i < LIds.size(); ++i) {
-        LRequest(TProductGridThumbs::CTaskName, {LIds[i]});
+    for (int i = 0; i < ids.size(); ++i) {
+        request(TProductGridThumbs::KTaskName, {ids[i]});
         TMainThread::Sleep(i % 7);
     }
     ASSERT_TRUE(TMainThread::WaitFor(
-        [&] { return LManager->FindTask(TProductGridThumbs::CTaskName) == nullptr; }, 60000));
-    QStringList LFetched;
-    for (const QStringList &LBatch : qel::test::RequestedIDs(Emulator()))
-        LFetched.append(LBatch);
-    for (const QString &LId : LIds)
-        EXPECT_TRUE(LFetched.contains(LId)) << LId.toStdString() << " was never fetched";
-    LManager->Clear();
+        [&] { return manager->FindTask(TProductGridThumbs::KTaskName) == nullptr; }, 60000));
+    QStringList fetched;
+    for (const QStringList &batch : qel::test::RequestedIDs(Emulator()))
+        fetched.append(batch);
+    for (const QString &id : ids)
+        EXPECT_TRUE(fetched.contains(id)) << id.toStdString() << " was never fetched";
+    manager->Clear();
     qel::InstallThumbsCacheRequests(nullptr);
 }
