@@ -83,6 +83,91 @@ protected:
     }
 };
 
+// --- the status a new product gets ------------------------------------------------------------
+
+struct TStatusCase
+{
+    const char *Name;
+    int DownKeys; // pressed on the status box: each picks the next status
+    const char *Shown;
+    const char *Stored;
+};
+
+void PrintTo(const TStatusCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinNewProductStatus : public WinNewProductTest,
+                            public ::testing::WithParamInterface<TStatusCase>
+{
+};
+
+// The status box of a new row shows the status the store gives it, and the create sends what
+// it shows; afterwards the variants the store made are shown.
+TEST_P(WinNewProductStatus, TheShownStatusIsCreatedAndTheStoresVariantIsShown)
+{
+    const TStatusCase &c = GetParam();
+    const QString title = QStringLiteral("Status %1").arg(QString::fromLatin1(c.Name));
+    ClickAddProduct();
+    ASSERT_TRUE(ShowTab(KDetails));
+    QComboBox *status = StatusBox();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->currentText(), QStringLiteral("Active"));
+    TypeInto(TitleEditor(), title);
+    status->setFocus();
+    for (int i = 0; i < c.DownKeys; ++i)
+        QTest::keyClick(status, Qt::Key_Down);
+    EXPECT_EQ(status->currentText(), QString::fromLatin1(c.Shown));
+    ASSERT_TRUE(
+        SaveScreenshot(QStringLiteral("WinNewProductStatus.%1").arg(QString::fromLatin1(c.Name))));
+    Mark();
+    ClickApply();
+
+    ASSERT_TRUE(WaitFor([&] { return StoreIDsOf(title).size() == 1; }, 20000));
+    const QList<qel::TStoreCall> creates = Calls(QStringLiteral("productCreate"));
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(Input(creates.front()).value(QStringLiteral("status")).toString(),
+              QString::fromLatin1(c.Stored));
+    const QString id = StoreIDsOf(title).front();
+    ASSERT_TRUE(WaitFor([&] { return Products()->CurrentID() == id; }));
+    EXPECT_EQ(CacheValue(Emulator().StoreName(),
+                         QStringLiteral("SELECT status FROM products WHERE id = ?"), {id})
+                  .toString(),
+              QString::fromLatin1(c.Stored));
+    EXPECT_EQ(status->currentText(), QString::fromLatin1(c.Shown));
+
+    // The store made one variant, "Default Title" at 0.00: the grid and the Quantity tab show it.
+    TQelGrid *variants = Variants()->DataG();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return !TModelStateHelper::IsWorking(Variants()->ViewModel()->State()) &&
+                   variants->Model()->rowCount() == 1;
+        },
+        20000));
+    TQelDataSet *data = Variants()->ViewModel()->ViewData();
+    EXPECT_EQ(data->FieldByName(QStringLiteral("title"))->AsString(),
+              QStringLiteral("Default Title"));
+    EXPECT_DOUBLE_EQ(data->FieldByName(QStringLiteral("price"))->AsFloat(), 0.0);
+    EXPECT_EQ(CacheValue(Emulator().StoreName(),
+                         QStringLiteral("SELECT count(*) FROM variants WHERE id_parent = ?"), {id})
+                  .toInt(),
+              1);
+    Variants()->TabControlDetail()->setCurrentWidget(Variants()->FrameInventory());
+    auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
+    ASSERT_NE(inventory, nullptr);
+    TFrameInventoryQuantity *quantity = inventory->FrameQuantity();
+    ASSERT_NE(quantity, nullptr);
+    EXPECT_TRUE(WaitFor([quantity] { return !quantity->LocationFrames().empty(); }, 20000));
+    ASSERT_TRUE(SaveScreenshot(
+        QStringLiteral("WinNewProductStatus.%1.Created").arg(QString::fromLatin1(c.Name))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinNewProductStatus,
+                         ::testing::Values(TStatusCase{"LeftAsShown", 0, "Active", "ACTIVE"},
+                                           TStatusCase{"DraftPicked", 1, "Draft", "DRAFT"}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 // --- a delete while the create is on its way --------------------------------------------------
 
 struct TDeleteCase
