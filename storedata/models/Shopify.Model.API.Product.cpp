@@ -550,22 +550,35 @@ std::optional<bool> TModelProductApiData::DeleteApplied(const TShopifyID &AID,
 void TModelProductApiData::ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload,
                                           TMutationResult AResult)
 {
-    TShopifyID newID;
-    if (auto *payload = dynamic_cast<TShopifyProductUpdatePayload *>(APayload)) {
-        newID = payload->Product().ID();
-        // A failed create carries no product: nothing was created.
-        if (!newID.isEmpty()) {
-            Log::i(QStringLiteral("created product id: ") + newID);
-            if (FOnNewProduct)
-                FOnNewProduct(this, AOldID, &payload->Product());
-        }
-    }
+    auto *payload = dynamic_cast<TShopifyProductUpdatePayload *>(APayload);
+    // A failed create carries no product: nothing was created.
+    const TShopifyID newID = payload ? payload->Product().ID() : TShopifyID();
+    if (!newID.isEmpty())
+        Log::i(QStringLiteral("created product id: ") + newID);
+    if (DeleteCreatedDraft(AOldID, newID))
+        return;
+    if (!newID.isEmpty() && FOnNewProduct)
+        FOnNewProduct(this, AOldID, &payload->Product());
     // The row stays a draft the next save sends again; its record keeps it from outliving the
     // program, since the store holds no such product.
     if (newID.isEmpty() && AResult != TMutationResult::Cancelled)
         if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
             qel::TUnconfirmedChanges::Settle(*data, KProductRows, AOldID);
     ReleaseHeld(AOldID, newID);
+}
+
+bool TModelProductApiData::DeleteCreatedDraft(const TShopifyID &AOldID, const TShopifyID &ANewID)
+{
+    const auto deleted = FDeletedDrafts.find(AOldID);
+    if (deleted == FDeletedDrafts.end())
+        return false;
+    const QString title = deleted->second;
+    FDeletedDrafts.erase(deleted);
+    FPendingCreates.erase(AOldID);
+    // What the store made goes again; a create that failed leaves nothing to delete.
+    if (!ANewID.isEmpty())
+        QueueDelete(ANewID, title);
+    return true;
 }
 
 void TModelProductApiData::ReleaseHeld(const TShopifyID &AOldID, const TShopifyID &ANewID)
@@ -593,49 +606,58 @@ bool TModelProductApiData::DoDelete(const QList<TShopifyID> &AIDs)
 {
     bool result = false;
     for (const TShopifyID &id : AIDs) {
+        QVariant title;
+        FindStoredValue(id, QStringLiteral("title"), title);
         if (TShopifyIDHelper::IsLocal(id)) {
+            // A create on its way would leave the product in the store: its delete waits for
+            // the store's ID. The draft itself goes at once.
+            if (FPendingCreates.count(id)) {
+                FPendingCreates[id].clear();
+                FDeletedDrafts[id] = title.toString();
+                result = true;
+            }
             if (FOnDeleteProduct)
                 FOnDeleteProduct(this, id);
             continue;
         }
-        qel::TJson input = qel::TJson::object();
-        input["id"] = id.toStdString();
-        auto item = NewItem(QStringLiteral("productDelete"), id, ProductDeleteDocument(),
-                            Wrapped("input", std::move(input)));
-        if (!item) {
-            result = false;
-            continue;
-        }
-        QVariant title;
-        FindStoredValue(id, QStringLiteral("title"), title);
-        item->SetFailureText(ProductCaption(title.toString()) + QStringLiteral(" was not deleted"));
-        item->SetAppliedCheck([id](TMutationItem &, TShopifyPayload &APayload) {
-            return DeleteApplied(id, APayload);
-        });
-        // The reply is read on the pool thread; the event itself belongs to the main thread.
-        item->SetAsyncFinish(true);
-        item->SetOnFinish(
-            [this, life = LifeToken()](TShopifyMutation *ASender, TShopifyPayload *APayload) {
-                auto *payload = dynamic_cast<TShopifyProductDeletePayload *>(APayload);
-                const auto *sent = dynamic_cast<const TMutationItem *>(ASender);
-                if (!payload || payload->DeletedProductID().isEmpty()) {
-                    // The row, gone from the grid, comes back as the store holds it.
-                    if (sent && sent->Result() != TMutationResult::Cancelled)
-                        RowsNotSaved({ASender->ID()});
-                    return;
-                }
-                const TShopifyID deleted = payload->DeletedProductID();
-                TMainThread::Queue([this, life, deleted] {
-                    if (!life.expired() && FOnDeleteProduct)
-                        FOnDeleteProduct(this, deleted);
-                    else if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
-                        qel::TUnconfirmedChanges::Forget(*data, KProductRows, deleted);
-                });
-            });
-        // The row stays cached until the store confirms; its pending delete is recorded.
-        if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
-            qel::TUnconfirmedChanges::Mark(*data, KProductRows, id);
-        result = QueueItem(std::move(item));
+        result = QueueDelete(id, title.toString());
     }
     return result;
+}
+
+bool TModelProductApiData::QueueDelete(const TShopifyID &AID, const QString &ATitle)
+{
+    qel::TJson input = qel::TJson::object();
+    input["id"] = AID.toStdString();
+    auto item = NewItem(QStringLiteral("productDelete"), AID, ProductDeleteDocument(),
+                        Wrapped("input", std::move(input)));
+    if (!item)
+        return false;
+    item->SetFailureText(ProductCaption(ATitle) + QStringLiteral(" was not deleted"));
+    item->SetAppliedCheck(
+        [AID](TMutationItem &, TShopifyPayload &APayload) { return DeleteApplied(AID, APayload); });
+    // The reply is read on the pool thread; the event itself belongs to the main thread.
+    item->SetAsyncFinish(true);
+    item->SetOnFinish(
+        [this, life = LifeToken()](TShopifyMutation *ASender, TShopifyPayload *APayload) {
+            auto *payload = dynamic_cast<TShopifyProductDeletePayload *>(APayload);
+            const auto *sent = dynamic_cast<const TMutationItem *>(ASender);
+            if (!payload || payload->DeletedProductID().isEmpty()) {
+                // The row, gone from the grid, comes back as the store holds it.
+                if (sent && sent->Result() != TMutationResult::Cancelled)
+                    RowsNotSaved({ASender->ID()});
+                return;
+            }
+            const TShopifyID deleted = payload->DeletedProductID();
+            TMainThread::Queue([this, life, deleted] {
+                if (!life.expired() && FOnDeleteProduct)
+                    FOnDeleteProduct(this, deleted);
+                else if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+                    qel::TUnconfirmedChanges::Forget(*data, KProductRows, deleted);
+            });
+        });
+    // The row stays cached until the store confirms; its pending delete is recorded.
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        qel::TUnconfirmedChanges::Mark(*data, KProductRows, AID);
+    return QueueItem(std::move(item));
 }

@@ -86,6 +86,7 @@ private:
     bool FindStoredValue(const TShopifyID &AID, const QString &AField, QVariant &AValue) const;
     bool QueueCreate(const TShopifyID &ATempID, const TSave &ASave);
     bool QueueUpdate(const TShopifyID &AID, const TSave &ASave);
+    bool QueueDelete(const TShopifyID &AID, const QString &ATitle);
 
     // The answers of the changes of cached rows; any thread.
     static void RowAnswered(TShopifyMutation &AItem, TShopifyPayload *APayload);
@@ -109,6 +110,9 @@ private:
     static std::optional<bool> DeleteApplied(const TShopifyID &AID, TShopifyPayload &APayload);
     void ProductCreated(const TShopifyID &AOldID, TShopifyPayload *APayload,
                         TMutationResult AResult);
+    // A draft the merchant deleted while its create was on its way: the product the store made
+    // of it (ANewID, empty when none) is deleted. False for a draft that was not deleted.
+    bool DeleteCreatedDraft(const TShopifyID &AOldID, const TShopifyID &ANewID);
     // The saves held for AOldID: updates of the new product, or the next attempt to create it.
     void ReleaseHeld(const TShopifyID &AOldID, const TShopifyID &ANewID);
 
@@ -117,4 +121,6 @@ private:
     TDeleteProductEvent FOnDeleteProduct;
     // Temporary ID of a pending "productCreate" -> later saves of that row, in order.
     std::map<TShopifyID, std::deque<TSave>> FPendingCreates;
+    // Temporary ID of a pending "productCreate" whose row was deleted -> its title.
+    std::map<TShopifyID, QString> FDeletedDrafts;
 };

@@ -22,6 +22,7 @@
 #include "Shopify.MutationController.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
+#include "Shopify.ViewModel.Variants.h"
 
 namespace {
 const QString KProductsTable = QStringLiteral("products");
@@ -513,6 +514,15 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     TMessageManager::DefaultManager().SendMessage(this, new TMessageMassChangerProductsRefresh());
 }
 
+void TViewModelProducts::Insert()
+{
+    TViewModelChild::Insert();
+    // Set after the snapshot: the status counts as the merchant's, so the create carries it.
+    if (TQelField *status = ViewData()->FindField(QStringLiteral("status")))
+        if (status->AsString().isEmpty())
+            status->SetAsString(qel::ProductStatusActive);
+}
+
 void TViewModelProducts::QueueEditEnded()
 {
     const std::weak_ptr<void> alive = AliveToken();
@@ -571,7 +581,19 @@ void TViewModelProducts::OnNewProduct(const TShopifyID &AOldID, TShopifyProduct 
         TUtils::ExceptionLog(E, QStringLiteral("OnNewProduct"), ClassName());
     }
     keeper.Restore();
+    ReadCreatedVariants(AOldID, newID);
     QueueEditEnded();
+}
+
+void TViewModelProducts::ReadCreatedVariants(const TShopifyID &AOldID, const TShopifyID &ANewID)
+{
+    // The store gave the product its variants (a "Default Title" one at least): the variants
+    // shown for the draft are read from it.
+    for (TViewModelChanges *child : Childs())
+        if (auto *variants = dynamic_cast<TViewModelVariants *>(child))
+            if (variants->ProductIDs() == QList<TShopifyID>{AOldID})
+                variants->Refresh(
+                    {{QStringLiteral("ProductID"), ANewID}, TModelParamsHelper::ReloadData(true)});
 }
 
 void TViewModelProducts::OnDeleteProduct(const TShopifyID &AID)

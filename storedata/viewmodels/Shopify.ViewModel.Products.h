@@ -29,6 +29,8 @@ public:
     // Writes AFields of every row of ADataSet (each with "id") to the view table, the cache
     // and, through one bulk "productUpdate" operation, the store.
     void SaveMass(TQelDataSet *ADataSet, const QStringList &AFields) override;
+    // A new row shows the status the store gives a product created without one, and sends it.
+    void Insert() override;
 
     // The last products connection read from a reply.
     TShopifyConnectionObj<TShopifyProduct> *ViewApiData() { return &FViewApiData; }
@@ -73,6 +75,8 @@ protected:
     // Whether a child view model shares the grid's selection.
     virtual bool SharesSelection(TViewModelChanges *AChild) const;
 
+    // After the create of AOldID: the variants children that show it read ANewID's.
+    void ReadCreatedVariants(const TShopifyID &AOldID, const TShopifyID &ANewID);
     void PopulateProductsData(const qel::TJson &AJson, TQelDataSet *ADataSet);
     void PopulateNodesData(const qel::TJson &AJson, TQelDataSet *ADataSet);
     // The product into the current row of ADataSet (in edit or insert state).

@@ -392,6 +392,53 @@ TEST_F(EmuModelApi, DeleteAnnouncesLocalRowsAtOnceAndStoreProductsWhenDeleted)
     EXPECT_TRUE(NodeField(id, QStringLiteral("Product"), QStringLiteral("id")).isNull());
 }
 
+// A draft deleted while its create is on its way: the delete waits for the store's ID.
+const TCreateCase cDeleteDraftCases[] = {
+    {"CreatedProductIsDeletedAgain", "Gone again", true},
+    {"RefusedCreateLeavesNothingToDelete", "", false},
+};
+
+class EmuModelApiDeleteDraft : public EmuModelApi, public ::testing::WithParamInterface<TCreateCase>
+{
+};
+
+TEST_P(EmuModelApiDeleteDraft, LeavesNoProductInTheStore)
+{
+    const TCreateCase &c = GetParam();
+    Emulator().ClearRequests();
+    TModelProductApiData model;
+    bool announced = false;
+    model.SetOnNewProduct(
+        [&](TModelProductApiData *, const TShopifyID &, TShopifyProduct *) { announced = true; });
+    QStringList deleted;
+    model.SetOnDeleteProduct(
+        [&](TModelProductApiData *, const TShopifyID &AID) { deleted << AID; });
+    const QString temp = QStringLiteral("newid_9");
+    auto draft = Edited<TEntityProduct>(QStringLiteral("products"), temp,
+                                        {{"title", QString::fromUtf8(c.Title)}});
+    ASSERT_TRUE(model.Update(draft.get()));
+    ASSERT_TRUE(model.Delete({temp}));
+    EXPECT_EQ(deleted, Texts({"newid_9"}));
+    ASSERT_TRUE(WaitIdle());
+    TMainThread::WaitFor([&] { return deleted.size() == (c.Created ? 2 : 1); }, 10000);
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_FALSE(announced);
+    if (c.Created) {
+        EXPECT_EQ(CallNames(), Texts({"productCreate", "productDelete"}));
+        const QString created =
+            Input(CallsOf(QStringLiteral("productDelete")).value(0))[QStringLiteral("id")]
+                .toString();
+        EXPECT_EQ(deleted.value(1), created);
+        EXPECT_TRUE(NodeField(created, QStringLiteral("Product"), QStringLiteral("id")).isNull());
+    } else {
+        EXPECT_EQ(CallNames(), Texts({"productCreate"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiDeleteDraft, ::testing::ValuesIn(cDeleteDraftCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 // ---- variants and inventory -----------------------------------------------------------------
 
 struct TVariantCase
