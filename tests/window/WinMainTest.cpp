@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +9,7 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "Frame.NavMenu.h"
 #include "Qel.CheckNewVersion.h"
@@ -28,6 +31,7 @@
 #include "View.Child.h"
 #include "View.Main.h"
 #include "View.Settings.h"
+#include "View.Splash.h"
 #include "WinHarness.h"
 #include "WinStandIns.h"
 
@@ -235,6 +239,98 @@ TEST_F(WinMainTest, HelpPopupOffersHelpFaqAndAbout)
     EXPECT_TRUE(ProductsInFront());
 }
 
+// Takes the browser's place: the addresses the desktop was asked to open.
+class TBrowserStandIn final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TBrowserStandIn()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+    ~TBrowserStandIn() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList Opened;
+
+public slots:
+    void Open(const QUrl &AUrl) { Opened << AUrl.toString(); }
+};
+
+// An item of the Help pop-up, reached by a click or by keys from the first item.
+struct THelpItemCase
+{
+    const char *Name;
+    const char *Item;
+    bool ByMouse;
+    std::vector<Qt::Key> Keys; // before Enter
+    const char *Address;       // the action the opened address names; empty: the About window
+};
+
+void PrintTo(const THelpItemCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinHelpPopupTest : public WinMainTest, public ::testing::WithParamInterface<THelpItemCase>
+{
+};
+
+TEST_P(WinHelpPopupTest, AnItemClosesThePopupAndRunsItsAction)
+{
+    const THelpItemCase &c = GetParam();
+    TBrowserStandIn browser;
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aHelpMenu")));
+    QWidget *popup = MainView()->HelpPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(WaitFor([popup] { return popup->isVisible(); }));
+    auto *item = popup->findChild<TNavMenuItem *>(QStringLiteral("mi_") + QLatin1String(c.Item));
+    ASSERT_NE(item, nullptr);
+    if (c.ByMouse) {
+        QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->rect().center());
+    } else {
+        for (Qt::Key key : c.Keys) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), item);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(WaitFor([popup] { return !popup->isVisible(); }, 2000));
+    if (*c.Address) {
+        ASSERT_TRUE(WaitFor([&browser] { return !browser.Opened.isEmpty(); }, 2000));
+        EXPECT_EQ(browser.Opened.size(), 1);
+        EXPECT_TRUE(browser.Opened.value(0).contains(QLatin1String(c.Address)))
+            << browser.Opened.join(QLatin1Char(' ')).toStdString();
+        return;
+    }
+    std::shared_ptr<ISplash> splash;
+    ASSERT_TRUE(PlatformServiceSupports<ISplash>(splash));
+    auto *about = dynamic_cast<TViewSplash *>(splash.get());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(WaitFor([about] { return about->isVisible() && about->IsAboutMode(); }, 2000));
+    EXPECT_TRUE(browser.Opened.isEmpty());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.About"), about));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, WinHelpPopupTest,
+    ::testing::Values(THelpItemCase{"HelpByClick", "aHelp", true, {}, "get_help"},
+                      THelpItemCase{"FaqByClick", "aFAQ", true, {}, "get_faq"},
+                      THelpItemCase{"AboutByClick", "aAbout", true, {}, ""},
+                      THelpItemCase{"HelpByEnter", "aHelp", false, {}, "get_help"},
+                      THelpItemCase{"FaqByDownAndEnter", "aFAQ", false, {Qt::Key_Down}, "get_faq"},
+                      THelpItemCase{"AboutByUpAndEnter", "aAbout", false, {Qt::Key_Up}, ""}),
+    [](const ::testing::TestParamInfo<THelpItemCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
+
 TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
 {
     ASSERT_TRUE(StartProgram());
@@ -354,3 +450,5 @@ TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));
 }
 } // namespace
+
+#include "WinMainTest.moc"
