@@ -1,12 +1,14 @@
 #include "Qel.FMX.StdCtrls.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -497,6 +499,10 @@ protected:
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || mods != Qt::NoModifier)
             return false;
         auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        // A radio or check box keeps Space for its state and passes Enter on, as in a desktop
+        // dialog; a push or tool button takes Enter itself.
+        if (qobject_cast<QRadioButton *>(focused) || qobject_cast<QCheckBox *>(focused))
+            focused = nullptr;
         QAbstractButton *target =
             focused && FScope->isAncestorOf(focused) ? focused : FButton.data();
         if (!target || !target->isVisible() || !target->isEnabled())

@@ -186,9 +186,10 @@ QWidget *FirstVisibleTab(const QTabWidget *ATabControl);
 
 namespace qel {
 // Enter in AScope (a pop-up, a drawer, a dialog that is no QDialog) presses AButton, as a
-// desktop window's default button does. A focused button takes Enter itself; the controls that
-// keep Enter for their own meaning (multi-line editors, grids, open lists) never pass it on.
-// The link goes with the button.
+// desktop window's default button does. A focused push or tool button takes Enter itself; a
+// radio or check box passes it on and keeps Space; the controls that keep Enter for their own
+// meaning (multi-line editors, grids, open lists) never pass it on. The link goes with the
+// button.
 void SetDefaultButton(QWidget *AScope, QAbstractButton *AButton);
 
 // Registers the labelled containers, the button, the check box and the splitter.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,6 +40,18 @@ void TNavMenuItem::SetIsSelected(bool AValue)
 void TNavMenuItem::nextCheckState()
 {
     // The menu runs the action (target, selection); the button must not trigger it again.
+}
+
+void TNavMenuItem::keyPressEvent(QKeyEvent *AEvent)
+{
+    // A menu item runs on Enter as on a click.
+    const Qt::KeyboardModifiers mods = AEvent->modifiers() & ~Qt::KeypadModifier;
+    if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) &&
+        mods == Qt::NoModifier) {
+        click();
+        return;
+    }
+    TQelMenuItem::keyPressEvent(AEvent);
 }
 
 QSize TNavMenuItem::sizeHint() const

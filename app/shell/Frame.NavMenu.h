@@ -34,6 +34,7 @@ public:
 
 protected:
     void nextCheckState() override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
     bool FIsSelected = false;

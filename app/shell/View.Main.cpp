@@ -466,13 +466,19 @@ void TMainView::ToggleHelpMenu()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         for (const char *name : {"aHelp", "aFAQ", "aAbout"}) {
-            auto *item = new TNavMenuItem(Action(QString::fromLatin1(name)), FHelpPopup);
+            QAction *action = Action(QString::fromLatin1(name));
+            auto *item = new TNavMenuItem(action, FHelpPopup);
             item->setObjectName(QStringLiteral("mi_") + QString::fromLatin1(name));
             qel::SetStyleLookup(item, QStringLiteral("menu.item.style"));
             item->setFixedHeight(HelpItemHeight);
             item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            // The item runs its action; the pop-up closes with it.
-            connect(item, &QToolButton::triggered, FHelpPopup, &QWidget::hide);
+            // The item does not run its action itself: the pop-up goes first, so that the
+            // window the action opens is not closed with it.
+            connect(item, &QToolButton::clicked, this, [this, action] {
+                FHelpPopup->hide();
+                FHelpPopup->lower();
+                action->trigger();
+            });
             layout->addWidget(item);
         }
         FHelpPopup->setFixedSize(TFrameNavMenu::ExpandedWidth - 40, HelpItemHeight * 3);
@@ -489,6 +495,9 @@ void TMainView::ToggleHelpMenu()
             : mapToGlobal(QPoint(0, 0));
     FHelpPopup->move(at);
     FHelpPopup->show();
+    // Up and Down move between the items, Enter runs the one in focus.
+    if (auto *first = FHelpPopup->findChild<TNavMenuItem *>())
+        first->setFocus(Qt::PopupFocusReason);
 }
 
 QString TMainView::CloseRequestServer() const

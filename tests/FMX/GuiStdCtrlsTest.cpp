@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -544,16 +548,27 @@ TEST(GuiTabs, VisibleTabHelpers)
 }
 
 // A pop-up's (or drawer's) Enter: the default button, unless the focused control keeps Enter
-// for itself or is a button of its own.
+// for itself or is a button of its own. A radio or check box passes Enter on and keeps Space.
+enum class TFocusOn
+{
+    Edit,
+    MultiLineEditor,
+    OtherButton,
+    Radio,
+    CheckBox,
+    StyledCheckBox
+};
+
 struct DefaultButtonCase
 {
     const char *Name;
-    int Focus; // 0 the edit, 1 the multi-line editor, 2 the other button
+    TFocusOn Focus;
     Qt::Key Key;
     Qt::KeyboardModifiers Modifiers;
     bool DefaultEnabled;
     int DefaultClicks;
     int OtherClicks;
+    bool Toggled; // the focused radio or check box changed its state
 };
 
 void PrintTo(const DefaultButtonCase &ACase, std::ostream *AOut)
@@ -573,8 +588,16 @@ TEST_P(GuiDefaultButton, EnterPressesTheDefaultButton)
     auto *edit = new QLineEdit(&scope);
     auto *memo = new QPlainTextEdit(&scope);
     auto *other = new QPushButton(QStringLiteral("Cancel"), &scope);
+    // A checked radio alone in its group: a click leaves it as it is.
+    auto *radio = new QRadioButton(QStringLiteral("All products"), &scope);
+    radio->setChecked(true);
+    auto *check = new QCheckBox(QStringLiteral("Active"), &scope);
+    auto *styled = new TQelCheckBox(&scope);
+    styled->SetText(QStringLiteral("Draft"));
+    styled->setFocusPolicy(Qt::StrongFocus);
     auto *apply = new QPushButton(QStringLiteral("Apply"), &scope);
-    for (QWidget *widget : std::initializer_list<QWidget *>{edit, memo, other, apply})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{edit, memo, other, radio, check, styled, apply})
         layout->addWidget(widget);
     apply->setEnabled(c.DefaultEnabled);
     qel::SetDefaultButton(&scope, apply);
@@ -584,31 +607,51 @@ TEST_P(GuiDefaultButton, EnterPressesTheDefaultButton)
     QObject::connect(other, &QPushButton::clicked, [&others] { ++others; });
     scope.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
-    QWidget *focus = c.Focus == 0   ? static_cast<QWidget *>(edit)
-                     : c.Focus == 1 ? static_cast<QWidget *>(memo)
-                                    : static_cast<QWidget *>(other);
+    const std::map<TFocusOn, QWidget *> targets{
+        {TFocusOn::Edit, edit},         {TFocusOn::MultiLineEditor, memo},
+        {TFocusOn::OtherButton, other}, {TFocusOn::Radio, radio},
+        {TFocusOn::CheckBox, check},    {TFocusOn::StyledCheckBox, styled}};
+    const auto state = [&] {
+        return std::vector<bool>{radio->isChecked(), check->isChecked(), styled->IsChecked()};
+    };
+    const std::vector<bool> before = state();
+    QWidget *focus = targets.at(c.Focus);
     focus->setFocus();
     QTest::keyClick(focus, c.Key, c.Modifiers);
     EXPECT_EQ(applied, c.DefaultClicks);
     EXPECT_EQ(others, c.OtherClicks);
-    if (c.Focus == 1) {
+    EXPECT_EQ(state() != before, c.Toggled);
+    if (c.Focus == TFocusOn::MultiLineEditor) {
         EXPECT_EQ(memo->toPlainText(), QStringLiteral("\n"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, GuiDefaultButton,
-    ::testing::Values(
-        DefaultButtonCase{"EnterInAnEdit", 0, Qt::Key_Return, Qt::NoModifier, true, 1, 0},
-        DefaultButtonCase{"KeypadEnterInAnEdit", 0, Qt::Key_Enter, Qt::KeypadModifier, true, 1, 0},
-        DefaultButtonCase{"EnterInAMultiLineEditorIsANewLine", 1, Qt::Key_Return, Qt::NoModifier,
-                          true, 0, 0},
-        DefaultButtonCase{"EnterOnAnotherButtonPressesThatOne", 2, Qt::Key_Return, Qt::NoModifier,
-                          true, 0, 1},
-        DefaultButtonCase{"ShiftEnterIsNoDefaultKey", 0, Qt::Key_Return, Qt::ShiftModifier, true, 0,
-                          0},
-        DefaultButtonCase{"ADisabledDefaultIsNotPressed", 0, Qt::Key_Return, Qt::NoModifier, false,
-                          0, 0}),
+    ::testing::Values(DefaultButtonCase{"EnterInAnEdit", TFocusOn::Edit, Qt::Key_Return,
+                                        Qt::NoModifier, true, 1, 0, false},
+                      DefaultButtonCase{"KeypadEnterInAnEdit", TFocusOn::Edit, Qt::Key_Enter,
+                                        Qt::KeypadModifier, true, 1, 0, false},
+                      DefaultButtonCase{"EnterInAMultiLineEditorIsANewLine",
+                                        TFocusOn::MultiLineEditor, Qt::Key_Return, Qt::NoModifier,
+                                        true, 0, 0, false},
+                      DefaultButtonCase{"EnterOnAnotherButtonPressesThatOne", TFocusOn::OtherButton,
+                                        Qt::Key_Return, Qt::NoModifier, true, 0, 1, false},
+                      DefaultButtonCase{"ShiftEnterIsNoDefaultKey", TFocusOn::Edit, Qt::Key_Return,
+                                        Qt::ShiftModifier, true, 0, 0, false},
+                      DefaultButtonCase{"ADisabledDefaultIsNotPressed", TFocusOn::Edit,
+                                        Qt::Key_Return, Qt::NoModifier, false, 0, 0, false},
+                      DefaultButtonCase{"EnterOnACheckedRadioPressesTheDefault", TFocusOn::Radio,
+                                        Qt::Key_Return, Qt::NoModifier, true, 1, 0, false},
+                      DefaultButtonCase{"EnterOnACheckBoxPressesTheDefault", TFocusOn::CheckBox,
+                                        Qt::Key_Return, Qt::NoModifier, true, 1, 0, false},
+                      DefaultButtonCase{"EnterOnAStyledCheckBoxPressesTheDefault",
+                                        TFocusOn::StyledCheckBox, Qt::Key_Return, Qt::NoModifier,
+                                        true, 1, 0, false},
+                      DefaultButtonCase{"SpaceOnACheckBoxToggles", TFocusOn::CheckBox,
+                                        Qt::Key_Space, Qt::NoModifier, true, 0, 0, true},
+                      DefaultButtonCase{"SpaceOnAStyledCheckBoxToggles", TFocusOn::StyledCheckBox,
+                                        Qt::Key_Space, Qt::NoModifier, true, 0, 0, true}),
     [](const ::testing::TestParamInfo<DefaultButtonCase> &AInfo) {
         return std::string(AInfo.param.Name);
     });

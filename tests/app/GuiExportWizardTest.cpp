@@ -202,6 +202,22 @@ TEST_F(GuiExportWizard, PagesChangeTheOkButtonTheBackButtonAndTheBand)
     EXPECT_EQ(ok->property("styleLookup").toString(), QStringLiteral("button.wizard.next"));
 }
 
+// The first page opens with the focus on the checked "All products": Enter goes on, as the
+// default button would; Space leaves the choice as it is.
+TEST_F(GuiExportWizard, EnterOnTheCheckedRadioGoesToTheNextPage)
+{
+    FView->resize(771, 563);
+    FView->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
+    auto *all = Find<QRadioButton>("RadioButtonAllProd");
+    all->setFocus();
+    QTest::keyClick(all, Qt::Key_Space);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_EQ(FView->TabControlWizard()->currentIndex(), 0);
+    QTest::keyClick(all, Qt::Key_Return);
+    EXPECT_EQ(FView->TabControlWizard()->currentIndex(), 1);
+}
+
 TEST_F(GuiExportWizard, UncheckedGroupsLeaveTheFragmentAndIdStaysChecked)
 {
     DoubleClick(Group(QStringLiteral("SEO")));

@@ -144,6 +144,24 @@ TEST_F(GuiFilterProducts, EnterInTheSearchAppliesIt)
     EXPECT_EQ(FCriteria.SearchTerms(), QStringLiteral("lamp"));
 }
 
+// Enter on a focused status box is Apply too; Space ticks the box and applies nothing.
+TEST_F(GuiFilterProducts, EnterOnAStatusBoxAppliesAndSpaceTicksIt)
+{
+    int refreshes = 0;
+    auto subscription = qel::TMessageSubscription::Make<TMessageProductsRefresh>(
+        [&](const void *, const TMessageProductsRefresh &) { ++refreshes; });
+    FFrame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFrame));
+    TQelCheckBox *active = FFrame.CheckActive();
+    active->setFocus();
+    QTest::keyClick(active, Qt::Key_Space);
+    EXPECT_TRUE(active->IsChecked());
+    EXPECT_EQ(refreshes, 0);
+    QTest::keyClick(active, Qt::Key_Return);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(FCriteria.Status(), QStringLiteral("Active"));
+}
+
 TEST(GuiFilterProductsDrawer, LivesInItsDrawerAndHidesItOnApply)
 {
     TQelMultiView drawer;

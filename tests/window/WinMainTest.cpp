@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,11 +9,14 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "Frame.NavMenu.h"
 #include "Qel.CheckNewVersion.h"
 #include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
+#include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Dialogs.h"
 #include "Qel.FMX.Menus.h"
 #include <QFileInfo>
 #include <QLabel>
@@ -28,6 +33,7 @@
 #include "View.Child.h"
 #include "View.Main.h"
 #include "View.Settings.h"
+#include "View.Splash.h"
 #include "WinHarness.h"
 #include "WinStandIns.h"
 
@@ -235,6 +241,188 @@ TEST_F(WinMainTest, HelpPopupOffersHelpFaqAndAbout)
     EXPECT_TRUE(ProductsInFront());
 }
 
+// Takes the browser's place: the addresses the desktop was asked to open.
+class TBrowserStandIn final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TBrowserStandIn()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+    ~TBrowserStandIn() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QStringList Opened;
+
+public slots:
+    void Open(const QUrl &AUrl) { Opened << AUrl.toString(); }
+};
+
+// An item of the Help pop-up, reached by a click or by keys from the first item.
+struct THelpItemCase
+{
+    const char *Name;
+    const char *Item;
+    bool ByMouse;
+    std::vector<Qt::Key> Keys; // before Enter
+    const char *Address;       // the action the opened address names; empty: the About window
+};
+
+void PrintTo(const THelpItemCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinHelpPopupTest : public WinMainTest, public ::testing::WithParamInterface<THelpItemCase>
+{
+};
+
+TEST_P(WinHelpPopupTest, AnItemClosesThePopupAndRunsItsAction)
+{
+    const THelpItemCase &c = GetParam();
+    TBrowserStandIn browser;
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    ASSERT_TRUE(TriggerMenuItem(QStringLiteral("aHelpMenu")));
+    QWidget *popup = MainView()->HelpPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(WaitFor([popup] { return popup->isVisible(); }));
+    auto *item = popup->findChild<TNavMenuItem *>(QStringLiteral("mi_") + QLatin1String(c.Item));
+    ASSERT_NE(item, nullptr);
+    if (c.ByMouse) {
+        QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, item->rect().center());
+    } else {
+        for (Qt::Key key : c.Keys) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), item);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(WaitFor([popup] { return !popup->isVisible(); }, 2000));
+    if (*c.Address) {
+        ASSERT_TRUE(WaitFor([&browser] { return !browser.Opened.isEmpty(); }, 2000));
+        EXPECT_EQ(browser.Opened.size(), 1);
+        EXPECT_TRUE(browser.Opened.value(0).contains(QLatin1String(c.Address)))
+            << browser.Opened.join(QLatin1Char(' ')).toStdString();
+        return;
+    }
+    std::shared_ptr<ISplash> splash;
+    ASSERT_TRUE(PlatformServiceSupports<ISplash>(splash));
+    auto *about = dynamic_cast<TViewSplash *>(splash.get());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(WaitFor([about] { return about->isVisible() && about->IsAboutMode(); }, 2000));
+    EXPECT_TRUE(browser.Opened.isEmpty());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.About"), about));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, WinHelpPopupTest,
+    ::testing::Values(THelpItemCase{"HelpByClick", "aHelp", true, {}, "get_help"},
+                      THelpItemCase{"FaqByClick", "aFAQ", true, {}, "get_faq"},
+                      THelpItemCase{"AboutByClick", "aAbout", true, {}, ""},
+                      THelpItemCase{"HelpByEnter", "aHelp", false, {}, "get_help"},
+                      THelpItemCase{"FaqByDownAndEnter", "aFAQ", false, {Qt::Key_Down}, "get_faq"},
+                      THelpItemCase{"AboutByUpAndEnter", "aAbout", false, {Qt::Key_Up}, ""}),
+    [](const ::testing::TestParamInfo<THelpItemCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
+
+// The program's message boxes as its screens show them, over the main window: each one draws
+// its panel and holds its whole text and its buttons.
+struct TMessageBoxCase
+{
+    const char *Name;
+    enum TKind
+    {
+        Confirm, // the platform's Yes/No confirmation
+        Warning, // the platform's warning with OK
+        Error,   // the platform's error with OK (a start that failed)
+        StyledYesNo,
+        StyledWarning
+    } Kind;
+    const char *Text;
+    const char *Caption;
+};
+
+void PrintTo(const TMessageBoxCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinMessageBoxTest : public WinMainTest, public ::testing::WithParamInterface<TMessageBoxCase>
+{
+};
+
+TEST_P(WinMessageBoxTest, ReadsWholeOverTheMainWindow)
+{
+    const TMessageBoxCase &c = GetParam();
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    Pump(500);
+    ShowDialogsOnScreen(QStringLiteral("WinMessageBoxTest.") + QLatin1String(c.Name));
+    const QString text = QString::fromUtf8(c.Text);
+    const auto warning = TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+                             .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
+                             .DefaultButton(TMsgDlgBtn::mbOK);
+    switch (c.Kind) {
+    case TMessageBoxCase::Confirm:
+        EXPECT_FALSE(TDialogServiceHelper::ShowConfirm(text));
+        break;
+    case TMessageBoxCase::Warning:
+        TDialogServiceHelper::ShowWarning(text);
+        break;
+    case TMessageBoxCase::Error:
+        TDialogServiceHelper::ShowError(text);
+        break;
+    case TMessageBoxCase::StyledYesNo:
+        EXPECT_FALSE(ConfirmYesNo(text, QString::fromUtf8(c.Caption)));
+        break;
+    case TMessageBoxCase::StyledWarning:
+        EXPECT_EQ(ShowMessageDialog(text, warning), mrOk);
+        break;
+    }
+    EXPECT_EQ(Dialogs(), QStringList{text});
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QEL_SCREENSHOT_DIR "/WinMessageBoxTest.") +
+                                  QLatin1String(c.Name) + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WinMessageBoxTest,
+    ::testing::Values(
+        TMessageBoxCase{"CloseWhileSending", TMessageBoxCase::Confirm,
+                        "Not all task completed. Close app?", ""},
+        TMessageBoxCase{"RemoveMedia", TMessageBoxCase::Confirm,
+                        "Are you sure you want to remove product media(s) completely?", ""},
+        TMessageBoxCase{"RewriteExport", TMessageBoxCase::Confirm,
+                        "File \"/home/merchant/Documents/products_export_2023_08_01_10_15.csv\" "
+                        "already exists. Rewrite?",
+                        ""},
+        TMessageBoxCase{"CannotExport", TMessageBoxCase::Warning,
+                        "Cannot export to \"/home/merchant/Documents/products.csv\". Permission "
+                        "denied",
+                        ""},
+        TMessageBoxCase{"StartFailed", TMessageBoxCase::Error,
+                        "The store database could not be opened.", ""},
+        TMessageBoxCase{"RemoveProducts", TMessageBoxCase::StyledYesNo,
+                        "Are you sure you want to remove product(s) completely?\r\nThis "
+                        "can\u2019t be undone.",
+                        "Confirmation"},
+        TMessageBoxCase{"ClearMassChanger", TMessageBoxCase::StyledYesNo,
+                        "Do you want to clear all lines?", "Confirmation"},
+        TMessageBoxCase{"TooManyToDelete", TMessageBoxCase::StyledWarning,
+                        "You need to select fewer than 10 products for deletion", ""},
+        TMessageBoxCase{"EmptyMassField", TMessageBoxCase::StyledWarning,
+                        "The \"Compare at price\" field can't be empty.", ""}),
+    [](const ::testing::TestParamInfo<TMessageBoxCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
+
 TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
 {
     ASSERT_TRUE(StartProgram());
@@ -281,6 +469,7 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
         ASSERT_TRUE(socket.waitForBytesWritten(2000));
         socket.disconnectFromServer();
     };
+    ShowDialogsOnScreen(QStringLiteral("WinMainTest.CloseQuestion"));
     QueueAnswer(mrNo);
     sendRequest();
     ASSERT_TRUE(WaitFor([this] { return Dialogs().size() == 1; }));
@@ -354,3 +543,5 @@ TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));
 }
 } // namespace
+
+#include "WinMainTest.moc"
