@@ -7,29 +7,53 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "Child.Products.h"
+#include "Frame.ApplyChanges.h"
+#include "Frame.Filter.Products.h"
 #include "Frame.Inventory.AdjustQuantity.h"
 #include "Frame.Inventory.EditLocations.h"
 #include "Frame.Inventory.LevelLocation.h"
 #include "Frame.Inventory.Main.h"
 #include "Frame.Inventory.Popup.h"
 #include "Frame.Inventory.Quantity.h"
+#include "Frame.Product.Details.h"
 #include "Frame.Product.Variants.h"
+#include "Qel.FMX.Grid.Style.h"
 #include "Qel.FMX.Grid.h"
+#include "Qel.FMX.ListBox.h"
+#include "Qel.FMX.MassChanger.FieldAction.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.ViewModel.Products.h"
 #include "View.Main.h"
+#include "View.MassChanger.h"
 #include "WinProductsList.h"
 
 namespace {
 // The colours of the style's ticked box and of a plain white surface.
 constexpr QRgb KTickedGreen = 0xff1e8e5a;
 constexpr QRgb KWhite = 0xffffffff;
+
+// The box round every pixel of the picture that differs from its top left pixel.
+QRect MarkBounds(const QImage &APicture)
+{
+    const QRgb background = APicture.pixel(0, 0);
+    QRect bounds;
+    for (int y = 0; y < APicture.height(); ++y)
+        for (int x = 0; x < APicture.width(); ++x)
+            if (APicture.pixel(x, y) != background)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
 
 bool HasColour(const QImage &APicture, const QRect &AArea, QRgb AColour)
 {
@@ -203,5 +227,153 @@ TEST_F(WinControlsTest, EditLocationsTellsTickedFromUntickedInRowsOf30)
         checked = true;
     }));
     EXPECT_TRUE(checked);
+}
+
+// ---- smaller controls of the products screen ----
+
+// The fold button of the apply bar shows a chevron a merchant sees, in the middle of its place,
+// folded and unfolded.
+TEST_F(WinControlsTest, TheApplyBarsFoldMarkIsLargeAndCentred)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProducts(3));
+    ShowAt(QSize(1300, 720));
+    ASSERT_TRUE(FocusProduct(RowIDs().value(0)));
+    TypeInto(TitleEditor(), QStringLiteral("Changed title"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    auto *bar = qobject_cast<TFrameApplyChanges *>(List()->ApplyChangesView());
+    ASSERT_NE(bar, nullptr);
+    QToolButton *fold = bar->ShowHideButton();
+    for (const bool folded : {false, true}) {
+        if (folded)
+            QTest::mouseClick(fold, Qt::LeftButton);
+        QTest::mouseMove(bar, QPoint(bar->width() - 1, 0)); // no hover shade
+        Pump(100);
+        const QRect mark = MarkBounds(fold->grab().toImage());
+        EXPECT_GE(mark.width(), 7) << "folded " << folded;
+        EXPECT_GE(mark.height(), 12) << "folded " << folded;
+        EXPECT_LE(std::abs(mark.center().y() - fold->height() / 2), 2) << "folded " << folded;
+        EXPECT_TRUE(
+            SaveScreenshot(QStringLiteral("WinControlsTest.ApplyBar.%1")
+                               .arg(folded ? QStringLiteral("Folded") : QStringLiteral("Unfolded")),
+                           bar));
+    }
+}
+
+// The column menu is as tall as its entries and stands out from the grid with a border.
+TEST_F(WinControlsTest, TheColumnMenuFitsItsEntriesWithinABorder)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProducts(3));
+    ShowAt(QSize(1300, 720));
+    ASSERT_NE(Grid()->Presentation(), nullptr);
+    TGridHeader *header = Grid()->Presentation()->Header();
+    QToolButton *menu = header->ItemMenuButton() && header->ItemMenuButton()->isVisible()
+                            ? header->ItemMenuButton()
+                            : header->TrailingMenuButton();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QFrame *popup = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        popup = Grid()->findChild<QFrame *>(QStringLiteral("ConfigColumns"));
+        return popup && popup->isVisible();
+    }));
+    Pump(100);
+    auto *list = popup->findChild<QListWidget *>(QStringLiteral("ListColumns"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 0);
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    // Nothing but the frame below the last entry.
+    EXPECT_LE(popup->height() - list->mapTo(popup, last.bottomLeft()).y(), 8);
+    const QImage picture = popup->grab().toImage();
+    EXPECT_NE(picture.pixel(0, picture.height() / 2), KWhite) << "left edge";
+    EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() - 1), KWhite) << "bottom edge";
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinControlsTest.ColumnMenu"), popup));
+    popup->hide();
+}
+
+// The value box of a rule is as high as the field and action boxes beside it.
+TEST_F(WinControlsTest, TheMassChangersValueBoxIsAsHighAsTheBoxesBesideIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProducts(3));
+    ShowAt(QSize(1300, 720));
+    for (int row = 0; row < 2; ++row)
+        Tick(row);
+    Pump(200);
+    bool opened = false;
+    SetModalHandler([&](QWidget *AForm) {
+        auto *view = AForm->findChild<TViewMassChanger *>();
+        if (!view)
+            return int(mrCancel);
+        opened = true;
+        AForm->show();
+        Pump(200);
+        TItemRuleRow *line = view->Lines().at(0);
+        EXPECT_TRUE(line->SelectField(QStringLiteral("title")));
+        line->SelectAction(0);
+        Pump(200);
+        EXPECT_NE(line->FieldAction(), nullptr);
+        if (line->FieldAction()) {
+            QWidget *value = line->FieldAction()->ValueBoxList().value(0);
+            EXPECT_NE(value, nullptr);
+            if (value) {
+                const QRect field(line->FieldBox()->mapTo(line, QPoint()),
+                                  line->FieldBox()->size());
+                const QRect box(value->mapTo(line, QPoint()), value->size());
+                EXPECT_EQ(box.height(), field.height());
+                EXPECT_EQ(box.top(), field.top());
+            }
+        }
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinControlsTest.MassChangerLine"), AForm));
+        AForm->hide();
+        return int(mrCancel);
+    });
+    auto *button = FindWidget<QAbstractButton>(QStringLiteral("btnMassChanger"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+}
+
+// A filter shows the details of the first product found from their first row on.
+TEST_F(WinControlsTest, AfterAFilterTheDetailsShowTheirFirstRow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProducts(50));
+    ShowAt(QSize(1300, 720));
+    ASSERT_TRUE(FocusProduct(RowIDs().value(0)));
+    ASSERT_NE(TitleEditor(), nullptr);
+    auto *details = Tab<TFrameProductDetails>(QStringLiteral("TFrameProductDetails"));
+    ASSERT_NE(details, nullptr);
+    List()->ToggleFilter();
+    TFrameFilterProducts *filter = List()->Filter();
+    ASSERT_NE(filter, nullptr);
+    Pump(300);
+    filter->CheckActive()->SetIsChecked(true);
+    // The merchant had scrolled down to the last rows.
+    TQelKeyVerticalGrid *grid = details->Grid();
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0) << "the details do not scroll here";
+    Mark();
+    QTest::mouseClick(filter->ButtonApply(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([this] { return !Calls(QStringLiteral("products")).isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitFor([this] { return !Products()->RefreshTask(); }, 20000));
+    Pump(500);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    TQelVerticalGridRow *status = grid->GetRow(QStringLiteral("status"));
+    ASSERT_NE(status, nullptr);
+    const QRect shown = grid->viewport()->rect();
+    EXPECT_TRUE(shown.contains(QRect(status->mapTo(grid->viewport(), QPoint()), status->size())))
+        << "\"Product status\" lies outside the details";
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinControlsTest.DetailsAfterFilter")));
+}
+
+// On the first-run screen, with no store asked yet, the status bar shows the manager's points.
+TEST_F(WinControlsTest, TheFirstRunScreenShowsTheThrottlePoints)
+{
+    UseNoSettings();
+    ASSERT_TRUE(StartProgram());
+    ShowAt(QSize(1300, 720));
+    auto *counter = FindWidget<QLabel>(QStringLiteral("LabelThrottleCounter"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->text().trimmed(), QStringLiteral("1000"));
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinControlsTest.FirstRunThrottle")));
 }
 } // namespace
