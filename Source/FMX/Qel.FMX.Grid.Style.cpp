@@ -468,6 +468,26 @@ int TStyledGrid::DefaultRowHeight()
     return FDefaultRowHeight;
 }
 
+namespace {
+constexpr int KConfigPopupWidth = 180;
+
+// The pop-up as tall as its entries (no blank below the last one) and wide enough for the
+// longest caption.
+void FitToEntries(QFrame *APopup, QListWidget *AList)
+{
+    APopup->ensurePolished();
+    AList->ensurePolished();
+    int height = 0;
+    for (int row = 0; row < AList->count(); ++row)
+        height += AList->sizeHintForRow(row);
+    const QMargins margins = APopup->layout()->contentsMargins();
+    const int frame = 2 * (AList->frameWidth() + APopup->frameWidth());
+    const int width = AList->sizeHintForColumn(0) + margins.left() + margins.right() + frame;
+    APopup->resize(std::max(KConfigPopupWidth, width),
+                   height + margins.top() + margins.bottom() + frame);
+}
+} // namespace
+
 void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
 {
     if (!FGrid->Model())
@@ -480,12 +500,18 @@ void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
         delete popup;
         popup = new QFrame(FGrid, Qt::Popup);
         popup->setObjectName(QStringLiteral("ConfigColumns"));
+        // A top-level frame draws its style's background and border only when asked to.
+        popup->setAttribute(Qt::WA_StyledBackground);
         qel::SetStyleLookup(popup, QStringLiteral("grid.config.popupstyle"));
-        popup->resize(150, 200);
+        popup->resize(KConfigPopupWidth, 200);
         auto *layout = new QVBoxLayout(popup);
         layout->setContentsMargins(1, 1, 1, 1);
         list = new QListWidget(popup);
         list->setObjectName(QStringLiteral("ListColumns"));
+        // Every entry shows: the pop-up is as big as they are, so nothing scrolls.
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setMinimumSize(1, 1);
         layout->addWidget(list);
         connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *AItem) {
             const int index = AItem->data(Qt::UserRole).toInt();
@@ -513,6 +539,7 @@ void TStyledGrid::ConfigureColumns(QWidget *APlacementTarget)
         item->setFlags(flags);
         item->setCheckState(column->Visible() ? Qt::Checked : Qt::Unchecked);
     }
+    FitToEntries(popup, list);
     const QWidget *target = APlacementTarget ? APlacementTarget : FGrid;
     popup->move(target->mapToGlobal(QPoint(0, target->height())));
     popup->show();

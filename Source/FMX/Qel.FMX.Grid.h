@@ -17,6 +17,7 @@ class TQelDataSet;
 class TQelDataSetModel;
 class TQelGridModel;
 class TStyledGrid;
+class TQelValidator;
 
 // One column of a grid: which field it shows, its header, width and state. The concrete class
 // is the column type; it decides the cell class (drawing and in-place editor).
@@ -367,6 +368,10 @@ public:
                       const QModelIndex &AIndex) const override;
     // The cell's number of the editor's text; false when the text is refused.
     bool ReadValue(const QWidget *AEditor, QVariant &AValue) const;
+    // What a refused text is told: the form a number of this cell takes in the user's locale.
+    QString RefusalHint() const;
+    // Marks the editors of refused texts and shows the hint beside them.
+    TQelValidator *Validator() const { return FValidator; }
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -375,6 +380,7 @@ private:
     double FMinimum = 0;
     double FMaximum = 0;
     int FDecimals = 0;
+    TQelValidator *FValidator = nullptr;
 };
 
 // Currency cells edit floating values within this range.

@@ -17,6 +17,8 @@ namespace {
 constexpr float KMinBestHeight = 50;
 const char *const KTagObject = "TagObject";
 const QMarginsF KValueBoxMargins(2, 0, 2, 0);
+// The height a value box has of its own kind, kept when the action is taller.
+const char *const KOwnHeight = "ValueBoxOwnHeight";
 
 QString TrFieldAction(const char *AText)
 {
@@ -135,6 +137,7 @@ void TQelMassChangerFieldAction::AddValueBox(QWidget *AControl)
     if (TQelEditProperties *properties = TagProperties(AControl))
         properties->InitEditor(AControl);
     FBestHeight = std::max(FBestHeight, float(AControl->height()));
+    AControl->setProperty(KOwnHeight, AControl->height());
     qel::SetControlAlign(AControl, qel::TAlignLayout::Left);
     qel::SetControlMargins(AControl, KValueBoxMargins);
     AControl->setParent(this);
@@ -150,8 +153,11 @@ void TQelMassChangerFieldAction::RealignValueBoxes()
             continue;
         const QMarginsF margins = qel::ControlMargins(box);
         x += margins.left();
-        const int h = qMax(0, qRound(height() - margins.top() - margins.bottom()));
-        box->setGeometry(qRound(x), qRound(margins.top()), box->width(), h);
+        // As high as the boxes beside it, in the middle of the line.
+        const int room = qMax(0, qRound(height() - margins.top() - margins.bottom()));
+        const int own = box->property(KOwnHeight).toInt();
+        const int h = own > 0 ? qMin(own, room) : room;
+        box->setGeometry(qRound(x), qRound(margins.top()) + (room - h) / 2, box->width(), h);
         x += box->width() + margins.right();
     }
 }

@@ -24,6 +24,23 @@ QString TrFrameApplyChanges(const char *AText)
 // The bar's place is 48 high, less its padding of 8 above and below.
 constexpr int ApplyBarButtonHeight = 32;
 
+// The fold button's chevron, as tall as the button's contents allow and in their middle: it
+// points to where the bar goes. The path is drawn twice the icon's width and cut to it, so
+// that its glyph, narrow in its square, fills the tall place.
+constexpr QSize KFoldMarkSize(16, 32);
+
+void ShowFoldMark(QToolButton *AButton, bool AFolded)
+{
+    const QImage square = qel::PathIconImage(AFolded ? QStringLiteral("PATH_PAGE_PREV")
+                                                     : QStringLiteral("PATH_PAGE_NEXT"),
+                                             KFoldMarkSize.height(), QColor(0x65, 0x76, 0x7C));
+    const int width = qRound(KFoldMarkSize.width() * square.devicePixelRatio());
+    QImage mark = square.copy(QRect((square.width() - width) / 2, 0, width, square.height()));
+    mark.setDevicePixelRatio(square.devicePixelRatio());
+    AButton->setIconSize(KFoldMarkSize);
+    AButton->setIcon(QIcon(QPixmap::fromImage(mark)));
+}
+
 QPushButton *NewIconButton(QWidget *AParent, const QString &AName, const QString &AStyle,
                            QAction *AAction, const QString &AIcon, const QColor &AColor)
 {
@@ -81,7 +98,7 @@ TFrameApplyChanges::TFrameApplyChanges(QWidget *AOwner) : TFrameBase(AOwner)
     FBtnShowHide = new QToolButton(FPanelBack);
     FBtnShowHide->setObjectName(QStringLiteral("btnShowHide"));
     FBtnShowHide->setFixedSize(20, 40);
-    FBtnShowHide->setArrowType(Qt::RightArrow);
+    ShowFoldMark(FBtnShowHide, false);
     FBtnShowHide->setAutoRaise(true);
     qel::SetStyleLookup(FBtnShowHide, QStringLiteral("spinrightbutton"));
     connect(FBtnShowHide, &QToolButton::clicked, this, [this] {
@@ -187,7 +204,7 @@ void TFrameApplyChanges::Collapse()
     FLayout->setStretchFactor(FPanelBack, 0);
     FTxtInfo->hide();
     qel::SetStyleLookup(FBtnShowHide, QStringLiteral("spinleftbutton"));
-    FBtnShowHide->setArrowType(Qt::LeftArrow);
+    ShowFoldMark(FBtnShowHide, true);
 }
 
 void TFrameApplyChanges::Expand()
@@ -200,5 +217,5 @@ void TFrameApplyChanges::Expand()
     FLayout->setStretchFactor(FPanelBack, 1);
     FTxtInfo->show();
     qel::SetStyleLookup(FBtnShowHide, QStringLiteral("spinrightbutton"));
-    FBtnShowHide->setArrowType(Qt::RightArrow);
+    ShowFoldMark(FBtnShowHide, false);
 }

@@ -22,6 +22,7 @@ const QString KActivate = QStringLiteral("inventoryActivate");
 const QString KDeactivate = QStringLiteral("inventoryDeactivate");
 constexpr int LocationIDRole = Qt::UserRole + 2;   // the item's tag string
 constexpr int InitialStateRole = Qt::UserRole + 3; // the item's tag: 1 checked, 0 not
+constexpr int KItemHeight = 30;
 
 QString ActivateDocument()
 {
@@ -145,7 +146,8 @@ void TFrameInventoryEditLocations::Fill()
         item->setCheckState(stocked ? Qt::Checked : Qt::Unchecked);
         item->setData(LocationIDRole, id);
         item->setData(InitialStateRole, stocked ? 1 : 0);
-        item->setSizeHint(QSize(item->sizeHint().width(), 30));
+        // A list item stretches across the list; only its height is its own.
+        item->setSizeHint(QSize(0, KItemHeight));
     }
 }
 

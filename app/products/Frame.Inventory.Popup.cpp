@@ -11,16 +11,20 @@
 
 namespace {
 const char *const PopupTagObjectProperty = "TagObject";
+// The style's border (1) and the shadow line below it (3) stay clear of the frame.
+const QMargins KBorder(1, 1, 1, 3);
 } // namespace
 
 TFrameInventoryPopup::TFrameInventoryPopup(QWidget *AOwner, TFrameBase *AContent,
                                            const QSize &AFormSize)
     : QWidget(AOwner, Qt::Popup | Qt::FramelessWindowHint), FContent(AContent)
 {
+    // A top-level plain widget draws its style's background and border only when asked to.
+    setAttribute(Qt::WA_StyledBackground);
     qel::SetStyleLookup(this, QStringLiteral("combopopupshadowstyle"));
     resize(AFormSize);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(KBorder);
     if (AContent) {
         AContent->setParent(this);
         AContent->setProperty(PopupTagObjectProperty, QVariant::fromValue<QObject *>(this));

@@ -1,6 +1,7 @@
 #include "Frame.Product.Details.h"
 
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Frame.FieldLinks.h"
@@ -129,7 +130,14 @@ void TFrameProductDetails::ValidatorValidate(QWidget *AControl, bool &AHandled)
 
 void TFrameProductDetails::DoUpdateView(const TModelArgs &Args)
 {
-    FProductID = TModelParams::ParseArgsValue(Args, QStringLiteral("ProductID"));
+    const QString productID = TModelParams::ParseArgsValue(Args, QStringLiteral("ProductID"));
+    // Another product, or a list read anew (a filter, a page), is shown from its first row on,
+    // wherever the details were scrolled to before.
+    bool reload = false;
+    if (productID != FProductID ||
+        (TModelParamsHelper::ParseArgsReloadData(Args, reload) && reload))
+        vgData->verticalScrollBar()->setValue(0);
+    FProductID = productID;
     const bool hasProduct = !FProductID.isEmpty();
     setEnabled(hasProduct);
     FValidator->SetEnabled(hasProduct);

@@ -35,6 +35,7 @@
 #include "Shopify.Services.h"
 #include "Shopify.Settings.h"
 #include "Shopify.StoreSwitch.h"
+#include "Shopify.ThrottleManager.h"
 #include "View.Child.h"
 
 namespace {
@@ -106,6 +107,10 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
     FChildViews = new TDictionaryFrames(this);
     CreateActions();
     CreateLayout();
+    // The points the manager holds now: before any reply, no change is announced.
+    std::shared_ptr<IThrottleManager> throttle;
+    if (PlatformServiceSupports<IThrottleManager>(throttle))
+        SetThrottle(throttle->AvailPoints());
     const QScreen *screen = QGuiApplication::primaryScreen();
     setMinimumSize(
         screen ? MinimumSizeFor(screen->geometry().width(), screen->availableGeometry().size())

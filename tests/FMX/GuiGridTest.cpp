@@ -196,10 +196,14 @@ TEST_F(GuiGrid, TheColumnMenuListsTheColumnsOnceAndHidesAtOnce)
         auto *popup = Grid.findChild<QWidget *>(QStringLiteral("ConfigColumns"));
         ASSERT_NE(popup, nullptr);
         EXPECT_TRUE(popup->isVisible());
-        EXPECT_EQ(popup->size(), QSize(150, 200));
         auto *list = popup->findChild<QListWidget *>(QStringLiteral("ListColumns"));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 2);
+        // As tall as its entries and their frame, no blank below them.
+        const int entries = list->sizeHintForRow(0) + list->sizeHintForRow(1);
+        EXPECT_GE(popup->height(), entries);
+        EXPECT_LE(popup->height(), entries + 8);
+        EXPECT_GE(popup->width(), 150);
         EXPECT_EQ(list->item(1)->text(), QStringLiteral("title"));
         EXPECT_EQ(list->item(1)->checkState(), opening == 0 ? Qt::Checked : Qt::Unchecked);
         if (opening == 0) {
