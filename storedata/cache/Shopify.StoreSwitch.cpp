@@ -20,8 +20,8 @@ std::atomic<quint64> GStoreGeneration{1};
 // The requests not yet ended, in start order; main thread only.
 std::vector<std::shared_ptr<qel::TStoreRequest>> &RunningRequests()
 {
-    static auto *LRequests = new std::vector<std::shared_ptr<qel::TStoreRequest>>();
-    return *LRequests;
+    static auto *requests = new std::vector<std::shared_ptr<qel::TStoreRequest>>();
+    return *requests;
 }
 } // namespace
 
