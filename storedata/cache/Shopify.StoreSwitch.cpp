@@ -142,6 +142,14 @@ bool TStoreSwitcher::HasPendingMutations() const
     return FMutationController && FMutationController->IsWorking();
 }
 
+int TStoreSwitcher::PendingMutations() const
+{
+    if (const auto *controller =
+            dynamic_cast<const TMutationController *>(FMutationController.get()))
+        return controller->PendingCount();
+    return HasPendingMutations() ? 1 : 0;
+}
+
 bool TStoreSwitcher::WaitForMutations(const TContinueEvent &AContinue, int AStepMs,
                                       const QString &AOccasion) const
 {

@@ -29,6 +29,7 @@ public:
     // Writes AFields of every row of ADataSet (each with "id") to the view table, the cache
     // and, through one bulk "productUpdate" operation, the store.
     void SaveMass(TQelDataSet *ADataSet, const QStringList &AFields) override;
+    QString RecordTable() const override { return QStringLiteral("products"); }
 
     // The last products connection read from a reply.
     TShopifyConnectionObj<TShopifyProduct> *ViewApiData() { return &FViewApiData; }
