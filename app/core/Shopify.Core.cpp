@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -584,6 +585,14 @@ bool TCore::Finallize()
     }
     StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
+    // The window goes first: what follows closes the store's file mappings.
+    if (FMainView)
+        FMainView->hide();
+    // The idle pool threads end now and close their store connections, each on its own thread,
+    // so none ends after the store and QtSql's connection list are gone. (A task still running
+    // may wait for this thread: then the threads are left as they are.)
+    if (TTask::LiveCount() == 0)
+        TTask::Pool().waitForDone(CPoolDrainMs);
     UnRegisterOnRunAppServices();
     Release(FDataApp);
     if (FMainView) {
