@@ -250,12 +250,14 @@ QString SchemaDamage(QSqlDatabase &ADb)
 // the file itself could not be moved.
 QString MoveAside(const QString &AFile)
 {
-    const QString kept = FreeDamagedName(AFile);
+    const QStringList journals{QStringLiteral("-wal"), QStringLiteral("-shm"),
+                               QStringLiteral("-journal")};
+    // An older copy's journal beside the new copy would be read as the new copy's.
+    const QString kept = FreeDamagedName(AFile, 1000, journals);
     if (kept.isEmpty() || !QDir().rename(AFile, kept))
         return QString();
     // A journal left behind would be replayed into the new file.
-    for (const QString &suffix :
-         {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    for (const QString &suffix : journals)
         if (QFileInfo::exists(AFile + suffix) && !QDir().rename(AFile + suffix, kept + suffix))
             QFile::remove(AFile + suffix);
     return kept;

@@ -418,6 +418,27 @@ TEST_P(DataAppDamaged, IsKeptAsideAndANewFileTakesItsPlace)
     EXPECT_EQ(Tables(), AllTables);
 }
 
+// A copy's leftover journal takes its name as much as the copy does: a new copy beside it
+// would read it as its own.
+TEST_F(DataApp, ADamagedFileIsNeverKeptBesideAnOlderCopysJournal)
+{
+    {
+        QFile file(File());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    for (const char *left : {".bad-wal", ".1.bad-shm"}) {
+        QFile file(File() + QString::fromLatin1(left));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older copy");
+    }
+    FApp.Reconnect();
+    EXPECT_FALSE(QFileInfo::exists(File() + QStringLiteral(".bad")));
+    EXPECT_FALSE(QFileInfo::exists(File() + QStringLiteral(".1.bad")));
+    EXPECT_TRUE(QFileInfo::exists(File() + QStringLiteral(".2.bad")));
+    EXPECT_EQ(Tables(), AllTables);
+}
+
 INSTANTIATE_TEST_SUITE_P(, DataAppDamaged,
                          ::testing::Values(TDamageCase{"Junk", TDamage::Junk},
                                            TDamageCase{"Truncated", TDamage::Truncated},
