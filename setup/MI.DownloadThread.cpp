@@ -6,6 +6,14 @@
 #include "MI.InstallerCheck.h"
 #include "Qel.HttpClient.h"
 #include "Qel.MainThread.h"
+#include "Qel.ProgramSettings.h"
+
+qint64 TDownloadThread::MaxInstallerBytes()
+{
+    const int megabytes =
+        qel::ProgramSettings::Int(QStringLiteral("Update/MaxInstallerMB"), KDefaultMaxInstallerMB);
+    return qint64(megabytes > 0 ? megabytes : KDefaultMaxInstallerMB) * 1024 * 1024;
+}
 
 TDownloadThread::TDownloadThread(const QString &AUrl, const QString &AFileName)
     : FUrl(AUrl), FFileName(AFileName), FCancel(std::make_shared<qel::HttpCancelToken>())
@@ -98,6 +106,7 @@ bool TDownloadThread::Attempt()
         request.Headers.append(
             qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         request.OutputDevice = &file;
+        request.MaxBodyBytes = MaxInstallerBytes();
         request.Cancel = FCancel;
         request.OnProgress = [this](qint64 AReaded, qint64 ATotal) { OnReceived(AReaded, ATotal); };
         qel::HttpClient::Execute(request);
@@ -109,6 +118,12 @@ bool TDownloadThread::Attempt()
         Report(size, size, true);
         return true;
     } catch (const qel::EHttpCancelled &) {
+        return true;
+    } catch (const qel::EHttpTooLarge &E) {
+        // No installer is that large: what came is no installer, and another attempt would
+        // only fetch it again.
+        file.remove();
+        SetError(mi::UnableToDownloadText(), E.ClassName());
         return true;
     } catch (const EQelException &E) {
         FLastTickCount = 0;

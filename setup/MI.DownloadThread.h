@@ -31,6 +31,10 @@ public:
     // spin the processor for the whole retry period.
     static constexpr int CAttemptPauseMs = 250;
     static constexpr int CProgressIntervalMs = 1000;
+    // The largest installer taken (the "Update/MaxInstallerMB" setting, default 256 MB, far
+    // above any real one): a longer reply stops there and fails without another attempt.
+    static constexpr int KDefaultMaxInstallerMB = 256;
+    static qint64 MaxInstallerBytes();
 
     TDownloadThread(const QString &AUrl, const QString &AFileName);
     ~TDownloadThread() override;

@@ -829,10 +829,18 @@ qint64 FileSizeOf(const QString &AFileName)
     return info.exists() && !info.isDir() ? info.size() : -1;
 }
 
-QString FreeDamagedName(const QString &AFileName, int AMaxCopies)
+QString FreeDamagedName(const QString &AFileName, int AMaxCopies, const QStringList &ACompanions)
 {
+    const auto taken = [&ACompanions](const QString &AName) {
+        if (QFileInfo::exists(AName))
+            return true;
+        for (const QString &suffix : ACompanions)
+            if (QFileInfo::exists(AName + suffix))
+                return true;
+        return false;
+    };
     QString name = AFileName + QStringLiteral(".bad");
-    for (int number = 1; QFileInfo::exists(name); ++number) {
+    for (int number = 1; taken(name); ++number) {
         if (number > AMaxCopies)
             return QString();
         name = AFileName + QLatin1Char('.') + QString::number(number) + QStringLiteral(".bad");

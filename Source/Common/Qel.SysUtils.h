@@ -162,9 +162,12 @@ bool DeleteFileLong(const QString &AFileName);
 void CopyFileLong(const QString &ASource, const QString &ADest, bool AOverwrite);
 qint64 FileSizeOf(const QString &AFileName);
 // Where a damaged file is kept beside: the first of "NAME.bad", "NAME.1.bad", "NAME.2.bad", ...
-// that nothing takes yet (an earlier copy may hold the only record of something: it is never
-// overwritten); empty when AMaxCopies are taken.
-QString FreeDamagedName(const QString &AFileName, int AMaxCopies = 1000);
+// that nothing takes yet, nor any of its companion files (the name with each of ACompanions
+// appended, e.g. "-wal"), so a copy never lands beside an older copy's leftovers (an earlier
+// copy may hold the only record of something: it is never overwritten); empty when AMaxCopies
+// are taken.
+QString FreeDamagedName(const QString &AFileName, int AMaxCopies = 1000,
+                        const QStringList &ACompanions = {});
 bool TryFileCreationTime(const QString &AFileName, QDateTime &ATime);
 QDateTime FileCreationTime(const QString &AFileName); // invalid when unreadable
 bool IsFileFresh(const QString &AFileName, double ADays);

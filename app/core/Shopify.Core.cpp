@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "Qel.CheckNewVersion.h"
@@ -448,14 +449,14 @@ void TCore::RegisterOnRunAppServices()
         PlatformServiceAdd<IDataConnection>(FDataApp);
         std::shared_ptr<IDataConnection> data;
         PlatformServiceSupports<IDataConnection>(data);
-        std::lock_guard LGuard(FServicesLock);
+        std::lock_guard guard(FServicesLock);
         FDataConnection = data;
     }
     // The connection that the start's test went out on is the one the run uses.
     const std::shared_ptr<IShopifyConnection> api =
         FStartTest ? FStartTest->Connection : NewApiConnection();
     PlatformServiceAdd<IShopifyConnection>(api);
-    std::lock_guard LGuard(FServicesLock);
+    std::lock_guard guard(FServicesLock);
     FApiConnection = api;
 }
 
@@ -584,6 +585,14 @@ bool TCore::Finallize()
     }
     StopPoolWork(CPoolDrainMs);
     QCoreApplication::processEvents();
+    // The window goes first: what follows closes the store's file mappings.
+    if (FMainView)
+        FMainView->hide();
+    // The idle pool threads end now and close their store connections, each on its own thread,
+    // so none ends after the store and QtSql's connection list are gone. (A task still running
+    // may wait for this thread: then the threads are left as they are.)
+    if (TTask::LiveCount() == 0)
+        TTask::Pool().waitForDone(CPoolDrainMs);
     UnRegisterOnRunAppServices();
     Release(FDataApp);
     if (FMainView) {

@@ -80,13 +80,13 @@ void InitializeApp()
     TCore::RegisterDataApp(CreateDataApp);
     RegisterAppClasses();
     qel::InstallDesktopShellOpen();
-    // The session's end takes the close path: pending edits are saved, then the question
-    // while they are being sent; a refused close keeps the program running.
+    // A termination signal has nobody to answer a question: pending edits are saved (a refused
+    // one is logged and recorded), the window closes without asking, and the shut-down gives
+    // the queue its time.
     qel::QuitOnTerminationSignals([] {
         if (auto *core = dynamic_cast<TCore *>(AppCore().get()))
             if (auto *mainView = qobject_cast<TMainView *>(core->MainView()))
-                if (!mainView->close())
-                    return;
+                mainView->EndUnattended();
         QCoreApplication::quit();
     });
 }

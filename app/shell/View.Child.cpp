@@ -13,8 +13,10 @@
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Objects.h"
+#include "Qel.Logs.h"
 #include "Qel.Notification.h"
 #include "Shopify.Classes.h"
+#include "Shopify.Model.API.Product.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.Child.h"
 
@@ -201,6 +203,28 @@ bool TChildView::SavePendingChanges()
     if (const std::shared_ptr<IQelNotificationCenter> center = GetNotificationCenter())
         center->ShowWarning(text);
     return false;
+}
+
+void TChildView::SaveOrDropPendingChanges()
+{
+    CommitOpenEditors(this);
+    for (TViewModelChanges *model : PendingViewModels()) {
+        try {
+            if (model->SavePendingChanges())
+                continue;
+            const TViewModelChanges::TPendingEdit edit = model->PendingEdit();
+            const QString reason = SaveRefusal();
+            Log::w(QStringLiteral("Not saved at the end of the program: %1: %2%3")
+                       .arg(edit.Caption, edit.Fields.join(QStringLiteral(", ")),
+                            reason.isEmpty() ? QString()
+                                             : QStringLiteral(" (") + reason + QLatin1Char(')')));
+            TModelProductApiData::RecordNotSaved(model->RecordTable(), edit.ID);
+            model->Cancel();
+        } catch (const std::exception &E) {
+            TUtils::ExceptionLog(E, QStringLiteral("SaveOrDropPendingChanges"), ClassName());
+        }
+    }
+    UpdateApplyBar();
 }
 
 std::vector<TViewModelChanges *> TChildView::PendingViewModels()

@@ -40,6 +40,10 @@ public:
     // models saves, a new row included. False when a save was vetoed or refused: the edit and
     // the apply bar stay, and a warning toast says why.
     bool SavePendingChanges();
+    // The same at an end no one is asked about (a termination signal): an edit whose save is
+    // vetoed or refused does not hold the end. It is logged with its row and fields, recorded
+    // as not saved for the next start, and dropped.
+    void SaveOrDropPendingChanges();
 
     // Adds a details tab to ATabs: the frame of class AClassName on a page of its own, bound
     // to ASource when it is a bound frame, with its title and its image list icon. Null when

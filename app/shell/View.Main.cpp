@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocalServer>
@@ -12,6 +14,7 @@
 #include <QShowEvent>
 #include <QSizeGrip>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Frame.NavMenu.h"
@@ -159,6 +162,11 @@ TMainView::TMainView(QWidget *AOwner) : TFormBase(AOwner)
     FWndProc = std::make_unique<TMainFormWndProc>(this);
     // The session's end asks the window first; a refusal cancels the end.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &AManager) {
+        // A session end that allows no question still saves what is pending.
+        if (!AManager.allowsInteraction()) {
+            SaveOrDropPendingChanges();
+            return;
+        }
         if (TQelWndProc::Perform(this, TMainFormWndProc::WM_QUERYENDSESSION) == 0)
             AManager.cancel();
     });
@@ -558,20 +566,76 @@ bool TMainView::SavePendingChanges()
     return saved;
 }
 
+void TMainView::SaveOrDropPendingChanges()
+{
+    for (const QString &name : FChildViews->Keys())
+        if (auto *view = qobject_cast<TChildView *>(FChildViews->Value(name)))
+            view->SaveOrDropPendingChanges();
+}
+
+void TMainView::EndUnattended()
+{
+    if (FUnattendedEnd)
+        return;
+    FUnattendedEnd = true;
+    Log::i(QStringLiteral("\"TMainView\" ends without asking"));
+    SaveOrDropPendingChanges();
+    close();
+}
+
+int TMainView::PendingChanges()
+{
+    try {
+        return FPendingCheck ? FPendingCheck() : TStoreSwitcher::FromCore().PendingMutations();
+    } catch (const std::exception &E) {
+        Log::Exception(E, QStringLiteral("TMainView.FormCloseQuery"));
+        return 0;
+    }
+}
+
+int TMainView::WaitForQueue(int AMs)
+{
+    int pending = PendingChanges();
+    if (pending == 0)
+        return 0;
+    ISplash *progress = nullptr;
+    if (auto *view = qobject_cast<TChildView *>(FActiveView))
+        progress = view->Progress();
+    if (progress)
+        progress->ShowSplash();
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        TMainThread::ProcessQueued(0);
+        pending = PendingChanges();
+        if (pending == 0 || FUnattendedEnd || waited.elapsed() >= AMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (progress)
+        progress->HideSplash();
+    return pending;
+}
+
 bool TMainView::CanClose()
 {
     if (!SavePendingChanges())
         return false;
-    // The saved edits are queued now: the question below covers them too.
-    bool pending = false;
-    try {
-        pending =
-            FPendingCheck ? FPendingCheck() : TStoreSwitcher::FromCore().HasPendingMutations();
-    } catch (const std::exception &E) {
-        Log::Exception(E, QStringLiteral("TMainView.FormCloseQuery"));
-    }
-    return !pending ||
-           TDialogServiceHelper::ShowConfirm(QStringLiteral("Not all task completed. Close app?"));
+    // The saved edits are queued now, and usually confirmed a moment later: the question
+    // covers only what is still on its way after a short wait.
+    const int pending = WaitForQueue(KCloseWaitMs);
+    if (pending == 0 || FUnattendedEnd)
+        return true;
+    const QString still =
+        pending == 1 ? QCoreApplication::translate("TMainView", "1 change is still being sent.")
+                     : QCoreApplication::translate("TMainView", "%1 changes are still being sent.")
+                           .arg(pending);
+    return TDialogServiceHelper::ShowConfirm(
+        QCoreApplication::translate("TMainView", "Not all task completed. Close app?") +
+        QLatin1Char('\n') + still);
 }
 
 TMainFormWndProc::TMainFormWndProc(TMainView *AForm) : TQelWndProc(AForm), FForm(AForm)
@@ -595,7 +659,7 @@ void TMainFormWndProc::WndProc(TWndMessage &AMessage)
 
 void TMainView::closeEvent(QCloseEvent *AEvent)
 {
-    if (!CanClose()) {
+    if (!FUnattendedEnd && !CanClose()) {
         AEvent->ignore();
         return;
     }

@@ -43,8 +43,8 @@ class TMainView : public TFormBase
 {
     Q_OBJECT
 public:
-    // Asked before closing: true while changes still wait to be sent.
-    using TPendingCheck = std::function<bool()>;
+    // Asked before closing: how many changes still wait to be sent.
+    using TPendingCheck = std::function<int()>;
 
     explicit TMainView(QWidget *AOwner = nullptr);
     ~TMainView() override;
@@ -72,8 +72,14 @@ public:
     // when one was refused, which stops what was about to leave the store.
     bool SavePendingChanges();
     // The close query: pending edits are saved first (a refused save keeps the window), then
-    // the question while changes are being sent. True when the window may close.
+    // a short wait for the queue, and the question while changes are still being sent. True
+    // when the window may close.
     bool CanClose();
+    // The end no one is asked about (a termination signal): pending edits are saved, one the
+    // checks refuse is logged, recorded as not saved and dropped, and the window closes without
+    // a question; the shut-down then gives the queue its time.
+    void EndUnattended();
+    bool EndingUnattended() const { return FUnattendedEnd; }
 
     // Minimum size: 1300 x 720 on a primary display wider than 1300, else 1024 x 720, never
     // above the work area.
@@ -87,6 +93,8 @@ protected:
 
 private:
     static constexpr int HelpItemHeight = 50;
+    // How long a close lets the queue send what was just saved before it asks.
+    static constexpr int KCloseWaitMs = 2000;
     static constexpr int TitleHeaderHeight = 30;
 
     void CreateActions();
@@ -105,6 +113,11 @@ private:
     void SetConfigName(const QString &AName);
     void SetThrottle(int AValue);
     void SetBulk(int AValue);
+    void SaveOrDropPendingChanges();
+    int PendingChanges();
+    // Runs the window's events, input aside, until the queue is empty or AMs passed, with the
+    // front list view's progress shown; returns how many changes are still on their way.
+    int WaitForQueue(int AMs);
 
     bool FIsApplyStyleLookup = false;
     QWidget *FContent = nullptr;
@@ -129,6 +142,7 @@ private:
     std::unique_ptr<TMainFormWndProc> FWndProc;
     TPendingCheck FPendingCheck;
     bool FShown = false;
+    bool FUnattendedEnd = false;
     std::vector<qel::TMessageSubscription> FSubscriptions;
 };
 

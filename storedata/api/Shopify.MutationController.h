@@ -339,6 +339,8 @@ public:
     std::unique_ptr<TMutationItem> CreateItem(TMutationItemClass AClass = nullptr) override;
     bool AddItem(std::unique_ptr<TMutationItem> AItem) override;
     bool IsWorking() override;
+    // The items waiting or running.
+    int PendingCount() const { return FPending.load(); }
 
     // Raised on the pool thread of the failing item, the item as sender.
     void SetOnError(TMutationErrorEvent AValue);

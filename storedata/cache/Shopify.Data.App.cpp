@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,12 +40,45 @@ thread_local quint64 tThreadSerial = 0;
 thread_local TThreadConnections *tThreadConnections = nullptr;
 thread_local bool tThreadEnded = false;
 
+// The names of the connections still registered with QtSql, on the heap and never freed: a
+// thread that ends late (a pool thread during the process's teardown, after the data module and
+// QtSql's own list are gone) finds its names removed already and never calls into QtSql.
+struct TLiveConnections
+{
+    QMutex Lock;
+    QSet<QString> Names;
+};
+TLiveConnections &LiveConnections()
+{
+    static auto *live = new TLiveConnections;
+    return *live;
+}
+
+void AddLiveConnection(const QString &AName)
+{
+    TLiveConnections &live = LiveConnections();
+    QMutexLocker lock(&live.Lock);
+    live.Names.insert(AName);
+}
+
+// Removes the connection from QtSql unless it was removed already.
+void RemoveConnection(const QString &AName)
+{
+    TLiveConnections &live = LiveConnections();
+    {
+        QMutexLocker lock(&live.Lock);
+        if (!live.Names.remove(AName))
+            return;
+    }
+    QSqlDatabase::removeDatabase(AName);
+}
+
 void RemoveThreadConnections()
 {
     std::unique_ptr<TThreadConnections> list(std::exchange(tThreadConnections, nullptr));
     if (list)
         for (const QString &name : list->Names)
-            QSqlDatabase::removeDatabase(name);
+            RemoveConnection(name);
 }
 
 struct TThreadConnectionsReaper
@@ -216,12 +250,14 @@ QString SchemaDamage(QSqlDatabase &ADb)
 // the file itself could not be moved.
 QString MoveAside(const QString &AFile)
 {
-    const QString kept = FreeDamagedName(AFile);
+    const QStringList journals{QStringLiteral("-wal"), QStringLiteral("-shm"),
+                               QStringLiteral("-journal")};
+    // An older copy's journal beside the new copy would be read as the new copy's.
+    const QString kept = FreeDamagedName(AFile, 1000, journals);
     if (kept.isEmpty() || !QDir().rename(AFile, kept))
         return QString();
     // A journal left behind would be replayed into the new file.
-    for (const QString &suffix :
-         {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    for (const QString &suffix : journals)
         if (QFileInfo::exists(AFile + suffix) && !QDir().rename(AFile + suffix, kept + suffix))
             QFile::remove(AFile + suffix);
     return kept;
@@ -261,7 +297,7 @@ TDataApp::~TDataApp()
     }
     // At shut-down no thread uses the store any more, so every connection can go from here.
     for (const QString &name : names)
-        QSqlDatabase::removeDatabase(name);
+        RemoveConnection(name);
     FConfiguration.Clear();
     Log::i(QStringLiteral("\"%s\" DataModuleDestroy complete"), {ClassName()});
 }
@@ -504,7 +540,7 @@ QSqlDatabase TDataApp::Connect(QString *ADamage)
     QStringList &mine = thread ? thread->Names : none;
     for (auto it = mine.begin(); it != mine.end();) {
         if (it->startsWith(prefix)) {
-            QSqlDatabase::removeDatabase(*it);
+            RemoveConnection(*it);
             QMutexLocker lock(&FLock);
             FConnectionNames.removeAll(*it);
             it = mine.erase(it);
@@ -554,6 +590,7 @@ QSqlDatabase TDataApp::Connect(QString *ADamage)
             QStringLiteral("Unable to open the store database \"%1\": %2").arg(file, error));
     }
     mine << name;
+    AddLiveConnection(name);
     {
         QMutexLocker lock(&FLock);
         FConnectionNames << name;

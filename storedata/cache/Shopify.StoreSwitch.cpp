@@ -20,8 +20,8 @@ std::atomic<quint64> GStoreGeneration{1};
 // The requests not yet ended, in start order; main thread only.
 std::vector<std::shared_ptr<qel::TStoreRequest>> &RunningRequests()
 {
-    static auto *LRequests = new std::vector<std::shared_ptr<qel::TStoreRequest>>();
-    return *LRequests;
+    static auto *requests = new std::vector<std::shared_ptr<qel::TStoreRequest>>();
+    return *requests;
 }
 } // namespace
 
@@ -140,6 +140,14 @@ TStoreSwitcher TStoreSwitcher::FromCore()
 bool TStoreSwitcher::HasPendingMutations() const
 {
     return FMutationController && FMutationController->IsWorking();
+}
+
+int TStoreSwitcher::PendingMutations() const
+{
+    if (const auto *controller =
+            dynamic_cast<const TMutationController *>(FMutationController.get()))
+        return controller->PendingCount();
+    return HasPendingMutations() ? 1 : 0;
 }
 
 bool TStoreSwitcher::WaitForMutations(const TContinueEvent &AContinue, int AStepMs,

@@ -72,6 +72,8 @@ public:
 
     // The close guard's question: true while mutations wait or one runs.
     bool HasPendingMutations() const;
+    // How many mutations wait or run (1 for a controller that does not count them).
+    int PendingMutations() const;
     // Waits (running the main thread's queue) until the mutation queue is empty. Without
     // AContinue it waits as long as that takes; with it, it is asked every AStepMs. AOccasion
     // names the wait in the log.

@@ -422,6 +422,20 @@ int TModelProductApiData::RecoverUnconfirmed()
     return lost;
 }
 
+bool TModelProductApiData::RecordNotSaved(const QString &ATable, const TShopifyID &AID)
+{
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (ATable != KProductRows || !data || TShopifyIDHelper::IsEmpty(AID) ||
+        TShopifyIDHelper::IsMassEditor(AID))
+        return false;
+    try {
+        return qel::TUnconfirmedChanges::Mark(*data, KProductRows, AID);
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RecordNotSaved"));
+        return false;
+    }
+}
+
 bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &ASave)
 {
     auto item = NewItem(

@@ -59,6 +59,10 @@ public:
     // confirmed (the program ended first) are read again from the store, rows it never created
     // are removed. Returns how many changes did not reach the store. Blocks for the requests.
     static int RecoverUnconfirmed();
+    // A change of the row ATable/AID that never reached the store (refused at an end no one
+    // was asked about) is recorded as one lost with the program: the next start reads the row
+    // from the store again and says so. False for a table whose records no start reads.
+    static bool RecordNotSaved(const QString &ATable, const TShopifyID &AID);
 
     // How far back a create whose reply was lost is looked for among the store's new products.
     static constexpr int cCreateCheckWindowSecs = 600;

@@ -31,6 +31,7 @@ public:
     void SaveMass(TQelDataSet *ADataSet, const QStringList &AFields) override;
     // A new row shows the status the store gives a product created without one, and sends it.
     void Insert() override;
+    QString RecordTable() const override { return QStringLiteral("products"); }
 
     // The last products connection read from a reply.
     TShopifyConnectionObj<TShopifyProduct> *ViewApiData() { return &FViewApiData; }

@@ -7,6 +7,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Notification.h"
 #include "Qel.Task.h"
+#include "Qel.Variants.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Services.h"
 
@@ -251,6 +252,26 @@ bool TViewModelChanges::SavePendingChanges()
     if (IsModified())
         Save();
     return !IsModified();
+}
+
+TViewModelChanges::TPendingEdit TViewModelChanges::PendingEdit()
+{
+    TPendingEdit edit;
+    TQelDataSet *data = FViewData.get();
+    if (!IsModified() || !FActiveEntity || !data || !data->Active() || data->IsEmpty())
+        return edit;
+    edit.ID = CurrentID();
+    const TEntityField *title = FActiveEntity->GetFieldValue(QStringLiteral("title"));
+    edit.Caption = title && !title->AsString().trimmed().isEmpty()
+                       ? QStringLiteral("\"%1\" (%2)").arg(title->AsString(), edit.ID)
+                       : edit.ID;
+    for (int i = 0; i < data->FieldCount(); ++i) {
+        const TQelField *field = data->Field(i);
+        const TEntityField *stored = FActiveEntity->GetFieldValue(field->FieldName());
+        if (!qel::VarSameValue(field->Value(), stored ? stored->Value() : QVariant()))
+            edit.Fields << field->FieldName();
+    }
+    return edit;
 }
 
 void TViewModelChanges::Refresh()

@@ -146,6 +146,18 @@ public:
     // (closing, a store switch). Nothing is discarded: a vetoed or refused save leaves the edit
     // as it was. True when nothing is pending any more.
     bool SavePendingChanges();
+    // The edit still pending on the current row, for a log: the row's ID, how the merchant
+    // knows the row (its stored title, else its ID) and the fields that differ from the row as
+    // stored. Empty fields when nothing is pending.
+    struct TPendingEdit
+    {
+        QString ID;
+        QString Caption;
+        QStringList Fields;
+    };
+    TPendingEdit PendingEdit();
+    // The cache table whose rows this view model edits; empty for none.
+    virtual QString RecordTable() const { return QString(); }
     // Every reload saves pending edits first (AutoProcessChanges), so none is lost with the
     // rows it belonged to.
     void Refresh() override;

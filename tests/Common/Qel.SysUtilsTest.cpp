@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -184,6 +185,51 @@ TEST(Paths, FileHelpers)
     EXPECT_EQ(NormalizeExtension(QStringLiteral(" CSV ")), QStringLiteral(".csv"));
     EXPECT_EQ(ExtensionMask(QStringLiteral(".log")), QStringLiteral("*.log"));
 }
+
+struct TDamagedNameCase
+{
+    const char *Name;
+    QStringList Present; // beside "store.db"
+    const char *Expected;
+};
+
+void PrintTo(const TDamagedNameCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class DamagedNameTest : public ::testing::TestWithParam<TDamagedNameCase>
+{
+};
+
+// A name is free only when neither the copy nor any of its journal files exists.
+TEST_P(DamagedNameTest, FirstNameWithNoneOfItsFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString &name : GetParam().Present) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString file = dir.filePath(QStringLiteral("store.db"));
+    EXPECT_EQ(FreeDamagedName(
+                  file, 1000,
+                  {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}),
+              dir.filePath(QString::fromLatin1(GetParam().Expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DamagedNameTest,
+    ::testing::Values(
+        TDamagedNameCase{"NoneYet", {}, "store.db.bad"},
+        TDamagedNameCase{"CopyTaken", {QStringLiteral("store.db.bad")}, "store.db.1.bad"},
+        TDamagedNameCase{"OnlyItsWalLeft", {QStringLiteral("store.db.bad-wal")}, "store.db.1.bad"},
+        TDamagedNameCase{"OnlyItsShmLeft", {QStringLiteral("store.db.bad-shm")}, "store.db.1.bad"},
+        TDamagedNameCase{"OnlyItsJournalLeft",
+                         {QStringLiteral("store.db.bad"), QStringLiteral("store.db.1.bad-journal")},
+                         "store.db.2.bad"},
+        TDamagedNameCase{"OtherFilesDoNotCount", {QStringLiteral("store.db-wal")}, "store.db.bad"}),
+    [](const ::testing::TestParamInfo<TDamagedNameCase> &AInfo) { return AInfo.param.Name; });
 
 TEST(Paths, DataRootPortableOrPerUser)
 {

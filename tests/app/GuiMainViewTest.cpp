@@ -172,7 +172,8 @@ TEST_F(GuiMainView, CloseRequestAsksWhileChangesArePending)
     };
     request();
     QTRY_COMPARE(asked.size(), 1);
-    EXPECT_EQ(asked[0], QStringLiteral("Not all task completed. Close app?"));
+    EXPECT_EQ(asked[0], QStringLiteral("Not all task completed. Close app?\n"
+                                       "1 change is still being sent."));
     EXPECT_TRUE(FView->isVisible());
 
     answer = mrYes;

@@ -171,6 +171,49 @@ INSTANTIATE_TEST_SUITE_P(Emu, EmuMIDownloadCut,
                                                          "Unable to download installer."}),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+struct TLargeReplyCase
+{
+    const char *Name;
+    bool Chunked; // no length announced: the limit stops the transfer on its way
+};
+
+void PrintTo(const TLargeReplyCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class EmuMIDownloadLarge : public EmuMIDownload,
+                           public ::testing::WithParamInterface<TLargeReplyCase>
+{
+};
+
+TEST_P(EmuMIDownloadLarge, StopsAtTheSizeLimitOnceAndKeepsNothing)
+{
+    qel::ProgramSettings::SetValue(QStringLiteral("Update/MaxInstallerMB"), 1);
+    const qint64 bytes = 16 * 1024 * 1024;
+    const QJsonObject fault =
+        Emulator().Control("POST", QStringLiteral("fault"),
+                           {{QStringLiteral("type"), QStringLiteral("large")},
+                            {QStringLiteral("count"), 5},
+                            {QStringLiteral("path"), QUrl(Emulator().InstallerUrl()).path()},
+                            {QStringLiteral("bytes"), double(bytes)},
+                            {QStringLiteral("chunked"), GetParam().Chunked}});
+    ASSERT_FALSE(fault.isEmpty());
+    EXPECT_EQ(DownloadAndCheck(Emulator().InstallerUrl()),
+              QStringLiteral("Unable to download installer."));
+    EXPECT_EQ(Emulator().Requests(QUrl(Emulator().InstallerUrl()).path()).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(FFile));
+    qint64 received = 0;
+    for (const auto &step : FProgress)
+        received = qMax(received, step.second);
+    EXPECT_LE(received, 2 * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emu, EmuMIDownloadLarge,
+                         ::testing::Values(TLargeReplyCase{"LengthAnnounced", false},
+                                           TLargeReplyCase{"Streamed", true}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 TEST(SignatureUrlTest, SigGoesOnThePathBeforeTheQuery)
 {
     EXPECT_EQ(

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "ChildProcess.h"
 #include "Qel.DataSet.CacheQuery.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.Data.App.h"
@@ -415,6 +418,27 @@ TEST_P(DataAppDamaged, IsKeptAsideAndANewFileTakesItsPlace)
     EXPECT_EQ(Tables(), AllTables);
 }
 
+// A copy's leftover journal takes its name as much as the copy does: a new copy beside it
+// would read it as its own.
+TEST_F(DataApp, ADamagedFileIsNeverKeptBesideAnOlderCopysJournal)
+{
+    {
+        QFile file(File());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    for (const char *left : {".bad-wal", ".1.bad-shm"}) {
+        QFile file(File() + QString::fromLatin1(left));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older copy");
+    }
+    FApp.Reconnect();
+    EXPECT_FALSE(QFileInfo::exists(File() + QStringLiteral(".bad")));
+    EXPECT_FALSE(QFileInfo::exists(File() + QStringLiteral(".1.bad")));
+    EXPECT_TRUE(QFileInfo::exists(File() + QStringLiteral(".2.bad")));
+    EXPECT_EQ(Tables(), AllTables);
+}
+
 INSTANTIATE_TEST_SUITE_P(, DataAppDamaged,
                          ::testing::Values(TDamageCase{"Junk", TDamage::Junk},
                                            TDamageCase{"Truncated", TDamage::Truncated},
@@ -680,5 +704,73 @@ TEST_F(DataApp, ModuleOutlivingItsThreadsConnectionListFreesEveryConnection)
     for (const QString &name : made)
         EXPECT_FALSE(QSqlDatabase::contains(name)) << name.toStdString();
     EXPECT_EQ(CheckValue(QStringLiteral("SELECT id FROM products")), QStringLiteral("kept"));
+}
+
+// A thread that holds a store connection past the data module and QtSql's own connection list:
+// made before the process's first connection, it is let go when the process's statics are
+// destroyed, after QtSql's list, and its end then runs the connection clean-up.
+class TLateThread final : public QThread
+{
+public:
+    ~TLateThread() override
+    {
+        {
+            std::lock_guard lock(FLock);
+            FReleased = true;
+        }
+        FWake.notify_all();
+        wait();
+    }
+    void Hold(TDataApp &AApp)
+    {
+        FApp = &AApp;
+        start();
+        std::unique_lock lock(FLock);
+        FWake.wait(lock, [this] { return FConnected; });
+    }
+
+protected:
+    void run() override
+    {
+        FApp->GetCountTableRows(QStringLiteral("products"));
+        std::unique_lock lock(FLock);
+        FConnected = true;
+        FWake.notify_all();
+        FWake.wait(lock, [this] { return FReleased; });
+    }
+
+private:
+    TDataApp *FApp = nullptr;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FConnected = false;
+    bool FReleased = false;
+};
+
+// Run by the test below in a process of its own, which must end normally.
+TEST(DataAppLateThread, DISABLED_HeldUntilTheStoreAndQtSqlAreGone)
+{
+    static TLateThread late;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        TDataApp app;
+        app.SetFileSource(
+            [&dir] { return TDataApp::DatabaseFileName(dir.path(), QStringLiteral("late")); });
+        app.Reconnect();
+        late.Hold(app);
+    }
+}
+
+TEST(DataAppLateThread, AThreadEndingAfterTheStoreAndQtSqlLeavesQtSqlAlone)
+{
+    const qel::test::TChildResult run = qel::test::RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral(
+             "--gtest_filter=DataAppLateThread.DISABLED_HeldUntilTheStoreAndQtSqlAreGone"),
+         QStringLiteral("--gtest_also_run_disabled_tests")});
+    EXPECT_TRUE(run.Ok()) << run.Error.toStdString() << " exit " << run.ExitCode << '\n'
+                          << run.Output.toStdString() << run.Errors.toStdString();
+    EXPECT_TRUE(run.Output.contains("[  PASSED  ] 1 test")) << run.Output.toStdString();
 }
 } // namespace

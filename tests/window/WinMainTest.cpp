@@ -444,7 +444,7 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
     ASSERT_FALSE(id.isEmpty());
     // The store holds the reply of the change for a while.
     // Only the mutation stalls: the list's own queries may reach the store first.
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 4000,
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 8000,
                                  QStringLiteral("productUpdate")));
     const std::shared_ptr<IMutationController> controller = Core()->MutationController();
     auto item = controller->CreateItem();
@@ -473,7 +473,8 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
     QueueAnswer(mrNo);
     sendRequest();
     ASSERT_TRUE(WaitFor([this] { return Dialogs().size() == 1; }));
-    EXPECT_EQ(Dialogs().first(), QStringLiteral("Not all task completed. Close app?"));
+    EXPECT_EQ(Dialogs().first(), QStringLiteral("Not all task completed. Close app?\n"
+                                                "1 change is still being sent."));
     Pump(200);
     EXPECT_TRUE(MainView()->isVisible());
 

@@ -35,7 +35,6 @@
 #include "WinProductsList.h"
 
 namespace {
-const QString KNotAllSent = QStringLiteral("Not all task completed. Close app?");
 
 // Edits the merchant leaves pending in the products list: what Escape, closing, a store switch,
 // a reload, Ctrl+S, an update of the list and a discarded insert do to them, seen in the store
@@ -238,11 +237,10 @@ TEST_P(WinPendingEditsClose, ThePendingEditIsSavedAndSentBeforeTheProgramEnds)
     }
     Mark();
 
-    // Saved first, the change is being sent when the question comes: Yes closes.
-    QueueAnswer(mrYes);
+    // Saved first, the change reaches the store while the close waits: no question.
     ASSERT_NO_FATAL_FAILURE(AskToEnd(c.Way));
     ASSERT_TRUE(WaitFor([this] { return !MainView()->isVisible(); }));
-    EXPECT_EQ(Dialogs(), QStringList{KNotAllSent});
+    EXPECT_EQ(Dialogs(), QStringList());
     // The end of the program sends what is queued.
     ShutDown();
     if (c.Edit == TCloseCase::OpenSkuCell) {
