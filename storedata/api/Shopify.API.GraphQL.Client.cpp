@@ -235,6 +235,8 @@ bool TShopifyConnection::Request(const QString &AQuery, TGraphQLResponse &ARespo
         return false;
     AResponse.SetHTTPResponse(http);
     AResponse.ParseResponse();
+    if (AOutcome)
+        AOutcome->RequestedCost = AResponse.GqlResponse().Extensions().Cost().RequestedQueryCost();
     if (IsSuccess(http->StatusCode()))
         return true;
     if (AOutcome) {

@@ -51,7 +51,8 @@ enum class TStoreFailure
 struct TStoreOutcome
 {
     TStoreFailure Failure = TStoreFailure::None;
-    int StatusCode = 0; // of the reply, 0 when none came
+    int StatusCode = 0;    // of the reply, 0 when none came
+    int RequestedCost = 0; // the store's requestedQueryCost, 0 when the reply had none
 
     // A cause that passes: a server error (5xx), too many requests, a lost connection or the
     // point budget; the store refused nothing.

@@ -1,14 +1,19 @@
 #include "Shopify.ThrottleManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include "Qel.Logs.h"
+#include "Qel.MainThread.h"
 #include "Qel.Task.h"
 #include "Qel.Thread.h"
 #include "Shopify.Classes.h"
 
 namespace {
+// How often a wait for points looks at its stop condition.
+constexpr int KPointsStopCheckMs = 100;
+
 class TRestoreThread final : public TThread
 {
 public:
@@ -71,8 +76,49 @@ void TThrottleManager::SetAvailPoints(int AValue)
     if (FAvailPoints.load() == AValue)
         return;
     FAvailPoints.exchange(AValue);
+    PointsChanged();
     Log::d(QStringLiteral("TThrottleManager.SetAvailPoints: ") + QString::number(AValue));
     TMessageManager::DefaultManager().SendMessage(this, new TMessageThrottleChanged(AValue));
+}
+
+void TThrottleManager::PointsChanged()
+{
+    TMainThread::Wake();
+}
+
+void TThrottleManager::SetInteractiveCost(const QString &AKind, int ACost)
+{
+    std::lock_guard guard(FCostLock);
+    FInteractiveCosts.insert(AKind, std::clamp(ACost, 0, MaxPoints));
+}
+
+int TThrottleManager::InteractiveCost(const QString &AKind) const
+{
+    std::lock_guard guard(FCostLock);
+    return FInteractiveCosts.value(AKind, 0);
+}
+
+int TThrottleManager::Reserve(int AFillCost) const
+{
+    int largest = 0;
+    {
+        std::lock_guard guard(FCostLock);
+        for (const int cost : FInteractiveCosts)
+            largest = std::max(largest, cost);
+    }
+    return std::clamp(largest, 0, std::max(0, MaxPoints - AFillCost));
+}
+
+bool TThrottleManager::WaitForPoints(int ACost, const std::function<bool()> &AStopped) const
+{
+    const int cost = std::min(ACost, MaxPoints);
+    const auto ready = [this, cost] { return AvailPoints() >= cost; };
+    while (!ready()) {
+        if (AStopped && AStopped())
+            return false;
+        TMainThread::WaitFor(ready, KPointsStopCheckMs);
+    }
+    return true;
 }
 
 bool TThrottleManager::IsRestoring() const
@@ -145,6 +191,7 @@ void TThrottleManager::RestoreLoop()
             continue;
         const int sum = FAvailPoints.fetch_add(RestoreRate) + RestoreRate;
         lock.unlock();
+        PointsChanged();
         try {
             if (sum > MaxPoints)
                 SetAvailPoints(MaxPoints);

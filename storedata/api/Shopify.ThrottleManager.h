@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include <QHash>
+#include <QString>
 #include <QUuid>
 
 #include "Qel.Classes.h"
@@ -21,6 +24,20 @@ public:
     virtual int AvailPoints() const = 0;
     // True from a quarter of the maximum on.
     virtual bool CanExecute() const = 0;
+
+    // The merchant's reads that wait or run; the cache fill sends nothing while there are any.
+    virtual void BeginInteractive() = 0;
+    virtual void EndInteractive() = 0;
+    virtual int InteractiveCount() const = 0;
+    // The store's last requested cost of an interactive read of kind AKind; 0 when not known.
+    virtual void SetInteractiveCost(const QString &AKind, int ACost) = 0;
+    virtual int InteractiveCost(const QString &AKind) const = 0;
+    // The points a fill page of AFillCost leaves for the interactive reads: their largest
+    // requested cost, at most the maximum less the page.
+    virtual int Reserve(int AFillCost) const = 0;
+    // Waits until the points reach ACost (the maximum at most); false when AStopped said so
+    // first. Any thread; on the main thread the queued hand-overs run meanwhile.
+    virtual bool WaitForPoints(int ACost, const std::function<bool()> &AStopped) const = 0;
 };
 
 // Keeps the program's estimate of the available API points: the exact value from every 2xx
@@ -46,6 +63,14 @@ public:
     int AvailPoints() const override { return FAvailPoints.load(); }
     bool CanExecute() const override { return AvailPoints() >= MaxPoints / 4; }
 
+    void BeginInteractive() override { ++FInteractive; }
+    void EndInteractive() override { --FInteractive; }
+    int InteractiveCount() const override { return FInteractive.load(); }
+    void SetInteractiveCost(const QString &AKind, int ACost) override;
+    int InteractiveCost(const QString &AKind) const override;
+    int Reserve(int AFillCost) const override;
+    bool WaitForPoints(int ACost, const std::function<bool()> &AStopped) const override;
+
     // A different value is stored, logged at debug level and broadcast.
     void SetAvailPoints(int AValue);
     // True while the points refill (diagnostics and tests).
@@ -60,6 +85,8 @@ private:
     // Refills from the value just set, a whole step from now; starts the thread once.
     void StartRestoreProc();
     void RestoreLoop();
+    // Every change of the points: a WaitForPoints checks them again.
+    void PointsChanged();
 
     const int FStepMs;
     std::atomic<int> FAvailPoints{MaxPoints};
@@ -72,4 +99,7 @@ private:
     int FSubscription = 0;
     std::atomic<int> FRunningLoops{0};
     std::atomic<int> FMaxRunningLoops{0};
+    std::atomic<int> FInteractive{0};
+    mutable std::mutex FCostLock;
+    QHash<QString, int> FInteractiveCosts;
 };

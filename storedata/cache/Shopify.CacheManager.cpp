@@ -1,5 +1,7 @@
 #include "Shopify.CacheManager.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -450,13 +452,22 @@ void TCacheTask::WaitForThrottle()
         return;
     QElapsedTimer timer;
     timer.start();
-    while (!throttle->CanExecute()) {
+    while (!throttle->CanExecute() || !LeavesReserve(*throttle)) {
         if (FWaitEvent.WaitFor(CThrottleWaitMs) == TWaitResult::wrSignaled) {
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor: IsTimeout"));
             break;
         }
     }
     AddTime(&qel::TCacheTaskTimes::ThrottleWaitMs, timer.elapsed());
+}
+
+bool TCacheTask::LeavesReserve(const IThrottleManager &AThrottle) const
+{
+    if (AThrottle.InteractiveCount() > 0)
+        return false;
+    // A throttled reply may price the page above the bucket; the next reply corrects it.
+    const int cost = std::min(FPageCost.load(), TThrottleManager::MaxPoints);
+    return AThrottle.AvailPoints() - cost >= AThrottle.Reserve(cost);
 }
 
 bool TCacheTask::CountFailure(const QString &AReason)
@@ -516,6 +527,9 @@ void TCacheTask::RequestLoop()
             failure = qel::ExceptionMessage(E);
         }
         AddTime(&qel::TCacheTaskTimes::RequestMs, timer.elapsed());
+        if (const int cost = response.GqlResponse().Extensions().Cost().RequestedQueryCost();
+            cost > 0)
+            FPageCost.store(cost);
 
         if (failure.isEmpty()) {
             // A throttled reply is repeated without counting, after the throttle wait.

@@ -246,12 +246,16 @@ private:
     // A failed request or page; true when it was the last one allowed.
     bool CountFailure(const QString &AReason);
     void RunOnComplete();
+    // Waits until a page may go: a quarter of the points left, no interactive read waiting or
+    // running, and the page's requested cost leaving their reserve.
     void WaitForThrottle();
+    bool LeavesReserve(const IThrottleManager &AThrottle) const;
     void AddTime(qint64 qel::TCacheTaskTimes::*AField, qint64 AMs);
 
     std::atomic<TQelTaskStatus> FStatus{TQelTaskStatus::Wait};
     std::atomic<int> FRetryCount{0};
     std::atomic<int> FSkipped{0};
+    std::atomic<int> FPageCost{0}; // the store's requested cost of the last page
     TEvent FWaitEvent{true, false};
     // Main thread: DoOnComplete is running; freed when it returns.
     bool FInComplete = false;

@@ -8,6 +8,7 @@
 #include "Qel.MainThread.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.Classes.h"
+#include "Shopify.MerchantRead.h"
 #include "Shopify.Model.API.h"
 #include "Shopify.Model.CacheData.h"
 #include "Shopify.StoreSwitch.h"
@@ -230,8 +231,13 @@ ITask TViewModelRecords::RunStoreRequest(const QString &AQuery, const QString &A
             std::shared_ptr<IShopifyConnection> connection =
                 TModelBase::GetApiConnection<IShopifyConnection>();
             if (connection)
-                success = connection->GraphQL(AQuery, ANodeName, ATarget.get(),
-                                              std::optional<qel::TJson>(), &error);
+                success = qel::ReadForMerchant(
+                    className,
+                    [&](QString &AError, qel::TStoreOutcome &AOutcome) {
+                        return connection->GraphQL(AQuery, ANodeName, ATarget.get(), QString(),
+                                                   &AError, AOutcome);
+                    },
+                    error);
         } catch (const std::exception &E) {
             success = false;
             error = QString::fromUtf8(E.what());

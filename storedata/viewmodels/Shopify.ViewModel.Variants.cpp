@@ -1,6 +1,10 @@
 #include "Shopify.ViewModel.Variants.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDateTime>
+#include <QSqlRecord>
 
 #include "Qel.GraphQL.h"
 #include "Qel.JsonWriter.h"
@@ -40,13 +44,13 @@ QVariant TextValue(const QString &AValue)
     return AValue.isNull() ? QVariant(QString()) : QVariant(AValue);
 }
 
-void SelectVariantNode(TGraphQLObject *AProduct)
+void SelectVariantNode(TGraphQLObject *AProduct, int AFirst)
 {
     AProduct->AddField(QStringLiteral("id"));
     AProduct->EnterField(QStringLiteral("options"))
         ->AddField({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("values")});
     TGraphQLObject *node = AProduct->EnterField(QStringLiteral("variants"))
-                               ->AddArgument(QStringLiteral("first"), 100)
+                               ->AddArgument(QStringLiteral("first"), AFirst)
                                ->EnterField(QStringLiteral("edges"))
                                ->AddField(QStringLiteral("cursor"))
                                ->EnterField(QStringLiteral("node"));
@@ -135,18 +139,46 @@ void TViewModelVariants::DoEndLoad()
     SendMessage(this, qel::vmDataShown);
 }
 
-QString TViewModelVariants::BuildVariantsQuery(const QList<TShopifyID> &AIDs)
+QString TViewModelVariants::BuildVariantsQuery(const QList<TShopifyID> &AIDs, int AFirst)
 {
+    const int first = std::clamp(AFirst, 1, KMaxVariants);
     auto query = TGraphQLObject::Query(QStringLiteral("GetVariants"));
     if (AIDs.size() == 1) {
         SelectVariantNode(query->EnterField(QStringLiteral("product"))
-                              ->AddArgument(QStringLiteral("id"), AIDs.first()));
+                              ->AddArgument(QStringLiteral("id"), AIDs.first()),
+                          first);
     } else {
         SelectVariantNode(query->EnterField(QStringLiteral("nodes"))
                               ->AddArgument(QStringLiteral("ids"), QStringList(AIDs))
-                              ->EnterInlineFragment(QStringLiteral("Product")));
+                              ->EnterInlineFragment(QStringLiteral("Product")),
+                          first);
     }
     return query->ToString();
+}
+
+int TViewModelVariants::CachedVariantCount(const QList<TShopifyID> &AIDs)
+{
+    // The store's requested cost grows with the number asked for: ask for what the product
+    // holds, all of it when the cache does not know.
+    const std::shared_ptr<IDataConnection> data = GetDataConnection();
+    if (!data || AIDs.isEmpty())
+        return KMaxVariants;
+    int largest = 0;
+    try {
+        for (const TShopifyID &id : AIDs) {
+            std::vector<QSqlRecord> rows;
+            data->OpenRows(QStringLiteral("SELECT totalVariants FROM products WHERE id = ?"), rows,
+                           {QString(id)});
+            const int count = rows.empty() ? 0 : rows.front().value(0).toInt();
+            if (count <= 0)
+                return KMaxVariants;
+            largest = std::max(largest, count);
+        }
+    } catch (const std::exception &E) {
+        TUtils::ExceptionLog(E, QStringLiteral("CachedVariantCount"), ClassName());
+        return KMaxVariants;
+    }
+    return largest;
 }
 
 void TViewModelVariants::DoRefresh(const TModelArgs &Args)
@@ -155,7 +187,8 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
     bool filterSelected = false;
     bool onlyRefresh = false;
     QString productID;
-    if (TModelParams::ParseArgsValue(Args, KProductID, productID)) {
+    const bool productGiven = TModelParams::ParseArgsValue(Args, KProductID, productID);
+    if (productGiven) {
         FProductIDs = {productID};
     } else if (TModelParams::ParseArgsValue(Args, KVariantsFilterSelectedIDs, filterSelected)) {
         if (!SelectedIDs())
@@ -164,8 +197,12 @@ void TViewModelVariants::DoRefresh(const TModelArgs &Args)
     } else if (!TModelParams::ParseArgsValue(Args, KOnlyRefresh, onlyRefresh)) {
         return;
     }
-    if (FProductIDs.isEmpty() || TShopifyIDHelper::IsEmpty(FProductIDs.first()))
+    if (FProductIDs.isEmpty() || TShopifyIDHelper::IsEmpty(FProductIDs.first())) {
+        // No product (an empty list): the panes show nothing of the one shown before.
+        if (productGiven)
+            ShowNoProduct();
         return;
+    }
 
     AbandonRunningLoad();
     bool reload = false;
@@ -194,6 +231,18 @@ bool TViewModelVariants::LoadQuietly(bool AFetch)
     CopyCacheToView(FCacheData.get());
     ViewData()->First();
     return false;
+}
+
+void TViewModelVariants::ShowNoProduct()
+{
+    AbandonRunningLoad();
+    FProductIDs.clear();
+    TQelControlsGuard quiet(ViewData());
+    DoBeginLoad();
+    if (TQelDataSet *view = ViewData(); view->Active())
+        qel::DeleteRows(view);
+    SetState(TModelState::Empty);
+    DoEndLoad();
 }
 
 void TViewModelVariants::AbandonRunningLoad()
@@ -225,7 +274,7 @@ void TViewModelVariants::StartRefreshTask()
         reply = std::make_shared<TShopifyNodes<TShopifyProduct>>();
     }
     FTaskRefresh = RunStoreRequest(
-        BuildVariantsQuery(ids), nodeName, reply,
+        BuildVariantsQuery(ids, CachedVariantCount(ids)), nodeName, reply,
         [this, generation, ids, reply](bool ASuccess, const QString &AError) {
             RefreshReplied(generation, ids, ASuccess, AError, reply.get());
         },

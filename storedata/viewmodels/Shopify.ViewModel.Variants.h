@@ -41,8 +41,10 @@ public:
     // and the cursor where it was.
     void ShowConfirmedQuantity(const TShopifyID &AItemID, int AQuantity);
 
-    // The store document for the products AIDs (one product, or a node list for several).
-    static QString BuildVariantsQuery(const QList<TShopifyID> &AIDs);
+    static constexpr int KMaxVariants = 100;
+    // The store document for the products AIDs (one product, or a node list for several),
+    // asking for AFirst variants of each (1 to KMaxVariants).
+    static QString BuildVariantsQuery(const QList<TShopifyID> &AIDs, int AFirst = KMaxVariants);
 
 protected:
     void DoCreate() override;
@@ -66,6 +68,10 @@ private:
     void StartRefreshTask();
     // Ends the load of a store request still under way before another load begins.
     void AbandonRunningLoad();
+    // No product to show: the load under way ends and the view is emptied.
+    void ShowNoProduct();
+    // The most variants the cache counts for one of AIDs; KMaxVariants when it does not know.
+    int CachedVariantCount(const QList<TShopifyID> &AIDs);
     void RefreshReplied(int AGeneration, const QList<TShopifyID> &AIDs, bool ASuccess,
                         const QString &AError, const TApiObject *AReply);
 

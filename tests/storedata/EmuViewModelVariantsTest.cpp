@@ -13,6 +13,7 @@
 #include "Qel.Notification.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Grid.Thumbs.h"
+#include "Shopify.MerchantRead.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "ToastRecorder.h"
 #include "ViewModelTestRecorder.h"
@@ -141,6 +142,62 @@ TEST_F(EmuViewModelVariants, ProductWithManyVariantsShowsTheFirstHundredAndCache
     EXPECT_TRUE(CallsOf(QStringLiteral("product")).isEmpty());
 }
 
+// The store is asked for as many variants as the cache counts for the product.
+struct TVariantCountCase
+{
+    const char *Name;
+    int Cached;   // totalVariants of the cached product row; 0: no row
+    int AskedFor; // "first" of the variants connection
+};
+
+class EmuViewModelVariantsCount : public EmuViewModelVariants,
+                                  public ::testing::WithParamInterface<TVariantCountCase>
+{
+};
+
+TEST_P(EmuViewModelVariantsCount, AsksForTheCachedVariantCount)
+{
+    const TVariantCountCase &c = GetParam();
+    const QString productID = CreateProduct(3);
+    ASSERT_FALSE(productID.isEmpty());
+    if (c.Cached > 0) {
+        ASSERT_TRUE(Data().ExecSQL(QStringLiteral("INSERT INTO products (id, title, totalVariants) "
+                                                  "VALUES (?, 'Many sizes', ?)"),
+                                   {productID, c.Cached}));
+    }
+    Emulator().ClearRequests();
+    FModel->Refresh({{QStringLiteral("ProductID"), productID}});
+    ASSERT_TRUE(WaitLoaded());
+    const QList<qel::test::TRecordedCall> calls = CallsOf(QStringLiteral("product"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].Query.contains(QStringLiteral("variants(first: %1)").arg(c.AskedFor)))
+        << calls[0].Query.toStdString();
+    EXPECT_EQ(VariantsColumn(FModel->ViewData(), QStringLiteral("id")), StoreVariantIDs(productID));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emu, EmuViewModelVariantsCount,
+                         ::testing::Values(TVariantCountCase{"Cached", 3, 3},
+                                           TVariantCountCase{"NotCached", 0, 100},
+                                           TVariantCountCase{"CachedAboveTheLimit", 250, 100}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EmuViewModelVariants, NoProductEmptiesTheView)
+{
+    const QString productID = CreateProduct(3);
+    FModel->Refresh({{QStringLiteral("ProductID"), productID}});
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(FModel->ViewData()->RecordCount(), 3);
+    FRecorder->Clear();
+    Emulator().ClearRequests();
+
+    FModel->Refresh({{QStringLiteral("ProductID"), QString()}});
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_TRUE(FModel->ViewData()->IsEmpty());
+    EXPECT_TRUE(FModel->ProductIDs().isEmpty());
+    EXPECT_EQ(FRecorder->Count(qel::vmDataShown), 1);
+    EXPECT_TRUE(Emulator().Requests(QStringLiteral("/admin/")).isEmpty());
+}
+
 TEST_F(EmuViewModelVariants, MassEditorShowsNoVariantsWithoutAskingTheStore)
 {
     Emulator().ClearRequests();
@@ -178,7 +235,9 @@ TEST_F(EmuViewModelVariants, StoreErrorGivesCodeElevenThenAToastOnTheMainThread)
 {
     const QList<TStoreProduct> products = StoreProducts(1);
     ASSERT_EQ(products.size(), 1);
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/admin/")));
+    // Failing for good: once and at every resend.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1 + qel::KMerchantReadResends,
+                                 QStringLiteral("/admin/")));
     QString heard;
     bool heardOnMain = false;
     FRecorder->Hook = [&](TQelMessageID ACode, TMessageBase *AData) {

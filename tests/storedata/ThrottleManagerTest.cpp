@@ -216,3 +216,62 @@ TEST_F(ThrottleManager, AReceiverThatWaitsForTheMainThreadDeadlocksNothing)
     EXPECT_EQ(FManager->MaxConcurrentRestores(), 1);
 }
 } // namespace
+
+// The fill's reserve: the largest requested cost of the interactive reads, never more than a
+// fill page leaves of the maximum.
+struct TReserveCase
+{
+    const char *Name;
+    std::vector<std::pair<const char *, int>> Costs; // kind, last requested cost
+    int FillCost;
+    int Reserve;
+};
+
+class ThrottleReserve : public ThrottleManager, public ::testing::WithParamInterface<TReserveCase>
+{
+};
+
+TEST_P(ThrottleReserve, IsTheLargestInteractiveCostBesideAFillPage)
+{
+    for (const auto &[kind, cost] : GetParam().Costs)
+        FManager->SetInteractiveCost(QString::fromLatin1(kind), cost);
+    EXPECT_EQ(FManager->Reserve(GetParam().FillCost), GetParam().Reserve);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Costs, ThrottleReserve,
+    ::testing::Values(
+        TReserveCase{"NoneKnown", {}, 302, 0},
+        TReserveCase{"Largest", {{"variants", 404}, {"levels", 52}}, 302, 404},
+        TReserveCase{"LastCostOfAKindCounts", {{"variants", 404}, {"variants", 112}}, 302, 112},
+        TReserveCase{"AtMostWhatAPageLeaves", {{"console", 1000}}, 302, 698},
+        TReserveCase{"UnknownPage", {{"console", 1000}}, 0, 1000}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ThrottleManager, InteractiveReadsAreCounted)
+{
+    FManager->BeginInteractive();
+    FManager->BeginInteractive();
+    EXPECT_EQ(FManager->InteractiveCount(), 2);
+    FManager->EndInteractive();
+    FManager->EndInteractive();
+    EXPECT_EQ(FManager->InteractiveCount(), 0);
+}
+
+TEST_F(ThrottleManager, AWaitForPointsEndsWhenTheRefillBringsThem)
+{
+    Reply(100);
+    EXPECT_TRUE(FManager->WaitForPoints(400, {}));
+    EXPECT_GE(FManager->AvailPoints(), 400);
+    // More than the bucket holds waits for a full bucket only.
+    EXPECT_TRUE(FManager->WaitForPoints(5000, {}));
+    EXPECT_EQ(FManager->AvailPoints(), 1000);
+}
+
+TEST_F(ThrottleManager, AWaitForPointsEndsAtItsStop)
+{
+    FManager = std::make_unique<TThrottleManager>(60000); // no refill step within the test
+    Reply(100);
+    EXPECT_FALSE(FManager->WaitForPoints(400, [] { return true; }));
+    EXPECT_EQ(FManager->AvailPoints(), 100);
+}
