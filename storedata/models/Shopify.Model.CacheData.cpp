@@ -75,6 +75,12 @@ void TModelCacheData::DoRefresh(const TModelArgs &Args)
         // and parameters take effect.
         FCachedData->Close();
         FCachedData->SetSQL(GetSQLText());
+        for (const auto &[key, value] : Args)
+            if (key == QLatin1String("Params")) {
+                const QVariantMap params = value.toMap();
+                for (auto it = params.cbegin(); it != params.cend(); ++it)
+                    FCachedData->SetParam(it.key(), it.value());
+            }
         int pageIndex = 0;
         int recCount = 0;
         if (TModelParams::ParseArgsValue(Args, QStringLiteral("PageIndex"), pageIndex) &&

@@ -27,6 +27,8 @@ public:
     bool Update(TEntityBase *AEntity) { return DoUpdate(AEntity); }
 
 protected:
+    // Opens the kind's SQL; "Params" (a map) binds its named values, "PageIndex" and
+    // "RecCount" page it.
     void DoRefresh(const TModelArgs &Args) override;
     void DoClear() override;
     virtual QString GetSQLText() const { return QString(); }

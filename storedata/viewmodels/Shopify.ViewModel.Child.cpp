@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include "Qel.HttpClient.h"
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.MerchantRead.h"
 
 namespace {
 const QString KFilterSelectedIDs = QStringLiteral("FilterSelectedIDs");
@@ -623,29 +625,13 @@ void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink, const 
     try {
         std::shared_ptr<IShopifyConnection> connection =
             TModelBase::GetApiConnection<IShopifyConnection>();
-        if (connection) {
-            TGraphQLClient client(connection);
-            client.Request().SetRequestBody(ARequest.Query);
-            client.Request().SetRequestVariables(ARequest.Variables);
-            client.Execute();
-            TGraphQLResponse &response = client.Response();
-            if (response.IsSuccessful()) {
-                if (response.HasErrors())
-                    Log::e(QStringLiteral("Response Error Message: ") + response.ErrorMessage());
-                if (const qel::TJson *data = response.DataJson())
-                    TMainThread::Sync([&ALink, &ARequest, data] {
-                        if (ALink->Owner)
-                            ALink->Owner->LoadResponseData(*data, ARequest);
-                    });
-                else
-                    error = response.HasErrors()
-                                ? response.ErrorMessage()
-                                : QStringLiteral("Response Error. Content: ") + response.Content();
-            } else {
-                Log::w(response.StatusText());
-                error = response.StatusFailureText();
-            }
-        }
+        if (connection)
+            qel::ReadForMerchant(
+                ARequest.ClassName,
+                [&](QString &AError, qel::TStoreOutcome &AOutcome) {
+                    return ReadPage(connection, ALink, ARequest, AError, AOutcome);
+                },
+                error);
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("GetData"), ARequest.ClassName);
         error = qel::ExceptionMessage(E);
@@ -658,6 +644,46 @@ void TViewModelChild::RunRefreshTask(const std::shared_ptr<TLink> &ALink, const 
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("DoAfterRefresh"), ARequest.ClassName);
     }
+}
+
+bool TViewModelChild::ReadPage(const std::shared_ptr<IShopifyConnection> &AConnection,
+                               const std::shared_ptr<TLink> &ALink, const TRequest &ARequest,
+                               QString &AError, qel::TStoreOutcome &AOutcome)
+{
+    TGraphQLClient client(AConnection);
+    client.Request().SetRequestBody(ARequest.Query);
+    client.Request().SetRequestVariables(ARequest.Variables);
+    try {
+        client.Execute();
+    } catch (const qel::EHttpError &E) {
+        AOutcome.Failure = dynamic_cast<const qel::EHttpCancelled *>(&E)
+                               ? qel::TStoreFailure::Cancelled
+                               : qel::TStoreFailure::Transfer;
+        AError = qel::ExceptionMessage(E);
+        return false;
+    }
+    TGraphQLResponse &response = client.Response();
+    AOutcome = qel::OutcomeOf(response);
+    if (!response.IsSuccessful()) {
+        Log::w(response.StatusFailureText());
+        AError = qel::StatusFailureMessage(response.StatusCode(), response.StatusText(),
+                                           AConnection->Credentials().FStoreName);
+        return false;
+    }
+    if (response.HasErrors())
+        Log::e(QStringLiteral("Response Error Message: ") + response.ErrorMessage());
+    const qel::TJson *data = response.DataJson();
+    if (!data || AOutcome.Failure == qel::TStoreFailure::Throttled) {
+        AError = response.HasErrors()
+                     ? response.ErrorMessage()
+                     : QStringLiteral("Response Error. Content: ") + response.Content();
+        return false;
+    }
+    TMainThread::Sync([&ALink, &ARequest, data] {
+        if (ALink->Owner)
+            ALink->Owner->LoadResponseData(*data, ARequest);
+    });
+    return true;
 }
 
 void TViewModelChild::LoadResponseData(const qel::TJson &AJson, const TRequest &ARequest)
@@ -686,9 +712,8 @@ void TViewModelChild::RefreshFinished(const TRequest &ARequest, const QString &A
     FStoreRequest.reset();
     SetState(TModelState::Done);
     try {
-        // The store did not answer: the list keeps what the cache holds for the page.
         if (!AError.isEmpty())
-            CopyCacheToView();
+            ShowCachedRows();
         DoAfterRefresh();
     } catch (...) {
         FRefreshTask.reset();
@@ -697,9 +722,26 @@ void TViewModelChild::RefreshFinished(const TRequest &ARequest, const QString &A
     }
     FRefreshTask.reset();
     if (!AError.isEmpty())
-        ReportError(AError);
+        ReportError(
+            QStringLiteral("The store did not send the list (%1); it shows the rows of the cache.")
+                .arg(AError));
     if (FRefreshPending)
         RunPendingRefresh();
+}
+
+void TViewModelChild::ShowCachedRows()
+{
+    // The store did not answer: the list shows what the cache holds for the page, and for a
+    // filter the cached rows that match it.
+    QString where;
+    QVariantMap params;
+    if (FCacheData && !FFilterCriteria->CanUseCache() && FFilterCriteria->NodeIDs().isEmpty() &&
+        FFilterCriteria->CacheCondition(where, params))
+        FCacheData->Refresh({{QStringLiteral("where"), where},
+                             {QStringLiteral("Params"), params},
+                             {QStringLiteral("PageIndex"), FPagination->PageIndex()},
+                             {QStringLiteral("RecCount"), FFilterCriteria->RecCount()}});
+    CopyCacheToView();
 }
 
 void TViewModelChild::AddPageRecord(const TPaginationPage &APage)

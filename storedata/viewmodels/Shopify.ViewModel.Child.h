@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include "Qel.JsonWriter.h"
 #include "Qel.Messaging.h"
@@ -16,6 +17,11 @@
 #include "Shopify.Model.CacheData.h"
 #include "Shopify.StoreSwitch.h"
 #include "Shopify.ViewModel.h"
+
+class IShopifyConnection;
+namespace qel {
+struct TStoreOutcome;
+} // namespace qel
 
 // What a list asks the store for: the page size, the "after" cursor of the next request and,
 // when set, the exact nodes to fetch. The kinds add their filter fields and their documents.
@@ -42,6 +48,15 @@ public:
     void Reset() { DoReset(); }
     // The text of the store request's "query" argument.
     virtual QString GetSearchQuery() const { return QString(); }
+    // The cached rows that match the filter, for a list the store could not serve: an SQL
+    // condition over the kind's cache table whose values are bound by name (AParams); false
+    // when the kind has none.
+    virtual bool CacheCondition(QString &AWhere, QVariantMap &AParams) const
+    {
+        Q_UNUSED(AWhere)
+        Q_UNUSED(AParams)
+        return false;
+    }
 
 protected:
     virtual QString DoBuildQuery() const { return QString(); }
@@ -240,7 +255,12 @@ private:
     QString CurrentPageCursor();
     void StartRefreshTask();
     static void RunRefreshTask(const std::shared_ptr<TLink> &ALink, const TRequest &ARequest);
+    // One try of the page's request; its rows are loaded on the main thread.
+    static bool ReadPage(const std::shared_ptr<IShopifyConnection> &AConnection,
+                         const std::shared_ptr<TLink> &ALink, const TRequest &ARequest,
+                         QString &AError, qel::TStoreOutcome &AOutcome);
     void LoadResponseData(const qel::TJson &AJson, const TRequest &ARequest);
+    void ShowCachedRows();
     // AError is the reason a store request failed (empty when it did not): the rows the cache
     // holds for the page are shown, and the reason as an error toast (code 11 first).
     void RefreshFinished(const TRequest &ARequest, const QString &AError);

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QStringList>
+
 #include "Qel.GraphQL.h"
 
 namespace qel {
@@ -96,6 +98,43 @@ bool TFilterCriteriaProduct::CanUseCache() const
     return qel::IsBlankFilterText(FSearchTerms) && qel::IsBlankFilterText(FStatus) &&
            qel::IsBlankFilterText(FVendor) && qel::IsBlankFilterText(FProductTag) &&
            qel::IsBlankFilterText(FProductType);
+}
+
+bool TFilterCriteriaProduct::CacheCondition(QString &AWhere, QVariantMap &AParams) const
+{
+    QStringList parts;
+    const auto bind = [&AParams](const QVariant &AValue) -> QString {
+        const QString name = QStringLiteral("f%1").arg(AParams.size());
+        AParams.insert(name, AValue);
+        return QLatin1Char(':') + name;
+    };
+    const auto like = [](const QString &AText) -> QString {
+        QString text = AText;
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        return QLatin1Char('%') + text + QLatin1Char('%');
+    };
+    for (const QString &term :
+         FSearchTerms.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString mark = bind(like(term));
+        QStringList any;
+        for (const char *column : {"title", "vendor", "productType", "tags"})
+            any << QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(QLatin1String(column), mark);
+        parts << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    const auto equal = [&](const char *AColumn, const QString &AValue) {
+        if (!qel::IsBlankFilterText(AValue))
+            parts << QStringLiteral("lower(%1) = lower(%2)")
+                         .arg(QLatin1String(AColumn), bind(AValue.trimmed()));
+    };
+    equal("status", FStatus);
+    equal("vendor", FVendor);
+    equal("productType", FProductType);
+    if (!qel::IsBlankFilterText(FProductTag))
+        parts << QStringLiteral("tags LIKE %1 ESCAPE '\\'").arg(bind(like(FProductTag.trimmed())));
+    AWhere = parts.join(QStringLiteral(" AND "));
+    return !parts.isEmpty();
 }
 
 QString TFilterCriteriaProduct::GetSearchQuery() const

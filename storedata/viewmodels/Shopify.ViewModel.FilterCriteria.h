@@ -30,6 +30,9 @@ public:
     bool CanUseCache() const override;
     // The search terms as typed, then vendor, status, tag and product type, each quoted.
     QString GetSearchQuery() const override;
+    // Every search term in the title, vendor, product type or tags; status, vendor and product
+    // type equal and the tag among the tags, each without regard to letter case.
+    bool CacheCondition(QString &AWhere, QVariantMap &AParams) const override;
 
 protected:
     QString DoBuildQuery() const override;

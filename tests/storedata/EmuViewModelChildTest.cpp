@@ -10,6 +10,7 @@
 
 #include "Qel.MainThread.h"
 #include "Qel.Task.h"
+#include "Shopify.MerchantRead.h"
 #include "Shopify.Model.CacheData.Product.h"
 #include "Shopify.ViewModel.Child.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
@@ -501,6 +502,7 @@ struct TFaultCase
 {
     const char *Name;
     const char *Fault;
+    int Count; // faults in a row: a passing one fails for good after every resend
 };
 
 class EmuViewModelChildFault : public EmuViewModelChild,
@@ -510,8 +512,8 @@ class EmuViewModelChildFault : public EmuViewModelChild,
 
 TEST_P(EmuViewModelChildFault, AFailedRequestLeavesAnEmptyTableAndStillEnds)
 {
-    ASSERT_TRUE(
-        Emulator().Fault(QString::fromLatin1(GetParam().Fault), 1, QStringLiteral("/admin/")));
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(GetParam().Fault), GetParam().Count,
+                                 QStringLiteral("/admin/")));
     RefreshAndWait();
 
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 0);
@@ -526,11 +528,12 @@ TEST_P(EmuViewModelChildFault, AFailedRequestLeavesAnEmptyTableAndStillEnds)
     EXPECT_EQ(FModel->ViewData()->RecordCount(), 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(Emu, EmuViewModelChildFault,
-                         ::testing::Values(TFaultCase{"ServerError", "500"},
-                                           TFaultCase{"DroppedConnection", "drop"},
-                                           TFaultCase{"MalformedReply", "malformed"}),
-                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Emu, EmuViewModelChildFault,
+    ::testing::Values(TFaultCase{"ServerError", "500", 1 + qel::KMerchantReadResends},
+                      TFaultCase{"DroppedConnection", "drop", 1 + qel::KMerchantReadResends},
+                      TFaultCase{"MalformedReply", "malformed", 1}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelChild, AViewModelFreedDuringItsRequestDropsTheReply)
 {

@@ -9,6 +9,7 @@
 #include "Qel.FMX.Platform.h"
 #include "Qel.MainThread.h"
 #include "Shopify.CacheManager.h"
+#include "Shopify.MerchantRead.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.ViewModel.FilterCriteria.h"
 #include "Shopify.ViewModel.Products.h"
@@ -551,13 +552,16 @@ struct TFailedLoadCase
     const char *Name;
     const char *Fault;
     const char *Named; // a part of the toast's text
+    int Count;         // faults in a row: a passing one fails for good after every resend
 };
 
+constexpr int KEveryTry = 1 + qel::KMerchantReadResends;
+
 const TFailedLoadCase cFailedLoadCases[] = {
-    {"ServerError", "500", "500"},
-    {"DroppedConnection", "drop", ""},
-    {"MalformedReply", "malformed", ""},
-    {"Throttled", "throttled", "Throttled"},
+    {"ServerError", "500", "500", KEveryTry},
+    {"DroppedConnection", "drop", "", KEveryTry},
+    {"MalformedReply", "malformed", "", 1},
+    {"Throttled", "throttled", "Throttled", KEveryTry},
 };
 
 class EmuViewModelProductsFailedLoad : public EmuViewModelProducts,
@@ -576,7 +580,7 @@ TEST_P(EmuViewModelProductsFailedLoad, KeepsTheCachedRowsAndToastsTheCause)
     const QStringList shown = ViewIDs();
     ASSERT_EQ(shown.size(), 50);
 
-    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/")));
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), c.Count, QStringLiteral("/admin/")));
     FCodes.FCodes.clear();
     RefreshAndWait({TModelParamsHelper::ReloadData(true)});
     EXPECT_EQ(ViewIDs(), shown);
@@ -593,6 +597,91 @@ TEST_P(EmuViewModelProductsFailedLoad, KeepsTheCachedRowsAndToastsTheCause)
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuViewModelProductsFailedLoad,
                          ::testing::ValuesIn(cFailedLoadCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// A filtered page read met by one fault of each passing kind, or failing for good.
+struct TFilteredReadCase
+{
+    const char *Name;
+    const char *Fault;
+    int Count;
+    bool Read;         // the store's page comes in the end
+    const char *Named; // a part of the toast's text when it does not
+};
+
+const TFilteredReadCase cFilteredReadCases[] = {
+    {"ServerErrorOnce", "500", 1, true, ""},
+    {"BadGatewayOnce", "502", 1, true, ""},
+    {"ThrottledOnce", "throttled", 1, true, ""},
+    {"DroppedOnce", "drop", 1, true, ""},
+    {"ServerErrorEveryTry", "500", KEveryTry, false, "500"},
+    {"ThrottledEveryTry", "throttled", KEveryTry, false, "Throttled"},
+    {"Forbidden", "403", 1, false, "refused the access token"},
+    {"Malformed", "malformed", 1, false, "Response Error"},
+};
+
+class EmuViewModelProductsFilteredRead : public EmuViewModelProducts,
+                                         public ::testing::WithParamInterface<TFilteredReadCase>
+{
+protected:
+    // The cached products whose title, vendor, type or tags hold ATerm.
+    QStringList CachedMatches(const QString &ATerm)
+    {
+        std::vector<QSqlRecord> rows;
+        Data().OpenRows(QStringLiteral("SELECT id, title, vendor, productType, tags FROM products "
+                                       "ORDER BY rowid"),
+                        rows);
+        QStringList ids;
+        for (const QSqlRecord &row : rows)
+            for (int i = 1; i < row.count(); ++i)
+                if (row.value(i).toString().contains(ATerm, Qt::CaseInsensitive)) {
+                    ids << row.value(0).toString();
+                    break;
+                }
+        return ids;
+    }
+};
+
+// A passing failure is sent again; when the read fails for good the list shows the cached
+// rows that match the filter and the toast names the cause.
+TEST_P(EmuViewModelProductsFilteredRead, IsSentAgainOrShowsTheCachedMatches)
+{
+    const TFilteredReadCase &c = GetParam();
+    const auto center = std::make_shared<qel::test::TToastRecorder>();
+    Core().FNotificationCenter = center;
+    ASSERT_TRUE(Emulator().Reset(1, 60));
+    RefreshAndWait();
+    ASSERT_EQ(CacheIDs().size(), 50);
+    const QString term = CacheValue(CacheIDs().first(), QStringLiteral("title"))
+                             .split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                             .value(1);
+    ASSERT_FALSE(term.isEmpty());
+    auto &criteria = static_cast<TFilterCriteriaProduct &>(*FModel->FilterCriteria());
+    criteria.SetSearchTerms(term);
+    RefreshAndWait();
+    const QStringList fromStore = ViewIDs();
+    ASSERT_FALSE(fromStore.isEmpty());
+
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), c.Count, QStringLiteral("/admin/")));
+    RefreshAndWait();
+    if (c.Read) {
+        EXPECT_EQ(ViewIDs(), fromStore);
+        TMainThread::ProcessQueued(100);
+        EXPECT_TRUE(center->Texts().isEmpty()) << center->Texts().join(u'\n').toStdString();
+    } else {
+        const QStringList cached = CachedMatches(term);
+        ASSERT_FALSE(cached.isEmpty());
+        EXPECT_EQ(ViewIDs(), cached);
+        ASSERT_TRUE(TMainThread::WaitFor([&] { return !center->Texts().isEmpty(); }, 10000));
+        EXPECT_EQ(center->Texts().size(), 1);
+        EXPECT_TRUE(center->Texts().value(0).contains(QLatin1String(c.Named)))
+            << center->Texts().value(0).toStdString();
+    }
+    Core().FNotificationCenter.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuViewModelProductsFilteredRead,
+                         ::testing::ValuesIn(cFilteredReadCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductOnly)
