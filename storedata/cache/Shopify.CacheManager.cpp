@@ -364,10 +364,11 @@ void TCacheTask::CommitPage(qel::TCachePageWriter &APage, const QString &ALastCu
     FSkipped.fetch_add(APage.Skipped());
 }
 
-bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
-                           const std::function<void(qel::TCachePageWriter &APage)> &AWrite,
-                           const QString &ALastCursor, bool AHasNextPage, const QString &ATable,
-                           const std::function<TMessageBase *(int ACount)> &ACountMessage)
+bool TCacheTask::StorePage(
+    const QString &ASQL, const QString &AOwnerClass,
+    const std::function<void(qel::TCachePageWriter &APage)> &AWrite, const QString &ALastCursor,
+    bool AHasNextPage, const QString &ATable,
+    const std::function<TMessageBase *(int ACount, bool AMore)> &ACountMessage)
 {
     const std::shared_ptr<IDataConnection> data = DataConnection();
     {
@@ -380,7 +381,7 @@ bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
     // page. The last page is always counted, as no fill follows it.
     if (!AHasNextPage || !GetIsWaitEventSignaled())
         TMessageManager::DefaultManager().SendMessage(
-            this, ACountMessage(data->GetCountTableRows(ATable)));
+            this, ACountMessage(data->GetCountTableRows(ATable), AHasNextPage));
     if (!AHasNextPage) {
         // The log the pages wrote goes into the file here, off the main thread: the store's
         // connections leave the log at close, and the next start reads back what is left.
