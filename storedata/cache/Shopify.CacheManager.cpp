@@ -471,6 +471,13 @@ bool TCacheTask::LeavesReserve(const IThrottleManager &AThrottle) const
     return AThrottle.AvailPoints() - cost >= AThrottle.Reserve(cost);
 }
 
+int TCacheTask::Reserve() const
+{
+    const std::shared_ptr<IThrottleManager> throttle = ThrottleManager();
+    return throttle ? throttle->Reserve(std::min(FPageCost.load(), TThrottleManager::MaxPoints))
+                    : 0;
+}
+
 bool TCacheTask::CountFailure(const QString &AReason)
 {
     const int failures = FRetryCount.fetch_add(1) + 1;
@@ -636,7 +643,8 @@ void TCacheTask::Execute()
         const QString end = GetTaskName() +
                             (status == TQelTaskStatus::Complete ? QStringLiteral(": complete")
                                                                 : QStringLiteral(": gave up")) +
-                            QStringLiteral(", %1 rows skipped").arg(FSkipped.load());
+                            QStringLiteral(", %1 rows skipped").arg(FSkipped.load()) +
+                            QStringLiteral(", reserve %1").arg(Reserve());
         if (status == TQelTaskStatus::Complete && FSkipped.load() == 0)
             Log::i(end);
         else

@@ -250,6 +250,8 @@ private:
     // running, and the page's requested cost leaving their reserve.
     void WaitForThrottle();
     bool LeavesReserve(const IThrottleManager &AThrottle) const;
+    // The points the fill leaves for the merchant's reads now.
+    int Reserve() const;
     void AddTime(qint64 qel::TCacheTaskTimes::*AField, qint64 AMs);
 
     std::atomic<TQelTaskStatus> FStatus{TQelTaskStatus::Wait};
