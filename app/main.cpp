@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
     qel::TApplication app(argc, argv);
     InitializeApp();
     qel::TimeProductsKeysWhenAsked();
+    qel::TimeBrowsingWhenAsked();
     qel::TellFirstRowsWhenAsked();
     const int exitCode = TCore::Run();
     FinalizeApp();

@@ -15,6 +15,7 @@
 #include "Qel.Rest.JSON.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.MerchantRead.h"
 
 namespace {
 
@@ -223,7 +224,18 @@ void TChildGraphQL::ExecQuery()
     auto client = std::make_unique<TGraphQLClient>(connection);
     client->Request().SetRequestBody(FQuery->toPlainText());
     client->Request().SetRequestVariables(FVariables->toPlainText());
-    client->Execute();
+    // Waits for its points as the merchant's other reads do, the fill pausing meanwhile; only
+    // a throttled reply is sent again, every other one is shown as it came.
+    QString error;
+    qel::ReadForMerchant(
+        QStringLiteral("console"),
+        [&client](QString &, qel::TStoreOutcome &AOutcome) {
+            client->Response().Clear();
+            client->Execute();
+            AOutcome = qel::OutcomeOf(client->Response());
+            return AOutcome.Failure != qel::TStoreFailure::Throttled;
+        },
+        error);
     TGraphQLResponse &response = client->Response();
     if (!response.IsSuccessful()) {
         FResults->appendPlainText(response.StatusText());

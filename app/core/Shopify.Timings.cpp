@@ -12,9 +12,11 @@
 #include <QTimer>
 
 #include "Child.Products.h"
+#include "Frame.Product.Variants.h"
 #include "Qel.FMX.Grid.h"
 #include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.ViewModel.Products.h"
+#include "Shopify.ViewModel.Variants.h"
 
 namespace qel {
 namespace {
@@ -117,6 +119,103 @@ void TimeProductsKeysWhenAsked()
         poll->deleteLater();
     });
     poll->start(100);
+}
+
+namespace {
+constexpr int KBrowseKeyMs = 1000;
+constexpr int KBrowseGiveUpMs = 10000;
+constexpr int KBrowseCheckMs = 10;
+
+// The variants of the list's current product are on the screen.
+bool CurrentVariantsShown(TChildProducts *AList)
+{
+    auto *frame = qobject_cast<TFrameProductVariants *>(AList->VariantsFrame());
+    TViewModelVariants *variants = frame ? frame->ViewModel() : nullptr;
+    const QString current = AList->ProductsViewModel()->CurrentID();
+    return variants && !current.isEmpty() && variants->ProductIDs() == QList<TShopifyID>{current} &&
+           variants->State() != TModelState::Working && frame->DataG()->Model()->rowCount() > 0;
+}
+
+// Presses Down once a second and times each key to the new product's variants.
+class TBrowseRun final : public QObject
+{
+public:
+    TBrowseRun(QString APath, int AKeys) : QObject(qApp), FPath(std::move(APath)), FKeys(AKeys)
+    {
+        startTimer(KBrowseCheckMs);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        TChildProducts *list = ShownProductsList();
+        if (!FStarted) {
+            if (!FirstPageShown(list)) {
+                FSettled.invalidate();
+                return;
+            }
+            if (!FSettled.isValid())
+                FSettled.start();
+            if (FSettled.elapsed() < CSettleMs)
+                return;
+            FStarted = true;
+            std::fputs("browse start\n", stdout);
+            std::fflush(stdout);
+            list->Grid()->setFocus();
+            Press(list);
+            return;
+        }
+        if (!list)
+            return;
+        if (FWaiting && CurrentVariantsShown(list)) {
+            FWaiting = false;
+            FTimes.push_back(double(FKey.nsecsElapsed()) / 1e6);
+        }
+        // The next key once a second, later when the variants are not there yet.
+        if (FKey.elapsed() < KBrowseKeyMs || (FWaiting && FKey.elapsed() < KBrowseGiveUpMs))
+            return;
+        if (FWaiting)
+            FTimes.push_back(double(FKey.nsecsElapsed()) / 1e6);
+        if (int(FTimes.size()) >= FKeys) {
+            std::fputs("browse end\n", stdout);
+            std::fflush(stdout);
+            WriteKeyRun(FPath, FTimes);
+            deleteLater();
+            return;
+        }
+        Press(list);
+    }
+
+private:
+    void Press(TChildProducts *AList)
+    {
+        FKey.start();
+        FWaiting = true;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(AList->Grid(), &press);
+        QCoreApplication::sendEvent(AList->Grid(), &release);
+    }
+
+    const QString FPath;
+    const int FKeys;
+    bool FStarted = false;
+    bool FWaiting = false;
+    QElapsedTimer FSettled;
+    QElapsedTimer FKey;
+    std::vector<double> FTimes;
+};
+} // namespace
+
+void TimeBrowsingWhenAsked()
+{
+    const QString path = qEnvironmentVariable("QEL_BROWSE_RUN");
+    if (path.isEmpty())
+        return;
+    const int keys = qEnvironmentVariableIsSet("QEL_BROWSE_KEYS")
+                         ? qMax(1, qEnvironmentVariableIntValue("QEL_BROWSE_KEYS"))
+                         : 60;
+    new TBrowseRun(path, keys);
 }
 
 void TellFirstRowsWhenAsked()

@@ -17,6 +17,12 @@ bool WriteKeyRun(const QString &APath, const std::vector<double> &ATimes);
 // times from its first row and the times into that file. Without it, nothing.
 void TimeProductsKeysWhenAsked();
 
+// With QEL_BROWSE_RUN set to a file: once the products list shows a settled first page,
+// "browse start" on standard output, then Down once a second QEL_BROWSE_KEYS times (60 unless
+// set), each timed until the variants of the new current product are shown; "browse end" and
+// those milliseconds, one a line, into that file. Without it, nothing.
+void TimeBrowsingWhenAsked();
+
 // With QEL_TELL_FIRST_ROWS set, the products grid's first paint of three rows or more writes
 // "first rows" to standard output, so that a benchmark can time the start to rows on the
 // screen. Without it, nothing.

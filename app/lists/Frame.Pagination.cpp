@@ -1,6 +1,8 @@
 #include "Frame.Pagination.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 
@@ -54,6 +56,10 @@ TFramePagination::TFramePagination(QWidget *AOwner) : TFrameBase(AOwner)
     auto *row = new QHBoxLayout(LayoutClient());
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    FLblFill = new QLabel(LayoutClient());
+    FLblFill->setObjectName(QStringLiteral("lblFillProgress"));
+    FLblFill->hide();
+    row->addWidget(FLblFill);
     row->addStretch();
     FBtnPagePrev = NewPageButton(LayoutClient(), QStringLiteral("btnPagePrev"),
                                  QStringLiteral("PATH_PAGE_PREV"));
@@ -102,7 +108,13 @@ void TFramePagination::DoUpdateView(const TModelArgs &Args)
     QWidget *place = parentWidget();
     if (!place || !FViewModel)
         return;
-    const bool visible = FViewModel->HasPagination();
+    const bool filling = FViewModel->Filling();
+    FLblFill->setVisible(filling);
+    if (filling)
+        FLblFill->setText(QCoreApplication::translate("TFramePagination",
+                                                      "Loading the catalogue: %1 products so far")
+                              .arg(FViewModel->ItemsCount()));
+    const bool visible = FViewModel->HasPagination() || filling;
     place->setVisible(visible);
     if (!visible)
         return;

@@ -4,6 +4,7 @@
 #include "Qel.SysUtils.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class TPaginations;
 class TShopifyObj;
@@ -24,6 +25,8 @@ public:
     QPushButton *PagePrev() const { return FBtnPagePrev; }
     QPushButton *PageNext() const { return FBtnPageNext; }
     QComboBox *Pages() const { return FCbPages; }
+    // "Loading the catalogue: N products so far" while the list's fill stores pages.
+    QLabel *FillProgress() const { return FLblFill; }
 
 protected:
     void DoUpdateView(const TModelArgs &Args) override;
@@ -37,4 +40,5 @@ private:
     QPushButton *FBtnPagePrev = nullptr;
     QPushButton *FBtnPageNext = nullptr;
     QComboBox *FCbPages = nullptr;
+    QLabel *FLblFill = nullptr;
 };

@@ -177,6 +177,8 @@ void TChildView::OnViewModelMessaging(void *Sender, TQelMessageID AMsgID, TMessa
     TViewContent::OnViewModelMessaging(Sender, AMsgID, AData);
     if (AMsgID == qel::vmEditing || AMsgID == qel::vmEditEnded)
         UpdateApplyBar();
+    else if (AMsgID == qel::vmPagesChanged && FPaginationView)
+        FPaginationView->UpdateView();
 }
 
 bool TChildView::SavePendingChanges()

@@ -1,5 +1,7 @@
 #include "Shopify.CacheManager.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -362,10 +364,11 @@ void TCacheTask::CommitPage(qel::TCachePageWriter &APage, const QString &ALastCu
     FSkipped.fetch_add(APage.Skipped());
 }
 
-bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
-                           const std::function<void(qel::TCachePageWriter &APage)> &AWrite,
-                           const QString &ALastCursor, bool AHasNextPage, const QString &ATable,
-                           const std::function<TMessageBase *(int ACount)> &ACountMessage)
+bool TCacheTask::StorePage(
+    const QString &ASQL, const QString &AOwnerClass,
+    const std::function<void(qel::TCachePageWriter &APage)> &AWrite, const QString &ALastCursor,
+    bool AHasNextPage, const QString &ATable,
+    const std::function<TMessageBase *(int ACount, bool AMore)> &ACountMessage)
 {
     const std::shared_ptr<IDataConnection> data = DataConnection();
     {
@@ -378,7 +381,7 @@ bool TCacheTask::StorePage(const QString &ASQL, const QString &AOwnerClass,
     // page. The last page is always counted, as no fill follows it.
     if (!AHasNextPage || !GetIsWaitEventSignaled())
         TMessageManager::DefaultManager().SendMessage(
-            this, ACountMessage(data->GetCountTableRows(ATable)));
+            this, ACountMessage(data->GetCountTableRows(ATable), AHasNextPage));
     if (!AHasNextPage) {
         // The log the pages wrote goes into the file here, off the main thread: the store's
         // connections leave the log at close, and the next start reads back what is left.
@@ -463,8 +466,16 @@ bool TCacheTask::LeavesReserve(const IThrottleManager &AThrottle) const
 {
     if (AThrottle.InteractiveCount() > 0)
         return false;
-    const int cost = FPageCost.load();
+    // A throttled reply may price the page above the bucket; the next reply corrects it.
+    const int cost = std::min(FPageCost.load(), TThrottleManager::MaxPoints);
     return AThrottle.AvailPoints() - cost >= AThrottle.Reserve(cost);
+}
+
+int TCacheTask::Reserve() const
+{
+    const std::shared_ptr<IThrottleManager> throttle = ThrottleManager();
+    return throttle ? throttle->Reserve(std::min(FPageCost.load(), TThrottleManager::MaxPoints))
+                    : 0;
 }
 
 bool TCacheTask::CountFailure(const QString &AReason)
@@ -632,7 +643,8 @@ void TCacheTask::Execute()
         const QString end = GetTaskName() +
                             (status == TQelTaskStatus::Complete ? QStringLiteral(": complete")
                                                                 : QStringLiteral(": gave up")) +
-                            QStringLiteral(", %1 rows skipped").arg(FSkipped.load());
+                            QStringLiteral(", %1 rows skipped").arg(FSkipped.load()) +
+                            QStringLiteral(", reserve %1").arg(Reserve());
         if (status == TQelTaskStatus::Complete && FSkipped.load() == 0)
             Log::i(end);
         else

@@ -235,7 +235,7 @@ private:
     bool StorePage(const QString &ASQL, const QString &AOwnerClass,
                    const std::function<void(qel::TCachePageWriter &APage)> &AWrite,
                    const QString &ALastCursor, bool AHasNextPage, const QString &ATable,
-                   const std::function<TMessageBase *(int ACount)> &ACountMessage);
+                   const std::function<TMessageBase *(int ACount, bool AMore)> &ACountMessage);
     template <class TConnection> static QString LastEdgeCursor(const TConnection &AConnection)
     {
         const qsizetype count = AConnection.Count();
@@ -250,6 +250,8 @@ private:
     // running, and the page's requested cost leaving their reserve.
     void WaitForThrottle();
     bool LeavesReserve(const IThrottleManager &AThrottle) const;
+    // The points the fill leaves for the merchant's reads now.
+    int Reserve() const;
     void AddTime(qint64 qel::TCacheTaskTimes::*AField, qint64 AMs);
 
     std::atomic<TQelTaskStatus> FStatus{TQelTaskStatus::Wait};
@@ -287,9 +289,10 @@ bool TCacheTask::StoreConnectionPage(const qel::TJson &AData, const QString &ARo
             APage.Write([&](QSqlQuery &AQuery) { AColumns.Bind(AQuery, item, qel::KFill); });
         }
     };
-    return StorePage(ASQL, AOwnerClass, write, LastEdgeCursor(connection),
-                     connection.PageInfo().HasNextPage(), AColumns.Table(),
-                     [](int ACount) -> TMessageBase * { return new TCountMessage(ACount); });
+    return StorePage(
+        ASQL, AOwnerClass, write, LastEdgeCursor(connection), connection.PageInfo().HasNextPage(),
+        AColumns.Table(),
+        [](int ACount, bool AMore) -> TMessageBase * { return new TCountMessage(ACount, AMore); });
 }
 
 // The cache manager service: holds the tasks (it owns them) and runs one at a time.

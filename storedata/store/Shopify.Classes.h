@@ -120,7 +120,12 @@ public:
 class TMessageCountChange : public TMessage<int>
 {
 public:
-    using TMessage::TMessage;
+    explicit TMessageCountChange(int AValue, bool AMore = false) : TMessage(AValue), FMore(AMore) {}
+    // Sent by a fill that has more pages to store.
+    bool More() const { return FMore; }
+
+private:
+    bool FMore = false;
 };
 
 // Row count of the products table after a stored page.

@@ -227,9 +227,10 @@ void TViewModelChild::SubscribeListMessages()
             if (!count)
                 return;
             const int value = count->Value();
-            OnMainThread([link, value] {
+            const bool more = count->More();
+            OnMainThread([link, value, more] {
                 if (link->Owner)
-                    link->Owner->OnCountMessage(value);
+                    link->Owner->OnCountMessage(value, more);
             });
         });
     FRefreshSubscription = manager.SubscribeToMessage(RefreshMessageClass(),
@@ -387,9 +388,11 @@ std::unique_ptr<TShopifyFilterCriteria> TViewModelChild::FilterCriteriaClass()
     return std::make_unique<TShopifyFilterCriteria>();
 }
 
-void TViewModelChild::OnCountMessage(int ACount)
+void TViewModelChild::OnCountMessage(int ACount, bool AMore)
 {
     Pagination()->SetItemsCount(ACount);
+    Pagination()->SetFilling(AMore);
+    SendMessage(this, qel::vmPagesChanged);
 }
 
 void TViewModelChild::OnRefreshMessage()

@@ -102,6 +102,9 @@ public:
     int ItemsCount() const { return FItemsCount; }
     // A new positive count sets the page count from it; 0 and negative values are ignored.
     void SetItemsCount(int AValue);
+    // True while the list's fill still stores pages: the page count grows with the cache.
+    bool Filling() const { return FFilling; }
+    void SetFilling(bool AValue) { FFilling = AValue; }
 
     QString PageAfterCursor() const { return GetPageCursor(FPageIndex - 1); }
     bool HasNextPage() const;
@@ -132,6 +135,7 @@ private:
 
     int FPageIndex = 0;
     int FItemsCount = 0;
+    bool FFilling = false;
     std::map<int, TPaginationPage> FPages;
     TChangePageEvent FOnChangePage;
 };
@@ -216,9 +220,10 @@ protected:
     virtual TMessageClass RefreshMessageClass() const;
     virtual std::unique_ptr<TShopifyFilterCriteria> FilterCriteriaClass();
 
-    // The count and refresh broadcasts, handed to the main thread: the new item count, or the
-    // pagination and the criteria reset and a refresh.
-    void OnCountMessage(int ACount);
+    // The count and refresh broadcasts, handed to the main thread: the new item count (the
+    // pages follow it, code 12, the current page and row stay), or the pagination and the
+    // criteria reset and a refresh.
+    void OnCountMessage(int ACount, bool AMore);
     void OnRefreshMessage();
     // Saves or cancels pending edits, takes the previous page's cursor and refreshes.
     void PageChanged(TPaginations *ASender);

@@ -6,6 +6,7 @@
 #include "Qel.Task.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.MerchantRead.h"
 #include "Shopify.Model.API.Product.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.StoreSwitch.h"
@@ -89,8 +90,14 @@ void TViewModelProductCollections::DoRefresh(const TModelArgs &Args)
         if (auto connection = TModelBase::GetApiConnection()) {
             qel::TJson vars = qel::TJson::object();
             vars["id"] = asked.toStdString();
-            ok = connection->GraphQL(CollectionsQuery(), QStringLiteral("product"), product.get(),
-                                     std::optional<qel::TJson>(vars), &error);
+            const QString variables = QString::fromUtf8(qel::JsonToText(vars));
+            ok = qel::ReadForMerchant(
+                QStringLiteral("TViewModelProductCollections"),
+                [&](QString &AError, qel::TStoreOutcome &AOutcome) {
+                    return connection->GraphQL(CollectionsQuery(), QStringLiteral("product"),
+                                               product.get(), variables, &AError, AOutcome);
+                },
+                error);
         }
         if (!ok && !error.isEmpty())
             Log::w(QStringLiteral("TViewModelProductCollections.DoRefresh: ") + error);

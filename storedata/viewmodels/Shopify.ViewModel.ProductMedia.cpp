@@ -14,6 +14,7 @@
 #include "Shopify.API.Payload.Types.h"
 #include "Shopify.API.Types.h"
 #include "Shopify.Cache.Columns.h"
+#include "Shopify.MerchantRead.h"
 #include "Shopify.Model.API.Product.Media.h"
 #include "Shopify.Model.CacheData.Product.Media.h"
 #include "Shopify.Model.Entity.h"
@@ -215,8 +216,14 @@ void TViewModelProductMedia::DoRefresh(const TModelArgs &Args)
         QString error;
         bool ok = false;
         if (auto connection = TModelBase::GetApiConnection())
-            ok = connection->GraphQL(ProductMediaQuery(), QStringLiteral("product"), product.get(),
-                                     ProductMediaVariables(asked), &error);
+            ok = qel::ReadForMerchant(
+                QStringLiteral("TViewModelProductMedia"),
+                [&](QString &AError, qel::TStoreOutcome &AOutcome) {
+                    return connection->GraphQL(ProductMediaQuery(), QStringLiteral("product"),
+                                               product.get(), ProductMediaVariables(asked), &AError,
+                                               AOutcome);
+                },
+                error);
         if (!ok && !error.isEmpty())
             Log::w(QStringLiteral("TViewModelProductMedia.DoRefresh: ") + error);
         bool ended = false;

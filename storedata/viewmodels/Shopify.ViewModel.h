@@ -28,6 +28,7 @@ inline constexpr TQelMessageID vmEditing = 8;
 inline constexpr TQelMessageID vmEditEnded = 9;
 inline constexpr TQelMessageID vmBeforeSave = 10;    // TMessabeBeforeSave, may be aborted
 inline constexpr TQelMessageID vmRefreshError = 11;  // TMessageViewModelError
+inline constexpr TQelMessageID vmPagesChanged = 12;  // lists: the fill changed the page count
 inline constexpr TQelMessageID vmImageLoaded = 1001; // TImageLoadInfo
 inline constexpr TQelMessageID vmProductSearch = 1002;
 

@@ -478,6 +478,36 @@ TEST_F(EmuViewModelChild, CountMessagesFromAPoolThreadSetThePagesOnTheMainThread
     EXPECT_EQ(FModel->Pagination()->PageCount(), 3);
 }
 
+// A fill's page grows the page count, tells the view (code 12) and leaves the current page
+// and row alone; its last page ends the filling.
+TEST_F(EmuViewModelChild, AFillsPageGrowsThePagesWithoutMovingThePageOrTheRow)
+{
+    RefreshAndWait();
+    FModel->Pagination()->NextPage();
+    WaitIdle(*FModel);
+    ASSERT_EQ(FModel->Pagination()->PageIndex(), 1);
+    FModel->ViewData()->SetRecNo(7);
+    const QString current = FModel->CurrentID();
+    FRecorder->Clear();
+
+    TMessageManager::DefaultManager().SendMessage(nullptr,
+                                                  new TMessageProductCountChange(400, true));
+    ASSERT_TRUE(
+        TMainThread::WaitFor([&] { return FRecorder->Count(qel::vmPagesChanged) == 1; }, 10000));
+    EXPECT_EQ(FModel->Pagination()->PageCount(), 8);
+    EXPECT_TRUE(FModel->Pagination()->HasNextPage());
+    EXPECT_TRUE(FModel->Pagination()->Filling());
+    EXPECT_EQ(FModel->Pagination()->PageIndex(), 1);
+    EXPECT_EQ(FModel->CurrentID(), current);
+    EXPECT_EQ(FRecorder->Count(qel::vmBeforeRefresh), 0);
+
+    TMessageManager::DefaultManager().SendMessage(nullptr, new TMessageProductCountChange(420));
+    ASSERT_TRUE(
+        TMainThread::WaitFor([&] { return FRecorder->Count(qel::vmPagesChanged) == 2; }, 10000));
+    EXPECT_FALSE(FModel->Pagination()->Filling());
+    EXPECT_EQ(FModel->Pagination()->PageCount(), 9);
+}
+
 TEST_F(EmuViewModelChild, TheRefreshBroadcastResetsPagingAndRefreshes)
 {
     RefreshAndWait();

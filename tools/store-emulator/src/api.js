@@ -20,6 +20,7 @@ class Bucket {
     this.clock = clock;
     this.available = size;
     this.last = clock();
+    this.spent = 0; // points charged less points refunded, for benchmarks
   }
   level() {
     const now = this.clock();
@@ -27,8 +28,8 @@ class Bucket {
     this.last = now;
     return this.available;
   }
-  take(points) { this.level(); this.available -= points; }
-  give(points) { this.level(); this.available = Math.min(this.size, this.available + points); }
+  take(points) { this.level(); this.available -= points; this.spent += points; }
+  give(points) { this.level(); this.available = Math.min(this.size, this.available + points); this.spent -= points; }
   set({ available, size, rate }) {
     this.level();
     if (typeof size === 'number') this.size = size;

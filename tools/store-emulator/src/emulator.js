@@ -444,7 +444,7 @@ class Emulator {
     if (!store && route !== 'POST /__emulator/stores') return bad(`no store ${storeName}`);
     switch (route) {
       case 'GET /__emulator/status':
-        return ok({ ...this.readyInfo(), event: 'status', counts: this.counts(store), bucket: store.bucket.status(), faults: this.faults, stores: this.storeList() });
+        return ok({ ...this.readyInfo(), event: 'status', counts: this.counts(store), bucket: { ...store.bucket.status(), spent: store.bucket.spent }, faults: this.faults, stores: this.storeList() });
       case 'POST /__emulator/reset': {
         const seed = input.seed === undefined ? undefined : Number(input.seed);
         const products = input.products === undefined ? undefined : Number(input.products);
