@@ -846,26 +846,6 @@ void TChildProducts::DeleteProductsExecute()
         list->Delete();
 }
 
-void TChildProducts::ShowToolModal(TFrameBase *ATool, const QIcon &AIcon, const QString &ACaption)
-{
-    if (!ATool)
-        return;
-    TFormModal form(window());
-    form.setMinimumSize(590, 235);
-    if (!AIcon.isNull())
-        form.setWindowIcon(AIcon);
-    if (QWidget *header = ATool->findChild<QWidget *>(QStringLiteral("lHeader")))
-        header->hide();
-    QString caption = ACaption;
-    if (auto *title = ATool->findChild<QLabel *>(QStringLiteral("LabelTitle"));
-        caption.isEmpty() && title)
-        caption = title->text();
-    form.setWindowTitle(caption);
-    form.SetContent(ATool, QSizeF(ATool->size()));
-    ShowFormModal(&form);
-    delete ATool;
-}
-
 void TChildProducts::ExportExecute()
 {
     TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewExport")).Create(nullptr);
@@ -879,7 +859,7 @@ void TChildProducts::ExportExecute()
     if (const std::shared_ptr<IDataStyles> styles = DataStyles())
         if (qel::TImageList *images = styles->ImageList())
             icon = images->Icon(18);
-    ShowToolModal(tool, icon, QString());
+    TFormModal::ShowTool(this, tool, icon, QString());
 }
 
 void TChildProducts::MassChangerExecute()
@@ -896,7 +876,7 @@ void TChildProducts::MassChangerExecute()
     if (const std::shared_ptr<IDataStyles> styles = DataStyles())
         if (qel::TImageList *images = styles->ImageList())
             icon = images->Icon(styles->ImageIndex(QStringLiteral("mass_changer")));
-    ShowToolModal(tool, icon, QString());
+    TFormModal::ShowTool(this, tool, icon, QString());
 }
 
 void TChildProducts::MassChangerVariantsExecute()
@@ -914,5 +894,5 @@ void TChildProducts::MassChangerVariantsExecute()
         mass->SetBottomHint(TrChildProducts(
             "Important limitation: you can update variants of up to 250 products at a time."));
     }
-    ShowToolModal(tool, QIcon(), TrChildProducts("Variants Bulk Editor"));
+    TFormModal::ShowTool(this, tool, QIcon(), TrChildProducts("Variants Bulk Editor"));
 }
