@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QTabWidget>
@@ -17,17 +16,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Form.Modal.h"
 #include "Frame.ApplyChanges.h"
 #include "Frame.Bind.h"
 #include "Frame.Filter.Products.h"
 #include "Frame.Pagination.h"
 #include "Frame.Product.Collections.h"
 #include "Frame.Product.Variants.h"
-#include "MassChanger.Fields.h"
 #include "ProductDetails.Host.h"
-#include "Products.ColumnChanges.h"
+#include "Products.GridColumns.h"
 #include "Products.Splitter.h"
+#include "Products.Tools.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
 #include "Qel.FMX.Controls.h"
@@ -46,8 +44,6 @@
 #include "Shopify.ViewModel.ProductCollections.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"
-#include "View.Export.h"
-#include "View.MassChanger.h"
 
 namespace {
 QString TrChildProducts(const char *AText)
@@ -63,12 +59,6 @@ constexpr int MaxDeleteCount = 10;
 QIcon ToolIcon(const QString &AName)
 {
     return QIcon(QPixmap::fromImage(qel::PathIconImage(AName, 16, QColor(0x4A, 0x5A, 0x66))));
-}
-
-std::shared_ptr<IDataStyles> DataStyles()
-{
-    const std::shared_ptr<ICore> core = AppCore();
-    return core ? core->DataStyles() : nullptr;
 }
 
 // The variants side and the details area start at the size the form gives them, whichever
@@ -621,44 +611,7 @@ void TChildProducts::SetupView()
     FLinkGridToDataSource = std::make_unique<TLinkGridToDataSource>(FGrid, list->ViewData());
     FLinkGridToDataSource->setParent(this);
     FLinkGridToDataSource->setObjectName(QStringLiteral("LinkGridToDataSource"));
-    const auto caption = [](const char *AText) {
-        return QLocale().toUpper(TrChildProducts(AText));
-    };
-    const TColumnParams columns[] = {
-        TColumnParams::Create(QStringLiteral("id"))
-            .SetCaption(QString())
-            .SetColumnStyle(QStringLiteral("SelectColumn"))
-            .SetFixedWidth(32),
-        TColumnParams::Create(QStringLiteral("image"))
-            .SetCaption(QString())
-            .SetColumnStyle(QStringLiteral("ColumnThumb"))
-            .SetFixedWidth(50)
-            .SetReadOnly(true),
-        TColumnParams::Create(QStringLiteral("title"))
-            .SetCaption(caption("Product title"))
-            .SetWidth(230)
-            .SetMinWidth(100)
-            .SetReadOnly(true),
-        TColumnParams::Create(QStringLiteral("status"))
-            .SetCaption(caption("Status"))
-            .SetColumnStyle(QStringLiteral("ColumnStatus"))
-            .SetFixedWidth(68)
-            .SetReadOnly(true),
-        TColumnParams::Create(QStringLiteral("productType"))
-            .SetCaption(caption("Product type"))
-            .SetWidth(120)
-            .SetMinWidth(90)
-            .SetMaxWidth(300)
-            .SetReadOnly(true),
-        TColumnParams::Create(QStringLiteral("vendor"))
-            .SetCaption(caption("Vendor"))
-            .SetWidth(120)
-            .SetMinWidth(90)
-            .SetMaxWidth(300)
-            .SetReadOnly(true),
-    };
-    for (const TColumnParams &params : columns)
-        AddLinkGridColumn(FLinkGridToDataSource.get(), params);
+    qel::AddProductsColumns(FLinkGridToDataSource.get());
     FBindSourceDB->SetDataSet(list->ViewData());
     FBindSourceDBDetails->SetDataSet(list->ViewData());
     const qel::TColumnChangesHeld held(FGrid);
@@ -683,20 +636,7 @@ void TChildProducts::SetupView()
 
 void TChildProducts::ApplyGridStyle()
 {
-    // A resized header item resizes its link column within that column's limits.
-    QPointer<TLinkGridToDataSource> link = FLinkGridToDataSource.get();
-    const TColumnResizeEvent onResize = [link](TQelGridColumn *AColumn, float ANewWidth) {
-        if (!link || !AColumn)
-            return;
-        const int index = AColumn->Index();
-        if (index < 0 || index >= int(link->Columns().size()))
-            return;
-        TLinkGridToDataSourceColumn *column = link->Columns()[size_t(index)].get();
-        const float width = ClampColumnWidth(column, ANewWidth);
-        if (int(width) != AColumn->Width())
-            AColumn->SetWidth(int(width));
-    };
-    FGrid->Model()->SetModelData(QStringLiteral("on_column_resize"), QVariant::fromValue(onResize));
+    qel::ResizeColumnsWithinLimits(FGrid, FLinkGridToDataSource.get());
 }
 
 void TChildProducts::BindSelectColumn()
@@ -846,73 +786,17 @@ void TChildProducts::DeleteProductsExecute()
         list->Delete();
 }
 
-void TChildProducts::ShowToolModal(TFrameBase *ATool, const QIcon &AIcon, const QString &ACaption)
-{
-    if (!ATool)
-        return;
-    TFormModal form(window());
-    form.setMinimumSize(590, 235);
-    if (!AIcon.isNull())
-        form.setWindowIcon(AIcon);
-    if (QWidget *header = ATool->findChild<QWidget *>(QStringLiteral("lHeader")))
-        header->hide();
-    QString caption = ACaption;
-    if (auto *title = ATool->findChild<QLabel *>(QStringLiteral("LabelTitle"));
-        caption.isEmpty() && title)
-        caption = title->text();
-    form.setWindowTitle(caption);
-    form.SetContent(ATool, QSizeF(ATool->size()));
-    ShowFormModal(&form);
-    delete ATool;
-}
-
 void TChildProducts::ExportExecute()
 {
-    TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewExport")).Create(nullptr);
-    if (!tool)
-        return;
-    if (auto *wizard = qobject_cast<TViewExport *>(tool)) {
-        wizard->AddModel(ProductsViewModel());
-        wizard->Init();
-    }
-    QIcon icon;
-    if (const std::shared_ptr<IDataStyles> styles = DataStyles())
-        if (qel::TImageList *images = styles->ImageList())
-            icon = images->Icon(18);
-    ShowToolModal(tool, icon, QString());
+    qel::OpenExportWizard(this, ProductsViewModel());
 }
 
 void TChildProducts::MassChangerExecute()
 {
-    TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewMassChanger")).Create(nullptr);
-    if (!tool)
-        return;
-    if (auto *mass = qobject_cast<TViewMassChanger *>(tool)) {
-        mass->AddModel(ProductsViewModel());
-        AddProductMassFields(*mass);
-        mass->Init();
-    }
-    QIcon icon;
-    if (const std::shared_ptr<IDataStyles> styles = DataStyles())
-        if (qel::TImageList *images = styles->ImageList())
-            icon = images->Icon(styles->ImageIndex(QStringLiteral("mass_changer")));
-    ShowToolModal(tool, icon, QString());
+    qel::OpenProductMassChanger(this, ProductsViewModel());
 }
 
 void TChildProducts::MassChangerVariantsExecute()
 {
-    TFrameBase *tool = GetFrameViewClass(QStringLiteral("TViewMassChanger")).Create(nullptr);
-    if (!tool)
-        return;
-    if (auto *mass = qobject_cast<TViewMassChanger *>(tool)) {
-        // The variants of the ticked products: the list's selection.
-        TViewModelProducts *list = ProductsViewModel();
-        mass->AddModel(std::make_unique<TViewModelVariants>(),
-                       list && list->SelectedIDs() ? *list->SelectedIDs() : QVariantList());
-        AddVariantMassFields(*mass);
-        mass->Init();
-        mass->SetBottomHint(TrChildProducts(
-            "Important limitation: you can update variants of up to 250 products at a time."));
-    }
-    ShowToolModal(tool, QIcon(), TrChildProducts("Variants Bulk Editor"));
+    qel::OpenVariantsBulkEditor(this, ProductsViewModel());
 }

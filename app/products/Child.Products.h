@@ -119,9 +119,6 @@ private:
     void ExportExecute();
     void MassChangerExecute();
     void MassChangerVariantsExecute();
-    // Shows the tool in a modal window with that icon and caption (the tool's title when it
-    // has one), then frees it.
-    void ShowToolModal(TFrameBase *ATool, const QIcon &AIcon, const QString &ACaption);
 
     TViewModelChanges *VariantsViewModel() const;
     TViewModelChanges *CollectionsViewModel() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 
@@ -58,6 +59,14 @@ void TFormModal::SetContent(TFrameBase *AContent, const QSizeF &ASize)
     AContent->Show();
 }
 
+void TFormModal::showEvent(QShowEvent *AEvent)
+{
+    // The size is final here: the minimum and the content's layout have had their say.
+    if (FCentreOn)
+        move(FCentreOn->geometry().center() - rect().center());
+    TFormBase::showEvent(AEvent);
+}
+
 void TFormModal::resizeEvent(QResizeEvent *AEvent)
 {
     TFormBase::resizeEvent(AEvent);
@@ -87,13 +96,41 @@ void TFormModal::SetModalResult(TModalResult AValue)
         close();
 }
 
+TModalResult TFormModal::ShowOver(QWidget *AOwner)
+{
+    FCentreOn = AOwner ? AOwner->window() : nullptr;
+    if (FCentreOn)
+        move(FCentreOn->geometry().center() - rect().center());
+    return ShowFormModal(this);
+}
+
 TModalResult TFormModal::ShowDialog(QWidget *AOwner, TFrameBase *AContent, const QSizeF &ASize)
 {
     TFormModal form(AOwner ? AOwner->window() : nullptr);
     form.SetContent(AContent, ASize);
-    if (AOwner)
-        form.move(AOwner->window()->geometry().center() - form.rect().center());
-    return ShowFormModal(&form);
+    return form.ShowOver(AOwner);
+}
+
+TModalResult TFormModal::ShowTool(QWidget *AOwner, TFrameBase *ATool, const QIcon &AIcon,
+                                  const QString &ACaption)
+{
+    if (!ATool)
+        return mrNone;
+    TFormModal form(AOwner ? AOwner->window() : nullptr);
+    form.setMinimumSize(590, 235);
+    if (!AIcon.isNull())
+        form.setWindowIcon(AIcon);
+    if (QWidget *header = ATool->findChild<QWidget *>(QStringLiteral("lHeader")))
+        header->hide();
+    QString caption = ACaption;
+    if (auto *title = ATool->findChild<QLabel *>(QStringLiteral("LabelTitle"));
+        caption.isEmpty() && title)
+        caption = title->text();
+    form.setWindowTitle(caption);
+    form.SetContent(ATool, QSizeF(ATool->size()));
+    const TModalResult result = form.ShowOver(AOwner);
+    delete ATool;
+    return result;
 }
 
 TModalResult TFormModal::ShowDialog(QWidget *AOwner, const TFrameClass &AContentClass)

@@ -27,18 +27,27 @@ public:
     // A result other than mrNone closes the window.
     void SetModalResult(TModalResult AValue);
 
+    // Shows the window modally, centred over AOwner's window at the size it is shown at.
+    TModalResult ShowOver(QWidget *AOwner);
     // Shows AContent modally over AOwner; the content survives.
     static TModalResult ShowDialog(QWidget *AOwner, TFrameBase *AContent, const QSizeF &ASize);
+    // Hosts a tool of a list view modally over AOwner: at least 590 by 235, with AIcon, the
+    // tool's own header hidden and ACaption (the tool's title when empty) as the caption; the
+    // tool is freed afterwards.
+    static TModalResult ShowTool(QWidget *AOwner, TFrameBase *ATool, const QIcon &AIcon,
+                                 const QString &ACaption);
     // Creates the content from the class, shows it at its own size, then frees it.
     static TModalResult ShowDialog(QWidget *AOwner, const TFrameClass &AContentClass);
 
 protected:
+    void showEvent(QShowEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     // Escape cancels the dialog, as the close button does.
     void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
     QPointer<TFrameBase> FContent;
+    QPointer<QWidget> FCentreOn;
     QWidget *FPanelBG = nullptr;
     TModalResult FModalResult = mrNone;
 };

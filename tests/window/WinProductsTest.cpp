@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -401,4 +403,56 @@ TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
     for (const QString &query : ProductQueries())
         EXPECT_FALSE(query.contains(QLatin1String("query:")));
 }
+// The tools the list opens in a window of their own, by their tool bar buttons.
+struct TToolCase
+{
+    const char *Name;
+    const char *Button;
+};
+
+void PrintTo(const TToolCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinProductsTools : public WinProductsTest, public ::testing::WithParamInterface<TToolCase>
+{
+};
+
+TEST_P(WinProductsTools, TheToolWindowOpensCentredOnTheMainWindow)
+{
+    const TToolCase &c = GetParam();
+    // The two mass tools need a ticked row.
+    Tick(0);
+    auto *button = List()->findChild<QToolButton *>(QString::fromLatin1(c.Button));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(WaitFor([button] { return button->isEnabled(); }));
+    QRect shown;
+    SetModalHandler([&](QWidget *AForm) {
+        AForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(AForm));
+        Pump(200);
+        shown = AForm->geometry();
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinProductsTools.%1").arg(QLatin1String(c.Name)),
+                                   AForm));
+        // The whole screen, where the window's place over the main window shows.
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QStringLiteral(QEL_SCREENSHOT_DIR "/WinProductsTools.%1.Screen.png")
+                .arg(QLatin1String(c.Name))));
+        AForm->hide();
+        return int(mrCancel);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    SetModalHandler(nullptr);
+    ASSERT_FALSE(shown.isNull());
+    const QPoint centre = MainView()->window()->geometry().center();
+    EXPECT_LE(std::abs(shown.center().x() - centre.x()), 1) << shown.x() << "," << shown.y();
+    EXPECT_LE(std::abs(shown.center().y() - centre.y()), 1) << shown.x() << "," << shown.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, WinProductsTools,
+                         ::testing::Values(TToolCase{"ExportWizard", "btnExport"},
+                                           TToolCase{"MassChanger", "btnMassChanger"},
+                                           TToolCase{"VariantsBulkEditor", "btnMassVariants"}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
