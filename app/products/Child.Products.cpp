@@ -397,7 +397,7 @@ void TChildProducts::CreateLayout()
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     FGrid = new TQelGrid(panel);
-    FGrid->setObjectName(TProductGridThumbs::CGridName);
+    FGrid->setObjectName(TProductGridThumbs::KGridName);
     panelLayout->addWidget(FGrid, 1);
     panelLayout->addWidget(CreateFooter(panel));
 
