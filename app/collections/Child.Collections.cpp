@@ -17,7 +17,7 @@ QString TrChildCollections(const char *AText)
 } // namespace
 
 TChildCollections::TChildCollections(QWidget *AOwner)
-    : TChildDetailsList(AOwner, TCollectionGridThumbs::CGridName)
+    : TChildDetailsList(AOwner, TCollectionGridThumbs::KGridName)
 {
 }
 

@@ -44,7 +44,7 @@ protected:
         if (AEvent->type() == QEvent::Paint)
             if (auto *grid = qobject_cast<TQelGrid *>(AWatched->parent());
                 grid && grid->viewport() == AWatched &&
-                grid->objectName() == TProductGridThumbs::CGridName &&
+                grid->objectName() == TProductGridThumbs::KGridName &&
                 grid->Model()->rowCount() >= 3) {
                 std::fputs("first rows\n", stdout);
                 std::fflush(stdout);

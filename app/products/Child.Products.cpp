@@ -249,7 +249,7 @@ void TChildProducts::CreateLayout()
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
     FGrid = new TQelGrid(panel);
-    FGrid->setObjectName(TProductGridThumbs::CGridName);
+    FGrid->setObjectName(TProductGridThumbs::KGridName);
     // The widths' register keeps no grid that is gone.
     connect(FGrid, &QObject::destroyed, &TGridAutoWidth::Instance(),
             [grid = FGrid] { TGridAutoWidth::Instance().Remove(grid); });

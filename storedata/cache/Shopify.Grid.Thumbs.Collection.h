@@ -10,9 +10,9 @@ class TCollectionGridThumbs : public TGridThumbsItem
 {
 public:
     TCollectionGridThumbs(TKey AKey, const QString &AGridName);
-    static std::shared_ptr<TCollectionGridThumbs> Create(const QString &AGridName = CGridName);
+    static std::shared_ptr<TCollectionGridThumbs> Create(const QString &AGridName = KGridName);
 
-    static inline const QString CGridName = QStringLiteral("CollectionsG");
+    static inline const QString KGridName = QStringLiteral("CollectionsG");
     static inline const QString KTaskName = QStringLiteral("image_collections_cache_task");
 
 protected:

@@ -11,9 +11,9 @@ class TProductGridThumbs : public TGridThumbsItem
 public:
     TProductGridThumbs(TKey AKey, const QString &AGridName);
     // The products grid's own source.
-    static std::shared_ptr<TProductGridThumbs> Create(const QString &AGridName = CGridName);
+    static std::shared_ptr<TProductGridThumbs> Create(const QString &AGridName = KGridName);
 
-    static inline const QString CGridName = QStringLiteral("ProductG");
+    static inline const QString KGridName = QStringLiteral("ProductG");
     static inline const QString KTaskName = QStringLiteral("media_cache_task");
 
 protected:
@@ -29,9 +29,9 @@ class TVariantGridThumbs : public TGridThumbsItem
 {
 public:
     TVariantGridThumbs(TKey AKey, const QString &AGridName);
-    static std::shared_ptr<TVariantGridThumbs> Create(const QString &AGridName = CGridName);
+    static std::shared_ptr<TVariantGridThumbs> Create(const QString &AGridName = KGridName);
 
-    static inline const QString CGridName = QStringLiteral("DataG");
+    static inline const QString KGridName = QStringLiteral("DataG");
 
 protected:
     void LoadThumbNames() override;

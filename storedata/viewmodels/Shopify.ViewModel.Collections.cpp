@@ -95,7 +95,7 @@ void TViewModelCollections::DoInitialize()
 {
     TViewModelChild::DoInitialize();
     ModelFactory().ModelOf<TModelCollectionSortOrder>()->Refresh();
-    FGridThumbs = TCollectionGridThumbs::Create(TCollectionGridThumbs::CGridName);
+    FGridThumbs = TCollectionGridThumbs::Create(TCollectionGridThumbs::KGridName);
     if (auto manager = ThumbsManager())
         manager->AddItem(FGridThumbs);
     if (const std::shared_ptr<IDataConnection> data = GetDataConnection())

@@ -147,7 +147,7 @@ void TViewModelProducts::DoInitialize()
     } catch (const std::exception &E) {
         TUtils::ExceptionLog(E, QStringLiteral("DoInitialize"), ClassName());
     }
-    FGridThumbs = TProductGridThumbs::Create(TProductGridThumbs::CGridName);
+    FGridThumbs = TProductGridThumbs::Create(TProductGridThumbs::KGridName);
     if (const std::shared_ptr<ICore> core = AppCore())
         if (const std::shared_ptr<IGridThumbsManager> manager = core->GridThumbsManager())
             manager->AddItem(FGridThumbs);

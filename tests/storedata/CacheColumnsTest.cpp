@@ -20,7 +20,7 @@
 namespace {
 // Two versions of one store object, every column's value differing between them and from the
 // table's default, the second the newer edit.
-const char *const CProductOld = R"({"id": "gid://shopify/Product/7", "handle": "mug",
+const char *const KProductOld = R"({"id": "gid://shopify/Product/7", "handle": "mug",
     "title": "Mug", "status": "DRAFT", "productType": "Cups", "vendor": "Clay Co",
     "description": "A mug", "descriptionHtml": "<p>A mug</p>", "tracksInventory": true,
     "totalInventory": 5, "totalVariants": 2, "hasOnlyDefaultVariant": true,
@@ -28,7 +28,7 @@ const char *const CProductOld = R"({"id": "gid://shopify/Product/7", "handle": "
     "seo": {"title": "Mug SEO", "description": "Mug text"}, "tags": ["a", "b"],
     "createdAt": "2024-01-01T10:00:00Z", "updatedAt": "2024-02-01T10:00:00Z",
     "publishedAt": "2024-03-01T10:00:00Z"})";
-const char *const CProductNew = R"({"id": "gid://shopify/Product/7", "handle": "big-mug",
+const char *const KProductNew = R"({"id": "gid://shopify/Product/7", "handle": "big-mug",
     "title": "Big mug", "status": "ACTIVE", "productType": "Jugs", "vendor": "Stone Co",
     "description": "A big mug", "descriptionHtml": "<p>A big mug</p>", "tracksInventory": false,
     "totalInventory": 9, "totalVariants": 3, "hasOnlyDefaultVariant": false,
@@ -36,22 +36,22 @@ const char *const CProductNew = R"({"id": "gid://shopify/Product/7", "handle": "
     "seo": {"title": "Big SEO", "description": "Big text"}, "tags": ["c"],
     "createdAt": "2024-01-02T10:00:00Z", "updatedAt": "2024-04-01T10:00:00Z",
     "publishedAt": "2024-05-01T10:00:00Z"})";
-const char *const CCollectionOld = R"({"id": "gid://shopify/Collection/3", "handle": "summer",
+const char *const KCollectionOld = R"({"id": "gid://shopify/Collection/3", "handle": "summer",
     "title": "Summer", "description": "Sun", "descriptionHtml": "<p>Sun</p>",
     "seo": {"title": "Summer SEO", "description": "Summer text"},
     "ruleSet": {"appliedDisjunctively": false,
                 "rules": [{"column": "TAG", "relation": "EQUALS", "condition": "sun"}]},
     "productsCount": 4, "sortOrder": "MANUAL", "updatedAt": "2024-02-01T10:00:00Z"})";
-const char *const CCollectionNew = R"({"id": "gid://shopify/Collection/3", "handle": "winter",
+const char *const KCollectionNew = R"({"id": "gid://shopify/Collection/3", "handle": "winter",
     "title": "Winter", "description": "Snow", "descriptionHtml": "<p>Snow</p>",
     "seo": {"title": "Winter SEO", "description": "Winter text"}, "ruleSet": null,
     "productsCount": 8, "sortOrder": "BEST_SELLING", "updatedAt": "2024-04-01T10:00:00Z"})";
 // A medium as the row keeps it: "position" is its place in the product's list.
-const char *const CMediaOld = R"({"id": "gid://shopify/MediaImage/5", "alt": "Front",
+const char *const KMediaOld = R"({"id": "gid://shopify/MediaImage/5", "alt": "Front",
     "mediaContentType": "IMAGE", "status": "READY", "image": {"url": "https://cdn/front.jpg"},
     "preview": {"image": {"url": "https://cdn/front-p.jpg", "width": 300, "height": 200,
                           "transformedSrc": "https://cdn/front-t.jpg"}}, "position": 1})";
-const char *const CMediaNew = R"({"id": "gid://shopify/MediaImage/5", "alt": "Clip",
+const char *const KMediaNew = R"({"id": "gid://shopify/MediaImage/5", "alt": "Clip",
     "mediaContentType": "VIDEO", "status": "PROCESSING", "filename": "clip.mp4",
     "originalSource": {"url": "https://cdn/clip.mp4"},
     "preview": {"image": {"url": "https://cdn/clip-p.jpg", "width": 640, "height": 480,
@@ -92,7 +92,7 @@ QVariantList AllValues(const qel::TCacheColumns<TItem> &AColumns, TItem &AItem)
     return values;
 }
 
-const TColumnsCase CProducts{"products",
+const TColumnsCase KProducts{"products",
                              [] { return AllNames(qel::ProductColumns()); },
                              &TProductCacheTask::UpsertSQL,
                              [](QSqlQuery &AQuery, const char *AJson) {
@@ -103,10 +103,10 @@ const TColumnsCase CProducts{"products",
                                  const TShopifyProduct product = Read<const TShopifyProduct>(AJson);
                                  return AllValues(qel::ProductColumns(), product);
                              },
-                             CProductOld,
-                             CProductNew};
+                             KProductOld,
+                             KProductNew};
 
-const TColumnsCase CCollections{"collections",
+const TColumnsCase KCollections{"collections",
                                 [] { return AllNames(qel::CollectionColumns()); },
                                 &TCollectionCacheTask::UpsertSQL,
                                 [](QSqlQuery &AQuery, const char *AJson) {
@@ -117,10 +117,10 @@ const TColumnsCase CCollections{"collections",
                                     TShopifyCollection collection = Read<TShopifyCollection>(AJson);
                                     return AllValues(qel::CollectionColumns(), collection);
                                 },
-                                CCollectionOld,
-                                CCollectionNew};
+                                KCollectionOld,
+                                KCollectionNew};
 
-// The row of a medium of CMedia* of the product 7.
+// The row of a medium of KMedia* of the product 7.
 template <class TResult>
 TResult WithMediaRow(const char *AJson, const std::function<TResult(const qel::TMediaRow &)> &AUse)
 {
@@ -129,7 +129,7 @@ TResult WithMediaRow(const char *AJson, const std::function<TResult(const qel::T
     return AUse({&media, QStringLiteral("gid://shopify/Product/7"), position, media.Alt()});
 }
 
-const TColumnsCase CMedia{
+const TColumnsCase KMedia{
     "images",
     [] { return AllNames(qel::MediaColumns()); },
     &TProductMediaCacheTask::UpsertSQL,
@@ -142,8 +142,8 @@ const TColumnsCase CMedia{
         return WithMediaRow<QVariantList>(
             AJson, [](const qel::TMediaRow &ARow) { return AllValues(qel::MediaColumns(), ARow); });
     },
-    CMediaOld,
-    CMediaNew};
+    KMediaOld,
+    KMediaNew};
 
 // A store database made by the schema scripts, in a temporary folder.
 class CacheStore : public ::testing::Test
@@ -229,7 +229,7 @@ TEST_P(CacheColumns, FillWritesEveryColumnAndANewerEditReplacesEachButTheKey)
     EXPECT_EQ(Row(table, names), Expected(names, c.Values(c.New)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, CacheColumns, ::testing::Values(CProducts, CCollections, CMedia),
+INSTANTIATE_TEST_SUITE_P(Tables, CacheColumns, ::testing::Values(KProducts, KCollections, KMedia),
                          [](const ::testing::TestParamInfo<TColumnsCase> &AInfo) {
                              return AInfo.param.Name;
                          });
@@ -237,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Tables, CacheColumns, ::testing::Values(CProducts, CCol
 // A product read again from the store outside the fill replaces every column of its row.
 TEST_F(CacheStore, ProductReplyUpdateWritesEveryColumn)
 {
-    const QStringList names = CProducts.Names();
-    Fill(CProducts, CProductOld);
-    const TShopifyProduct product = Read<const TShopifyProduct>(CProductNew);
+    const QStringList names = KProducts.Names();
+    Fill(KProducts, KProductOld);
+    const TShopifyProduct product = Read<const TShopifyProduct>(KProductNew);
     const qel::TProductColumns &columns = qel::ProductColumns();
     ASSERT_TRUE(
         FApp.ExecSQL(columns.UpdateSQL(qel::KReply), columns.UpdateParams(product, qel::KReply)));
     EXPECT_EQ(Row(QStringLiteral("products"), names),
-              Expected(names, CProducts.Values(CProductNew)));
+              Expected(names, KProducts.Values(KProductNew)));
 }
 
 // The product documents ask for the columns in an order of their own: every column has its
@@ -270,7 +270,7 @@ TEST(ProductColumns, AllHaveAFieldInTheProductsViewTable)
     QStringList fields;
     for (int i = 0; i < view->FieldCount(); ++i)
         fields << view->Field(i)->FieldName();
-    QStringList expected = CProducts.Names();
+    QStringList expected = KProducts.Names();
     expected.prepend(QStringLiteral("image"));
     fields.sort();
     expected.sort();

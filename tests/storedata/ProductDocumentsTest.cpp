@@ -30,17 +30,28 @@ QString ListQuery(const std::function<void(TFilterCriteriaProduct &)> &ASet)
     return criteria.BuildQuery();
 }
 
-// The document of a save whose row changed AFields (each set to "x").
-QString SaveDocument(const QString &AMutationName, const QStringList &AFields)
+// The product document whose reply brings back the SEO texts asked for.
+std::function<QString()> Document(const char *AMutationName, bool ASeoTitle, bool ASeoDescription)
 {
-    TEntityBase entity(QStringLiteral("products"));
-    entity.CreateField(QStringLiteral("id"))
-        ->SetFieldValue(QStringLiteral("gid://shopify/Product/1"));
-    for (const QString &field : AFields)
-        entity.CreateField(field)->SetValue(QStringLiteral("x"));
-    TShopifyProductInput input;
-    input.LoadData(entity);
-    return TModelProductApiData::ProductDocument(AMutationName, input);
+    return [=] {
+        return TModelProductApiData::ProductDocument(QLatin1String(AMutationName), ASeoTitle,
+                                                     ASeoDescription);
+    };
+}
+
+// The document of a save whose row changed AFields (each set to "x").
+std::function<QString()> SaveDocument(const char *AMutationName, const QStringList &AFields)
+{
+    return [=] {
+        TEntityBase entity(QStringLiteral("products"));
+        entity.CreateField(QStringLiteral("id"))
+            ->SetFieldValue(QStringLiteral("gid://shopify/Product/1"));
+        for (const QString &field : AFields)
+            entity.CreateField(field)->SetValue(QStringLiteral("x"));
+        TShopifyProductInput input;
+        input.LoadData(entity);
+        return TModelProductApiData::ProductDocument(QLatin1String(AMutationName), input);
+    };
 }
 
 class ProductDocuments : public ::testing::TestWithParam<TDocumentCase>
@@ -95,43 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
             "totalInventory totalVariants hasOnlyDefaultVariant hasOutOfStockVariants isGiftCard "
             "seo { title description } tags createdAt updatedAt publishedAt } } }"},
         TDocumentCase{
-            "CreateWithoutSeo",
-            [] {
-                return TModelProductApiData::ProductDocument(QStringLiteral("productCreate"), false,
-                                                             false);
-            },
+            "CreateWithoutSeo", Document("productCreate", false, false),
             "mutation productCreate($input: ProductInput!) { productCreate(input: $input) { "
             "product { ...ProductData } userErrors { field message } } }\r\n"
             "fragment ProductData on Product { id title status productType vendor descriptionHtml "
             "tracksInventory totalInventory totalVariants hasOnlyDefaultVariant "
             "hasOutOfStockVariants isGiftCard handle tags createdAt updatedAt publishedAt }"},
-        TDocumentCase{"UpdateWithSeo",
-                      [] {
-                          return TModelProductApiData::ProductDocument(
-                              QStringLiteral("productUpdate"), true, true);
-                      },
+        TDocumentCase{"UpdateWithSeo", Document("productUpdate", true, true),
                       "mutation productUpdate($input: ProductInput!) { productUpdate(input: "
                       "$input) { product { ...ProductData } userErrors { field message } } }\r\n"
                       "fragment ProductData on Product { id title status productType vendor "
                       "descriptionHtml tracksInventory totalInventory totalVariants "
                       "hasOnlyDefaultVariant hasOutOfStockVariants isGiftCard handle tags seo { "
                       "title description } createdAt updatedAt publishedAt }"},
-        TDocumentCase{"UpdateWithSeoTitleOnly",
-                      [] {
-                          return TModelProductApiData::ProductDocument(
-                              QStringLiteral("productUpdate"), true, false);
-                      },
+        TDocumentCase{"UpdateWithSeoTitleOnly", Document("productUpdate", true, false),
                       "mutation productUpdate($input: ProductInput!) { productUpdate(input: "
                       "$input) { product { ...ProductData } userErrors { field message } } }\r\n"
                       "fragment ProductData on Product { id title status productType vendor "
                       "descriptionHtml tracksInventory totalInventory totalVariants "
                       "hasOnlyDefaultVariant hasOutOfStockVariants isGiftCard handle tags seo { "
                       "title } createdAt updatedAt publishedAt }"},
-        TDocumentCase{"UpdateWithSeoDescriptionOnly",
-                      [] {
-                          return TModelProductApiData::ProductDocument(
-                              QStringLiteral("productUpdate"), false, true);
-                      },
+        TDocumentCase{"UpdateWithSeoDescriptionOnly", Document("productUpdate", false, true),
                       "mutation productUpdate($input: ProductInput!) { productUpdate(input: "
                       "$input) { product { ...ProductData } userErrors { field message } } }\r\n"
                       "fragment ProductData on Product { id title status productType vendor "
@@ -139,27 +134,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "hasOnlyDefaultVariant hasOutOfStockVariants isGiftCard handle tags seo { "
                       "description } createdAt updatedAt publishedAt }"},
         TDocumentCase{
-            "UpdateOfVendor",
-            [] {
-                return SaveDocument(QStringLiteral("productUpdate"), {QStringLiteral("vendor")});
-            },
+            "UpdateOfVendor", SaveDocument("productUpdate", {QStringLiteral("vendor")}),
             "mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { "
             "product { ...ProductData } userErrors { field message } } }\r\n"
             "fragment ProductData on Product { id title status productType vendor descriptionHtml "
             "tracksInventory totalInventory totalVariants hasOnlyDefaultVariant "
             "hasOutOfStockVariants isGiftCard handle tags createdAt updatedAt publishedAt }"},
-        TDocumentCase{"CreateWithSeoTitle",
-                      [] {
-                          return SaveDocument(
-                              QStringLiteral("productCreate"),
-                              {QStringLiteral("title"), QStringLiteral("seo_title")});
-                      },
-                      "mutation productCreate($input: ProductInput!) { productCreate(input: "
-                      "$input) { product { ...ProductData } userErrors { field message } } }\r\n"
-                      "fragment ProductData on Product { id title status productType vendor "
-                      "descriptionHtml tracksInventory totalInventory totalVariants "
-                      "hasOnlyDefaultVariant hasOutOfStockVariants isGiftCard handle tags seo { "
-                      "title } createdAt updatedAt publishedAt }"},
+        TDocumentCase{
+            "CreateWithSeoTitle",
+            SaveDocument("productCreate", {QStringLiteral("title"), QStringLiteral("seo_title")}),
+            "mutation productCreate($input: ProductInput!) { productCreate(input: "
+            "$input) { product { ...ProductData } userErrors { field message } } }\r\n"
+            "fragment ProductData on Product { id title status productType vendor "
+            "descriptionHtml tracksInventory totalInventory totalVariants "
+            "hasOnlyDefaultVariant hasOutOfStockVariants isGiftCard handle tags seo { "
+            "title } createdAt updatedAt publishedAt }"},
         TDocumentCase{"Delete", &TModelProductApiData::ProductDeleteDocument,
                       "mutation productDelete($input: ProductDeleteInput!) { productDelete(input: "
                       "$input) { deletedProductId userErrors { field message } } }"},
