@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
 #include "Qel.FMX.ComboEdit.Style.h"
+#include "Qel.FMX.Controls.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.TokenEdit.h"
@@ -69,6 +71,38 @@ TEST_P(GuiNumRow, EnterWorksOutTheSum)
     EXPECT_EQ(edit->text(), QString::fromUtf8(c.Shown));
     EXPECT_EQ(properties->Value(), c.Value);
     EXPECT_EQ(properties->Value().typeId(), c.Value.typeId());
+}
+
+// Apply and its short-cut commit the open editors before they save: the focused row's entry
+// is taken as Enter takes it, the focus left where it is.
+TEST_P(GuiNumRow, CommittingTheFocusedEditorWorksOutTheSumAsEnterDoes)
+{
+    const NumCase &c = GetParam();
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.Locale)));
+    std::unique_ptr<TVerticalGridRowNumEditProperties> properties;
+    if (c.Float)
+        properties = std::make_unique<TVerticalGridRowFloatEditProperties>();
+    else
+        properties = std::make_unique<TVerticalGridRowIntEditProperties>();
+    QWidget host;
+    auto *edit = qobject_cast<QLineEdit *>(properties->CreateEditor(&host));
+    ASSERT_NE(edit, nullptr);
+    properties->SetEditor(edit);
+    properties->InitEditor(edit);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QString::fromUtf8(c.Typed));
+    const QString typed = edit->text();
+    int edited = 0;
+    QObject::connect(properties.get(), &TQelEditorConversion::EditorDataEdited,
+                     [&](QWidget *AEditor) { edited += AEditor == edit ? 1 : 0; });
+    CommitOpenEditors(&host);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.Shown));
+    EXPECT_EQ(properties->Value(), c.Value);
+    EXPECT_EQ(edited, typed == edit->text() ? 0 : 1);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
