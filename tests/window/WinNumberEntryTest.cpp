@@ -39,19 +39,6 @@ protected:
         qel::WinProductsListTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenProducts(50));
     }
-    TFrameProductVariants *Variants() const
-    {
-        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
-    }
-    bool VariantsShown() const
-    {
-        return WaitFor(
-            [this] {
-                return !TModelStateHelper::IsWorking(Variants()->ViewModel()->State()) &&
-                       Variants()->DataG()->Model()->rowCount() > 0;
-            },
-            20000);
-    }
     double StorePrice(const QString &AVariantID) const
     {
         const QJsonObject reply = Emulator().GraphQL(
