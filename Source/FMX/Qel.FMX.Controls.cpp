@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Objects.h"
 #include "Qel.UITypes.h"
 
@@ -564,10 +565,28 @@ private:
 };
 } // namespace
 
+namespace {
+// The entry typed into the focused row editor inside AScope is taken as leaving it would take
+// it: a short-cut leaves the focus where it is.
+void AcceptFocusedEntry(QWidget *AScope)
+{
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (TQelEditorConversion *conversion = TQelEditorConversion::OfEditor(widget)) {
+            if (AScope == widget || AScope->isAncestorOf(widget))
+                conversion->AcceptEntry(widget);
+            return;
+        }
+        if (widget == AScope)
+            return;
+    }
+}
+} // namespace
+
 void CommitOpenEditors(QWidget *AScope)
 {
     if (!AScope)
         return;
+    AcceptFocusedEntry(AScope);
     QList<QAbstractItemView *> views = AScope->findChildren<QAbstractItemView *>();
     if (auto *own = qobject_cast<QAbstractItemView *>(AScope))
         views.prepend(own);

@@ -211,7 +211,8 @@ bool IsMouseCaptured(const QWidget *AControl);
 void StopPropertyAnimations(QObject *AObject, const QString &APropertyName);
 
 // Commits the open cell editor of every item view inside AScope (its own included) to the model,
-// then closes it, as leaving the cell would: typed values are never left behind in an editor.
+// then closes it, as leaving the cell would, and takes the entry of the focused row editor
+// (a typed sum worked out): typed values are never left behind in an editor.
 void CommitOpenEditors(QWidget *AScope);
 
 // Makes page AIndex of AStack the current page at once and slides it in: it comes from the

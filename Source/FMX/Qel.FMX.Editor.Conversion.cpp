@@ -13,6 +13,10 @@ QString TQelEditorConversion::EditorDataError(QWidget *) const
     return QString();
 }
 
+void TQelEditorConversion::AcceptEntry(QWidget *)
+{
+}
+
 namespace {
 constexpr char EditPropertiesProperty[] = "qelEditProperties";
 } // namespace

@@ -27,6 +27,9 @@ public:
     virtual bool LinksThroughEditorData() const { return false; }
     // Why the editor's data cannot be read as a value of its kind; empty when it can.
     virtual QString EditorDataError(QWidget *AEditor) const;
+    // Takes what was typed into AEditor as Enter or leaving the editor takes it (a sum worked
+    // out); nothing to do in the base.
+    virtual void AcceptEntry(QWidget *AEditor);
 
     // The object that made AEditor (a row's inline editor); nullptr for another control or
     // once the object is gone.

@@ -221,19 +221,26 @@ void TVerticalGridRowNumEditProperties::InitEditor(QWidget *AEditor)
     if (edit->property(CalcConnection).toBool())
         return;
     edit->setProperty(CalcConnection, true);
-    // The sum is worked out when the entry is accepted, and only while AllowCalc.
     QPointer<QLineEdit> guard(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this, guard] {
-        if (!guard || !FAllowCalc)
-            return;
-        QString text = guard->text();
-        ValidateExpression(guard, text);
-        if (text == guard->text())
-            return;
-        guard->setText(text);
-        // setText is no edit of the merchant's: the result is announced as one.
-        emit EditorDataEdited(guard);
+        if (guard)
+            AcceptEntry(guard);
     });
+}
+
+void TVerticalGridRowNumEditProperties::AcceptEntry(QWidget *AEditor)
+{
+    // The sum is worked out when the entry is accepted, and only while AllowCalc.
+    auto *edit = qobject_cast<QLineEdit *>(AEditor);
+    if (!edit || !FAllowCalc)
+        return;
+    QString text = edit->text();
+    ValidateExpression(edit, text);
+    if (text == edit->text())
+        return;
+    edit->setText(text);
+    // setText is no edit of the merchant's: the result is announced as one.
+    emit EditorDataEdited(edit);
 }
 
 QVariant TVerticalGridRowNumEditProperties::GetEditorData(QWidget *AEditor) const

@@ -111,6 +111,8 @@ public:
     void SetEditorData(QWidget *AEditor, const QVariant &AData) override;
     bool LinksThroughEditorData() const override { return true; }
     QString EditorDataError(QWidget *AEditor) const override;
+    // Works out a typed sum, as Enter does.
+    void AcceptEntry(QWidget *AEditor) override;
     virtual QString GetFilterChars() const;
     // Replaces an arithmetic text by its result; an incomplete one stays as typed.
     virtual void ValidateExpression(QObject *ASender, QString &AText);

@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
 #include "Qel.FMX.ComboEdit.Style.h"
+#include "Qel.FMX.Controls.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.TokenEdit.h"
@@ -47,28 +49,54 @@ void PrintTo(const NumCase &ACase, std::ostream *AOut)
 class GuiNumRow : public ::testing::TestWithParam<NumCase>
 {
 protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().Locale)));
+        if (GetParam().Float)
+            FProperties = std::make_unique<TVerticalGridRowFloatEditProperties>();
+        else
+            FProperties = std::make_unique<TVerticalGridRowIntEditProperties>();
+        FEdit = qobject_cast<QLineEdit *>(FProperties->CreateEditor(&FHost));
+        ASSERT_NE(FEdit, nullptr);
+        FProperties->SetEditor(FEdit);
+        FProperties->InitEditor(FEdit);
+    }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    QWidget FHost;
+    std::unique_ptr<TVerticalGridRowNumEditProperties> FProperties;
+    QLineEdit *FEdit = nullptr;
 };
 
 TEST_P(GuiNumRow, EnterWorksOutTheSum)
 {
     const NumCase &c = GetParam();
-    QLocale::setDefault(QLocale(QString::fromLatin1(c.Locale)));
-    std::unique_ptr<TVerticalGridRowNumEditProperties> properties;
-    if (c.Float)
-        properties = std::make_unique<TVerticalGridRowFloatEditProperties>();
-    else
-        properties = std::make_unique<TVerticalGridRowIntEditProperties>();
-    QWidget host;
-    auto *edit = qobject_cast<QLineEdit *>(properties->CreateEditor(&host));
-    ASSERT_NE(edit, nullptr);
-    properties->SetEditor(edit);
-    properties->InitEditor(edit);
-    QTest::keyClicks(edit, QString::fromUtf8(c.Typed));
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(edit->text(), QString::fromUtf8(c.Shown));
-    EXPECT_EQ(properties->Value(), c.Value);
-    EXPECT_EQ(properties->Value().typeId(), c.Value.typeId());
+    QTest::keyClicks(FEdit, QString::fromUtf8(c.Typed));
+    QTest::keyClick(FEdit, Qt::Key_Return);
+    EXPECT_EQ(FEdit->text(), QString::fromUtf8(c.Shown));
+    EXPECT_EQ(FProperties->Value(), c.Value);
+    EXPECT_EQ(FProperties->Value().typeId(), c.Value.typeId());
+}
+
+// Apply and its short-cut commit the open editors before they save: the focused row's entry
+// is taken as Enter takes it, the focus left where it is.
+TEST_P(GuiNumRow, CommittingTheFocusedEditorWorksOutTheSumAsEnterDoes)
+{
+    const NumCase &c = GetParam();
+    FHost.show();
+    QApplication::setActiveWindow(&FHost);
+    FEdit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), FEdit);
+    QTest::keyClicks(FEdit, QString::fromUtf8(c.Typed));
+    const QString typed = FEdit->text();
+    int edited = 0;
+    QObject::connect(FProperties.get(), &TQelEditorConversion::EditorDataEdited,
+                     [&](QWidget *AEditor) { edited += AEditor == FEdit ? 1 : 0; });
+    CommitOpenEditors(&FHost);
+    EXPECT_EQ(FEdit->text(), QString::fromUtf8(c.Shown));
+    EXPECT_EQ(FProperties->Value(), c.Value);
+    EXPECT_EQ(edited, typed == FEdit->text() ? 0 : 1);
+    EXPECT_EQ(QApplication::focusWidget(), FEdit);
 }
 
 INSTANTIATE_TEST_SUITE_P(

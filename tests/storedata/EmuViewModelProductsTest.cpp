@@ -201,6 +201,26 @@ TEST_F(EmuViewModelProducts, CreatedProductTakesTheStoreIDInTheViewAndTheCache)
     EXPECT_TRUE(FCodes.FCodes.contains(qel::vmEditEnded));
 }
 
+TEST_F(EmuViewModelProducts, ANewProductShowsTheStatusItIsCreatedWith)
+{
+    RefreshAndWait();
+    FModel->Insert();
+    EXPECT_EQ(View().FieldByName(QStringLiteral("status"))->AsString(), QStringLiteral("ACTIVE"));
+    View().FieldByName(QStringLiteral("title"))->SetAsString(QStringLiteral("Status mug"));
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    const auto creates = CallsOf(QStringLiteral("productCreate"));
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_EQ(creates[0]
+                  .Variables.value(QStringLiteral("input"))
+                  .toObject()
+                  .value(QStringLiteral("status"))
+                  .toString(),
+              QStringLiteral("ACTIVE"));
+}
+
 TEST_F(EmuViewModelProducts, DeletedProductLeavesTheStoreAndTheCache)
 {
     RefreshAndWait();

@@ -43,10 +43,6 @@ protected:
         return Details() ? qobject_cast<QComboBox *>(RowEditor(Details()->Grid(), "status"))
                          : nullptr;
     }
-    TFrameProductVariants *Variants() const
-    {
-        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
-    }
     // Add product, then AText as its title; the new row's temporary ID.
     QString AddProduct(const QString &ATitle)
     {

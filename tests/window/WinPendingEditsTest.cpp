@@ -51,19 +51,6 @@ protected:
     virtual void BeforeStart() {}
 
     QLineEdit *Title() { return qobject_cast<QLineEdit *>(TitleEditor()); }
-    TFrameProductVariants *Variants() const
-    {
-        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
-    }
-    bool VariantsShown() const
-    {
-        return WaitFor(
-            [this] {
-                return !TModelStateHelper::IsWorking(Variants()->ViewModel()->State()) &&
-                       Variants()->DataG()->Model()->rowCount() > 0;
-            },
-            20000);
-    }
     // Opens the editor of the first variant's SKU cell and types ASku over it, unposted.
     QLineEdit *TypeSku(const QString &ASku)
     {

@@ -12,6 +12,7 @@
 
 #include "Child.Products.h"
 #include "Frame.Product.Details.h"
+#include "Frame.Product.Variants.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.Platform.h"
@@ -20,6 +21,7 @@
 #include "Shopify.CacheManager.h"
 #include "Shopify.Core.h"
 #include "Shopify.ViewModel.Products.h"
+#include "Shopify.ViewModel.Variants.h"
 #include "View.Main.h"
 
 namespace qel {
@@ -153,6 +155,21 @@ QWidget *WinProductsListTest::TitleEditor()
         return nullptr;
     auto *details = Tab<TFrameProductDetails>(QStringLiteral("TFrameProductDetails"));
     return details ? RowEditor(details->Grid(), "title") : nullptr;
+}
+
+TFrameProductVariants *WinProductsListTest::Variants() const
+{
+    return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
+}
+
+bool WinProductsListTest::VariantsShown() const
+{
+    return WaitFor(
+        [this] {
+            return !TModelStateHelper::IsWorking(Variants()->ViewModel()->State()) &&
+                   Variants()->DataG()->Model()->rowCount() > 0;
+        },
+        20000);
 }
 
 void WinProductsListTest::TypeInto(QWidget *AEditor, const QString &AText)

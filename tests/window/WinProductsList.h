@@ -26,6 +26,7 @@ inline void PrintTo(const QStringList &ATexts, std::ostream *AOut)
 
 class QPushButton;
 class TChildProducts;
+class TFrameProductVariants;
 class TQelGrid;
 class TQelKeyVerticalGrid;
 class TViewModelProducts;
@@ -71,6 +72,9 @@ protected:
     static QWidget *RowEditor(TQelKeyVerticalGrid *AGrid, const char *AKey);
     // The title editor of the Details tab, shown.
     QWidget *TitleEditor();
+    TFrameProductVariants *Variants() const;
+    // Waits until the variants of the focused product are shown.
+    bool VariantsShown() const;
     // Focuses the editor (a combo's line edit), selects its text and types AText over it.
     static void TypeInto(QWidget *AEditor, const QString &AText);
 
