@@ -75,7 +75,9 @@ TModalResult StandardDialog(const qel::TDialogRequest &ARequest)
     }
     QMessageBox box(IconOf(ARequest.DlgType),
                     ARequest.Title.isEmpty() ? MsgDlgTypeCaption(ARequest.DlgType) : ARequest.Title,
-                    ARequest.Message);
+                    ARequest.Message, QMessageBox::NoButton, QApplication::activeWindow());
+    // The box draws its own background: the window system's fill is not there on every display.
+    box.setAutoFillBackground(true);
     std::map<QAbstractButton *, TModalResult> results;
     int timeout = 0;
     QPushButton *timeoutButton = nullptr;
@@ -84,6 +86,7 @@ TModalResult StandardDialog(const qel::TDialogRequest &ARequest)
         if (!button.Caption.isEmpty())
             b->setText(button.Caption);
         results[b] = qel::ModalResultOf(button.DlgBtn);
+        b->setProperty("modalResult", results[b]);
         if (button.DlgBtn == ARequest.DefaultButton)
             box.setDefaultButton(b);
         if (button.Timeout > 0 && (timeout == 0 || button.Timeout < timeout))
@@ -115,6 +118,11 @@ TModalResult ShowDialog(const TDialogRequest &ARequest)
     }
     if (function)
         return function(ARequest);
+    return PresentDialog(ARequest);
+}
+
+TModalResult PresentDialog(const TDialogRequest &ARequest)
+{
     return ARequest.Presenter ? ARequest.Presenter(ARequest) : StandardDialog(ARequest);
 }
 

@@ -30,6 +30,9 @@ struct TDialogRequest
 // standard boxes.
 TDialogFunction SetDialogFunction(TDialogFunction AFunction);
 TModalResult ShowDialog(const TDialogRequest &ARequest);
+// Shows the request on screen, whatever the dialog function: its presenter, else the standard
+// box. Each button of the shown dialog carries its answer in the property "modalResult".
+TModalResult PresentDialog(const TDialogRequest &ARequest);
 // A plain message box with OK.
 void ShowMessage(const QString &AMessage);
 // The modal result a button kind gives.

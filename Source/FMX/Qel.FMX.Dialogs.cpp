@@ -29,6 +29,17 @@ constexpr int ButtonMinWidth = 65;
 constexpr int DialogIconSize = 32;
 constexpr int IconGap = 8;
 constexpr int IconTopMargin = -8;
+// The room the shade keeps round the panel; an owner with less gives the panel its own window.
+constexpr int KShadeMargin = 16;
+
+// The panel's own look, so that it reads the same in a program that loads no style sheet:
+// white, with the line and the lower edge of the "container.shadow" style, and the flat close
+// cross of "button.close".
+constexpr const char *KPanelLook =
+    "QWidget#pnlContent { background-color: #ffffff; border: 1px solid #d8dee4; "
+    "border-bottom: 2px solid #cfd6dd; border-radius: 6px; }"
+    "QPushButton#btnClose { background: transparent; border: none; padding: 2px; }"
+    "QPushButton#btnClose:hover { background-color: #e81123; color: #ffffff; }";
 
 QString TrDialog(const char *AText)
 {
@@ -126,15 +137,39 @@ TShadedOverlayDialog::TShadedOverlayDialog(QWidget *AParent, const QString &ANam
     pnlContent = new TQelStyledControl(this);
     pnlContent->setObjectName(QStringLiteral("pnlContent"));
     pnlContent->SetStyleLookup(QStringLiteral("container.shadow"));
+    pnlContent->setAttribute(Qt::WA_StyledBackground);
+    pnlContent->setStyleSheet(QString::fromLatin1(KPanelLook));
+}
+
+bool TShadedOverlayDialog::HasOwnWindow() const
+{
+    return FOwnWindow;
 }
 
 void TShadedOverlayDialog::PlaceOverOwner()
 {
-    if (FOwner) {
-        setGeometry(FOwner->geometry());
-        FBackdrop = FOwner->isVisible() ? FOwner->grab() : QPixmap();
-    } else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    const QScreen *screen = FOwner ? FOwner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = FOwner ? FOwner->geometry() : screen ? screen->availableGeometry() : QRect();
+    const QSize room = pnlContent->size() + QSize(2 * KShadeMargin, 2 * KShadeMargin);
+    FOwnWindow = area.width() < room.width() || area.height() < room.height();
+    if (!FOwnWindow) {
+        setGeometry(area);
+        FBackdrop = FOwner && FOwner->isVisible() ? FOwner->grab() : QPixmap();
+    } else {
+        // The panel is the window, centred on the owner and kept on its screen.
+        QRect own(QPoint(0, 0), pnlContent->size());
+        own.moveCenter(area.center());
+        if (screen) {
+            const QRect screenArea = screen->availableGeometry();
+            own.moveLeft(std::clamp(own.left(), screenArea.left(),
+                                    std::max(screenArea.left(), screenArea.right() - own.width())));
+            own.moveTop(std::clamp(own.top(), screenArea.top(),
+                                   std::max(screenArea.top(), screenArea.bottom() - own.height())));
+        }
+        setGeometry(own);
+        FBackdrop = QPixmap();
+    }
+    RectBack->setVisible(!FOwnWindow);
     RectBack->setGeometry(rect());
 }
 
@@ -151,13 +186,21 @@ void TShadedOverlayDialog::paintEvent(QPaintEvent *)
     if (!FBackdrop.isNull())
         painter.drawPixmap(rect(), FBackdrop);
     else
-        painter.fillRect(rect(), palette().window());
+        painter.fillRect(rect(), FOwnWindow ? QColor(Qt::white) : palette().window().color());
 }
 
 void TShadedOverlayDialog::resizeEvent(QResizeEvent *)
 {
     RectBack->setGeometry(rect());
     pnlContent->move((width() - pnlContent->width()) / 2, (height() - pnlContent->height()) / 2);
+}
+
+void TShadedOverlayDialog::PanelResized()
+{
+    // A panel that outgrew the room (or shrank into it again) moves the window.
+    if (isVisible())
+        PlaceOverOwner();
+    resizeEvent(nullptr);
 }
 
 bool TShadedOverlayDialog::event(QEvent *AEvent)
@@ -324,7 +367,7 @@ void TAppDialogMessage::FitSize()
     const int iconTop = messageHeight >= DialogIconSize ? 0 : IconTopMargin;
     FIcon->move(LayoutIconArea->mapTo(pnlContent, QPoint(0, iconTop)));
     FIcon->raise();
-    resizeEvent(nullptr);
+    PanelResized();
 }
 
 TModalResult ShowMessageDialog(const QString &AMessage, const TMessageDialogParams &AParams)

@@ -43,7 +43,9 @@ struct TMessageDialogParams
 };
 
 // The base of the styled dialogs: a borderless modal window the size of its owner that shows
-// the owner as it was when the dialog opened, shaded, with a shadowed panel centred on it.
+// the owner as it was when the dialog opened, shaded, with a shadowed panel centred on it. The
+// panel draws its own look. An owner too small for the panel gives the panel a window of its
+// own, centred on the owner.
 class TShadedOverlayDialog : public QDialog
 {
     Q_OBJECT
@@ -53,14 +55,19 @@ public:
     explicit TShadedOverlayDialog(QWidget *AParent, const QString &AName);
 
     QWidget *Owner() const { return FOwner; }
+    // True while the panel is a window of its own rather than laid over the owner.
+    bool HasOwnWindow() const;
     void reject() override;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     bool event(QEvent *AEvent) override;
-    // Covers the owner and takes its picture for the backdrop.
+    // Covers the owner and takes its picture for the backdrop (or, for a panel the owner cannot
+    // hold, makes the window the panel's size).
     void PlaceOverOwner();
+    // Places the window and the panel again after the panel's size changed.
+    void PanelResized();
 
     qel::TRectangle *RectBack = nullptr;
     TQelStyledControl *pnlContent = nullptr;
@@ -68,6 +75,7 @@ protected:
 private:
     QWidget *FOwner = nullptr;
     QPixmap FBackdrop;
+    bool FOwnWindow = false;
 };
 
 // The styled message dialog: a borderless window the size of its owner that shades it and

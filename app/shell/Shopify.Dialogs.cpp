@@ -258,7 +258,7 @@ void TAppDialogs::FitPanelHeight()
         height += CaptionHeight + SectionGap;
     pnlContent->resize(PanelWidth, height);
     pnlContent->layout()->activate();
-    resizeEvent(nullptr);
+    PanelResized();
 }
 
 QString TAppDialogs::GetValue(int AIndex) const

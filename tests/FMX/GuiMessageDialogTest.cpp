@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -192,6 +193,63 @@ TEST_F(GuiMessageDialog, ButtonWithTimeoutPressesItself)
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
     EXPECT_EQ(dialog->ModalResult(), mrRetry);
 }
+
+// Where the panel goes: over an owner that holds it (with room for the shade), the dialog
+// covers the owner; over a smaller one, the panel is a window of its own centred on the owner.
+// Either way the panel lies whole inside the dialog's window and draws its own background.
+struct TPlaceCase
+{
+    const char *Name;
+    QSize Owner;
+    bool OwnWindow;
+};
+
+void PrintTo(const TPlaceCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class GuiMessageDialogPlace : public ::testing::TestWithParam<TPlaceCase>
+{
+};
+
+TEST_P(GuiMessageDialogPlace, ThePanelLiesWholeInItsWindow)
+{
+    const TPlaceCase &c = GetParam();
+    QWidget owner;
+    owner.setGeometry(QRect(QPoint(100, 80), c.Owner));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TAppDialogMessage dialog(&owner);
+    dialog.Setup(QStringLiteral("Vantrel for Shopify was installed, but it could not be started: "
+                                "the program file is missing."),
+                 TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+                     .Caption(QStringLiteral("Update - Vantrel for Shopify"))
+                     .Buttons({TMsgDlgBtn::mbOK})
+                     .DefaultButton(TMsgDlgBtn::mbOK));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.HasOwnWindow(), c.OwnWindow);
+    EXPECT_TRUE(dialog.rect().contains(dialog.Panel()->geometry()))
+        << dialog.Panel()->x() << "," << dialog.Panel()->y() << " in " << dialog.width() << "x"
+        << dialog.height();
+    if (c.OwnWindow)
+        EXPECT_EQ(dialog.size(), dialog.Panel()->size());
+    else
+        EXPECT_EQ(dialog.geometry(), owner.geometry());
+    EXPECT_EQ(dialog.geometry().center(), owner.geometry().center());
+    // White under the caption, whatever style sheet the program loaded.
+    const QImage panel = dialog.Panel()->grab().toImage();
+    EXPECT_EQ(panel.pixelColor(panel.width() / 2, 8), QColor(Qt::white));
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, GuiMessageDialogPlace,
+                         ::testing::Values(TPlaceCase{"MainWindow", QSize(1300, 720), false},
+                                           TPlaceCase{"SetupWindow", QSize(640, 223), true},
+                                           TPlaceCase{"NarrowWindow", QSize(400, 600), true}),
+                         [](const ::testing::TestParamInfo<TPlaceCase> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 // The styled dialog goes through the dialog function: a test's function answers it.
 class GuiDialogFunction : public ::testing::Test

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -14,12 +15,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QStyleOptionToolButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QTableView>
 #include <QToolButton>
 
 namespace qel::test {
@@ -54,6 +58,14 @@ struct TToolButtonAccess : QToolButton
     static void Init(const QToolButton *AButton, QStyleOptionToolButton *AOption)
     {
         (AButton->*&TToolButtonAccess::initStyleOption)(AOption);
+    }
+};
+
+struct TTableViewAccess : QTableView
+{
+    static void Init(const QTableView *AView, QStyleOptionViewItem *AOption)
+    {
+        (AView->*&TTableViewAccess::initViewItemOption)(AOption);
     }
 };
 
@@ -324,6 +336,44 @@ void CheckListEntries(const QListView *AList, QStringList &AFaults)
     }
 }
 
+// A number in a grid cell is never cut: "101…" reads as another price. The cell needs what
+// its delegate asks for the value (text, padding and margins).
+void CheckNumberCells(const QTableView *AGrid, QStringList &AFaults)
+{
+    const QAbstractItemModel *model = AGrid->model();
+    if (!model)
+        return;
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[-+]?[\d\s.,\x{00A0}]*\d[\d\s.,\x{00A0}]*$)"));
+    const QRect shown = AGrid->viewport()->rect();
+    for (int row = 0; row < model->rowCount(AGrid->rootIndex()); ++row) {
+        if (AGrid->isRowHidden(row))
+            continue;
+        for (int column = 0; column < model->columnCount(AGrid->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, AGrid->rootIndex());
+            const QRect cell = AGrid->visualRect(index);
+            if (AGrid->isColumnHidden(column) || !shown.intersects(cell) ||
+                AGrid->indexWidget(index))
+                continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (!number.match(text).hasMatch())
+                continue;
+            QStyleOptionViewItem option;
+            TTableViewAccess::Init(AGrid, &option);
+            option.rect = cell;
+            const int need = AGrid->itemDelegateForIndex(index)->sizeHint(option, index).width();
+            if (need > AGrid->columnWidth(column))
+                AFaults << QStringLiteral("%1: cell %2,%3 \"%4\" needs %5, has %6")
+                               .arg(Describe(AGrid))
+                               .arg(row)
+                               .arg(column)
+                               .arg(text)
+                               .arg(need)
+                               .arg(AGrid->columnWidth(column));
+        }
+    }
+}
+
 // A plain container that shows none of its children and draws nothing of its own is a blank
 // band taken from the screen.
 void CheckEmptyBand(const QWidget *AWidget, QStringList &AFaults)
@@ -350,6 +400,111 @@ void CheckEmptyBand(const QWidget *AWidget, QStringList &AFaults)
                    .arg(Describe(AWidget))
                    .arg(AWidget->width())
                    .arg(AWidget->height());
+}
+
+// What AWidget paints itself (its paint event, its filled or styled background), with or
+// without its children, without the window system's fill, over a transparent picture.
+QImage OwnPainting(QWidget *AWidget, bool AWithChildren)
+{
+    QImage image(AWidget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    AWidget->render(&image, QPoint(), QRegion(),
+                    AWithChildren ? QWidget::DrawChildren : QWidget::RenderFlags());
+    return image;
+}
+
+// Points spread over ARect, a few pixels in from its edges (borders and rounded corners).
+QList<QPoint> SamplePoints(const QRect &ARect)
+{
+    QList<QPoint> points;
+    const QRect inner = ARect.adjusted(4, 4, -4, -4);
+    if (inner.isEmpty())
+        return points;
+    constexpr int Steps = 6;
+    for (int i = 0; i <= Steps; ++i)
+        for (int j = 0; j <= Steps; ++j)
+            points << QPoint(inner.left() + inner.width() * i / Steps,
+                             inner.top() + inner.height() * j / Steps);
+    return points;
+}
+
+// Most of ARect is painted: a few strokes of text on nothing are no background.
+bool PaintsBackground(const QImage &AImage, const QRect &ARect)
+{
+    const QList<QPoint> points = SamplePoints(ARect);
+    qsizetype painted = 0;
+    for (const QPoint &point : points)
+        if (AImage.rect().contains(point) && qAlpha(AImage.pixel(point)) != 0)
+            ++painted;
+    return painted * 2 > points.size();
+}
+
+bool IsUniform(const QImage &AImage, const QRect &ARect)
+{
+    const QRect area = ARect.intersected(AImage.rect());
+    if (area.isEmpty())
+        return true;
+    const QRgb first = AImage.pixel(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3)
+            if (AImage.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+bool HoldsText(const QWidget *AWidget)
+{
+    for (const QWidget *child : AWidget->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(AWidget))
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(child);
+        const auto *button = qobject_cast<const QAbstractButton *>(child);
+        if ((label && !label->text().isEmpty()) || (button && !button->text().isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+bool IsPopupOrDialog(const QWidget *AWindow)
+{
+    const Qt::WindowType type = AWindow->windowType();
+    return AWindow->isWindow() &&
+           (type == Qt::Popup || type == Qt::Dialog || qobject_cast<const QDialog *>(AWindow));
+}
+
+// A top-level pop-up or dialog paints its background (itself or through the panels it holds),
+// never leaving it to the window system; text that lies on a picture the window paints (the
+// shaded owner under an overlay) sits on a panel that paints its own; and the window lies on
+// its screen.
+void CheckWindowBackground(QWidget *AWindow, QStringList &AFaults)
+{
+    if (!IsPopupOrDialog(AWindow) || AWindow->width() < 16 || AWindow->height() < 16)
+        return;
+    const QImage own = OwnPainting(AWindow, false);
+    if (!PaintsBackground(OwnPainting(AWindow, true), own.rect()))
+        AFaults << QStringLiteral("%1: the %2x%3 window paints no background of its own")
+                       .arg(Describe(AWindow))
+                       .arg(AWindow->width())
+                       .arg(AWindow->height());
+    for (QWidget *panel : AWindow->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!panel->isVisible() || panel->isWindow() || panel->width() < 16 ||
+            panel->height() < 16 || IsUniform(own, panel->geometry()) || !HoldsText(panel))
+            continue;
+        if (!PaintsBackground(OwnPainting(panel, false), panel->rect()))
+            AFaults << QStringLiteral("%1: its text lies on the window's picture, with no panel "
+                                      "of its own")
+                           .arg(Describe(panel));
+    }
+    if (const QScreen *screen = AWindow->screen())
+        if (!screen->geometry().contains(AWindow->frameGeometry()))
+            AFaults << QStringLiteral("%1: lies at %2,%3 %4x%5, off its %6x%7 screen")
+                           .arg(Describe(AWindow))
+                           .arg(AWindow->x())
+                           .arg(AWindow->y())
+                           .arg(AWindow->width())
+                           .arg(AWindow->height())
+                           .arg(screen->geometry().width())
+                           .arg(screen->geometry().height());
 }
 
 // A widget under another one (a list view under the full-area settings view) is not what the
@@ -382,6 +537,8 @@ void CheckWidget(QWidget *AWidget, QWidget *AWindow, const QImage &APicture,
         CheckHeader(header, AFaults);
     } else if (const auto *list = qobject_cast<const QListView *>(AWidget)) {
         CheckListEntries(list, AFaults);
+    } else if (const auto *grid = qobject_cast<const QTableView *>(AWidget)) {
+        CheckNumberCells(grid, AFaults);
     }
 }
 } // namespace
@@ -430,6 +587,8 @@ QStringList LayoutFaults(QWidget *AWindow, const QImage &APicture)
     for (QWidget *widget : std::as_const(widgets))
         if (widget->isVisible() && widget->window() == AWindow->window() && !IsCovered(widget))
             CheckWidget(widget, AWindow, APicture, names, faults);
+    if (AWindow->isVisible())
+        CheckWindowBackground(AWindow, faults);
     return faults;
 }
 

@@ -22,7 +22,10 @@ const QMap<QString, QString> &StyleNamesWithoutRule();
 // label, button, tab or header section has; a button whose contents are smaller than its icon
 // or arrow, or that draws nothing at all; a widget partly outside its parent's visible area; a
 // style name without a rule; a disabled control drawn as if enabled; a list entry without text;
-// an empty band that holds no visible widget and draws nothing. Only AWindow's own visible
+// an empty band that holds no visible widget and draws nothing; a pop-up or dialog window that
+// paints no background of its own, or lies off its screen; text laid over a picture the window
+// paints (an overlay's shaded owner) without a panel of its own; a number cut in its grid
+// cell. Only AWindow's own visible
 // widgets are checked (other windows are checked by their own screenshot).
 QStringList LayoutFaults(QWidget *AWindow, const QImage &APicture);
 // The same over AWindow's grab.

@@ -153,6 +153,14 @@ protected:
 
     // Answers for the next message boxes, in order.
     void QueueAnswer(TModalResult AResult) { FAnswers.push_back(AResult); }
+    // From now on each message box is shown on screen as the program shows it, saved as
+    // build/screenshots/<AName>.png (the second one <AName>.2, ...) with the checks of
+    // SaveScreenshot, and then answered by a click on the button of its answer.
+    void ShowDialogsOnScreen(const QString &AName)
+    {
+        FDialogPicture = AName;
+        FDialogPictures = 0;
+    }
     const QStringList &Dialogs() const { return FDialogs; }
     using TModalHandler = std::function<int(QWidget *AForm)>;
     void SetModalHandler(TModalHandler AHandler) { FModalHandler = std::move(AHandler); }
@@ -163,6 +171,7 @@ protected:
 
 private:
     QWidget *FindWidgetNamed(const QString &AName) const;
+    TModalResult PresentOnScreen(const TDialogRequest &ARequest, TModalResult AAnswer);
     bool RunDemoSettings(const QJsonObject &AReady, const QString &AConfigName,
                          const QString &ADataRoot);
     static void RegisterStandInViews();
@@ -178,6 +187,8 @@ private:
     bool FStarted = false;
     std::deque<TModalResult> FAnswers;
     QStringList FDialogs;
+    QString FDialogPicture;
+    int FDialogPictures = 0;
     TModalHandler FModalHandler;
     TDialogFunction FPreviousDialog;
 };

@@ -15,6 +15,8 @@
 #include "Qel.CheckNewVersion.h"
 #include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
+#include "Qel.FMX.DialogService.h"
+#include "Qel.FMX.Dialogs.h"
 #include "Qel.FMX.Menus.h"
 #include <QFileInfo>
 #include <QLabel>
@@ -331,6 +333,96 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(AInfo.param.Name);
     });
 
+// The program's message boxes as its screens show them, over the main window: each one draws
+// its panel and holds its whole text and its buttons.
+struct TMessageBoxCase
+{
+    const char *Name;
+    enum TKind
+    {
+        Confirm, // the platform's Yes/No confirmation
+        Warning, // the platform's warning with OK
+        Error,   // the platform's error with OK (a start that failed)
+        StyledYesNo,
+        StyledWarning
+    } Kind;
+    const char *Text;
+    const char *Caption;
+};
+
+void PrintTo(const TMessageBoxCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinMessageBoxTest : public WinMainTest, public ::testing::WithParamInterface<TMessageBoxCase>
+{
+};
+
+TEST_P(WinMessageBoxTest, ReadsWholeOverTheMainWindow)
+{
+    const TMessageBoxCase &c = GetParam();
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(WaitFor([this] { return ProductsInFront(); }));
+    Pump(500);
+    ShowDialogsOnScreen(QStringLiteral("WinMessageBoxTest.") + QLatin1String(c.Name));
+    const QString text = QString::fromUtf8(c.Text);
+    const auto warning = TMessageDialogParams::Create(TMsgDlgType::mtWarning)
+                             .Buttons(TMsgDlgButtons{TMsgDlgBtn::mbOK})
+                             .DefaultButton(TMsgDlgBtn::mbOK);
+    switch (c.Kind) {
+    case TMessageBoxCase::Confirm:
+        EXPECT_FALSE(TDialogServiceHelper::ShowConfirm(text));
+        break;
+    case TMessageBoxCase::Warning:
+        TDialogServiceHelper::ShowWarning(text);
+        break;
+    case TMessageBoxCase::Error:
+        TDialogServiceHelper::ShowError(text);
+        break;
+    case TMessageBoxCase::StyledYesNo:
+        EXPECT_FALSE(ConfirmYesNo(text, QString::fromUtf8(c.Caption)));
+        break;
+    case TMessageBoxCase::StyledWarning:
+        EXPECT_EQ(ShowMessageDialog(text, warning), mrOk);
+        break;
+    }
+    EXPECT_EQ(Dialogs(), QStringList{text});
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QEL_SCREENSHOT_DIR "/WinMessageBoxTest.") +
+                                  QLatin1String(c.Name) + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WinMessageBoxTest,
+    ::testing::Values(
+        TMessageBoxCase{"CloseWhileSending", TMessageBoxCase::Confirm,
+                        "Not all task completed. Close app?", ""},
+        TMessageBoxCase{"RemoveMedia", TMessageBoxCase::Confirm,
+                        "Are you sure you want to remove product media(s) completely?", ""},
+        TMessageBoxCase{"RewriteExport", TMessageBoxCase::Confirm,
+                        "File \"/home/merchant/Documents/products_export_2023_08_01_10_15.csv\" "
+                        "already exists. Rewrite?",
+                        ""},
+        TMessageBoxCase{"CannotExport", TMessageBoxCase::Warning,
+                        "Cannot export to \"/home/merchant/Documents/products.csv\". Permission "
+                        "denied",
+                        ""},
+        TMessageBoxCase{"StartFailed", TMessageBoxCase::Error,
+                        "The store database could not be opened.", ""},
+        TMessageBoxCase{"RemoveProducts", TMessageBoxCase::StyledYesNo,
+                        "Are you sure you want to remove product(s) completely?\r\nThis "
+                        "can\u2019t be undone.",
+                        "Confirmation"},
+        TMessageBoxCase{"ClearMassChanger", TMessageBoxCase::StyledYesNo,
+                        "Do you want to clear all lines?", "Confirmation"},
+        TMessageBoxCase{"TooManyToDelete", TMessageBoxCase::StyledWarning,
+                        "You need to select fewer than 10 products for deletion", ""},
+        TMessageBoxCase{"EmptyMassField", TMessageBoxCase::StyledWarning,
+                        "The \"Compare at price\" field can't be empty.", ""}),
+    [](const ::testing::TestParamInfo<TMessageBoxCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
+
 TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
 {
     ASSERT_TRUE(StartProgram());
@@ -377,6 +469,7 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
         ASSERT_TRUE(socket.waitForBytesWritten(2000));
         socket.disconnectFromServer();
     };
+    ShowDialogsOnScreen(QStringLiteral("WinMainTest.CloseQuestion"));
     QueueAnswer(mrNo);
     sendRequest();
     ASSERT_TRUE(WaitFor([this] { return Dialogs().size() == 1; }));

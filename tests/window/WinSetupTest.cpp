@@ -17,6 +17,7 @@
 #include "MI.Environment.h"
 #include "MI.FMX.GoogleAnalytics.h"
 #include "MI.Main.h"
+#include "Qel.FMX.DialogService.h"
 #include "Qel.ProgramSettings.h"
 #include "Qel.Redirector.h"
 #include "View.ReleaseNotes.h"
@@ -245,6 +246,82 @@ TEST_F(WinSetupUpdateTest, InstallClosesTheRunningProgramAndStartsTheNewOne)
     EXPECT_TRUE(WaitFor([this] { return QFile::exists(StartedMarker()); }, 5000))
         << "the new program started";
 }
+// The setup program's message boxes over its own window, in both modes: each one draws its
+// panel and shows its whole text and its buttons, though the window is lower than the panel.
+struct TSetupBoxCase
+{
+    const char *Name;
+    bool UpdateMode;
+    enum TShow
+    {
+        ExitQuestion,
+        CancelQuestion,
+        DownloadFailed,
+        ServerMessage
+    } Show;
+};
+
+void PrintTo(const TSetupBoxCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinSetupBoxTest : public WinSetupUpdateTest,
+                        public ::testing::WithParamInterface<TSetupBoxCase>
+{
+};
+
+TEST_P(WinSetupBoxTest, ReadsWholeOverTheSetupWindow)
+{
+    const TSetupBoxCase &c = GetParam();
+    const QStringList arguments =
+        c.UpdateMode ? QStringList{QStringLiteral("/UPDATE"),
+                                   TURLManager::DownloadUpdate(QStringLiteral("2023.8.0.120")),
+                                   QStringLiteral("2023.8.0.120"), QStringLiteral("0")}
+                     : QStringList{};
+    FWindow = std::make_unique<TfmMain>(arguments);
+    FWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+    Pump(300);
+    ShowDialogsOnScreen(QStringLiteral("WinSetupBoxTest.") + QLatin1String(c.Name));
+    switch (c.Show) {
+    case TSetupBoxCase::ExitQuestion:
+        QueueAnswer(mrNo);
+        EXPECT_FALSE(FWindow->close());
+        break;
+    case TSetupBoxCase::CancelQuestion:
+        QueueAnswer(mrNo);
+        EXPECT_FALSE(FWindow->ConfirmCancel());
+        break;
+    case TSetupBoxCase::DownloadFailed:
+        FWindow->ReturnToForm(QStringLiteral("Unable to download installer.\r\nIf you are using "
+                                             "some antivirus program try to turn it off until "
+                                             "download is complete."));
+        break;
+    case TSetupBoxCase::ServerMessage:
+        qel::ShowMessage(QStringLiteral("A new version of Vantrel for Shopify is out: it brings "
+                                        "faster bulk edits and a new inventory view."));
+        break;
+    }
+    EXPECT_EQ(Dialogs().size(), 1);
+    EXPECT_TRUE(FWindow->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QEL_SCREENSHOT_DIR "/WinSetupBoxTest.") +
+                                  QLatin1String(c.Name) + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, WinSetupBoxTest,
+    ::testing::Values(TSetupBoxCase{"ExitFromTheUpdatePage", true, TSetupBoxCase::ExitQuestion},
+                      TSetupBoxCase{"ExitFromTheInstallPage", false, TSetupBoxCase::ExitQuestion},
+                      TSetupBoxCase{"CancelTheUpdate", true, TSetupBoxCase::CancelQuestion},
+                      TSetupBoxCase{"CancelTheInstallation", false, TSetupBoxCase::CancelQuestion},
+                      TSetupBoxCase{"UpdateDownloadFailed", true, TSetupBoxCase::DownloadFailed},
+                      TSetupBoxCase{"InstallDownloadFailed", false, TSetupBoxCase::DownloadFailed},
+                      TSetupBoxCase{"ServerMessage", false, TSetupBoxCase::ServerMessage}),
+    [](const ::testing::TestParamInfo<TSetupBoxCase> &AInfo) {
+        return std::string(AInfo.param.Name);
+    });
+
 // The installation went through, but the installed program cannot run: the window says so and
 // setup ends with an exit code that is not 0.
 TEST_F(WinSetupUpdateTest, AProgramThatCannotStartIsReportedAndSetupExitsWithAnError)
@@ -255,6 +332,7 @@ TEST_F(WinSetupUpdateTest, AProgramThatCannotStartIsReportedAndSetupExitsWithAnE
         QStringLiteral("/UPDATE"), url, QStringLiteral("2023.8.0.120"), QStringLiteral("0")});
     FWindow->show();
     ASSERT_TRUE(WaitFor([this] { return FWindow->isVisible(); }));
+    ShowDialogsOnScreen(QStringLiteral("SetupProgramNotStarted.Warning"));
     QTest::mouseClick(FWindow->btUpdateUpdateBottom, Qt::LeftButton);
     qunsetenv("FAKE_STUB_NOT_EXECUTABLE");
 

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "Child.Products.h"
 #include "Frame.Inventory.AdjustQuantity.h"
@@ -385,6 +387,59 @@ TEST_F(WinVariantsTest, AnAdjustmentSendsItsDeltaOnce)
     List()->ProductsViewModel()->Save();
     Pump(1000);
     EXPECT_EQ(Calls(QStringLiteral("inventoryAdjustQuantity")), 1);
+}
+
+// The variants grid with the widest price a merchant can give, its column menu and the Edit
+// locations pop-up, each read whole in its picture.
+TEST_F(WinVariantsTest, TheWidestPriceAndThePopupsReadWhole)
+{
+    ASSERT_TRUE(FocusProduct(1));
+    TQelGrid *grid = Variants()->DataG();
+    int price = -1;
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        if (grid->model()
+                ->headerData(column, Qt::Horizontal)
+                .toString()
+                .compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0)
+            price = column;
+    ASSERT_GE(price, 0);
+    const QModelIndex cell = grid->model()->index(0, price);
+    QLineEdit *editor = OpenCellEditor(grid, cell);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("99999.99"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(300);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("99999.99"));
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.WidestPrice"), Variants()));
+
+    QToolButton *menu = nullptr;
+    for (auto *button :
+         grid->horizontalHeader()->findChildren<QToolButton *>(QStringLiteral("menu_btn")))
+        if (button->isVisible())
+            menu = button;
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton);
+    auto *columns = grid->findChild<QWidget *>(QStringLiteral("ConfigColumns"));
+    ASSERT_TRUE(WaitFor([columns] { return columns && columns->isVisible(); }, 2000));
+    Pump(100);
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.ColumnMenu"), columns));
+    columns->hide();
+
+    TFrameInventoryQuantity *quantity = ShowQuantityTab();
+    ASSERT_NE(quantity, nullptr);
+    ASSERT_TRUE(SettledBlock(quantity));
+    bool shown = false;
+    SetModalHandler([&](QWidget *AForm) {
+        shown = AForm == quantity->EditLocationsPopup();
+        AForm->show();
+        Pump(200);
+        EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinVariantsTest.EditLocationsPopup"), AForm));
+        AForm->hide();
+        return int(mrCancel);
+    });
+    QTest::mouseClick(quantity->Button1(), Qt::LeftButton);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(WinVariantsTest, AfterAnAdjustmentTheGridShowsTheQuantityTheStoreConfirmed)
