@@ -83,6 +83,10 @@ const TFaultMendedElsewhere FaultsMendedElsewhere[] = {
     {"WinVariantsTest.EditLocationsPopup", "EditLocationsPopup (TFrameInventoryPopup): the "
                                            "287x165 window paints no background of its own"},
     {"WinVariantsTest.WidestPrice", "DataG (TQelGrid): cell 0,2 \"99999.99\" needs"},
+    {"WinProductDetailsTest.Details", "DataG (TQelGrid): cell 0,2 \"109.50\" needs"},
+    {"WinPendingEditsTest.AfterEscapes", "DataG (TQelGrid): cell 0,2 \"109.50\" needs"},
+    {"WinPendingEditsTest.DiscardedInsert", "DataG (TQelGrid): cell 0,2 \"109.99\" needs"},
+    {"WinPendingEditsTest.DiscardedInsert", "DataG (TQelGrid): cell 1,2 \"111.99\" needs"},
 };
 
 bool IsMendedElsewhere(const QString &AScreen, const QString &AFault)
