@@ -7,9 +7,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -20,6 +22,7 @@
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Editor.Conversion.h"
 #include "Qel.FMX.Grid.Style.h"
+#include "Qel.FMX.Validator.h"
 #include "Qel.Logs.h"
 
 // ---- columns ----
@@ -813,9 +816,45 @@ void TCheckCell::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, APainter, widget);
 }
 
-TNumberCell::TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int ADecimals)
-    : QStyledItemDelegate(AParent), FMinimum(AMinimum), FMaximum(AMaximum), FDecimals(ADecimals)
+namespace {
+// The editor's text read as the cell reads it.
+class TCellTextValidator final : public TQelBaseValidator
 {
+public:
+    TCellTextValidator(const TNumberCell *ACell, QWidget *AEditor) : FCell(ACell), FEditor(AEditor)
+    {
+    }
+    bool Validate(const QVariant &AValue, QString &AMessage) override
+    {
+        QVariant number;
+        if (!TQelBaseValidator::Validate(AValue, AMessage))
+            return false;
+        if (!FCell || !FEditor || FCell->ReadValue(FEditor, number))
+            return true;
+        AMessage = FCell->RefusalHint();
+        return false;
+    }
+
+private:
+    QPointer<const TNumberCell> FCell;
+    QPointer<QWidget> FEditor;
+};
+} // namespace
+
+TNumberCell::TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int ADecimals)
+    : QStyledItemDelegate(AParent), FMinimum(AMinimum), FMaximum(AMaximum), FDecimals(ADecimals),
+      FValidator(std::make_unique<TQelValidator>())
+{
+}
+
+TNumberCell::~TNumberCell() = default;
+
+QString TNumberCell::RefusalHint() const
+{
+    const QString example =
+        FDecimals == 0 ? QStringLiteral("1234")
+                       : QStringLiteral("1234") + QLocale().decimalPoint() + QStringLiteral("56");
+    return QStringLiteral("Please enter a valid number in this field (Ex: %1).").arg(example);
 }
 
 QWidget *TNumberCell::createEditor(QWidget *AParent, const QStyleOptionViewItem &,
@@ -828,6 +867,10 @@ QWidget *TNumberCell::createEditor(QWidget *AParent, const QStyleOptionViewItem 
     // losing the separator and becoming another number.
     static const QRegularExpression chars(QStringLiteral("[0-9+\\-.,]*"));
     editor->setValidator(new QRegularExpressionValidator(chars, editor));
+    // The mark follows the typing; the hint comes with a refused Enter.
+    FValidator->AddControl(editor, {std::make_shared<TCellTextValidator>(this, editor)}, QString(),
+                           nullptr, TPlacement::Top, QStringLiteral("ValidatorImage"),
+                           TValidationTypes(vtOnChange));
     return editor;
 }
 
@@ -874,9 +917,11 @@ bool TNumberCell::eventFilter(QObject *AWatched, QEvent *AEvent)
     if (AEvent->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(AEvent)->key();
         QVariant value;
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-            !ReadValue(qobject_cast<QWidget *>(AWatched), value))
+        auto *editor = qobject_cast<QWidget *>(AWatched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !ReadValue(editor, value)) {
+            FValidator->ValidateControl(editor, true);
             return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(AWatched, AEvent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QIdentityProxyModel>
@@ -17,6 +18,7 @@ class TQelDataSet;
 class TQelDataSetModel;
 class TQelGridModel;
 class TStyledGrid;
+class TQelValidator;
 
 // One column of a grid: which field it shows, its header, width and state. The concrete class
 // is the column type; it decides the cell class (drawing and in-place editor).
@@ -360,6 +362,7 @@ class TNumberCell : public QStyledItemDelegate
 
 public:
     TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int ADecimals);
+    ~TNumberCell() override;
     QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption,
                           const QModelIndex &AIndex) const override;
     void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override;
@@ -367,6 +370,10 @@ public:
                       const QModelIndex &AIndex) const override;
     // The cell's number of the editor's text; false when the text is refused.
     bool ReadValue(const QWidget *AEditor, QVariant &AValue) const;
+    // What a refused text is told: the form a number of this cell takes in the user's locale.
+    QString RefusalHint() const;
+    // Marks the editors of refused texts and shows the hint beside them.
+    TQelValidator *Validator() const { return FValidator.get(); }
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -375,6 +382,8 @@ private:
     double FMinimum = 0;
     double FMaximum = 0;
     int FDecimals = 0;
+    // Not a child: a frame's own validator is found among its children, and must stay the one.
+    std::unique_ptr<TQelValidator> FValidator;
 };
 
 // Currency cells edit floating values within this range.

@@ -203,4 +203,61 @@ TEST_P(LocaleNumberCell, WritesTheTypedNumberOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocaleNumberCell, ::testing::ValuesIn(cCellCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// A text a number cell refuses on Enter is marked, and the hint beside it shows the form the
+// cell takes in the locale; a text it takes is not marked.
+struct THintCase
+{
+    const char *Name;
+    int Decimals;
+    const char *Text;    // "d" and "g" as in InLocale
+    const char *Example; // the form the hint shows; nullptr: no mark
+};
+
+const THintCase cHintCases[] = {
+    {"RefusedPriceShowsTheDecimalForm", 2, "15g5", "1234d56"},
+    {"RefusedWholeNumberShowsTheWholeForm", 0, "15d5", "1234"},
+    {"AcceptedPriceIsNotMarked", 2, "15d5", nullptr},
+};
+
+class LocaleNumberCellHint : public ::testing::TestWithParam<THintCase>
+{
+protected:
+    void SetUp() override { qeltest::AssertLocaleInEffect(); }
+};
+
+TEST_P(LocaleNumberCellHint, MarksARefusedTextWithTheExpectedForm)
+{
+    const THintCase &c = GetParam();
+    TQelDataSet data;
+    data.AddField(QStringLiteral("price"), TFieldType::ftFloat);
+    data.Open();
+    data.AppendRecord({55.5});
+    TQelDataSetModel model(&data);
+    qel::TNumberCell cell(nullptr, -qel::CurrencyCellLimit, qel::CurrencyCellLimit, c.Decimals);
+    QWidget host;
+    host.resize(200, 60);
+    const QModelIndex index = model.index(0, 0);
+    QWidget *editor = cell.createEditor(&host, QStyleOptionViewItem(), index);
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    ASSERT_NE(edit, nullptr);
+    edit->setGeometry(10, 20, 80, 30);
+    edit->installEventFilter(&cell);
+    host.show();
+    edit->setFocus();
+    QTest::keyClicks(edit, InLocale(c.Text));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QWidget *mark = cell.Validator()->ControlEffect(edit);
+    EXPECT_EQ(mark && mark->isVisible(), c.Example != nullptr);
+    EXPECT_EQ(cell.Validator()->IsHintOpen(), c.Example != nullptr);
+    if (c.Example) {
+        EXPECT_EQ(mark->geometry(), edit->rect());
+        EXPECT_TRUE(cell.Validator()->ValidationHintText()->text().contains(
+            QStringLiteral("(Ex: %1)").arg(InLocale(c.Example))))
+            << cell.Validator()->ValidationHintText()->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocaleNumberCellHint, ::testing::ValuesIn(cHintCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

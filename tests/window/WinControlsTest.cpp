@@ -27,11 +27,13 @@
 #include "Frame.Inventory.Quantity.h"
 #include "Frame.Product.Details.h"
 #include "Frame.Product.Variants.h"
+#include "LocaleTest.h"
 #include "Qel.FMX.Grid.Style.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
 #include "Qel.FMX.MassChanger.FieldAction.h"
 #include "Qel.FMX.StdCtrls.h"
+#include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
 #include "Shopify.ViewModel.Products.h"
 #include "View.Main.h"
@@ -375,5 +377,51 @@ TEST_F(WinControlsTest, TheFirstRunScreenShowsTheThrottlePoints)
     EXPECT_EQ(counter->text().trimmed(), QStringLiteral("1000"));
     EXPECT_TRUE(counter->isVisible());
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinControlsTest.FirstRunThrottle")));
+}
+
+// ---- number cells under the user's locale (run under C and de_DE) ----
+
+class WinControlsLocaleTest : public WinControlsTest
+{
+protected:
+    void SetUp() override
+    {
+        qeltest::AssertLocaleInEffect();
+        WinControlsTest::SetUp();
+    }
+};
+
+// A price typed with the group separator is refused: the cell is marked and the hint beside it
+// shows the form a price takes in the locale.
+TEST_F(WinControlsLocaleTest, ARefusedPriceCellIsMarkedWithTheExpectedForm)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenProducts(3));
+    ShowAt(QSize(1300, 720));
+    ASSERT_TRUE(FocusVariants(RowIDs().value(0)));
+    TQelGrid *grid = Variants()->DataG();
+    const QModelIndex price = grid->Model()->index(0, 2);
+    auto *cell = qobject_cast<qel::TNumberCell *>(grid->itemDelegateForIndex(price));
+    ASSERT_NE(cell, nullptr) << "the price column is no number cell";
+    QLineEdit *editor = OpenCellEditor(grid, price);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, qeltest::InLocale("15g5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Pump(200);
+    ASSERT_TRUE(editor->isVisible()) << "the refused text was taken";
+    QWidget *mark = cell->Validator()->ControlEffect(editor);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(cell->Validator()->IsHintOpen());
+    EXPECT_TRUE(cell->Validator()->ValidationHintText()->text().contains(
+        qeltest::InLocale("(Ex: 1234d56)")))
+        << cell->Validator()->ValidationHintText()->text().toStdString();
+    const QString name =
+        QStringLiteral("WinControlsLocaleTest.RefusedPrice.%1").arg(QLocale().name());
+    EXPECT_TRUE(SaveScreenshot(name, Variants()));
+    EXPECT_TRUE(
+        SaveScreenshot(name + QStringLiteral(".Hint"), cell->Validator()->ValidationHintPopup()));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    Pump(100);
 }
 } // namespace
