@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
 
 #include "Qel.Data.Bind.h"
+#include "Qel.DataSet.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.Grid.Style.h"
 #include "Qel.FMX.Grid.h"
@@ -245,6 +247,12 @@ bool TListBoxHotTrack::IsRegistered(const QListWidget *AControl) const
 
 // --- TGridAutoWidth ---------------------------------------------------------------------------
 
+namespace {
+// The largest amount a merchant's prices and costs reach; its text sets a number column's
+// narrowest width.
+constexpr double KWidestAmount = 99999.99;
+} // namespace
+
 // The proportional widths of one grid, run after each of the grid's own resizes.
 class TGridAutoWidthItem final : public QObject
 {
@@ -327,7 +335,8 @@ private:
                 InflateColumnWidth(columns[i].get(), float(share));
     }
 
-    // A narrow grid shrinks its columns, but none below what its caption needs.
+    // A narrow grid shrinks its columns, but none below what its caption needs, nor below the
+    // widest amount its cells write.
     void KeepCaptionsWhole()
     {
         auto *header = qobject_cast<TGridHeader *>(FControl->horizontalHeader());
@@ -336,7 +345,22 @@ private:
         const auto &columns = FGridDBLink->Columns();
         for (size_t i = 0; i < columns.size(); ++i)
             if (auto *column = dynamic_cast<TQelLinkGridToDataSourceColumn *>(columns[i].get()))
-                column->MinWidth = std::max(column->MinWidth, header->CaptionWidth(int(i)));
+                column->MinWidth = std::max(
+                    {column->MinWidth, header->CaptionWidth(int(i)), AmountWidth(*column)});
+    }
+
+    // What a cell needs for the widest amount of its field's display form (none for a field
+    // shown as it is): the text, the style's margins round a cell's text and the grid line.
+    int AmountWidth(const TLinkGridToDataSourceColumn &AColumn) const
+    {
+        TQelDataSet *data = FGridDBLink->DataSource();
+        const TQelField *field = data ? data->FindField(AColumn.MemberName) : nullptr;
+        if (!field || !field->HasDisplayForm() || field->DataType() == TFieldType::ftDateTime)
+            return 0;
+        const int textMargin =
+            FControl->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FControl) + 1;
+        return FControl->fontMetrics().horizontalAdvance(field->DisplayText(KWidestAmount)) +
+               2 * textMargin + 1;
     }
 
     QPointer<TQelGrid> FControl;

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -424,4 +426,93 @@ TEST_F(WinControlsLocaleTest, ARefusedPriceCellIsMarkedWithTheExpectedForm)
     QTest::keyClick(editor, Qt::Key_Escape);
     Pump(100);
 }
+
+// The widest prices the variants grid writes, at the sizes merchants' screens give the window.
+struct TSizeCase
+{
+    const char *Name;
+    QSize Window;
+};
+
+class WinControlsLocaleWidthTest : public WinControlsLocaleTest,
+                                   public ::testing::WithParamInterface<TSizeCase>
+{
+protected:
+    // Every variant of the store's products costs APrice, the first of each AFirstPrice.
+    void SetPrices(const QString &AFirstPrice, const QString &APrice)
+    {
+        const QJsonObject reply = Emulator().GraphQL(QStringLiteral(
+            "{ products(first: 10) { edges { node { variants(first: 50) { edges { node { id } "
+            "} } } } } }"));
+        for (const QJsonValue &product :
+             reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
+                 .toArray()) {
+            const QJsonArray variants =
+                product[QStringLiteral("node")][QStringLiteral("variants")][QStringLiteral("edges")]
+                    .toArray();
+            for (qsizetype i = 0; i < variants.size(); ++i) {
+                const QJsonObject input{
+                    {QStringLiteral("id"),
+                     variants.at(i)[QStringLiteral("node")][QStringLiteral("id")].toString()},
+                    {QStringLiteral("price"), i == 0 ? AFirstPrice : APrice}};
+                Emulator().GraphQL(QStringLiteral("mutation($input: ProductVariantInput!) { "
+                                                  "productVariantUpdate(input: $input) { "
+                                                  "userErrors { message } } }"),
+                                   {{QStringLiteral("input"), input}});
+            }
+        }
+    }
+};
+
+// Each price cell's text fits the room the style leaves it, and the captions of "Variant
+// Details" are not covered by the names column's divider.
+TEST_P(WinControlsLocaleWidthTest, PricesAndCaptionsReadWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        OpenProducts(3, [this] { SetPrices(QStringLiteral("99999.99"), QStringLiteral("101")); }));
+    ShowAt(GetParam().Window);
+    // A product of several variants: the widest price and the others below it.
+    for (const QString &id : RowIDs())
+        if (FocusVariants(id) && Variants()->DataG()->Model()->rowCount() >= 2)
+            break;
+    Pump(300);
+    TQelGrid *grid = Variants()->DataG();
+    ASSERT_GE(grid->Model()->rowCount(), 2);
+    EXPECT_EQ(grid->Model()->index(0, 2).data().toString(), qeltest::InLocale("99999d99"));
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        const QModelIndex price = grid->Model()->index(row, 2);
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.rect = grid->visualRect(price);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = price.data().toString();
+        option.widget = grid;
+        const QRect text =
+            grid->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, grid);
+        EXPECT_LE(grid->fontMetrics().horizontalAdvance(option.text), text.width())
+            << option.text.toStdString() << " in a column " << grid->columnWidth(2) << " wide";
+    }
+    TQelVerticalGridRow *taxable = Variants()->VariantDetails()->GetRow(QStringLiteral("taxable"));
+    ASSERT_NE(taxable, nullptr);
+    auto *caption = taxable->findChild<QLabel *>(QStringLiteral("text"));
+    auto *divider = taxable->findChild<QWidget *>(QStringLiteral("devider"));
+    ASSERT_TRUE(caption && divider);
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+    // Left of the divider's line, its grip shows the caption's row, not the line's colour.
+    const QImage picture = taxable->grab().toImage();
+    const QRgb line = 0xffeef1f4;
+    const QRect grip(divider->x(), caption->mapTo(taxable, QPoint()).y(), 4, caption->height());
+    EXPECT_FALSE(HasColour(picture, grip, line)) << "the divider covers the caption's end";
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinControlsLocaleWidthTest.%1.%2")
+                                   .arg(QString::fromLatin1(GetParam().Name), QLocale().name()),
+                               Variants()));
+}
+
+const TSizeCase cSizeCases[] = {
+    {"At1300x720", QSize(1300, 720)},
+    {"At1920x1080", QSize(1920, 1080)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WinControlsLocaleWidthTest, ::testing::ValuesIn(cSizeCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
