@@ -843,9 +843,11 @@ private:
 
 TNumberCell::TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int ADecimals)
     : QStyledItemDelegate(AParent), FMinimum(AMinimum), FMaximum(AMaximum), FDecimals(ADecimals),
-      FValidator(new TQelValidator(this))
+      FValidator(std::make_unique<TQelValidator>())
 {
 }
+
+TNumberCell::~TNumberCell() = default;
 
 QString TNumberCell::RefusalHint() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QIdentityProxyModel>
@@ -361,6 +362,7 @@ class TNumberCell : public QStyledItemDelegate
 
 public:
     TNumberCell(QObject *AParent, double AMinimum, double AMaximum, int ADecimals);
+    ~TNumberCell() override;
     QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption,
                           const QModelIndex &AIndex) const override;
     void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override;
@@ -371,7 +373,7 @@ public:
     // What a refused text is told: the form a number of this cell takes in the user's locale.
     QString RefusalHint() const;
     // Marks the editors of refused texts and shows the hint beside them.
-    TQelValidator *Validator() const { return FValidator; }
+    TQelValidator *Validator() const { return FValidator.get(); }
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -380,7 +382,8 @@ private:
     double FMinimum = 0;
     double FMaximum = 0;
     int FDecimals = 0;
-    TQelValidator *FValidator = nullptr;
+    // Not a child: a frame's own validator is found among its children, and must stay the one.
+    std::unique_ptr<TQelValidator> FValidator;
 };
 
 // Currency cells edit floating values within this range.

@@ -311,7 +311,7 @@ private:
         const int total = SumColumnDefWidths(FGridDBLink);
         if (columns.empty() || total <= 0)
             return;
-        KeepCaptionsWhole();
+        KeepContentsWhole();
         std::vector<bool> fixed(columns.size(), false);
         double deficit = 0;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -337,7 +337,7 @@ private:
 
     // A narrow grid shrinks its columns, but none below what its caption needs, nor below the
     // widest amount its cells write.
-    void KeepCaptionsWhole()
+    void KeepContentsWhole()
     {
         auto *header = qobject_cast<TGridHeader *>(FControl->horizontalHeader());
         if (!header)

@@ -229,16 +229,11 @@ protected:
 TEST_P(LocaleNumberCellHint, MarksARefusedTextWithTheExpectedForm)
 {
     const THintCase &c = GetParam();
-    TQelDataSet data;
-    data.AddField(QStringLiteral("price"), TFieldType::ftFloat);
-    data.Open();
-    data.AppendRecord({55.5});
-    TQelDataSetModel model(&data);
     qel::TNumberCell cell(nullptr, -qel::CurrencyCellLimit, qel::CurrencyCellLimit, c.Decimals);
     QWidget host;
     host.resize(200, 60);
-    const QModelIndex index = model.index(0, 0);
-    QWidget *editor = cell.createEditor(&host, QStyleOptionViewItem(), index);
+    // The editor is the cell's own, whatever it edits.
+    QWidget *editor = cell.createEditor(&host, QStyleOptionViewItem(), QModelIndex());
     auto *edit = qobject_cast<QLineEdit *>(editor);
     ASSERT_NE(edit, nullptr);
     edit->setGeometry(10, 20, 80, 30);

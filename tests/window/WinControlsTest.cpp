@@ -37,6 +37,7 @@
 #include "Qel.FMX.StdCtrls.h"
 #include "Qel.FMX.Validator.h"
 #include "Qel.FMX.VerticalGrid.h"
+#include "Shopify.ViewModel.InventoryLevels.h"
 #include "Shopify.ViewModel.Products.h"
 #include "View.Main.h"
 #include "View.MassChanger.h"
@@ -94,32 +95,6 @@ protected:
                                         },
                                         20000);
     }
-    TFrameInventoryQuantity *ShowQuantityTab() const
-    {
-        Variants()->TabControlDetail()->setCurrentWidget(Variants()->FrameInventory());
-        auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
-        return inventory ? inventory->FrameQuantity() : nullptr;
-    }
-    // The first location block once it has stayed the same for a second.
-    static QPointer<TFrameInventoryLevelLocation> SettledBlock(TFrameInventoryQuantity *AQuantity)
-    {
-        QPointer<TFrameInventoryLevelLocation> block;
-        WaitFor(
-            [&] {
-                QPointer<TFrameInventoryLevelLocation> front =
-                    AQuantity->LocationFrames().empty() ? nullptr
-                                                        : AQuantity->LocationFrames().front();
-                if (!front || front != block) {
-                    block = front;
-                    return false;
-                }
-                Pump(1000);
-                return !AQuantity->LocationFrames().empty() &&
-                       AQuantity->LocationFrames().front() == block;
-            },
-            20000);
-        return block;
-    }
     // Opens a pop-up by clicking AOpener and runs AInside while it shows (then cancels it).
     bool RunPopup(QWidget *AOpener, const std::function<void(TFrameInventoryPopup *)> &AInside)
     {
@@ -139,14 +114,28 @@ protected:
         SetModalHandler({});
         return shown;
     }
-    // The first listed product, its quantity tab shown and its levels laid out.
+    // The first listed product with its quantity tab shown; its first location block once the
+    // store's levels are laid out (the cached ones make blocks that their layout replaces).
     QPointer<TFrameInventoryLevelLocation> OpenQuantity()
     {
         EXPECT_TRUE(FocusVariants(RowIDs().value(0)));
-        TFrameInventoryQuantity *quantity = ShowQuantityTab();
-        EXPECT_NE(quantity, nullptr);
-        return quantity ? SettledBlock(quantity) : nullptr;
+        QWidget *frame = Variants()->FrameInventory();
+        Variants()->TabControlDetail()->setCurrentWidget(frame);
+        auto *inventory = qobject_cast<TFrameInventoryMain *>(frame);
+        FQuantity = inventory ? inventory->FrameQuantity() : nullptr;
+        if (!FQuantity)
+            return nullptr;
+        EXPECT_TRUE(WaitFor(
+            [this] {
+                return !FQuantity->LocationFrames().empty() &&
+                       !TModelStateHelper::IsWorking(FQuantity->ViewModel()->State());
+            },
+            20000));
+        Pump(1500);
+        return FQuantity->LocationFrames().empty() ? nullptr : FQuantity->LocationFrames().front();
     }
+
+    QPointer<TFrameInventoryQuantity> FQuantity;
 };
 
 // ---- the inventory pop-ups ----
@@ -170,9 +159,8 @@ TEST_P(WinControlsPopupTest, ThePopupDrawsItsBorderAndShadow)
     ShowAt(QSize(1300, 720));
     QPointer<TFrameInventoryLevelLocation> block = OpenQuantity();
     ASSERT_TRUE(block);
-    QWidget *opener = GetParam().EditLocations
-                          ? static_cast<QWidget *>(ShowQuantityTab()->Button1())
-                          : static_cast<QWidget *>(block->AdjustButton());
+    QWidget *opener = GetParam().EditLocations ? static_cast<QWidget *>(FQuantity->Button1())
+                                               : static_cast<QWidget *>(block->AdjustButton());
     bool checked = false;
     ASSERT_TRUE(RunPopup(opener, [&](TFrameInventoryPopup *APopup) {
         const QImage picture = APopup->grab().toImage();
@@ -208,7 +196,7 @@ TEST_F(WinControlsTest, EditLocationsTellsTickedFromUntickedInRowsOf30)
     ShowAt(QSize(1300, 720));
     ASSERT_TRUE(OpenQuantity());
     bool checked = false;
-    ASSERT_TRUE(RunPopup(ShowQuantityTab()->Button1(), [&](TFrameInventoryPopup *APopup) {
+    ASSERT_TRUE(RunPopup(FQuantity->Button1(), [&](TFrameInventoryPopup *APopup) {
         auto *frame = qobject_cast<TFrameInventoryEditLocations *>(APopup->Content());
         ASSERT_NE(frame, nullptr);
         QListWidget *list = frame->ListBox1();
