@@ -1,7 +1,8 @@
 // The built program on a display with its products list open against the store emulator,
 // beside a bare Qt program of the same run (a QTableView over a QSqlQueryModel of the same
 // 50 rows of the same store database): the time from SIGTERM to the reaped process, with a
-// warm cache of 300 and of 100,000 products and while the fill of 100,000 runs, and the
+// warm cache of 300 and of 100,000 products and while the fill of 100,000 runs (with the
+// program's proportional set size just before the signal), and the
 // wake-ups of all threads of the idle process, and Down pressed 49 times from the first row
 // (each key a new current product), per key, timed inside each process. Needs a display:
 //   scripts/on-display build/bench/bench_ListWindowBench
@@ -115,6 +116,20 @@ double TerminateAndTime(QProcess &AProcess)
         return -1;
     }
     return MsSince(start);
+}
+
+// The process's proportional set size in MiB: the page cache that several mappings of the
+// store file share is counted once, where the resident size counts it per mapping. Negative
+// when it cannot be read.
+double PssMiB(qint64 APid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(APid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
 }
 
 // Context switches of every thread of a process so far; one per wake-up of a sleeping thread
@@ -399,6 +414,7 @@ void BM_ListExit(benchmark::State &AState)
         return;
     }
     std::vector<double> times;
+    std::vector<double> pss;
     // Timed beside each exit of the program, as the first rows are: the machine's pace drifts
     // over a run, and a yardstick taken once would carry that drift into every ratio.
     std::vector<double> bare;
@@ -422,6 +438,7 @@ void BM_ListExit(benchmark::State &AState)
             AState.SkipWithError("the fill ended before the signal");
             return;
         }
+        pss.push_back(PssMiB(process.processId()));
         const double ms = TerminateAndTime(process);
         if (ms < 0) {
             AState.SkipWithError("the program did not end after SIGTERM");
@@ -431,6 +448,7 @@ void BM_ListExit(benchmark::State &AState)
         times.push_back(ms);
     }
     Report(AState, "exit_ms", Median(times), Median(bare));
+    AState.counters["pss_mib"] = Median(pss);
 }
 BENCHMARK(BM_ListExit)
     ->ArgNames({"products", "fill"})

@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -543,8 +545,9 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
     ShowBottomPage(tsProgress);
     FCancelButton->setEnabled(true);
     FCancelMargButton->setVisible(true);
-    // The installer waits in a folder only this user can read until it runs.
-    QTemporaryDir folder;
+    // The installer waits in a folder only this user can read until it runs; every way out
+    // removes the folder (an end by signal included, which leaves through the cancel below).
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/Tillorasetup-XXXXXX"));
     const QString file = folder.filePath(qel::ExecutableName(QStringLiteral("installer.exe")));
     QString error;
     SetProgressText(Tr("Downloading"));
@@ -591,12 +594,32 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
     QString startError;
     const bool started = mi::StartInstalledProgram(
         environment ? environment->InnoSetupAppID() : QString(), GetProgramExeName(), &startError);
-    QFile::remove(file);
+    // The process ends below without leaving this function.
+    folder.remove();
     if (!started) {
         InstalledButNotStarted(startError);
         return;
     }
     ExitProgram(0);
+}
+
+void TfmBaseMainForm::EndOnTerminationSignals()
+{
+    QPointer<TfmBaseMainForm> self = this;
+    qel::QuitOnTerminationSignals([self] {
+        if (self)
+            self->EndBySignal();
+        else
+            QCoreApplication::quit();
+    });
+}
+
+void TfmBaseMainForm::EndBySignal()
+{
+    Log::i(QStringLiteral("Setup ends on a termination signal"));
+    FNeedExitConfirmation = false;
+    FCancelPressed = true;
+    close();
 }
 
 void TfmBaseMainForm::InstalledButNotStarted(const QString &AReason)
@@ -683,6 +706,7 @@ void FinalizeSetupProgram()
 int RunSetupProgram(const QStringList &AArguments)
 {
     TfmMain window(AArguments);
+    window.EndOnTerminationSignals();
     window.show();
     return QApplication::exec();
 }

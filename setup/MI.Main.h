@@ -58,6 +58,10 @@ public:
     bool ConfirmCancel();
     void ReturnToForm(const QString &AMessage);
     void DownloadAndInstall(const QString &AUrl, bool AWireCancelButtons);
+    // A termination signal ends setup as a confirmed cancel does: a running download stops,
+    // the temporary folder goes, the window closes without asking.
+    void EndOnTerminationSignals();
+    void EndBySignal();
     void StartPromoRotation();
     void StopPromoRotation();
     void ShowNextPromo();

@@ -1,7 +1,10 @@
 #include <csignal>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "MI.Environment.h"
 #include "MI.FMX.GoogleAnalytics.h"
@@ -321,6 +325,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TSetupBoxCase> &AInfo) {
         return std::string(AInfo.param.Name);
     });
+
+// A termination signal while the installer downloads: setup ends at once, without a question,
+// and leaves no temporary folder behind.
+TEST_F(WinSetupUpdateTest, ASignalDuringTheDownloadEndsSetupAndRemovesItsTemporaryFolder)
+{
+    const QString temp = FDir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toUtf8());
+    const QString url = TURLManager::DownloadUpdate(QStringLiteral("2023.8.0.120"));
+    ASSERT_TRUE(
+        Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/maker/update.php"), 60000));
+    FWindow = std::make_unique<TfmMain>(QStringList{
+        QStringLiteral("/UPDATE"), url, QStringLiteral("2023.8.0.120"), QStringLiteral("0")});
+    FWindow->EndOnTerminationSignals();
+    FWindow->show();
+    ASSERT_TRUE(WaitFor([this] { return FWindow->isVisible(); }));
+    QStringList during;
+    QTimer::singleShot(1500, QCoreApplication::instance(), [&] {
+        during = QDir(temp).entryList({QStringLiteral("Tillorasetup-*")}, QDir::Dirs);
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer ending;
+    ending.start();
+    // The click runs the whole road: it returns once setup has ended.
+    QTest::mouseClick(FWindow->btUpdateUpdateBottom, Qt::LeftButton);
+    const qint64 elapsed = ending.elapsed();
+    qputenv("TMPDIR", oldTemp);
+
+    EXPECT_EQ(during.size(), 1) << "the download runs in its temporary folder";
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_LT(elapsed, 15000);
+    EXPECT_FALSE(FWindow->isVisible());
+    EXPECT_TRUE(Dialogs().isEmpty()) << Dialogs().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(FExitCode, -1) << "nothing was installed";
+}
 
 // The installation went through, but the installed program cannot run: the window says so and
 // setup ends with an exit code that is not 0.
