@@ -70,33 +70,6 @@ constexpr int WaitScale = 3;
 constexpr int WaitScale = 1;
 #endif
 
-// Faults of screens that work under way elsewhere mends: each is printed, not failed, until
-// that work is merged; then its line goes. One line per screen and fault.
-struct TFaultMendedElsewhere
-{
-    const char *Screen;
-    const char *Fault;
-};
-const TFaultMendedElsewhere FaultsMendedElsewhere[] = {
-    {"WinVariantsTest.AdjustPopup", "AdjustQtyPopup (TFrameInventoryPopup): the 287x133 window "
-                                    "paints no background of its own"},
-    {"WinVariantsTest.EditLocationsPopup", "EditLocationsPopup (TFrameInventoryPopup): the "
-                                           "287x165 window paints no background of its own"},
-    {"WinVariantsTest.WidestPrice", "DataG (TQelGrid): cell 0,2 \"99999.99\" needs"},
-    {"WinProductDetailsTest.Details", "DataG (TQelGrid): cell 0,2 \"109.50\" needs"},
-    {"WinPendingEditsTest.AfterEscapes", "DataG (TQelGrid): cell 0,2 \"109.50\" needs"},
-    {"WinPendingEditsTest.DiscardedInsert", "DataG (TQelGrid): cell 0,2 \"109.99\" needs"},
-    {"WinPendingEditsTest.DiscardedInsert", "DataG (TQelGrid): cell 1,2 \"111.99\" needs"},
-};
-
-bool IsMendedElsewhere(const QString &AScreen, const QString &AFault)
-{
-    for (const TFaultMendedElsewhere &known : FaultsMendedElsewhere)
-        if (AScreen == QLatin1String(known.Screen) && AFault.startsWith(QLatin1String(known.Fault)))
-            return true;
-    return false;
-}
-
 const char *const ListViews[] = {"TChildProducts", "TChildCollections", "TChildLocations",
                                  "TChildGraphQL"};
 const char *const FullViews[] = {"TViewSettings", "TViewReleaseNotes"};
@@ -580,13 +553,8 @@ bool WinHarnessTest::SaveScreenshot(const QString &AName, QWidget *AWidget) cons
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage picture = widget->grab().toImage();
     // What the picture shows must be what a merchant can see and read.
-    for (const QString &fault : test::LayoutFaults(widget, picture)) {
-        if (IsMendedElsewhere(AName, fault))
-            std::cerr << "Known fault, mended elsewhere: " << AName.toStdString() << ": "
-                      << fault.toStdString() << '\n';
-        else
-            ADD_FAILURE() << AName.toStdString() << ": " << fault.toStdString();
-    }
+    for (const QString &fault : test::LayoutFaults(widget, picture))
+        ADD_FAILURE() << AName.toStdString() << ": " << fault.toStdString();
     return picture.save(file);
 }
 } // namespace qel
