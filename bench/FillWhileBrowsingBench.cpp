@@ -26,10 +26,10 @@
 #include <QThread>
 
 #include "BenchMain.h"
-#include "ChildProcess.h"
-#include "StoreEmulator.h"
+#include "ProgramStore.h"
 
 namespace {
+using qel::bench::WaitUntil;
 using TClock = std::chrono::steady_clock;
 constexpr double KRestorePerSecond = 50;
 constexpr double KBucket = 1000;
@@ -39,91 +39,28 @@ double SecondsSince(TClock::time_point AStart)
     return std::chrono::duration<double>(TClock::now() - AStart).count();
 }
 
-bool WaitUntil(const std::function<bool()> &AReady, int ATimeoutMs)
-{
-    const auto end = TClock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (TClock::now() < end) {
-        if (AReady())
-            return true;
-        QThread::msleep(20);
-    }
-    return AReady();
-}
-
-// An emulator store of AProducts with the demo's settings beside a copy of the program.
-class TStore
+// An emulator store of AProducts, the bucket at its defaults, beside a copy of the program.
+class TStore : public qel::bench::TProgramStore
 {
 public:
-    explicit TStore(int AProducts)
+    explicit TStore(int AProducts) : TProgramStore(Options(AProducts)) {}
+    // The points the store charged so far, refunds taken off.
+    double Spent()
+    {
+        return Emulator()
+            .Control("GET", QStringLiteral("status"))[QStringLiteral("bucket")]
+            .toObject()[QStringLiteral("spent")]
+            .toDouble();
+    }
+
+private:
+    static qel::StoreEmulatorOptions Options(int AProducts)
     {
         qel::StoreEmulatorOptions options;
         options.Products = AProducts;
         options.ReadyTimeoutMs = 180000;
-        if (!FEmulator.Start(options, &FError))
-            return;
-        FEmulator.SetMaker({{QStringLiteral("latestVersion"), QStringLiteral("0.0.0.1")}});
-        FProgram = FDir.filePath(QStringLiteral("Tillora"));
-        FData = FDir.filePath(QStringLiteral("AppData"));
-        FRuntime = FDir.filePath(QStringLiteral("run"));
-        QDir().mkpath(FData);
-        QDir().mkpath(FRuntime);
-        QFile::setPermissions(FRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString binary = qEnvironmentVariableIsSet("QEL_TILLORA")
-                                   ? qEnvironmentVariable("QEL_TILLORA")
-                                   : QStringLiteral(QEL_TILLORA_BINARY);
-        QFile::copy(binary, FProgram);
-        QFile::setPermissions(FProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString ready = FDir.filePath(QStringLiteral("ready.json"));
-        QFile file(ready);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(FEmulator.ReadyInfo()).toJson(QJsonDocument::Compact));
-        file.close();
-        const qel::test::TChildResult settings = qel::test::RunChild(
-            QStringLiteral("node"),
-            {qel::StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-             QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), FData});
-        if (!settings.Ok())
-            FError = QStringLiteral("demo-settings.js failed: ") + settings.Error;
+        return options;
     }
-
-    const QString &Error() const { return FError; }
-    // The points the store charged so far, refunds taken off.
-    double Spent()
-    {
-        return FEmulator.Control("GET", QStringLiteral("status"))[QStringLiteral("bucket")]
-            .toObject()[QStringLiteral("spent")]
-            .toDouble();
-    }
-    bool Start(QProcess &AProcess, const QProcessEnvironment &AExtra = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime);
-        env.insert(AExtra);
-        AProcess.setProcessEnvironment(env);
-        AProcess.setStandardErrorFile(QProcess::nullDevice());
-        AProcess.start(FProgram, {});
-        return AProcess.waitForStarted(10000);
-    }
-    QByteArray LogText() const
-    {
-        QByteArray text;
-        const QDir logs(FData + QStringLiteral("/Logs"));
-        for (const QString &name :
-             logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-            QFile log(logs.filePath(name));
-            if (log.open(QIODevice::ReadOnly))
-                text += log.readAll();
-        }
-        return text;
-    }
-
-private:
-    qel::StoreEmulator FEmulator;
-    QTemporaryDir FDir;
-    QString FError;
-    QString FProgram;
-    QString FData;
-    QString FRuntime;
 };
 
 void Terminate(QProcess &AProcess)

@@ -35,12 +35,13 @@
 #include <QTimer>
 
 #include "BenchMain.h"
-#include "ChildProcess.h"
+#include "ProgramStore.h"
 #include "Qel.Platform.Posix.h"
 #include "Shopify.Timings.h"
 #include "StoreEmulator.h"
 
 namespace {
+using qel::bench::WaitUntil;
 const char CBareListSwitch[] = "--bare-list";
 // Both programs time a key run into the file this names (Shopify.Timings.h).
 const char CKeyRunVariable[] = "QEL_KEY_RUN";
@@ -50,17 +51,6 @@ using TClock = std::chrono::steady_clock;
 double MsSince(TClock::time_point AStart)
 {
     return std::chrono::duration<double, std::milli>(TClock::now() - AStart).count();
-}
-
-bool WaitUntil(const std::function<bool()> &AReady, int ATimeoutMs)
-{
-    const auto end = TClock::now() + std::chrono::milliseconds(ATimeoutMs);
-    while (TClock::now() < end) {
-        if (AReady())
-            return true;
-        QThread::msleep(20);
-    }
-    return AReady();
 }
 
 // The yardstick: the first 50 rows of the store database's products in a table view; "ready"
@@ -186,62 +176,18 @@ double WakeupsPerSecond(qint64 APid, const char *AWho)
 class TStore
 {
 public:
-    explicit TStore(int AProducts) : FProducts(AProducts)
-    {
-        qel::StoreEmulatorOptions options;
-        options.Products = AProducts;
-        options.ReadyTimeoutMs = 180000;
-        // The warm cache of a large store is made by the program's own fill: without a point
-        // budget it takes a minute rather than an hour.
-        options.ExtraArguments = {QStringLiteral("--bucket-size"), QStringLiteral("1000000"),
-                                  QStringLiteral("--restore-rate"), QStringLiteral("1000000")};
-        if (!FEmulator.Start(options, &FError))
-            return;
-        // No newer version: no notice slides in while the idle process is watched.
-        FEmulator.SetMaker({{QStringLiteral("latestVersion"), QStringLiteral("0.0.0.1")}});
-        FProgram = FDir.filePath(QStringLiteral("Tillora"));
-        FData = FDir.filePath(QStringLiteral("AppData"));
-        FRuntime = FDir.filePath(QStringLiteral("run"));
-        QDir().mkpath(FData);
-        QDir().mkpath(FRuntime);
-        QFile::setPermissions(FRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString binary = qEnvironmentVariableIsSet("QEL_TILLORA")
-                                   ? qEnvironmentVariable("QEL_TILLORA")
-                                   : QStringLiteral(QEL_TILLORA_BINARY);
-        QFile::copy(binary, FProgram);
-        QFile::setPermissions(FProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString ready = FDir.filePath(QStringLiteral("ready.json"));
-        QFile file(ready);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(FEmulator.ReadyInfo()).toJson(QJsonDocument::Compact));
-        file.close();
-        const qel::test::TChildResult settings = qel::test::RunChild(
-            QStringLiteral("node"),
-            {qel::StoreEmulator::ScriptDir() + QStringLiteral("/demo-settings.js"),
-             QStringLiteral("--ready"), ready, QStringLiteral("--appdata"), FData});
-        if (!settings.Ok())
-            FError = QStringLiteral("demo-settings.js failed: ") + settings.Error;
-    }
+    explicit TStore(int AProducts) : FProducts(AProducts), FProgram(Options(AProducts)) {}
 
-    const QString &Error() const { return FError; }
-    QString Database() const
-    {
-        return FData + QStringLiteral("/Data/") + FEmulator.StoreName() + QStringLiteral(".db");
-    }
+    const QString &Error() const { return FProgram.Error(); }
+    QString Database() const { return FProgram.Database(); }
 
     // Starts the program; the log text it writes from now on is LogSince().
     bool Start(QProcess &AProcess)
     {
-        FLogStart = LogText().size();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime);
-        AProcess.setProcessEnvironment(env);
-        // Its developer traces are not the benchmark's output.
-        AProcess.setStandardErrorFile(QProcess::nullDevice());
-        AProcess.start(FProgram, {});
-        return AProcess.waitForStarted(10000);
+        FLogStart = FProgram.LogText().size();
+        return FProgram.Start(AProcess);
     }
-    QByteArray LogSince() const { return LogText().mid(FLogStart); }
+    QByteArray LogSince() const { return FProgram.LogText().mid(FLogStart); }
 
     // The list shows its first page; with AFillDone also the products fill has finished.
     bool WaitForList(bool AFillDone, int ATimeoutMs)
@@ -277,26 +223,20 @@ public:
     }
 
 private:
-    QByteArray LogText() const
+    static qel::StoreEmulatorOptions Options(int AProducts)
     {
-        QByteArray text;
-        const QDir logs(FData + QStringLiteral("/Logs"));
-        for (const QString &name :
-             logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-            QFile log(logs.filePath(name));
-            if (log.open(QIODevice::ReadOnly))
-                text += log.readAll();
-        }
-        return text;
+        qel::StoreEmulatorOptions options;
+        options.Products = AProducts;
+        options.ReadyTimeoutMs = 180000;
+        // The warm cache of a large store is made by the program's own fill: without a point
+        // budget it takes a minute rather than an hour.
+        options.ExtraArguments = {QStringLiteral("--bucket-size"), QStringLiteral("1000000"),
+                                  QStringLiteral("--restore-rate"), QStringLiteral("1000000")};
+        return options;
     }
 
     int FProducts;
-    qel::StoreEmulator FEmulator;
-    QTemporaryDir FDir;
-    QString FError;
-    QString FProgram;
-    QString FData;
-    QString FRuntime;
+    qel::bench::TProgramStore FProgram;
     qsizetype FLogStart = 0;
     bool FWarm = false;
 };

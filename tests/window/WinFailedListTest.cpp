@@ -41,16 +41,6 @@ class WinFailedListTest : public qel::WinProductsListTest,
                           public ::testing::WithParamInterface<TFailedListCase>
 {
 protected:
-    TFrameProductVariants *Variants() const
-    {
-        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
-    }
-    TFrameInventoryQuantity *ShowQuantityTab() const
-    {
-        Variants()->TabControlDetail()->setCurrentWidget(Variants()->FrameInventory());
-        auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
-        return inventory ? inventory->FrameQuantity() : nullptr;
-    }
     // The panes show the current product, or nothing when there is none.
     bool PanesFollowTheGrid(TFrameInventoryQuantity *AQuantity) const
     {

@@ -33,15 +33,14 @@ protected:
         ASSERT_TRUE(StartProgram());
         ASSERT_NO_FATAL_FAILURE(ShowProductsList(50));
     }
-    TFrameProductVariants *Variants() const
+    // On the large store, the first product with its variants and the Quantity tab shown.
+    void ShowFirstProduct(TFrameInventoryQuantity *&AQuantity)
     {
-        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
-    }
-    TFrameInventoryQuantity *ShowQuantityTab() const
-    {
-        Variants()->TabControlDetail()->setCurrentWidget(Variants()->FrameInventory());
-        auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
-        return inventory ? inventory->FrameQuantity() : nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartOnLargeStore());
+        ASSERT_TRUE(FocusProduct(RowIDs().value(0)));
+        AQuantity = ShowQuantityTab();
+        ASSERT_NE(AQuantity, nullptr);
+        ASSERT_TRUE(WaitForCurrentProduct(AQuantity));
     }
     int CachedProducts() const
     {
@@ -89,11 +88,8 @@ protected:
 
 TEST_F(WinLargeStoreTest, RowChangesDuringTheFillShowEachProductsVariantsAndLevels)
 {
-    ASSERT_NO_FATAL_FAILURE(StartOnLargeStore());
-    ASSERT_TRUE(FocusProduct(RowIDs().value(0)));
-    TFrameInventoryQuantity *quantity = ShowQuantityTab();
-    ASSERT_NE(quantity, nullptr);
-    ASSERT_TRUE(WaitForCurrentProduct(quantity));
+    TFrameInventoryQuantity *quantity = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowFirstProduct(quantity));
     for (int press = 1; press <= 8; ++press) {
         Grid()->setFocus();
         QTest::keyClick(Grid(), Qt::Key_Down);
@@ -107,11 +103,8 @@ TEST_F(WinLargeStoreTest, RowChangesDuringTheFillShowEachProductsVariantsAndLeve
 
 TEST_F(WinLargeStoreTest, AThrottledVariantsReadIsSentAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(StartOnLargeStore());
-    ASSERT_TRUE(FocusProduct(RowIDs().value(0)));
-    TFrameInventoryQuantity *quantity = ShowQuantityTab();
-    ASSERT_NE(quantity, nullptr);
-    ASSERT_TRUE(WaitForCurrentProduct(quantity));
+    TFrameInventoryQuantity *quantity = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowFirstProduct(quantity));
     ASSERT_TRUE(Emulator().Fault(QStringLiteral("throttled"), 1, QStringLiteral("/admin/"), 0,
                                  QStringLiteral("GetVariants")));
     Emulator().ClearRequests();
@@ -124,6 +117,7 @@ TEST_F(WinLargeStoreTest, AThrottledVariantsReadIsSentAgain)
     EXPECT_EQ(variantReads, 2);
     EXPECT_EQ(ThrottleToasts(), QStringList());
 }
+
 TEST_F(WinLargeStoreTest, NextAndThePageListGrowWithTheCacheWhileTheFillRuns)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnLargeStore());

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "Child.Products.h"
+#include "Frame.Inventory.Main.h"
+#include "Frame.Inventory.Quantity.h"
 #include "Frame.Product.Details.h"
 #include "Frame.Product.Variants.h"
 #include "Qel.DataSet.h"
@@ -104,6 +106,18 @@ TViewModelProducts *WinProductsListTest::Products() const
 QWidget *WinProductsListTest::DetailsFrame(const QString &AName) const
 {
     return List()->DetailsFrame(AName);
+}
+
+TFrameProductVariants *WinProductsListTest::Variants() const
+{
+    return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
+}
+
+TFrameInventoryQuantity *WinProductsListTest::ShowQuantityTab() const
+{
+    Variants()->TabControlDetail()->setCurrentWidget(Variants()->FrameInventory());
+    auto *inventory = qobject_cast<TFrameInventoryMain *>(Variants()->FrameInventory());
+    return inventory ? inventory->FrameQuantity() : nullptr;
 }
 
 QStringList WinProductsListTest::RowIDs() const

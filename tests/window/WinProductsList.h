@@ -26,6 +26,7 @@ inline void PrintTo(const QStringList &ATexts, std::ostream *AOut)
 
 class QPushButton;
 class TChildProducts;
+class TFrameInventoryQuantity;
 class TFrameProductVariants;
 class TQelGrid;
 class TQelKeyVerticalGrid;
@@ -57,6 +58,9 @@ protected:
         return qobject_cast<T *>(DetailsFrame(AName));
     }
     QWidget *DetailsFrame(const QString &AName) const;
+    // The variants side, and its Quantity tab made current.
+    TFrameProductVariants *Variants() const;
+    TFrameInventoryQuantity *ShowQuantityTab() const;
 
     // The product IDs in grid order.
     QStringList RowIDs() const;
