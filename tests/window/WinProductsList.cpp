@@ -171,11 +171,6 @@ QWidget *WinProductsListTest::TitleEditor()
     return details ? RowEditor(details->Grid(), "title") : nullptr;
 }
 
-TFrameProductVariants *WinProductsListTest::Variants() const
-{
-    return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
-}
-
 bool WinProductsListTest::VariantsShown() const
 {
     return WaitFor(

@@ -76,7 +76,6 @@ protected:
     static QWidget *RowEditor(TQelKeyVerticalGrid *AGrid, const char *AKey);
     // The title editor of the Details tab, shown.
     QWidget *TitleEditor();
-    TFrameProductVariants *Variants() const;
     // Waits until the variants of the focused product are shown.
     bool VariantsShown() const;
     // Focuses the editor (a combo's line edit), selects its text and types AText over it.
