@@ -487,8 +487,10 @@ void CheckWindowBackground(QWidget *AWindow, QStringList &AFaults)
                        .arg(AWindow->width())
                        .arg(AWindow->height());
     for (QWidget *panel : AWindow->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The window's own border and shadow line may run along the panel's edges.
         if (!panel->isVisible() || panel->isWindow() || panel->width() < 16 ||
-            panel->height() < 16 || IsUniform(own, panel->geometry()) || !HoldsText(panel))
+            panel->height() < 16 || IsUniform(own, panel->geometry().adjusted(4, 4, -4, -4)) ||
+            !HoldsText(panel))
             continue;
         if (!PaintsBackground(OwnPainting(panel, false), panel->rect()))
             AFaults << QStringLiteral("%1: its text lies on the window's picture, with no panel "
