@@ -1,12 +1,9 @@
 #include "Child.Products.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -17,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "Frame.ApplyChanges.h"
-#include "Frame.Bind.h"
 #include "Frame.Filter.Products.h"
 #include "Frame.Pagination.h"
 #include "Frame.Product.Collections.h"
@@ -33,14 +29,11 @@
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
-#include "Qel.FMX.Validator.h"
 #include "Qel.PathIcons.h"
-#include "Qel.Validator.h"
 #include "Shopify.Classes.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.Services.h"
-#include "Shopify.Types.h"
 #include "Shopify.ViewModel.ProductCollections.h"
 #include "Shopify.ViewModel.Products.h"
 #include "Shopify.ViewModel.Variants.h"

@@ -128,9 +128,9 @@ private:
     TFrameFilterProducts *FFilter = nullptr;
     QPointer<TFrameBase> FVariantsFrame;
     QPointer<TSelectColumn> FSelectColumn;
-    // What is held below goes in the reverse order: the subscriptions, the grid's link, the
-    // body with its frames, then the bindings, and the view models last, the variants' before
-    // the collections'.
+    // Freed in the reverse of the order below: the subscriptions, the grid's link, the body
+    // with its frames, the details' binding, the host with the mass view model, the grid's
+    // binding, and the view models last, the variants' before the collections'.
     std::unique_ptr<TViewModelProductCollections> FCollectionsViewModel;
     std::unique_ptr<TViewModelVariants> FVariantsViewModel;
     std::unique_ptr<TQelDataSetModel> FBindSourceDB;

@@ -22,7 +22,7 @@ namespace qel {
 // The detail tabs of the products list: the tab control, the frames made on its pages when
 // first shown or asked for, the mass-edit record that the frames edit while two or more rows
 // are ticked, the check of the frames before a save, and which view model the apply bar acts
-// on. The frames are fed through the host's bind source: the list's current row in single
+// on. The frames are fed through the details bind source: the list's current row in single
 // mode, the one blank record of the mass view model in mass-edit mode.
 class TProductDetailsHost final : public QObject
 {
