@@ -448,14 +448,14 @@ void TCore::RegisterOnRunAppServices()
         PlatformServiceAdd<IDataConnection>(FDataApp);
         std::shared_ptr<IDataConnection> data;
         PlatformServiceSupports<IDataConnection>(data);
-        std::lock_guard LGuard(FServicesLock);
+        std::lock_guard guard(FServicesLock);
         FDataConnection = data;
     }
     // The connection that the start's test went out on is the one the run uses.
     const std::shared_ptr<IShopifyConnection> api =
         FStartTest ? FStartTest->Connection : NewApiConnection();
     PlatformServiceAdd<IShopifyConnection>(api);
-    std::lock_guard LGuard(FServicesLock);
+    std::lock_guard guard(FServicesLock);
     FApiConnection = api;
 }
 
