@@ -1,6 +1,7 @@
 #include "Shopify.ViewModel.Variants.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include "Qel.GraphQL.h"
 #include "Qel.JsonWriter.h"
@@ -9,11 +10,13 @@
 #include "Qel.Notification.h"
 #include "Shopify.API.Input.Types.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.Model.API.Variant.h"
 #include "Shopify.Model.CacheData.Variant.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.Services.h"
@@ -279,8 +282,20 @@ void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bo
     TQelDataSet *cached = FCacheData->ViewData();
     if (!cached->Active())
         return;
-    if (AClear)
-        qel::DeleteRows(cached);
+    // As the fill does: a row whose change is on its way to the store keeps the merchant's
+    // values.
+    QSet<QString> recorded;
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        for (const auto &entry : qel::TUnconfirmedChanges::Read(*data, qel::KVariantRows))
+            recorded.insert(entry.ID);
+    if (AClear) {
+        cached->First();
+        while (!cached->Eof())
+            if (recorded.contains(cached->FieldByName(QStringLiteral("id"))->AsString()))
+                cached->Next();
+            else
+                cached->Delete();
+    }
     const auto &edges = AProduct.Variants().Edges();
     for (qsizetype i = 0; i < edges.Count(); ++i) {
         if (!edges.Items(i))
@@ -288,7 +303,10 @@ void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bo
         const TShopifyVariant &variant = edges.Items(i)->Node();
         if (TShopifyIDHelper::IsEmpty(variant.ID()))
             continue;
-        if (cached->Locate(QStringLiteral("id"), variant.ID()))
+        const bool located = cached->Locate(QStringLiteral("id"), variant.ID());
+        if (located && recorded.contains(variant.ID()))
+            continue;
+        if (located)
             cached->Edit();
         else
             cached->Append();

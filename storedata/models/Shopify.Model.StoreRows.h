@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QString>
+
+#include "Qel.JsonWriter.h"
+#include "Shopify.Model.ChangeRecord.h"
+
+namespace qel {
+// A reader whose rows are store objects read by their IDs ("nodes(ids:)" with a fragment on
+// AType); the kinds write one object's row.
+class TNodeRowsReader : public TStoreRowReader
+{
+public:
+    bool Fetch(const QList<TShopifyID> &AIDs) override;
+    bool Write(IDataConnection &AData, const TShopifyID &AID) override;
+
+protected:
+    TNodeRowsReader(QString AType, QString ASelection);
+    // The object's row as the store holds it.
+    virtual bool WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode) = 0;
+    // The store does not hold the object: neither does the cache.
+    virtual bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) = 0;
+    // A single title of the first row ASQL finds with AID bound; empty when none.
+    static QString FirstText(IDataConnection &AData, const QString &ASQL, const TShopifyID &AID);
+
+private:
+    QString FType;
+    QString FSelection;
+    std::map<TShopifyID, TJson> FFound;
+};
+
+// Rows of table variants, with their inventory item's fields.
+class TVariantRowsReader final : public TNodeRowsReader
+{
+public:
+    TVariantRowsReader();
+    QString ProductTitle(IDataConnection &AData, const TShopifyID &AID) const override;
+    void Written() const override;
+
+protected:
+    bool WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode) override;
+    bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) override;
+};
+
+// Rows of table inventory_items.
+class TInventoryItemRowsReader final : public TNodeRowsReader
+{
+public:
+    TInventoryItemRowsReader();
+    QString ProductTitle(IDataConnection &AData, const TShopifyID &AID) const override;
+
+protected:
+    bool WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode) override;
+    bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) override;
+};
+
+// Rows of table inventory_levels; the variant's total follows them.
+class TLevelRowsReader final : public TNodeRowsReader
+{
+public:
+    TLevelRowsReader();
+    QString ProductTitle(IDataConnection &AData, const TShopifyID &AID) const override;
+    void Written() const override;
+
+protected:
+    bool WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode) override;
+    bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) override;
+};
+} // namespace qel
