@@ -231,27 +231,47 @@ QString TInventoryItemRowsReader::ProductTitle(IDataConnection &AData, const TSh
 // ---- TLevelRowsReader ------------------------------------------------------------------------
 
 TLevelRowsReader::TLevelRowsReader()
-    : TNodeRowsReader(QStringLiteral("InventoryLevel"), QStringLiteral("id available"))
+    : TNodeRowsReader(QStringLiteral("InventoryItem"),
+                      QStringLiteral("id inventoryLevels(first: 100) { edges { node { id "
+                                     "available incoming location { id name } } } }"))
 {
 }
 
 bool TLevelRowsReader::WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode)
 {
-    return AData.ExecSQL(QStringLiteral("UPDATE inventory_levels SET available = ? WHERE id = ?"),
-                         {Number(ANode, "available"), AID});
+    if (!RemoveRow(AData, AID))
+        return false;
+    const TJson *edges = Member(ANode, "inventoryLevels.edges");
+    qint64 total = 0;
+    for (const TJson &edge : edges && edges->is_array() ? *edges : TJson::array()) {
+        const TJson *level = Member(edge, "node");
+        if (!level)
+            continue;
+        const QVariant available = Number(*level, "available");
+        total += available.toLongLong();
+        if (!AData.ExecSQL(QStringLiteral("INSERT OR REPLACE INTO inventory_levels ( id, "
+                                          "inventory_item_id, location_id, location_name, "
+                                          "available, incoming ) VALUES ( ?, ?, ?, ?, ?, ? )"),
+                           {Text(*level, "id"), AID, Text(*level, "location.id"),
+                            Text(*level, "location.name"), available, Number(*level, "incoming")}))
+            return false;
+    }
+    return AData.ExecSQL(
+        QStringLiteral("UPDATE variants SET inventoryQuantity = ? WHERE inventory_item_id = ?"),
+        {total, AID});
 }
 
 bool TLevelRowsReader::RemoveRow(IDataConnection &AData, const TShopifyID &AID)
 {
-    return AData.ExecSQL(QStringLiteral("DELETE FROM inventory_levels WHERE id = ?"), {AID});
+    return AData.ExecSQL(QStringLiteral("DELETE FROM inventory_levels WHERE inventory_item_id = ?"),
+                         {AID});
 }
 
 QString TLevelRowsReader::ProductTitle(IDataConnection &AData, const TShopifyID &AID) const
 {
     return FirstText(AData,
-                     QStringLiteral("SELECT p.title FROM inventory_levels l JOIN variants v ON "
-                                    "v.inventory_item_id = l.inventory_item_id JOIN products p ON "
-                                    "p.id = v.id_parent WHERE l.id = ?"),
+                     QStringLiteral("SELECT p.title FROM variants v JOIN products p ON p.id = "
+                                    "v.id_parent WHERE v.inventory_item_id = ?"),
                      AID);
 }
 

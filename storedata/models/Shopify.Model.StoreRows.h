@@ -57,7 +57,8 @@ protected:
     bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) override;
 };
 
-// Rows of table inventory_levels; the variant's total follows them.
+// The rows of table inventory_levels of one inventory item (the record's ID); the variant's
+// total follows them.
 class TLevelRowsReader final : public TNodeRowsReader
 {
 public:

@@ -579,7 +579,7 @@ TEST_F(EmuModelApi, AdjustPopUpResultIsShownWithoutAPendingChange)
     Emulator().ClearRequests();
 
     // The pop-up sends the adjustment itself, then writes the new number back.
-    ASSERT_TRUE(TModelInventoryLevelsApiData::AdjustQuantity(levelID, -3));
+    ASSERT_TRUE(TModelInventoryLevelsApiData::AdjustQuantity(levelID, before, -3));
     ASSERT_TRUE(levels.ShowAvailable(locationID, before - 3));
     EXPECT_EQ(view->FieldByName(QStringLiteral("available"))->AsInteger(), before - 3);
     EXPECT_FALSE(levels.IsModified());
