@@ -497,7 +497,25 @@ qel::HttpResponse TMutationItem::PostForm(const QString &AUrl,
     request.Url = AUrl;
     request.Form = std::move(AForm);
     request.Cancel = FCancelToken;
-    return qel::HttpClient::Execute(request);
+    // A file upload sets the file at its target: sent again after a passing failure.
+    for (int resend = 0;; ++resend) {
+        std::optional<qel::HttpResponse> response;
+        try {
+            response = qel::HttpClient::Execute(request);
+        } catch (const qel::EHttpCancelled &) {
+            throw;
+        } catch (const qel::EHttpError &) {
+            if (resend >= MaxResends || Stopped())
+                throw;
+        }
+        if (response && (response->StatusCode < 500 || resend >= MaxResends))
+            return *response;
+        const int pause = FirstResendPauseMs << resend;
+        Log::w(QStringLiteral("The upload to %s failed; sent again in %d ms"),
+               {qel::HttpSafeUrl(AUrl), pause});
+        if (TMainThread::WaitFor([this] { return Stopped(); }, pause))
+            throw qel::EHttpCancelled(QStringLiteral("Cancelled"));
+    }
 }
 
 // ---- TMutationStagedUploadsCreate ----------------------------------------------------------
@@ -849,6 +867,12 @@ void TMutationBulkOperationRunMutation::StagedUploadFinished(TShopifyPayload *AP
     }
     FInputQuery = BulkDocument();
     FInputVariable = BulkVariables(FMutation, *staged->StagedTargets().front());
+    // A run whose reply was lost is looked for in the store: two runs would apply every line
+    // twice.
+    SetAppliedCheck([type = BulkType(), lastSeen = TBulkController::LastOperationID(BulkType())](
+                        TMutationItem &, TShopifyPayload &APayload) {
+        return TBulkController::RunStarted(type, lastSeen, APayload);
+    });
     TMutationItem::RunTask();
 }
 
@@ -1034,6 +1058,35 @@ void TBulkController::WaitReady(const QString &AType, const std::function<bool()
         if (none)
             return;
     }
+}
+
+TShopifyID TBulkController::LastOperationID(const QString &AType)
+{
+    TLastOperations &last = LastOperations();
+    std::lock_guard lock(last.Lock);
+    auto it = last.Items.find(AType);
+    return it != last.Items.end() && it->second ? it->second->ID() : TShopifyID();
+}
+
+std::optional<bool> TBulkController::RunStarted(const QString &AType, const TShopifyID &ALastSeen,
+                                                TShopifyPayload &APayload)
+{
+    const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
+    if (!connection)
+        return std::nullopt;
+    TShopifyBulkOperation operation;
+    QString error;
+    if (!connection->GraphQL(CurrentBulkOperationQuery(AType),
+                             QStringLiteral("currentBulkOperation"), &operation,
+                             std::optional<qel::TJson>(), &error))
+        return std::nullopt;
+    if (operation.ID().isEmpty() || operation.ID() == ALastSeen)
+        return false;
+    qel::TJson reply = qel::TJson::object();
+    reply["bulkOperation"] = {{"id", operation.ID().toStdString()},
+                              {"status", operation.Status().toStdString()}};
+    APayload.LoadFromJson(reply);
+    return true;
 }
 
 QString TBulkController::LastStatus(const QString &AType)

@@ -341,6 +341,13 @@ public:
     static QString CurrentBulkOperationQuery(const QString &AType);
     // The status of the last operation WaitReady saw of AType; empty when none.
     static QString LastStatus(const QString &AType);
+    // The ID of that operation; empty when none.
+    static TShopifyID LastOperationID(const QString &AType);
+    // Whether a bulk run of AType whose reply was lost started: the store's current operation
+    // is another than ALastSeen, the one the wait before it saw. Fills APayload as the reply
+    // would have; none when the store could not be asked.
+    static std::optional<bool> RunStarted(const QString &AType, const TShopifyID &ALastSeen,
+                                          TShopifyPayload &APayload);
 
     static int BulkCount();
     static int IncBulkCount();

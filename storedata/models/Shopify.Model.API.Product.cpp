@@ -242,22 +242,7 @@ bool TModelProductApiData::FindStoredValue(const TShopifyID &AID, const QString 
 
 void TModelProductApiData::WatchRefusals(TMutationBulkOperationRunMutation &AItem)
 {
-    // Both events run on the item's pool thread, one after the other.
-    auto refused = std::make_shared<QSet<TShopifyID>>();
-    AItem.SetOnRefused(
-        [refused](TMutationBulkOperationRunMutation *, const QList<TShopifyID> &AIDs) {
-            for (const TShopifyID &id : AIDs)
-                refused->insert(id);
-            RowsNotSaved(AIDs);
-        });
-    AItem.SetOnDone([refused](TMutationItem *ASender) {
-        auto *bulk = dynamic_cast<TMutationBulkOperationRunMutation *>(ASender);
-        if (!bulk)
-            return;
-        for (const TShopifyID &id : TMutationBulkOperationRunMutation::LineIDs(bulk->Vars()))
-            if (!id.isEmpty() && !refused->contains(id))
-                RowConfirmed(id, TShopifyDateTime());
-    });
+    qel::TChangeRecord::WatchBulk(AItem, KProductRows);
 }
 
 QString TModelProductApiData::ReloadQuery()

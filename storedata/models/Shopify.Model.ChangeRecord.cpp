@@ -3,6 +3,8 @@
 #include <climits>
 #include <map>
 
+#include <QSet>
+
 #include "Qel.Logs.h"
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
@@ -18,7 +20,7 @@ namespace {
 const QStringList &RecordedTables()
 {
     static const QStringList tables{qel::KProductRows, qel::KVariantRows, qel::KInventoryItemRows,
-                                    qel::KLevelRows};
+                                    qel::KLevelRows, qel::KMediaRows};
     return tables;
 }
 
@@ -39,6 +41,8 @@ std::unique_ptr<TStoreRowReader> TChangeRecord::NewReader(const QString &ATable)
         return std::make_unique<TInventoryItemRowsReader>();
     if (ATable == KLevelRows)
         return std::make_unique<TLevelRowsReader>();
+    if (ATable == KMediaRows)
+        return std::make_unique<TMediaRowsReader>();
     return nullptr;
 }
 
@@ -60,6 +64,26 @@ void TChangeRecord::Watch(TMutationItem &AItem, const QString &ATable,
         [ATable, AIDs, AWrite](TMutationItem &AAnswered, TShopifyPayload *APayload) {
             Answered(ATable, AIDs, AAnswered.Result(), APayload, AWrite);
         });
+}
+
+void TChangeRecord::WatchBulk(TMutationBulkOperationRunMutation &AItem, const QString &ATable)
+{
+    // Both events run on the item's pool thread, one after the other.
+    auto refused = std::make_shared<QSet<TShopifyID>>();
+    AItem.SetOnRefused(
+        [refused, ATable](TMutationBulkOperationRunMutation *, const QList<TShopifyID> &AIDs) {
+            for (const TShopifyID &id : AIDs)
+                refused->insert(id);
+            NotSaved(ATable, AIDs);
+        });
+    AItem.SetOnDone([refused, ATable, own = AItem.OnDone()](TMutationItem *ASender) {
+        if (auto *bulk = dynamic_cast<TMutationBulkOperationRunMutation *>(ASender))
+            for (const TShopifyID &id : TMutationBulkOperationRunMutation::LineIDs(bulk->Vars()))
+                if (!id.isEmpty() && !refused->contains(id))
+                    Confirmed(ATable, id);
+        if (own)
+            own(ASender);
+    });
 }
 
 void TChangeRecord::Answered(const QString &ATable, const QList<TShopifyID> &AIDs,

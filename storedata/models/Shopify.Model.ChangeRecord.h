@@ -57,6 +57,10 @@ public:
     // stop leaves the record for the next start. Set before the item is queued.
     static void Watch(TMutationItem &AItem, const QString &ATable, const QList<TShopifyID> &AIDs,
                       TConfirmedWrite AWrite = {});
+    // The same for a bulk change of ATable's rows, one a line of its variables: the rows the
+    // store refused, or every line's when the operation's outcome is not known, are read
+    // back; the others are confirmed once it is done. The item's own OnDone runs after.
+    static void WatchBulk(TMutationBulkOperationRunMutation &AItem, const QString &ATable);
     // The same for a caller that settles the answer itself.
     static void Answered(const QString &ATable, const QList<TShopifyID> &AIDs,
                          TMutationResult AResult, TShopifyPayload *APayload = nullptr,

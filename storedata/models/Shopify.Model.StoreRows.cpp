@@ -7,8 +7,11 @@
 #include "Qel.MainThread.h"
 #include "Qel.Messaging.h"
 #include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.API.Types.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
+#include "Shopify.Model.API.Product.Media.h"
+#include "Shopify.Model.CacheData.Product.Media.h"
 #include "Shopify.Services.h"
 
 namespace {
@@ -278,5 +281,48 @@ QString TLevelRowsReader::ProductTitle(IDataConnection &AData, const TShopifyID 
 void TLevelRowsReader::Written() const
 {
     QueueVariantsRefresh();
+}
+} // namespace qel
+
+namespace qel {
+// ---- TMediaRowsReader ------------------------------------------------------------------------
+
+bool TMediaRowsReader::Fetch(const QList<TShopifyID> &AIDs)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
+    if (!connection)
+        return false;
+    for (const TShopifyID &id : AIDs) {
+        auto product = std::make_unique<TShopifyProduct>();
+        QString error;
+        if (!connection->GraphQL(TModelProductMediaApiData::MediaQuery(), QStringLiteral("product"),
+                                 product.get(),
+                                 TModelProductMediaApiData::MediaQueryVariables(
+                                     id, TModelProductMediaApiData::KShownMedia),
+                                 &error)) {
+            Log::e(QStringLiteral("Media not read again: ") + error);
+            return false;
+        }
+        if (!product->ID().isEmpty())
+            FFound[id] = std::move(product);
+    }
+    return true;
+}
+
+bool TMediaRowsReader::Write(IDataConnection &AData, const TShopifyID &AID)
+{
+    const auto found = FFound.find(AID);
+    const QList<QVariantMap> rows =
+        found == FFound.end() ? QList<QVariantMap>()
+                              : TModelProductMediaApiData::MediaRows(
+                                    *found->second, AID, TModelProductMediaApiData::KShownMedia);
+    return TModelCacheDataProductMedia::ReplaceProductMedia(AData, AID, rows);
+}
+
+QString TMediaRowsReader::ProductTitle(IDataConnection &AData, const TShopifyID &AID) const
+{
+    return TNodeRowsReader::FirstText(
+        AData, QStringLiteral("SELECT title FROM products WHERE id = ?"), AID);
 }
 } // namespace qel

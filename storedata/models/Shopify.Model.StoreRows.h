@@ -8,6 +8,8 @@
 #include "Qel.JsonWriter.h"
 #include "Shopify.Model.ChangeRecord.h"
 
+class TShopifyProduct;
+
 namespace qel {
 // A reader whose rows are store objects read by their IDs ("nodes(ids:)" with a fragment on
 // AType); the kinds write one object's row.
@@ -16,6 +18,8 @@ class TNodeRowsReader : public TStoreRowReader
 public:
     bool Fetch(const QList<TShopifyID> &AIDs) override;
     bool Write(IDataConnection &AData, const TShopifyID &AID) override;
+    // A single text of the first row ASQL finds with AID bound; empty when none.
+    static QString FirstText(IDataConnection &AData, const QString &ASQL, const TShopifyID &AID);
 
 protected:
     TNodeRowsReader(QString AType, QString ASelection);
@@ -23,8 +27,6 @@ protected:
     virtual bool WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode) = 0;
     // The store does not hold the object: neither does the cache.
     virtual bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) = 0;
-    // A single title of the first row ASQL finds with AID bound; empty when none.
-    static QString FirstText(IDataConnection &AData, const QString &ASQL, const TShopifyID &AID);
 
 private:
     QString FType;
@@ -69,5 +71,19 @@ public:
 protected:
     bool WriteRow(IDataConnection &AData, const TShopifyID &AID, const TJson &ANode) override;
     bool RemoveRow(IDataConnection &AData, const TShopifyID &AID) override;
+};
+} // namespace qel
+
+namespace qel {
+// The media rows of table images of one product (the record's ID), as its list shows them.
+class TMediaRowsReader final : public TStoreRowReader
+{
+public:
+    bool Fetch(const QList<TShopifyID> &AIDs) override;
+    bool Write(IDataConnection &AData, const TShopifyID &AID) override;
+    QString ProductTitle(IDataConnection &AData, const TShopifyID &AID) const override;
+
+private:
+    std::map<TShopifyID, std::unique_ptr<TShopifyProduct>> FFound;
 };
 } // namespace qel

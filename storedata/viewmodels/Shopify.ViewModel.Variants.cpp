@@ -432,6 +432,7 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
             item->SetMutation(TModelVariantApiData::VariantUpdateDocument());
         item->Vars().append(VariantLine(input));
         FCacheData->Update(&entity);
+        qel::TChangeRecord::Mark(qel::KVariantRows, id);
         ADataSet->Next();
     }
     if (view->IsEditing())
@@ -445,6 +446,7 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
         TMainThread::Queue(
             [alive, self] { BroadcastMassRefresh(alive.expired() ? nullptr : self, true); });
     });
+    qel::TChangeRecord::WatchBulk(*item, qel::KVariantRows);
     controller->AddItem(std::move(item));
 
     qel::TViewModelRecords::SaveMass(ADataSet, AFields);

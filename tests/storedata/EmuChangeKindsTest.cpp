@@ -9,6 +9,7 @@
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Model.API.InventoryItem.h"
 #include "Shopify.Model.API.InventoryLevels.h"
+#include "Shopify.Model.API.Product.Media.h"
 #include "Shopify.Model.API.Product.h"
 #include "Shopify.Model.API.Variant.h"
 #include "Shopify.Model.ChangeRecord.h"
@@ -67,9 +68,12 @@ std::unique_ptr<TEntityBase> Edited(const QString &ATable, const QString &AID, c
 const QString KTypedTitle = QStringLiteral("Title through a fault");
 const QString KTypedSku = QStringLiteral("SKU-THROUGH-A-FAULT");
 constexpr int KDelta = 5;
-// The level's quantity when the change was queued, per test.
+// What the store held when the change was queued, per test.
 int GLevelBefore = 0;
 QString GLevel;
+QString GLocation;
+int GMediaBefore = 0;
+QString GMedium;
 
 class EmuChangeKinds : public qel::test::EmuMutationTest,
                        public ::testing::WithParamInterface<std::tuple<int, int>>
@@ -78,6 +82,47 @@ public:
     static const std::vector<TKind> &Kinds();
 
 protected:
+    static int MediaCount(const QString &AProductID)
+    {
+        return NodeField(AProductID, QStringLiteral("Product"),
+                         QStringLiteral("mediaCount"))[QStringLiteral("mediaCount")]
+            .toInt(-1);
+    }
+    static QString FirstMedium(const QString &AProductID)
+    {
+        return NodeField(
+                   AProductID, QStringLiteral("Product"),
+                   QStringLiteral("media(first: 1) { edges { node { ... on MediaImage { "
+                                  "id } } } }"))[QStringLiteral("media")][QStringLiteral("edges")]
+                                                [0][QStringLiteral("node")][QStringLiteral("id")]
+                                                    .toString();
+    }
+    // An active location the item is not stocked at; empty when there is none.
+    static QString UnstockedLocation(const QString &AItemID)
+    {
+        QStringList stocked;
+        for (const QJsonValue &edge :
+             NodeField(
+                 AItemID, QStringLiteral("InventoryItem"),
+                 QStringLiteral(
+                     "inventoryLevels(first: 50) { edges { node { location { "
+                     "id } } } }"))[QStringLiteral("inventoryLevels")][QStringLiteral("edges")]
+                 .toArray())
+            stocked
+                << edge[QStringLiteral("node")][QStringLiteral("location")][QStringLiteral("id")]
+                       .toString();
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("{ locations(first: 50) { edges { node { id isActive } } } }"));
+        for (const QJsonValue &edge :
+             reply[QStringLiteral("data")][QStringLiteral("locations")][QStringLiteral("edges")]
+                 .toArray()) {
+            const QJsonValue node = edge[QStringLiteral("node")];
+            if (node[QStringLiteral("isActive")].toBool() &&
+                !stocked.contains(node[QStringLiteral("id")].toString()))
+                return node[QStringLiteral("id")].toString();
+        }
+        return QString();
+    }
     static int Available(const QString &ALevelID)
     {
         return NodeField(ALevelID, QStringLiteral("InventoryLevel"),
@@ -161,6 +206,50 @@ const std::vector<TKind> &EmuChangeKinds::Kinds()
          },
          &qel::KLevelRows, [](const TChangedProduct &AProduct) { return AProduct.InventoryItemID; },
          false},
+        {"MediaAdded", "productCreateMedia",
+         [](const TChangedProduct &AProduct) {
+             GMediaBefore = MediaCount(AProduct.ID);
+             TModelProductMediaApiData().AddMediaURL(
+                 AProduct.ID, {QStringLiteral("https://images.example.com/shop/lamp.png")});
+         },
+         [](const TChangedProduct &AProduct) -> std::optional<bool> {
+             const int now = MediaCount(AProduct.ID);
+             if (now == GMediaBefore + 1)
+                 return true;
+             if (now == GMediaBefore)
+                 return false;
+             return std::nullopt;
+         },
+         &qel::KMediaRows, [](const TChangedProduct &AProduct) { return AProduct.ID; }, false},
+        {"MediaRemoved", "productDeleteMedia",
+         [](const TChangedProduct &AProduct) {
+             GMediaBefore = MediaCount(AProduct.ID);
+             GMedium = FirstMedium(AProduct.ID);
+             TModelProductMediaApiData().RemoveMedia(AProduct.ID, {GMedium});
+         },
+         [](const TChangedProduct &AProduct) -> std::optional<bool> {
+             const int now = MediaCount(AProduct.ID);
+             const bool gone =
+                 NodeField(GMedium, QStringLiteral("MediaImage"), QStringLiteral("id")).isNull();
+             if (gone && now == GMediaBefore - 1)
+                 return true;
+             if (!gone && now == GMediaBefore)
+                 return false;
+             return std::nullopt;
+         },
+         &qel::KMediaRows, [](const TChangedProduct &AProduct) { return AProduct.ID; }, false},
+        {"LocationAdded", "inventoryActivate",
+         [](const TChangedProduct &AProduct) {
+             GLocation = UnstockedLocation(AProduct.InventoryItemID);
+             TModelInventoryLevelsApiData::Activate(AProduct.InventoryItemID, GLocation,
+                                                    QStringLiteral("Warehouse"));
+         },
+         [](const TChangedProduct &AProduct) -> std::optional<bool> {
+             return !GLocation.isEmpty() &&
+                    UnstockedLocation(AProduct.InventoryItemID) != GLocation;
+         },
+         &qel::KLevelRows, [](const TChangedProduct &AProduct) { return AProduct.InventoryItemID; },
+         true},
     };
     return kinds;
 }
@@ -180,7 +269,8 @@ TEST_P(EmuChangeKinds, AChangeMetByOneFaultLandsOnceOrIsReadBack)
     // An unreadable reply to a change that sets values is final; every other fault passes.
     const bool lands = !(kind.SetsValues && QByteArray(fault.Type) == "malformed");
     EXPECT_EQ(kind.Landed(product), std::optional<bool>(lands))
-        << Errors().join(QLatin1Char('\n')).toStdString();
+        << Errors().join(QLatin1Char('\n')).toStdString() << '\n'
+        << CallNames().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(qel::TUnconfirmedChanges::Count(Data(), *kind.Table, kind.RecordID(product)), 0);
     if (lands)
         EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
@@ -196,4 +286,76 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(EmuChangeKinds::Kinds().at(size_t(std::get<0>(AInfo.param))).Name) +
                cFaults[std::get<1>(AInfo.param)].Name;
     });
+} // namespace
+
+// ---- a bulk run -------------------------------------------------------------------------------
+
+namespace {
+// A fault on one request of a bulk run: the staged target, the file's upload or the run.
+struct TBulkFault
+{
+    const char *Name;
+    const char *Type;
+    int StallMs;
+    const char *Path;  // under which the fault is armed
+    const char *Match; // in the request's body; empty for any
+};
+
+const TBulkFault cBulkFaults[] = {
+    {"RunServerError", "500", 0, "/admin/", "bulkOperationRunMutation"},
+    {"RunDropped", "drop", 0, "/admin/", "bulkOperationRunMutation"},
+    {"RunStalled", "stall", 300, "/admin/", "bulkOperationRunMutation"},
+    {"RunCutReply", "cut", 0, "/admin/", "bulkOperationRunMutation"},
+    {"RunThrottled", "throttled", 0, "/admin/", "bulkOperationRunMutation"},
+    {"RunMalformedReply", "malformed", 0, "/admin/", "bulkOperationRunMutation"},
+    {"StagedTargetServerError", "500", 0, "/admin/", "stagedUploadsCreate"},
+    {"StagedTargetThrottled", "throttled", 0, "/admin/", "stagedUploadsCreate"},
+    {"FileUploadServerError", "500", 0, "/__staged/", ""},
+    {"FileUploadDropped", "drop", 0, "/__staged/", ""},
+};
+
+void PrintTo(const TBulkFault &AFault, std::ostream *AOut)
+{
+    *AOut << AFault.Name;
+}
+
+class EmuBulkRunFaults : public qel::test::EmuMutationTest,
+                         public ::testing::WithParamInterface<TBulkFault>
+{
+};
+
+// Every line adjusts a level by one: run twice, the store would hold two more.
+TEST_P(EmuBulkRunFaults, ABulkRunMetByOneFaultLandsExactlyOnce)
+{
+    const TBulkFault &fault = GetParam();
+    const QString item = StoreProducts(1).value(0).InventoryItemID;
+    const QString level =
+        NodeField(item, QStringLiteral("InventoryItem"),
+                  QStringLiteral("inventoryLevels(first: 1) { edges { node { id } } }"))
+            [QStringLiteral("inventoryLevels")][QStringLiteral("edges")][0][QStringLiteral("node")]
+            [QStringLiteral("id")]
+                .toString();
+    const auto available = [&level] {
+        return NodeField(level, QStringLiteral("InventoryLevel"),
+                         QStringLiteral("available"))[QStringLiteral("available")]
+            .toInt(-1);
+    };
+    const int before = available();
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(fault.Type), 1,
+                                 QString::fromLatin1(fault.Path), fault.StallMs,
+                                 QString::fromLatin1(fault.Match)));
+
+    auto bulk = FController->CreateItemOf<TMutationBulkOperationRunMutation>();
+    bulk->SetMutation(TModelInventoryLevelsApiData::AdjustQuantityDocument());
+    bulk->Vars() = TModelInventoryLevelsApiData::AdjustQuantityVariables(level, 1).toUtf8() + '\n';
+    ASSERT_TRUE(FController->AddItem(std::move(bulk)));
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(available(), before + 1) << Errors().join(QLatin1Char('\n')).toStdString() << '\n'
+                                       << FoldedCallNames().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EmuBulkRunFaults, ::testing::ValuesIn(cBulkFaults),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

@@ -255,7 +255,7 @@ TEST_F(EmuMutationController, FailedStagedUploadSkipsTheBulkRunAndStillLowersThe
 {
     TBulkCounts counts;
     const int before = TBulkController::BulkCount();
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/__staged/")));
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("403"), 1, QStringLiteral("/__staged/")));
     auto item = FController->CreateItemOf<TMutationBulkOperationRunMutation>();
     item->SetMutation(cTitleUpdate);
     item->Vars() = "{\"input\":{\"id\":\"gid://shopify/Product/1\",\"title\":\"x\"}}\n";
@@ -273,7 +273,7 @@ TEST_F(EmuMutationController, FailedStagedUploadSkipsTheBulkRunAndStillLowersThe
     EXPECT_TRUE(CallsOf(QStringLiteral("bulkOperationRunMutation")).isEmpty());
     EXPECT_EQ(counts.Values(), QList<int>({before + 1, before}));
     ASSERT_EQ(Errors().size(), 1);
-    EXPECT_TRUE(Errors().first().startsWith(QLatin1String("Bulk file upload failed: HTTP 500")));
+    EXPECT_TRUE(Errors().first().startsWith(QLatin1String("Bulk file upload failed: HTTP 403")));
 }
 
 TEST_F(EmuMutationController, BulkQueryHandsOverTheResultOperation)

@@ -735,3 +735,77 @@ TEST_F(WinUnconfirmedVariants, AKilledVariantSaveIsReadFromTheStoreAtTheNextStar
         << log.right(3000).toStdString();
 }
 } // namespace
+
+// --- a mass change met by a passing failure ---------------------------------------------------
+
+namespace {
+struct TMassFaultCase
+{
+    const char *Name;
+    const char *Fault;
+    const char *Match; // the request it meets
+};
+
+void PrintTo(const TMassFaultCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinUnconfirmedMassFaults : public WinUnconfirmedChangesTest,
+                                 public ::testing::WithParamInterface<TMassFaultCase>
+{
+protected:
+    QString StoreVendor(const QString &AID) const
+    {
+        return Emulator()
+            .GraphQL(QStringLiteral("query($id: ID!) { product(id: $id) { vendor } }"),
+                     {{QStringLiteral("id"), AID}})[QStringLiteral("data")][QStringLiteral(
+                "product")][QStringLiteral("vendor")]
+            .toString();
+    }
+};
+
+TEST_P(WinUnconfirmedMassFaults, ATypedVendorOfTickedRowsReachesTheStore)
+{
+    const TMassFaultCase &c = GetParam();
+    StartList();
+    const QStringList ids = RowIDs();
+    Tick(1);
+    Tick(2);
+    ASSERT_TRUE(
+        WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
+    ASSERT_TRUE(ShowTab(KDetails));
+    auto *details = Tab<TFrameProductDetails>(KDetails);
+    QWidget *vendor = RowEditor(details->Grid(), "vendor");
+    ASSERT_NE(vendor, nullptr);
+    const QString typed = QStringLiteral("Harbour Through Faults");
+    TypeInto(vendor, typed);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/"), 0,
+                                 QString::fromLatin1(c.Match)));
+    Mark();
+    ClickApply();
+    ASSERT_TRUE(WaitFor([&] { return !Calls(QString::fromLatin1(c.Match)).isEmpty(); }, 20000));
+    ASSERT_TRUE(Settled(ids.value(1)));
+    ASSERT_TRUE(Settled(ids.value(2)));
+
+    // The run reached the store once, and the cache holds what the store holds.
+    EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")).size(),
+              QByteArray(c.Match) == "bulkOperationRunMutation" ? 2 : 1);
+    for (const QString &id : {ids.value(1), ids.value(2)}) {
+        EXPECT_EQ(StoreVendor(id), typed) << id.toStdString();
+        EXPECT_EQ(Cached(id, QStringLiteral("vendor")).toString(), typed) << id.toStdString();
+    }
+    EXPECT_TRUE(qel::TUnconfirmedChanges::Read(Cache(), KProducts).empty());
+    ASSERT_TRUE(SaveScreenshot(
+        QStringLiteral("WinUnconfirmedMassFaults.%1").arg(QString::fromLatin1(c.Name))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WinUnconfirmedMassFaults,
+    ::testing::Values(TMassFaultCase{"StagedTargetServerError", "500", "stagedUploadsCreate"},
+                      TMassFaultCase{"StagedTargetThrottled", "throttled", "stagedUploadsCreate"},
+                      TMassFaultCase{"RunServerError", "500", "bulkOperationRunMutation"},
+                      TMassFaultCase{"RunThrottled", "throttled", "bulkOperationRunMutation"}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+} // namespace
