@@ -431,10 +431,10 @@ std::optional<int> TModelProductMediaApiData::StoreMediaCount(const TShopifyID &
     TRawProduct product;
     QString error;
     qel::TJson vars = qel::TJson::object();
-    vars["id"] = AProductID.toStdString();
+    vars["productId"] = AProductID.toStdString();
     if (!connection ||
         !connection->GraphQL(
-            QStringLiteral("query($id: ID!) { product(id: $id) { id mediaCount } }"),
+            QStringLiteral("query($productId: ID!) { product(id: $productId) { id mediaCount } }"),
             QStringLiteral("product"), &product, std::optional<qel::TJson>(std::move(vars)),
             &error) ||
         !product.Json().contains("mediaCount") || !product.Json()["mediaCount"].is_number()) {
