@@ -10,6 +10,7 @@
 #include "Shopify.Cache.Columns.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Model.ChangeRecord.h"
+#include "Shopify.Model.StoreRows.h"
 #include "Shopify.Services.h"
 
 namespace {
@@ -50,17 +51,6 @@ void CheckAddedMedia(TMutationItem &AItem, qsizetype AAdded)
             return std::nullopt;
         });
 }
-
-// A reply kept as it came.
-class TRawProduct final : public TApiObject
-{
-public:
-    void LoadFromJson(const qel::TJson &AJson) override { FJson = AJson; }
-    const qel::TJson &Json() const { return FJson; }
-
-private:
-    qel::TJson FJson;
-};
 
 QString CachedProductCaption(const TShopifyID &AProductID)
 {
@@ -428,7 +418,7 @@ std::optional<int> TModelProductMediaApiData::StoreMediaCount(const TShopifyID &
 {
     const std::shared_ptr<ICore> core = AppCore();
     const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
-    TRawProduct product;
+    qel::TRawReply product;
     QString error;
     qel::TJson vars = qel::TJson::object();
     vars["productId"] = AProductID.toStdString();
@@ -449,7 +439,7 @@ TModelProductMediaApiData::StoreMediaLeft(const QList<TShopifyID> &AMediaIDs)
 {
     const std::shared_ptr<ICore> core = AppCore();
     const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
-    TRawProduct reply;
+    qel::TRawReply reply;
     QString error;
     qel::TJson ids = qel::TJson::array();
     for (const TShopifyID &id : AMediaIDs)

@@ -17,17 +17,6 @@
 namespace {
 constexpr qsizetype KNodesBatch = 100;
 
-// A reply kept as it came.
-class TRawReply final : public TApiObject
-{
-public:
-    void LoadFromJson(const qel::TJson &AJson) override { FJson = AJson; }
-    const qel::TJson &Json() const { return FJson; }
-
-private:
-    qel::TJson FJson;
-};
-
 const qel::TJson *Member(const qel::TJson &AObject, const char *APath)
 {
     const qel::TJson *node = &AObject;
@@ -103,7 +92,7 @@ bool TNodeRowsReader::Fetch(const QList<TShopifyID> &AIDs)
             list.push_back(id.toStdString());
         TJson vars = TJson::object();
         vars["ids"] = std::move(list);
-        TRawReply reply;
+        qel::TRawReply reply;
         QString error;
         if (!connection->GraphQL(query, QString(), &reply, std::optional<TJson>(std::move(vars)),
                                  &error)) {

@@ -5,12 +5,24 @@
 
 #include <QString>
 
+#include "Qel.API.Types.h"
 #include "Qel.JsonWriter.h"
 #include "Shopify.Model.ChangeRecord.h"
 
 class TShopifyProduct;
 
 namespace qel {
+// A reply kept as it came.
+class TRawReply final : public TApiObject
+{
+public:
+    void LoadFromJson(const TJson &AJson) override { FJson = AJson; }
+    const TJson &Json() const { return FJson; }
+
+private:
+    TJson FJson;
+};
+
 // A reader whose rows are store objects read by their IDs ("nodes(ids:)" with a fragment on
 // AType); the kinds write one object's row.
 class TNodeRowsReader : public TStoreRowReader

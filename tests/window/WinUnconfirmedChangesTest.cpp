@@ -40,6 +40,22 @@ constexpr int KTitleColumn = 2;
 class WinUnconfirmedChangesTest : public qel::WinProductsListTest
 {
 protected:
+    // Runs AChildTest in a child whose first AMutation is held by a stall until the child kills
+    // itself; the cache file it leaves is returned.
+    QString RunUntilKilled(const QString &AChildTest, const QString &AMutation)
+    {
+        EXPECT_TRUE(WriteSettingsTo(DataRoot()));
+        EXPECT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 120000,
+                                     AMutation));
+        const qel::test::TChildResult run = RunTestInChild(AChildTest, 120000);
+        EXPECT_TRUE(run.Error.contains(QStringLiteral("signal %1").arg(SIGKILL)))
+            << run.Error.toStdString() << '\n'
+            << run.Output.toStdString();
+        EXPECT_TRUE(Emulator().ClearFaults());
+        return TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"),
+                                          Emulator().StoreName());
+    }
+
     void StartList()
     {
         ASSERT_TRUE(StartProgram());
@@ -195,19 +211,11 @@ TEST_F(WinUnconfirmedChangesTest, DISABLED_QueueChangesThenDie)
 
 TEST_F(WinUnconfirmedChangesTest, AKilledRunsChangesAreReadFromTheStoreAtTheNextStart)
 {
-    ASSERT_TRUE(WriteSettingsTo(DataRoot()));
     // The first change is held until the run is gone; the others wait behind it.
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 120000,
-                                 QStringLiteral("productUpdate")));
-    const qel::test::TChildResult run = RunTestInChild(
-        QStringLiteral("WinUnconfirmedChangesTest.DISABLED_QueueChangesThenDie"), 120000);
-    ASSERT_TRUE(run.Error.contains(QStringLiteral("signal %1").arg(SIGKILL)))
-        << run.Error.toStdString() << '\n'
-        << run.Output.toStdString();
-    ASSERT_TRUE(Emulator().ClearFaults());
-
     const QString file =
-        TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), Emulator().StoreName());
+        RunUntilKilled(QStringLiteral("WinUnconfirmedChangesTest.DISABLED_QueueChangesThenDie"),
+                       QStringLiteral("productUpdate"));
+    ASSERT_FALSE(HasFailure());
     const TLeftOver left = ReadLeftOver(file, KLostTitle);
     ASSERT_EQ(left.Records, 3);
     ASSERT_FALSE(left.Edited.isEmpty());
@@ -686,19 +694,11 @@ TEST_F(WinUnconfirmedVariants, DISABLED_SaveAVariantThenDie)
 
 TEST_F(WinUnconfirmedVariants, AKilledVariantSaveIsReadFromTheStoreAtTheNextStart)
 {
-    ASSERT_TRUE(WriteSettingsTo(DataRoot()));
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 120000,
-                                 QStringLiteral("productVariantUpdate")));
-    const qel::test::TChildResult run = RunTestInChild(
-        QStringLiteral("WinUnconfirmedVariants.DISABLED_SaveAVariantThenDie"), 120000);
-    ASSERT_TRUE(run.Error.contains(QStringLiteral("signal %1").arg(SIGKILL)))
-        << run.Error.toStdString() << '\n'
-        << run.Output.toStdString();
-    ASSERT_TRUE(Emulator().ClearFaults());
-
-    // The killed run left the record of its variant, whose row holds the typed SKU.
     const QString file =
-        TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), Emulator().StoreName());
+        RunUntilKilled(QStringLiteral("WinUnconfirmedVariants.DISABLED_SaveAVariantThenDie"),
+                       QStringLiteral("productVariantUpdate"));
+    ASSERT_FALSE(HasFailure());
+    // The killed run left the record of its variant, whose row holds the typed SKU.
     QString id;
     QString product;
     {
