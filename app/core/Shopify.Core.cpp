@@ -32,7 +32,7 @@
 #include "Shopify.Grid.Thumbs.Requests.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.MainViewCtrls.h"
-#include "Shopify.Model.API.Product.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Model.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.Settings.h"
@@ -338,17 +338,21 @@ void TCore::ReportUnconfirmedChanges()
 {
     // Before any list shows them: rows whose changes the store never confirmed take what the
     // store holds again.
-    const int lost = TModelProductApiData::RecoverUnconfirmed();
-    if (lost <= 0)
+    const qel::TChangeRecord::TLost lost = qel::TChangeRecord::RecoverAll();
+    if (lost.Changes <= 0)
         return;
-    const QString text =
-        lost == 1 ? QCoreApplication::translate(
-                        "TCore", "1 change did not reach the store before the program ended; "
-                                 "its product shows what the store holds.")
-                  : QCoreApplication::translate(
-                        "TCore", "%1 changes did not reach the store before the program ended; "
-                                 "their products show what the store holds.")
-                        .arg(lost);
+    QString text =
+        lost.Changes == 1
+            ? QCoreApplication::translate(
+                  "TCore", "1 change did not reach the store before the program ended; "
+                           "its product shows what the store holds.")
+            : QCoreApplication::translate(
+                  "TCore", "%1 changes did not reach the store before the program ended; "
+                           "their products show what the store holds.")
+                  .arg(lost.Changes);
+    if (!lost.Products.isEmpty())
+        text += QLatin1Char(' ') + QCoreApplication::translate("TCore", "Products: %1.")
+                                       .arg(qel::TChangeRecord::ProductList(lost.Products));
     Log::w(text);
     if (const auto centre = NotificationCenter())
         centre->ShowWarning(text);

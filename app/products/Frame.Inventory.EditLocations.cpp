@@ -8,59 +8,15 @@
 #include "Frame.Inventory.Popup.h"
 #include "Qel.FMX.Controls.h"
 #include "Qel.FMX.StdCtrls.h"
-#include "Qel.GraphQL.h"
-#include "Qel.JsonWriter.h"
+#include "Shopify.Model.API.InventoryLevels.h"
 #include "Shopify.Model.h"
-#include "Shopify.MutationController.h"
-#include "Shopify.Mutations.h"
-#include "Shopify.Services.h"
 #include "Shopify.ViewModel.InventoryLevels.h"
 #include "Shopify.ViewModel.Locations.h"
 
 namespace {
-const QString KActivate = QStringLiteral("inventoryActivate");
-const QString KDeactivate = QStringLiteral("inventoryDeactivate");
 constexpr int LocationIDRole = Qt::UserRole + 2;   // the item's tag string
 constexpr int InitialStateRole = Qt::UserRole + 3; // the item's tag: 1 checked, 0 not
 constexpr int KItemHeight = 30;
-
-QString ActivateDocument()
-{
-    auto root = TGraphQLObject::Mutation(KActivate);
-    root->AddVariable(QStringLiteral("inventoryItemId"),
-                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")))
-        ->AddVariable(QStringLiteral("locationId"),
-                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
-    TGraphQLObject *field =
-        root->EnterField(KActivate)
-            ->AddArgument(QStringLiteral("inventoryItemId"),
-                          TGQLParam(QStringLiteral("inventoryItemId")))
-            ->AddArgument(QStringLiteral("locationId"), TGQLParam(QStringLiteral("locationId")));
-    field->EnterField(QStringLiteral("inventoryLevel"))
-        ->AddField({QStringLiteral("id"), QStringLiteral("available")});
-    TGraphQLObjectHelper::AddUserErrors(field);
-    return root->ToString();
-}
-
-QString DeactivateDocument()
-{
-    auto root = TGraphQLObject::Mutation(KDeactivate);
-    root->AddVariable(QStringLiteral("inventoryLevelId"),
-                      TGraphQLObjectHelper::NonNullType(QStringLiteral("ID")));
-    TGraphQLObject *field = root->EnterField(KDeactivate)
-                                ->AddArgument(QStringLiteral("inventoryLevelId"),
-                                              TGQLParam(QStringLiteral("inventoryLevelId")));
-    TGraphQLObjectHelper::AddUserErrors(field);
-    return root->ToString();
-}
-
-QString Variables(std::initializer_list<std::pair<const char *, QString>> AMembers)
-{
-    qel::TJson vars = qel::TJson::object();
-    for (const auto &[name, value] : AMembers)
-        vars[name] = value.toStdString();
-    return qel::JsonToString(vars);
-}
 } // namespace
 
 TFrameInventoryEditLocations::TFrameInventoryEditLocations(QWidget *AOwner) : TFrameBase(AOwner)
@@ -170,37 +126,22 @@ void TFrameInventoryEditLocations::ApplyChanges()
             continue;
         const QString locationID = item->data(LocationIDRole).toString();
         if (checked)
-            Queue(KActivate, itemID, ActivateDocument(),
-                  Variables({{"inventoryItemId", itemID}, {"locationId", locationID}}));
-        else if (levels->Active() && levels->Locate(QStringLiteral("location_id"), locationID)) {
-            const QString levelID = levels->FieldByName(QStringLiteral("id"))->AsString();
-            Queue(KDeactivate, QString(), DeactivateDocument(),
-                  Variables({{"inventoryLevelId", levelID}}));
-        }
+            TModelInventoryLevelsApiData::Activate(itemID, locationID, item->text(), Reread());
+        else if (levels->Active() && levels->Locate(QStringLiteral("location_id"), locationID))
+            TModelInventoryLevelsApiData::Deactivate(
+                levels->FieldByName(QStringLiteral("id"))->AsString(), item->text(), Reread());
     }
 }
 
-void TFrameInventoryEditLocations::Queue(const QString &AName, const QString &AID,
-                                         const QString &AQuery, const QString &AVariables)
+TMutationFinishEvent TFrameInventoryEditLocations::Reread() const
 {
-    const std::shared_ptr<ICore> core = AppCore();
-    const std::shared_ptr<IMutationController> controller =
-        core ? core->MutationController() : nullptr;
-    if (!controller)
-        return;
-    std::unique_ptr<TMutationItem> item = controller->CreateItem();
-    item->SetMutationName(AName);
-    item->SetID(AID);
-    item->SetInputQuery(AQuery);
-    item->SetInputVariable(AVariables);
     // The levels' owner may be gone when the store answers (a row change, a store switch).
     QPointer<TFrameBase> view = FView;
     TViewModelInventoryLevels *levels = FModelInventoryLevels;
-    item->SetOnFinish([view, levels](TShopifyMutation *, TShopifyPayload *) {
+    return [view, levels](TShopifyMutation *, TShopifyPayload *) {
         if (!view)
             return;
         levels->Refresh({{QStringLiteral("InventoryID"), levels->InventoryID()},
                          TModelParamsHelper::ReloadData(true)});
-    });
-    controller->AddItem(std::move(item));
+    };
 }

@@ -4,6 +4,7 @@
 
 #include "Frame.Base.h"
 #include "Qel.UITypes.h"
+#include "Shopify.Mutations.h"
 
 class QListWidget;
 class TQelButton;
@@ -39,9 +40,8 @@ protected:
 private:
     void Fill();
     void Close(TModalResult AResult);
-    // Queues one store change whose end reads the levels again.
-    void Queue(const QString &AName, const QString &AID, const QString &AQuery,
-               const QString &AVariables);
+    // The finish of a store change: it reads the levels again.
+    TMutationFinishEvent Reread() const;
 
     TViewModelLocations *FModelLocations = nullptr; // shared, from the model factory
     TViewModelInventoryLevels *FModelInventoryLevels = nullptr;

@@ -200,31 +200,22 @@ void TFrameInventoryLevelLocation::AdjustClosed(TModalResult AResult)
     const QString locationID = FrameTagString(this);
     if (!levels->Active() || locationID.isEmpty() || !levels->Locate(KLocationID, locationID))
         return;
-    const std::shared_ptr<ICore> core = AppCore();
-    const std::shared_ptr<IMutationController> controller =
-        core ? core->MutationController() : nullptr;
-    if (!controller)
-        return;
     auto *content = static_cast<TFrameInventoryAdjustQuantity *>(FAdjustQty->Content());
     const QString levelID = levels->FieldByName(QStringLiteral("id"))->AsString();
-    std::unique_ptr<TMutationItem> item = controller->CreateItem();
-    item->SetMutationName(QStringLiteral("inventoryAdjustQuantity"));
-    item->SetID(levelID);
-    item->SetInputQuery(TModelInventoryLevelsApiData::AdjustQuantityDocument());
-    item->SetInputVariable(TModelInventoryLevelsApiData::AdjustQuantityVariables(
-        levelID, content->NumberBoxAdjQty()->IntValue()));
+    const int delta = content->NumberBoxAdjQty()->IntValue();
+    const int shownNew = content->NumberBoxNewQty()->IntValue();
     // The store's answer decides what stays shown: the levels are read again however the
     // request ended. The block itself may be gone by then; the levels' owner is asked.
     QPointer<TFrameBase> owner = FModelOwner;
     TViewModelInventoryLevels *levelsModel = FViewModel;
-    item->SetOnFinish([owner, levelsModel](TShopifyMutation *, TShopifyPayload *) {
+    const auto reread = [owner, levelsModel](TShopifyMutation *, TShopifyPayload *) {
         if (!owner)
             return;
         levelsModel->Refresh({{QStringLiteral("InventoryID"), levelsModel->InventoryID()},
                               TModelParamsHelper::ReloadData(true)});
-    });
-    if (controller->AddItem(std::move(item)))
-        WriteAvailableBack(content->NumberBoxNewQty()->IntValue());
+    };
+    if (TModelInventoryLevelsApiData::AdjustQuantity(levelID, shownNew - delta, delta, reread))
+        WriteAvailableBack(shownNew);
 }
 
 void TFrameInventoryLevelLocation::WriteAvailableBack(int AValue)

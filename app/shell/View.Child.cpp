@@ -16,7 +16,7 @@
 #include "Qel.Logs.h"
 #include "Qel.Notification.h"
 #include "Shopify.Classes.h"
-#include "Shopify.Model.API.Product.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Services.h"
 #include "Shopify.ViewModel.Child.h"
 
@@ -220,7 +220,10 @@ void TChildView::SaveOrDropPendingChanges()
                        .arg(edit.Caption, edit.Fields.join(QStringLiteral(", ")),
                             reason.isEmpty() ? QString()
                                              : QStringLiteral(" (") + reason + QLatin1Char(')')));
-            TModelProductApiData::RecordNotSaved(model->RecordTable(), edit.ID);
+            // Recorded as a change lost with the program: the next start reads the row again.
+            if (!model->RecordTable().isEmpty() && !TShopifyIDHelper::IsEmpty(edit.ID) &&
+                !TShopifyIDHelper::IsMassEditor(edit.ID))
+                qel::TChangeRecord::Mark(model->RecordTable(), edit.ID);
             model->Cancel();
         } catch (const std::exception &E) {
             TUtils::ExceptionLog(E, QStringLiteral("SaveOrDropPendingChanges"), ClassName());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ namespace {
 constexpr int cPollMs = 50;
 constexpr int cItemPauseMs = 100;
 constexpr int cTaskWaitStepMs = 100;
-constexpr int cResendThrottleWaitMs = 1000;
+constexpr int KThrottleMarginMs = 50;
 
 const QString cBulkVarsFileName = QStringLiteral("bulk_mutation_vars.json");
 const QString cBulkVarsMimeType = QStringLiteral("text/json");
@@ -64,6 +65,53 @@ void BroadcastBulkCount(const void *ASender, int ACount)
 {
     TMessageManager::DefaultManager().SendMessage(ASender, new TMessageBulkChanged(ACount));
 }
+
+// A failure after which the store may hold the change or not: the request may have reached
+// it, and no reply that could be read tells.
+bool UnknownOutcome(const qel::TStoreOutcome &AOutcome)
+{
+    switch (AOutcome.Failure) {
+    case qel::TStoreFailure::Transfer:
+    case qel::TStoreFailure::Malformed:
+        return true;
+    case qel::TStoreFailure::Status:
+        return AOutcome.StatusCode >= 500;
+    default:
+        return false;
+    }
+}
+
+// The cost numbers of a throttled reply parsed on this thread while it exists: the reply's
+// broadcast of its points comes from the response, on the thread that read it.
+class TThrottledReply final
+{
+public:
+    TThrottledReply() : FThread(std::this_thread::get_id())
+    {
+        FSubscription = qel::TMessageSubscription::Make<TMessageThrottleSetNewValue>(
+            [this](const void *ASender, const TMessageThrottleSetNewValue &) {
+                if (!ASender || std::this_thread::get_id() != FThread)
+                    return;
+                auto *response = static_cast<TGraphQLResponse *>(const_cast<void *>(ASender));
+                const TShopifyGQLResponseCost &cost = response->GqlResponse().Extensions().Cost();
+                FRequested = cost.RequestedQueryCost();
+                FAvailable = cost.ThrottleStatus().CurrentlyAvailable();
+                FRestoreRate = cost.ThrottleStatus().RestoreRate();
+            });
+    }
+    // Read on the same thread, after the request.
+    int WaitMs() const
+    {
+        return TMutationItem::ThrottledWaitMs(FRequested, FAvailable, FRestoreRate);
+    }
+
+private:
+    std::thread::id FThread;
+    int FRequested = 0;
+    int FAvailable = 0;
+    int FRestoreRate = 0;
+    qel::TMessageSubscription FSubscription;
+};
 
 // A main-thread hand-over the waiting side may abandon before it begins.
 struct THandOver
@@ -208,30 +256,61 @@ bool TMutationItem::Stopped() const
     return Cancelled() || qel::HttpClient::IsShutdown();
 }
 
-bool TMutationItem::WaitBeforeResend(int AMs, bool AThrottled)
+bool TMutationItem::SetsValues(const QString &AMutationName)
 {
-    if (TMainThread::WaitFor([this] { return Stopped(); }, AMs))
-        return false;
-    if (!AThrottled)
-        return true;
-    // As the cache fill does: wait until the budget holds a quarter of the points again.
-    std::shared_ptr<IThrottleManager> throttle;
-    PlatformServiceSupports(throttle);
-    while (throttle && !throttle->CanExecute())
-        if (TMainThread::WaitFor([this] { return Stopped(); }, cResendThrottleWaitMs))
-            return false;
-    return true;
+    static const QStringList kinds{
+        QStringLiteral("productUpdate"), QStringLiteral("productVariantUpdate"),
+        QStringLiteral("inventoryItemUpdate"), QStringLiteral("inventoryActivate"),
+        QStringLiteral("stagedUploadsCreate")};
+    return kinds.contains(AMutationName);
+}
+
+int TMutationItem::ThrottledWaitMs(int ARequested, int AAvailable, int ARestoreRate)
+{
+    const int rate = ARestoreRate > 0 ? ARestoreRate : TThrottleManager::RestoreRate;
+    const int missing = qMax(ARequested - AAvailable, 0);
+    // Rounded up, and a little more so the bucket surely holds them when the request arrives.
+    return (missing * 1000 + rate - 1) / rate + KThrottleMarginMs;
+}
+
+bool TMutationItem::WaitBeforeResend(int AMs)
+{
+    return !TMainThread::WaitFor([this] { return Stopped(); }, AMs);
+}
+
+TMutationResult TMutationItem::CheckApplied(std::unique_ptr<TShopifyPayload> &APayload,
+                                            QString &AError)
+{
+    APayload = CreatePayload();
+    const std::optional<bool> applied = FAppliedCheck(*this, *APayload);
+    if (!applied) {
+        FOutcomeUnknown = true;
+        return TMutationResult::Failed;
+    }
+    if (*applied) {
+        Log::i(FMutationName + QStringLiteral(" of ") + FID +
+               QStringLiteral(": the store had applied it; its reply was lost"));
+        AError.clear();
+        return TMutationResult::Confirmed;
+    }
+    APayload = CreatePayload();
+    return TMutationResult::Failed;
 }
 
 TMutationResult TMutationItem::Send(std::unique_ptr<TShopifyPayload> &APayload, QString &AError)
 {
+    FOutcomeUnknown = false;
     const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
     if (!connection) {
         AError = QStringLiteral("No store connection");
         return TMutationResult::Failed;
     }
-    for (int resend = 0;; ++resend) {
+    const bool resendable = FResendable || SetsValues(FMutationName);
+    int resend = 0;
+    int throttled = 0;
+    for (;;) {
         qel::TStoreOutcome outcome;
+        TThrottledReply throttle;
         if (connection->GraphQL(FInputQuery, FMutationName, APayload.get(), FInputVariable, &AError,
                                 outcome)) {
             if (!APayload->HasErrors())
@@ -241,34 +320,44 @@ TMutationResult TMutationItem::Send(std::unique_ptr<TShopifyPayload> &APayload, 
         }
         if (Stopped() || outcome.Failure == qel::TStoreFailure::Cancelled)
             return TMutationResult::Cancelled;
-        if (!outcome.Passing())
+        const bool unknown = UnknownOutcome(outcome);
+        // The store may have applied a change whose reply was lost: asked, never sent twice.
+        if (unknown && FAppliedCheck) {
+            const TMutationResult checked = CheckApplied(APayload, AError);
+            if (checked == TMutationResult::Confirmed || FOutcomeUnknown || Stopped())
+                return Stopped() ? TMutationResult::Cancelled : checked;
+        } else if (!outcome.Passing()) {
             return outcome.Failure == qel::TStoreFailure::Status ||
                            outcome.Failure == qel::TStoreFailure::Errors
                        ? TMutationResult::Refused
                        : TMutationResult::Failed;
-        if (!FResendable || resend >= MaxResends)
-            return TMutationResult::Failed;
-        // The store may have applied a change whose reply was lost: asked, not sent twice.
-        if (outcome.Failure == qel::TStoreFailure::Transfer && FAppliedCheck) {
-            APayload = CreatePayload();
-            const std::optional<bool> applied = FAppliedCheck(*this, *APayload);
-            if (!applied) {
-                AError += QStringLiteral(" (whether the store applied it is not known)");
-                return TMutationResult::Failed;
-            }
-            if (*applied) {
-                Log::i(FMutationName + QStringLiteral(" of ") + FID +
-                       QStringLiteral(": the store had applied it; its reply was lost"));
-                return TMutationResult::Confirmed;
-            }
         }
-        const int pause = FirstResendPauseMs << resend;
+        int pause = 0;
+        if (outcome.Failure == qel::TStoreFailure::Throttled) {
+            // Waiting is no failure: the points come back at a known rate.
+            if (++throttled > MaxThrottledWaits)
+                return TMutationResult::Failed;
+            pause = throttle.WaitMs();
+        } else {
+            if (!(resendable || FAppliedCheck) || resend >= MaxResends)
+                return TMutationResult::Failed;
+            pause = FirstResendPauseMs << resend++;
+        }
         Log::w(QStringLiteral("%s of %s failed (%s); sent again in %d ms"),
                {FMutationName, FID, AError, pause});
-        if (!WaitBeforeResend(pause, outcome.Failure == qel::TStoreFailure::Throttled))
+        if (!WaitBeforeResend(pause))
             return TMutationResult::Cancelled;
         APayload = CreatePayload();
     }
+}
+
+QString TMutationItem::FailureMessage(const QString &AReason) const
+{
+    const QString head = FFailureText.isEmpty() ? AReason : FFailureText;
+    if (FOutcomeUnknown)
+        return head + QStringLiteral(" (it is not known whether the change was saved: ") + AReason +
+               QStringLiteral(")");
+    return FFailureText.isEmpty() ? AReason : FFailureText + QStringLiteral(": ") + AReason;
 }
 
 void TMutationItem::RunTask()
@@ -279,7 +368,9 @@ void TMutationItem::RunTask()
         FResult = Send(payload, error);
         // A stop is no failure of the store: the change stays unconfirmed, unreported.
         if (FResult == TMutationResult::Refused || FResult == TMutationResult::Failed)
-            DoError(FFailureText.isEmpty() ? error : FFailureText + QStringLiteral(": ") + error);
+            DoError(FailureMessage(error));
+        if (FOnAnswered)
+            FOnAnswered(*this, payload.get());
     } catch (...) {
         DoFinish(payload.get());
         throw;
@@ -307,6 +398,16 @@ void TMutationItem::RunTask()
         }
     }
     DoFinish(payload.get());
+}
+
+void TMutationItem::EndUnsent(TMutationResult AResult, const QString &AError)
+{
+    FResult = AResult;
+    if (!AError.isEmpty())
+        DoError(AError);
+    if (FOnAnswered)
+        FOnAnswered(*this, nullptr);
+    DoFinish(nullptr);
 }
 
 void TMutationItem::DoFinish(TShopifyPayload *APayload)
@@ -396,7 +497,25 @@ qel::HttpResponse TMutationItem::PostForm(const QString &AUrl,
     request.Url = AUrl;
     request.Form = std::move(AForm);
     request.Cancel = FCancelToken;
-    return qel::HttpClient::Execute(request);
+    // A file upload sets the file at its target: sent again after a passing failure.
+    for (int resend = 0;; ++resend) {
+        std::optional<qel::HttpResponse> response;
+        try {
+            response = qel::HttpClient::Execute(request);
+        } catch (const qel::EHttpCancelled &) {
+            throw;
+        } catch (const qel::EHttpError &) {
+            if (resend >= MaxResends || Stopped())
+                throw;
+        }
+        if (response && (response->StatusCode < 500 || resend >= MaxResends))
+            return *response;
+        const int pause = FirstResendPauseMs << resend;
+        Log::w(QStringLiteral("The upload to %s failed; sent again in %d ms"),
+               {qel::HttpSafeUrl(AUrl), pause});
+        if (TMainThread::WaitFor([this] { return Stopped(); }, pause))
+            throw qel::EHttpCancelled(QStringLiteral("Cancelled"));
+    }
 }
 
 // ---- TMutationStagedUploadsCreate ----------------------------------------------------------
@@ -748,6 +867,12 @@ void TMutationBulkOperationRunMutation::StagedUploadFinished(TShopifyPayload *AP
     }
     FInputQuery = BulkDocument();
     FInputVariable = BulkVariables(FMutation, *staged->StagedTargets().front());
+    // A run whose reply was lost is looked for in the store: two runs would apply every line
+    // twice.
+    SetAppliedCheck([type = BulkType(), lastSeen = TBulkController::LastOperationID(BulkType())](
+                        TMutationItem &, TShopifyPayload &APayload) {
+        return TBulkController::RunStarted(type, lastSeen, APayload);
+    });
     TMutationItem::RunTask();
 }
 
@@ -933,6 +1058,35 @@ void TBulkController::WaitReady(const QString &AType, const std::function<bool()
         if (none)
             return;
     }
+}
+
+TShopifyID TBulkController::LastOperationID(const QString &AType)
+{
+    TLastOperations &last = LastOperations();
+    std::lock_guard lock(last.Lock);
+    auto it = last.Items.find(AType);
+    return it != last.Items.end() && it->second ? it->second->ID() : TShopifyID();
+}
+
+std::optional<bool> TBulkController::RunStarted(const QString &AType, const TShopifyID &ALastSeen,
+                                                TShopifyPayload &APayload)
+{
+    const std::shared_ptr<IShopifyConnection> connection = StoreConnection();
+    if (!connection)
+        return std::nullopt;
+    TShopifyBulkOperation operation;
+    QString error;
+    if (!connection->GraphQL(CurrentBulkOperationQuery(AType),
+                             QStringLiteral("currentBulkOperation"), &operation,
+                             std::optional<qel::TJson>(), &error))
+        return std::nullopt;
+    if (operation.ID().isEmpty() || operation.ID() == ALastSeen)
+        return false;
+    qel::TJson reply = qel::TJson::object();
+    reply["bulkOperation"] = {{"id", operation.ID().toStdString()},
+                              {"status", operation.Status().toStdString()}};
+    APayload.LoadFromJson(reply);
+    return true;
 }
 
 QString TBulkController::LastStatus(const QString &AType)

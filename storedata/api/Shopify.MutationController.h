@@ -110,22 +110,43 @@ public:
     using TAppliedCheck =
         std::function<std::optional<bool>(TMutationItem &AItem, TShopifyPayload &APayload)>;
     // A change that sets values may be sent again after a passing failure (a 5xx reply, a lost
-    // connection, the point budget): a few times, with a growing pause.
+    // connection, the point budget): a few times, with a growing pause. The kinds that only
+    // set values are resendable from the start (SetsValues).
     void SetResendable(bool AValue) { FResendable = AValue; }
-    // A change that may not be made twice (a create, a delete) is sent again too, but after a
-    // lost connection only when ACheck finds the store did not apply it.
+    // A change that may not be made twice (a create, a delete, an adjustment by a delta) is
+    // sent again too, but after a failure of unknown outcome (a lost, stalled or cut
+    // connection, a 5xx reply, an unreadable 2xx reply) only when ACheck finds the store did
+    // not apply it; when ACheck cannot tell, it is not sent again.
     void SetAppliedCheck(TAppliedCheck ACheck);
+    // Whether the last run ended without knowing whether the store applied the change.
+    bool OutcomeUnknown() const { return FOutcomeUnknown; }
     // What the merchant is told, before the reason, when the change does not reach the store
     // ('Product "Tote": the title was not saved'); empty: the reason alone.
     void SetFailureText(const QString &AValue) { FFailureText = AValue; }
-    // How the last run ended; valid from its finish event on.
+    // How the last run ended; valid from its answer event on.
     TMutationResult Result() const { return FResult; }
+    // Raised on the pool thread once the run's outcome is known, before the finish event,
+    // with the payload (valid during the call); the cached rows' records settle here.
+    using TAnswerEvent = std::function<void(TMutationItem &AItem, TShopifyPayload *APayload)>;
+    void SetOnAnswered(TAnswerEvent AValue) { FOnAnswered = std::move(AValue); }
 
     // Resends after the first failure; each pause doubles the one before.
     static constexpr int MaxResends = 3;
     static constexpr int FirstResendPauseMs = 1000;
+    // Throttled replies a change waits through before it gives up.
+    static constexpr int MaxThrottledWaits = 10;
+
+    // The kinds of change that only set values: sending one again leaves the store as one
+    // send would.
+    static bool SetsValues(const QString &AMutationName);
+    // How long a throttled request waits until the points it asked for are back, from the
+    // reply's requested cost, available points and restore rate.
+    static int ThrottledWaitMs(int ARequested, int AAvailable, int ARestoreRate);
 
 protected:
+    // Ends a run that sends nothing: AResult (and AError, when not empty, to the error
+    // events), the answer event and the finish event without a payload.
+    void EndUnsent(TMutationResult AResult, const QString &AError);
     // Runs AProc on the main thread and waits for it; false, without running it, when the item
     // is cancelled first. AProc's exception reaches the caller.
     bool RunOnMainThread(const std::function<void()> &AProc);
@@ -142,10 +163,13 @@ private:
     // Sends the request until it is answered or may not be sent again; the reason of a
     // failure in AError.
     TMutationResult Send(std::unique_ptr<TShopifyPayload> &APayload, QString &AError);
-    // The pause before a resend, then (after a throttled reply) the point budget; false when
-    // the item was stopped meanwhile.
-    bool WaitBeforeResend(int AMs, bool AThrottled);
+    // The pause before a resend; false when the item was stopped meanwhile.
+    bool WaitBeforeResend(int AMs);
+    // Asks the store whether the change took effect after a failure of unknown outcome.
+    TMutationResult CheckApplied(std::unique_ptr<TShopifyPayload> &APayload, QString &AError);
     bool Stopped() const;
+    // What the merchant is told of a change that did not reach the store for AReason.
+    QString FailureMessage(const QString &AReason) const;
 
     std::mutex FTaskLock;
     ITask FTask;
@@ -158,6 +182,8 @@ private:
     TAppliedCheck FAppliedCheck;
     QString FFailureText;
     TMutationResult FResult = TMutationResult::Failed;
+    bool FOutcomeUnknown = false;
+    TAnswerEvent FOnAnswered;
 };
 
 // The staged-upload request ("stagedUploadsCreate"); the caller sets the variables.
@@ -315,6 +341,13 @@ public:
     static QString CurrentBulkOperationQuery(const QString &AType);
     // The status of the last operation WaitReady saw of AType; empty when none.
     static QString LastStatus(const QString &AType);
+    // The ID of that operation; empty when none.
+    static TShopifyID LastOperationID(const QString &AType);
+    // Whether a bulk run of AType whose reply was lost started: the store's current operation
+    // is another than ALastSeen, the one the wait before it saw. Fills APayload as the reply
+    // would have; none when the store could not be asked.
+    static std::optional<bool> RunStarted(const QString &AType, const TShopifyID &ALastSeen,
+                                          TShopifyPayload &APayload);
 
     static int BulkCount();
     static int IncBulkCount();

@@ -3,6 +3,8 @@
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.API.Input.Types.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Model.API.Variant.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Services.h"
 
 namespace {
@@ -55,7 +57,9 @@ bool TModelInventoryItemApiData::DoUpdate(TEntityBase *AEntity)
     item->SetID(id);
     item->SetInputQuery(InventoryItemUpdateDocument());
     item->SetInputVariable(UpdateVariables(id, InputJson(*AEntity)));
-    return QueueItem(std::move(item));
+    item->SetFailureText(TModelVariantApiData::InventoryItemCaption(id) +
+                         QStringLiteral(": country of origin not saved"));
+    return QueueRecorded(std::move(item), qel::KInventoryItemRows, {id});
 }
 
 // ---- TMutationVariantInventoryItemUpdate -----------------------------------------------------
@@ -104,8 +108,7 @@ void TMutationVariantInventoryItemUpdate::RunTask()
                            .arg(FVariantID);
         if (!read && !error.isEmpty())
             text += QStringLiteral(" (") + error + QStringLiteral(")");
-        DoError(text);
-        DoFinish(nullptr);
+        EndUnsent(TMutationResult::Refused, text);
         return;
     }
     FInputVariable = UpdateVariables(FID, FInput);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "Shopify.Model.API.h"
@@ -14,10 +16,24 @@ public:
     static QString AdjustQuantityDocument();
     // {"input": {"availableDelta": ADelta, "inventoryLevelId": ALevelID}}
     static QString AdjustQuantityVariables(const TShopifyID &ALevelID, int ADelta);
-    // Queues one adjustment of the level by ADelta, as the adjust pop-up sends it; false for a
-    // blank level or a delta of 0.
-    static bool AdjustQuantity(const TShopifyID &ALevelID, int ADelta,
+    static QString ActivateDocument();
+    static QString DeactivateDocument();
+    // Queues one adjustment of the level by ADelta from AOld, the quantity the pop-up showed:
+    // after a failure of unknown outcome the store applied it when the level holds AOld plus
+    // ADelta, and did not when it holds AOld. False for a blank level or a delta of 0.
+    static bool AdjustQuantity(const TShopifyID &ALevelID, int AOld, int ADelta,
                                TMutationFinishEvent AOnFinish = nullptr);
+    // Stocks the inventory item at the location ("inventoryActivate").
+    static bool Activate(const TShopifyID &AItemID, const TShopifyID &ALocationID,
+                         const QString &ALocationName, TMutationFinishEvent AOnFinish = nullptr);
+    // Stops stocking it there ("inventoryDeactivate"); applied when the level is gone.
+    static bool Deactivate(const TShopifyID &ALevelID, const QString &ALocationName,
+                           TMutationFinishEvent AOnFinish = nullptr);
+    // The available quantity the store holds at the level: none when it could not be asked;
+    // AExists false when the store has no such level.
+    static std::optional<int> StoreAvailable(const TShopifyID &ALevelID, bool &AExists);
+    // The inventory item a level ID names ("...InventoryLevel/1?inventory_item_id=2").
+    static TShopifyID ItemOfLevel(const TShopifyID &ALevelID);
 
 protected:
     // A modified "available" is queued as TMutationInventoryLevelSet.

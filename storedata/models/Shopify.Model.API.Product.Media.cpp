@@ -2,9 +2,16 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include "Qel.Logs.h"
+#include "Shopify.API.GraphQL.Client.h"
+#include "Shopify.Cache.Columns.h"
+#include "Shopify.Data.Connection.h"
+#include "Shopify.Model.ChangeRecord.h"
+#include "Shopify.Model.StoreRows.h"
+#include "Shopify.Services.h"
 
 namespace {
 const QString cModel3DMimeType = QStringLiteral("model/gltf-binary");
@@ -23,6 +30,37 @@ qel::TJson MediaVariables(qel::TJson AMedia, const TShopifyID &AProductID)
     vars["media"] = std::move(AMedia);
     vars["productId"] = AProductID.toStdString();
     return vars;
+}
+// Makes a media add checkable: the product's media are counted before it is sent, and after a
+// failure of unknown outcome it took effect when the store holds AAdded more. A count that
+// cannot be read leaves it unchecked, so it is not sent again.
+void CheckAddedMedia(TMutationItem &AItem, qsizetype AAdded)
+{
+    const std::optional<int> count = TModelProductMediaApiData::StoreMediaCount(AItem.ID());
+    if (!count)
+        return;
+    AItem.SetAppliedCheck(
+        [count, AAdded](TMutationItem &ASent, TShopifyPayload &) -> std::optional<bool> {
+            const std::optional<int> now = TModelProductMediaApiData::StoreMediaCount(ASent.ID());
+            if (!now)
+                return std::nullopt;
+            if (*now == *count + AAdded)
+                return true;
+            if (*now == *count)
+                return false;
+            return std::nullopt;
+        });
+}
+
+QString CachedProductCaption(const TShopifyID &AProductID)
+{
+    std::vector<QSqlRecord> rows;
+    if (const std::shared_ptr<IDataConnection> data = TModelBase::GetDataConnection())
+        data->OpenRows(QStringLiteral("SELECT title FROM products WHERE id = ?"), rows,
+                       {AProductID});
+    const QString title = rows.empty() ? QString() : rows.front().value(0).toString();
+    return title.trimmed().isEmpty() ? QStringLiteral("A product")
+                                     : QStringLiteral("Product \"%1\"").arg(title);
 }
 } // namespace
 
@@ -97,8 +135,14 @@ void TMutationProductAppendMedia::RunTask()
         staged.ExecNoTask();
     }
     // Nothing reached the store: no media to create and no event.
-    if (media.empty() || Cancelled())
+    if (Cancelled())
         return;
+    // No file reached the store: nothing is added, and the product's media are read back.
+    if (media.empty()) {
+        EndUnsent(TMutationResult::Failed, QString());
+        return;
+    }
+    CheckAddedMedia(*this, qsizetype(media.size()));
     FInputQuery = TModelProductMediaApiData::ProductCreateMediaDocument();
     FInputVariable = qel::JsonToString(MediaVariables(std::move(media), FID));
     TMutationItem::RunTask();
@@ -157,6 +201,7 @@ void TMutationProductCreateMedia::RunTask()
     for (const auto &input : FMedia)
         if (input && !input->IsEmpty())
             media.push_back(input->ToJson());
+    CheckAddedMedia(*this, qsizetype(media.size()));
     FInputQuery = TModelProductMediaApiData::ProductCreateMediaDocument();
     FInputVariable = qel::JsonToString(MediaVariables(std::move(media), FID));
     TMutationItem::RunTask();
@@ -238,7 +283,9 @@ bool TModelProductMediaApiData::AddImages(const TShopifyID &AProdID, const QStri
     item->SetID(AProdID);
     item->SetFiles(AFiles);
     item->SetOnFinish(MediaAddedHandler());
-    return QueueItem(std::move(item));
+    item->SetFailureText(CachedProductCaption(AProdID) +
+                         QStringLiteral(": the media added not saved"));
+    return QueueRecorded(std::move(item), qel::KMediaRows, {AProdID});
 }
 
 bool TModelProductMediaApiData::AddMediaURL(const TShopifyID &AProdID, const QStringList &AURLs)
@@ -262,7 +309,9 @@ bool TModelProductMediaApiData::AddMediaURL(const TShopifyID &AProdID, const QSt
     if (item->Media().empty())
         return false;
     item->SetOnFinish(MediaAddedHandler());
-    return QueueItem(std::move(item));
+    item->SetFailureText(CachedProductCaption(AProdID) +
+                         QStringLiteral(": the media added not saved"));
+    return QueueRecorded(std::move(item), qel::KMediaRows, {AProdID});
 }
 
 bool TModelProductMediaApiData::RemoveMedia(const TShopifyID &AProdID,
@@ -287,5 +336,127 @@ bool TModelProductMediaApiData::RemoveMedia(const TShopifyID &AProdID,
             FOnMediaDeleted(this, QList<TShopifyID>(payload->DeletedMediaIds().begin(),
                                                     payload->DeletedMediaIds().end()));
     });
-    return QueueItem(std::move(item));
+    item->SetFailureText(
+        CachedProductCaption(AProdID) +
+        QStringLiteral(": the removal of %1 media not saved").arg(AMediaIDs.size()));
+    item->SetAppliedCheck(
+        [AMediaIDs](TMutationItem &, TShopifyPayload &APayload) -> std::optional<bool> {
+            const std::optional<QList<TShopifyID>> now = StoreMediaLeft(AMediaIDs);
+            if (!now)
+                return std::nullopt;
+            const qsizetype left = now->size();
+            if (left == AMediaIDs.size())
+                return false;
+            if (left > 0)
+                return std::nullopt;
+            qel::TJson reply = qel::TJson::object();
+            reply["deletedMediaIds"] = qel::TJson::array();
+            for (const TShopifyID &id : AMediaIDs)
+                reply["deletedMediaIds"].push_back(id.toStdString());
+            APayload.LoadFromJson(reply);
+            return true;
+        });
+    return QueueRecorded(std::move(item), qel::KMediaRows, {AProdID});
+}
+
+QString TModelProductMediaApiData::MediaQuery()
+{
+    // The preview's width and height are selected: the rows are filled from them.
+    return QStringLiteral(
+        "query ProductMedia($productId: ID!, $Count: Int!, $after: String, "
+        "$isCreating: Boolean = false) { "
+        "product(id: $productId) @skip(if: $isCreating) { id "
+        "media(first: $Count, after: $after) { pageInfo { hasPreviousPage hasNextPage } "
+        "edges { cursor node { "
+        "... on MediaImage { id image { url } } "
+        "... on Video { id filename originalSource { url } } "
+        "... on ExternalVideo { id originUrl } "
+        "... on Model3d { id filename originalSource { url } } "
+        "alt mediaContentType status mediaErrors { code details message } "
+        "preview { image { url width height transformedSrc(maxWidth: 300, maxHeight: 300) } } "
+        "} } } mediaCount } }");
+}
+
+QString TModelProductMediaApiData::MediaQueryVariables(const TShopifyID &AProductID, int ACount)
+{
+    qel::TJson vars = qel::TJson::object();
+    vars["productId"] = AProductID.toStdString();
+    vars["isCreating"] = false;
+    vars["Count"] = ACount;
+    vars["after"] = nullptr;
+    return QString::fromLatin1(qel::JsonToText(vars));
+}
+
+QList<QVariantMap> TModelProductMediaApiData::MediaRows(const TShopifyProduct &AProduct,
+                                                        const TShopifyID &AProductID, int ACount)
+{
+    QList<QVariantMap> rows;
+    const auto &media = AProduct.Media();
+    for (qsizetype i = 0; i < media.Count() && i < ACount; ++i) {
+        const auto *edge = media.Edges().Items(i);
+        if (!edge)
+            continue;
+        const TShopifyMedia &medium = edge->Node();
+        QString alt = medium.Alt();
+        if (medium.Status() == QLatin1String("FAILED") && !medium.MediaErrors().empty() &&
+            medium.MediaErrors().Items(0))
+            alt = medium.MediaErrors().Items(0)->Message();
+        const qel::TMediaRow values{&medium, AProductID, static_cast<int>(i + 1), alt};
+        // Without a preview image yet the row keeps the table's defaults for it.
+        const bool hasPreview = medium.Preview() && medium.Preview()->Image();
+        QVariantMap row;
+        for (const qel::TMediaColumns::TColumn &column : qel::MediaColumns().Columns())
+            if ((column.Writers & qel::KReply) &&
+                (hasPreview || !QLatin1String(column.Path).startsWith(QLatin1String("preview."))))
+                row.insert(QLatin1String(column.Name), column.Value(values));
+        rows << row;
+    }
+    return rows;
+}
+
+std::optional<int> TModelProductMediaApiData::StoreMediaCount(const TShopifyID &AProductID)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
+    qel::TRawReply product;
+    QString error;
+    qel::TJson vars = qel::TJson::object();
+    vars["productId"] = AProductID.toStdString();
+    if (!connection ||
+        !connection->GraphQL(
+            QStringLiteral("query($productId: ID!) { product(id: $productId) { id mediaCount } }"),
+            QStringLiteral("product"), &product, std::optional<qel::TJson>(std::move(vars)),
+            &error) ||
+        !product.Json().contains("mediaCount") || !product.Json()["mediaCount"].is_number()) {
+        Log::w(QStringLiteral("The media of %1 could not be counted: %2").arg(AProductID, error));
+        return std::nullopt;
+    }
+    return product.Json()["mediaCount"].get<int>();
+}
+
+std::optional<QList<TShopifyID>>
+TModelProductMediaApiData::StoreMediaLeft(const QList<TShopifyID> &AMediaIDs)
+{
+    const std::shared_ptr<ICore> core = AppCore();
+    const std::shared_ptr<IShopifyConnection> connection = core ? core->ApiConnection() : nullptr;
+    qel::TRawReply reply;
+    QString error;
+    qel::TJson ids = qel::TJson::array();
+    for (const TShopifyID &id : AMediaIDs)
+        ids.push_back(id.toStdString());
+    qel::TJson vars = qel::TJson::object();
+    vars["ids"] = std::move(ids);
+    if (!connection ||
+        !connection->GraphQL(
+            QStringLiteral("query($ids: [ID!]!) { nodes(ids: $ids) { ... on MediaImage { id } "
+                           "... on Video { id } ... on ExternalVideo { id } ... on Model3d { id "
+                           "} } }"),
+            QString(), &reply, std::optional<qel::TJson>(std::move(vars)), &error) ||
+        !reply.Json().contains("nodes") || !reply.Json()["nodes"].is_array())
+        return std::nullopt;
+    QList<TShopifyID> left;
+    for (const qel::TJson &node : reply.Json()["nodes"])
+        if (node.is_object() && node.contains("id") && node["id"].is_string())
+            left << QString::fromStdString(node["id"].get<std::string>());
+    return left;
 }

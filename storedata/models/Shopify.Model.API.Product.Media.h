@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include <QVariantMap>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +76,20 @@ public:
 
     static QString ProductCreateMediaDocument();
     static QString ProductDeleteMediaDocument();
+
+    // The query of a product's first media, node "product", with its variables.
+    static QString MediaQuery();
+    static QString MediaQueryVariables(const TShopifyID &AProductID, int ACount);
+    // The cache rows (table images) of the first ACount media of the product's reply.
+    static QList<QVariantMap> MediaRows(const TShopifyProduct &AProduct,
+                                        const TShopifyID &AProductID, int ACount);
+    // How many media the store holds for the product; none when it could not be asked (or
+    // the store has no such product).
+    static std::optional<int> StoreMediaCount(const TShopifyID &AProductID);
+    // Those of AMediaIDs the store still holds; none when it could not be asked.
+    static std::optional<QList<TShopifyID>> StoreMediaLeft(const QList<TShopifyID> &AMediaIDs);
+    // How many media a list and its read-back show.
+    static constexpr int KShownMedia = 15;
 
 protected:
     bool DoUpdate(TEntityBase *) override { return false; }

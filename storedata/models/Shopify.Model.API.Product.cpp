@@ -18,6 +18,7 @@
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.Services.h"
 
@@ -32,7 +33,7 @@ qel::TJson Wrapped(const char *AKey, qel::TJson AValue)
     return vars;
 }
 
-const QString KProductRows = QStringLiteral("products");
+using qel::KProductRows;
 
 // The merchant's names of the fields of a product input, in the order of the input.
 QString ChangedFieldsText(const qel::TJson &AInput)
@@ -232,22 +233,7 @@ bool TModelProductApiData::FindStoredValue(const TShopifyID &AID, const QString 
 
 void TModelProductApiData::WatchRefusals(TMutationBulkOperationRunMutation &AItem)
 {
-    // Both events run on the item's pool thread, one after the other.
-    auto refused = std::make_shared<QSet<TShopifyID>>();
-    AItem.SetOnRefused(
-        [refused](TMutationBulkOperationRunMutation *, const QList<TShopifyID> &AIDs) {
-            for (const TShopifyID &id : AIDs)
-                refused->insert(id);
-            RowsNotSaved(AIDs);
-        });
-    AItem.SetOnDone([refused](TMutationItem *ASender) {
-        auto *bulk = dynamic_cast<TMutationBulkOperationRunMutation *>(ASender);
-        if (!bulk)
-            return;
-        for (const TShopifyID &id : TMutationBulkOperationRunMutation::LineIDs(bulk->Vars()))
-            if (!id.isEmpty() && !refused->contains(id))
-                RowConfirmed(id, TShopifyDateTime());
-    });
+    qel::TChangeRecord::WatchBulk(AItem, KProductRows);
 }
 
 QString TModelProductApiData::ReloadQuery()
@@ -307,133 +293,56 @@ bool TModelProductApiData::WriteStoreRow(IDataConnection &AData, const TShopifyI
 
 void TModelProductApiData::RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt)
 {
-    const std::shared_ptr<IDataConnection> data = GetDataConnection();
-    if (!data || TShopifyIDHelper::IsLocal(AID))
-        return;
-    try {
-        int left = 0;
-        {
-            qel::TDataTransaction transaction(*data);
-            // The store's edit time: a fill reply made before the change is older than it.
+    qel::TChangeRecord::Confirmed(
+        KProductRows, AID, nullptr, [&AID, &AUpdatedAt](IDataConnection &AData, TShopifyPayload *) {
+            // The store's edit time: a fill reply made before the
+            // change is older than it.
             if (!TShopifyDateTimeHelper::IsEmpty(AUpdatedAt))
-                data->ExecSQL(QStringLiteral("UPDATE products SET updatedAt = ? WHERE id = ?"),
+                AData.ExecSQL(QStringLiteral("UPDATE products SET "
+                                             "updatedAt = ? WHERE id = ?"),
                               {AUpdatedAt, AID});
-            left = qel::TUnconfirmedChanges::Settle(*data, KProductRows, AID);
-            transaction.Commit();
-        }
-        // An earlier change of the row failed meanwhile: the row now takes what the store holds.
-        if (left == 0 && qel::TUnconfirmedChanges::TakeReread(KProductRows, AID))
-            Resync({AID}, 0);
-    } catch (const std::exception &E) {
-        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RowConfirmed"));
-    }
+        });
 }
 
 void TModelProductApiData::RowsNotSaved(const QList<TShopifyID> &AIDs)
 {
-    const std::shared_ptr<IDataConnection> data = GetDataConnection();
-    if (!data)
-        return;
-    try {
-        QList<TShopifyID> last;
-        for (const TShopifyID &id : AIDs) {
-            if (TShopifyIDHelper::IsLocal(id) || last.contains(id))
-                continue;
-            // Later changes of the row are still on their way: the last answer reads it again.
-            if (qel::TUnconfirmedChanges::Count(*data, KProductRows, id) > 1) {
-                qel::TUnconfirmedChanges::NeedReread(KProductRows, id);
-                qel::TUnconfirmedChanges::Settle(*data, KProductRows, id);
-            } else {
-                last << id;
-            }
-        }
-        Resync(last, 1);
-    } catch (const std::exception &E) {
-        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RowsNotSaved"));
-    }
+    qel::TChangeRecord::NotSaved(KProductRows, AIDs);
 }
 
-int TModelProductApiData::Resync(const QList<TShopifyID> &AIDs, int AOwnChanges)
+namespace {
+class TProductRowsReader final : public qel::TStoreRowReader
 {
-    const std::shared_ptr<IDataConnection> data = GetDataConnection();
-    TStoreProducts found;
-    // Unread, a row keeps its record: the next start reads it again.
-    if (!data || AIDs.isEmpty() || !FetchProducts(AIDs, found))
-        return 0;
-    int written = 0;
+public:
+    bool Fetch(const QList<TShopifyID> &AIDs) override
     {
-        qel::TDataTransaction transaction(*data);
-        for (const TShopifyID &id : AIDs) {
-            // A change made while the store was asked is newer than its reply.
-            if (qel::TUnconfirmedChanges::Count(*data, KProductRows, id) > AOwnChanges) {
-                qel::TUnconfirmedChanges::NeedReread(KProductRows, id);
-                if (AOwnChanges > 0)
-                    qel::TUnconfirmedChanges::Settle(*data, KProductRows, id);
-                continue;
-            }
-            if (WriteStoreRow(*data, id, found)) {
-                qel::TUnconfirmedChanges::Forget(*data, KProductRows, id);
-                ++written;
-            }
-        }
-        transaction.Commit();
+        return TModelProductApiData::FetchProducts(AIDs, FFound);
     }
-    if (written > 0)
+    bool Write(IDataConnection &AData, const TShopifyID &AID) override
+    {
+        return TModelProductApiData::WriteStoreRow(AData, AID, FFound);
+    }
+    QString ProductTitle(IDataConnection &AData, const TShopifyID &AID) const override
+    {
+        std::vector<QSqlRecord> rows;
+        AData.OpenRows(QStringLiteral("SELECT title FROM products WHERE id = ?"), rows, {AID});
+        return rows.empty() ? QString() : rows.front().value(0).toString();
+    }
+    void Written() const override
+    {
         TMainThread::Queue([] {
             TMessageManager::DefaultManager().SendMessage(nullptr,
                                                           new TMessageMassChangerProductsRefresh());
         });
-    return written;
-}
-
-int TModelProductApiData::RecoverUnconfirmed()
-{
-    const std::shared_ptr<IDataConnection> data = GetDataConnection();
-    if (!data)
-        return 0;
-    qel::TUnconfirmedChanges::ClearRereads();
-    int lost = 0;
-    try {
-        std::map<TShopifyID, int> reread;
-        for (const qel::TUnconfirmedChanges::TEntry &entry :
-             qel::TUnconfirmedChanges::Read(*data, KProductRows)) {
-            if (!TShopifyIDHelper::IsLocal(entry.ID)) {
-                reread[entry.ID] = qMax(entry.Count, 1);
-                continue;
-            }
-            // Never created in the store: the row goes.
-            qel::TDataTransaction transaction(*data);
-            data->ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {entry.ID});
-            qel::TUnconfirmedChanges::Forget(*data, KProductRows, entry.ID);
-            transaction.Commit();
-            lost += qMax(entry.Count, 1);
-        }
-        QList<TShopifyID> ids;
-        for (const auto &[id, count] : reread)
-            ids << id;
-        Resync(ids, INT_MAX);
-        // A row the store could not be asked for keeps its record for the next activation.
-        for (const auto &[id, count] : reread)
-            if (qel::TUnconfirmedChanges::Count(*data, KProductRows, id) == 0)
-                lost += count;
-    } catch (const std::exception &E) {
-        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RecoverUnconfirmed"));
     }
-    return lost;
-}
 
-bool TModelProductApiData::RecordNotSaved(const QString &ATable, const TShopifyID &AID)
+private:
+    TModelProductApiData::TStoreProducts FFound;
+};
+} // namespace
+
+std::unique_ptr<qel::TStoreRowReader> TModelProductApiData::NewReader()
 {
-    const std::shared_ptr<IDataConnection> data = GetDataConnection();
-    if (ATable != KProductRows || !data || TShopifyIDHelper::IsEmpty(AID) ||
-        TShopifyIDHelper::IsMassEditor(AID))
-        return false;
-    try {
-        return qel::TUnconfirmedChanges::Mark(*data, KProductRows, AID);
-    } catch (const std::exception &E) {
-        TUtils::ExceptionLog(E, QStringLiteral("TModelProductApiData.RecordNotSaved"));
-        return false;
-    }
+    return std::make_unique<TProductRowsReader>();
 }
 
 bool TModelProductApiData::QueueCreate(const TShopifyID &ATempID, const TSave &ASave)
@@ -475,10 +384,8 @@ bool TModelProductApiData::QueueUpdate(const TShopifyID &AID, const TSave &ASave
     item->SetFailureText(ProductCaption(ASave.Title) + QStringLiteral(": ") +
                          ChangedFieldsText(ASave.Input) + QStringLiteral(" not saved"));
     // Answered where it arrives: a change that did not reach the store is read back from it.
-    item->SetAsyncFinish(true);
-    item->SetOnFinish([](TShopifyMutation *ASender, TShopifyPayload *APayload) {
-        RowAnswered(*ASender, APayload);
-    });
+    item->SetOnAnswered(
+        [](TMutationItem &AItem, TShopifyPayload *APayload) { RowAnswered(AItem, APayload); });
     return QueueItem(std::move(item));
 }
 

@@ -21,6 +21,9 @@ class TShopifyProductInput;
 class TEntity;
 class TQelDataSet;
 class TMutationBulkOperationRunMutation;
+namespace qel {
+class TStoreRowReader;
+}
 
 // Turns saved products into "productCreate", "productUpdate" or one bulk update for a mass
 // edit, and deletions into "productDelete".
@@ -55,25 +58,24 @@ public:
     static void WatchRefusals(TMutationBulkOperationRunMutation &AItem);
     static QString ReloadQuery();
 
-    // At the activation of a store's database: the rows whose changes the store never
-    // confirmed (the program ended first) are read again from the store, rows it never created
-    // are removed. Returns how many changes did not reach the store. Blocks for the requests.
-    static int RecoverUnconfirmed();
-    // A change of the row ATable/AID that never reached the store (refused at an end no one
-    // was asked about) is recorded as one lost with the program: the next start reads the row
-    // from the store again and says so. False for a table whose records no start reads.
-    static bool RecordNotSaved(const QString &ATable, const TShopifyID &AID);
+    // The reader of table products for the change record.
+    static std::unique_ptr<qel::TStoreRowReader> NewReader();
 
     // How far back a create whose reply was lost is looked for among the store's new products.
     static constexpr int cCreateCheckWindowSecs = 600;
+
+    using TStoreProducts = std::map<TShopifyID, std::unique_ptr<TShopifyProduct>>;
+    // The products of AIDs the store holds; false when it could not be asked.
+    static bool FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound);
+    // The row as the store holds it, or no row when the store does not hold it.
+    static bool WriteStoreRow(IDataConnection &AData, const TShopifyID &AID,
+                              const TStoreProducts &AFound);
 
 protected:
     bool DoUpdate(TEntityBase *AEntity) override;
     bool DoDelete(const QList<TShopifyID> &AIDs) override;
 
 private:
-    using TStoreProducts = std::map<TShopifyID, std::unique_ptr<TShopifyProduct>>;
-
     // A save of a product whose "productCreate" is still on its way.
     struct TSave
     {
@@ -98,15 +100,6 @@ private:
     static void RowConfirmed(const TShopifyID &AID, const TShopifyDateTime &AUpdatedAt);
     // Changes that did not reach the store: their rows are read again from it.
     static void RowsNotSaved(const QList<TShopifyID> &AIDs);
-    // Writes what the store holds into the rows whose records count at most AOwnChanges, and
-    // drops their records; rows changed again meanwhile wait for their own answers. Returns
-    // the rows written; none when the store could not be asked.
-    static int Resync(const QList<TShopifyID> &AIDs, int AOwnChanges);
-    // The products of AIDs the store holds; false when it could not be asked.
-    static bool FetchProducts(const QList<TShopifyID> &AIDs, TStoreProducts &AFound);
-    // The row as the store holds it, or no row when the store does not hold it.
-    static bool WriteStoreRow(IDataConnection &AData, const TShopifyID &AID,
-                              const TStoreProducts &AFound);
     static void AddProductFields(TGraphQLObject *AProduct);
     // Whether a create whose reply was lost made a product of that title; fills the payload.
     static std::optional<bool> CreateApplied(const QString &ATitle, TShopifyPayload &APayload);

@@ -1,8 +1,67 @@
 #include "Shopify.Model.API.Variant.h"
 
+#include <QSqlRecord>
+
 #include "Shopify.API.Input.Types.h"
+#include "Shopify.Data.Connection.h"
 #include "Shopify.Model.API.InventoryItem.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Model.Entity.h"
+
+namespace {
+QString CaptionOf(const QString &AWhere, const TShopifyID &AID)
+{
+    std::vector<QSqlRecord> rows;
+    if (const std::shared_ptr<IDataConnection> data = TModelBase::GetDataConnection())
+        data->OpenRows(QStringLiteral("SELECT p.title, v.title FROM variants v LEFT JOIN products "
+                                      "p ON p.id = v.id_parent WHERE ") +
+                           AWhere,
+                       rows, {AID});
+    const QString product = rows.empty() ? QString() : rows.front().value(0).toString();
+    const QString variant = rows.empty() ? QString() : rows.front().value(1).toString();
+    QString caption = product.trimmed().isEmpty() ? QStringLiteral("A product")
+                                                  : QStringLiteral("Product \"%1\"").arg(product);
+    if (!variant.trimmed().isEmpty())
+        caption += QStringLiteral(", variant \"%1\"").arg(variant);
+    return caption;
+}
+} // namespace
+
+QString TModelVariantApiData::VariantCaption(const TShopifyID &AVariantID)
+{
+    return CaptionOf(QStringLiteral("v.id = ?"), AVariantID);
+}
+
+QString TModelVariantApiData::InventoryItemCaption(const TShopifyID &AItemID)
+{
+    return CaptionOf(QStringLiteral("v.inventory_item_id = ?"), AItemID);
+}
+
+QString TModelVariantApiData::ChangedFieldsText(const TEntityBase &AEntity)
+{
+    static const std::pair<const char *, const char *> names[] = {
+        {"sku", "SKU"},
+        {"price", "price"},
+        {"compareAtPrice", "compare-at price"},
+        {"barcode", "barcode"},
+        {"unitCost", "cost"},
+        {"taxable", "taxable"},
+        {"taxCode", "tax code"},
+        {"weight", "weight"},
+        {"weightUnit", "weight unit"},
+        {"requiresShipping", "requires shipping"},
+        {"tracked", "tracked"},
+        {"inventoryPolicy", "inventory policy"},
+        {"harmonizedSystemCode", "HS code"},
+        {"countryCodeOfOrigin", "country of origin"},
+        {"position", "position"}};
+    QStringList fields;
+    TEntityField *field = nullptr;
+    for (const auto &[name, shown] : names)
+        if (AEntity.FindModifiedField(QLatin1String(name), field))
+            fields << QLatin1String(shown);
+    return fields.isEmpty() ? QStringLiteral("change") : fields.join(QStringLiteral(", "));
+}
 
 QString TModelVariantApiData::VariantUpdateDocument()
 {
@@ -53,8 +112,12 @@ bool TModelVariantApiData::DoUpdate(TEntityBase *AEntity)
     input.LoadData(*AEntity);
     qel::TJson vars = qel::TJson::object();
     vars["input"] = VariantInputJson(input);
-    const bool result = QueueItem(
-        NewItem(QStringLiteral("productVariantUpdate"), id, VariantUpdateDocument(), vars));
+    std::unique_ptr<TMutationItem> item =
+        NewItem(QStringLiteral("productVariantUpdate"), id, VariantUpdateDocument(), vars);
+    if (item)
+        item->SetFailureText(VariantCaption(id) + QStringLiteral(": ") +
+                             ChangedFieldsText(*AEntity) + QStringLiteral(" not saved"));
+    const bool result = QueueRecorded(std::move(item), qel::KVariantRows, {id});
 
     TEntityField *country = nullptr;
     if (AEntity->FindModifiedField(QStringLiteral("countryCodeOfOrigin"), country)) {
@@ -69,7 +132,9 @@ bool TModelVariantApiData::DoUpdate(TEntityBase *AEntity)
         } else if (auto update = NewItemOf<TMutationVariantInventoryItemUpdate>()) {
             // The row does not name its inventory item: the store's variant does.
             update->SetVariant(id, TModelInventoryItemApiData::InputJson(item));
-            QueueItem(std::move(update));
+            update->SetFailureText(VariantCaption(id) +
+                                   QStringLiteral(": country of origin not saved"));
+            QueueRecorded(std::move(update), qel::KVariantRows, {id});
         }
     }
     return result;

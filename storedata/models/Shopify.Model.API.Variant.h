@@ -14,6 +14,12 @@ public:
     // The input as the store takes it: a cleared harmonized system code goes as null, which
     // clears it in the store ("" is refused).
     static qel::TJson VariantInputJson(TShopifyProductVariantInput &AInput);
+    // How a message names a cached variant: 'Product "Tote", variant "Red"'.
+    static QString VariantCaption(const TShopifyID &AVariantID);
+    // The same for the variant of a cached inventory item.
+    static QString InventoryItemCaption(const TShopifyID &AItemID);
+    // The merchant's names of the changed fields of a variant record ("SKU, price").
+    static QString ChangedFieldsText(const TEntityBase &AEntity);
 
 protected:
     bool DoUpdate(TEntityBase *AEntity) override;

@@ -1,5 +1,8 @@
 #include "Shopify.Model.API.h"
 
+#include "Shopify.Cache.Unconfirmed.h"
+#include "Shopify.Data.Connection.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Services.h"
 
 std::unique_ptr<TMutationItem> TModelApiMutation::NewItem(TMutationItemClass AClass)
@@ -37,4 +40,21 @@ bool TModelApiMutation::QueueItem(std::unique_ptr<TMutationItem> AItem)
     const std::shared_ptr<IMutationController> controller =
         core ? core->MutationController() : nullptr;
     return controller && controller->AddItem(std::move(AItem));
+}
+
+bool TModelApiMutation::QueueRecorded(std::unique_ptr<TMutationItem> AItem, const QString &ATable,
+                                      const QList<TShopifyID> &AIDs)
+{
+    if (!AItem)
+        return false;
+    for (const TShopifyID &id : AIDs)
+        qel::TChangeRecord::Mark(ATable, id);
+    qel::TChangeRecord::Watch(*AItem, ATable, AIDs);
+    if (QueueItem(std::move(AItem)))
+        return true;
+    // Nothing is on its way: the records go again.
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        for (const TShopifyID &id : AIDs)
+            qel::TUnconfirmedChanges::Settle(*data, ATable, id);
+    return false;
 }

@@ -48,6 +48,10 @@ protected:
                                                   const qel::TJson &AVariables);
     // Hands the item to the core's mutation controller: its result, false without one.
     static bool QueueItem(std::unique_ptr<TMutationItem> AItem);
+    // Queues the item with a record of its change of the cached rows AIDs of ATable, which
+    // its answer settles (qel::TChangeRecord).
+    static bool QueueRecorded(std::unique_ptr<TMutationItem> AItem, const QString &ATable,
+                              const QList<TShopifyID> &AIDs);
     // Expires with the model: finish handlers run later than the call that queued them.
     std::weak_ptr<void> LifeToken() const { return FLife; }
 

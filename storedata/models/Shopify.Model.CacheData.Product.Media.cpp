@@ -45,8 +45,14 @@ bool TModelCacheDataProductMedia::ReplaceProductMedia(const QString &AProductID,
                                                       const QList<QVariantMap> &ARows)
 {
     auto connection = DataConnection();
-    if (!connection || !connection->ExecSQL(
-                           QStringLiteral("DELETE FROM images WHERE id_parent = ?"), {AProductID}))
+    return connection && ReplaceProductMedia(*connection, AProductID, ARows);
+}
+
+bool TModelCacheDataProductMedia::ReplaceProductMedia(IDataConnection &AData,
+                                                      const QString &AProductID,
+                                                      const QList<QVariantMap> &ARows)
+{
+    if (!AData.ExecSQL(QStringLiteral("DELETE FROM images WHERE id_parent = ?"), {AProductID}))
         return false;
     bool ok = true;
     for (const QVariantMap &row : ARows) {
@@ -63,7 +69,7 @@ bool TModelCacheDataProductMedia::ReplaceProductMedia(const QString &AProductID,
                             marks.join(QStringLiteral(", ")) +
                             QStringLiteral(") ON CONFLICT (id) DO UPDATE SET ") +
                             updates.join(QStringLiteral(", "));
-        ok = connection->ExecSQL(sql, row.values()) && ok;
+        ok = AData.ExecSQL(sql, row.values()) && ok;
     }
     return ok;
 }

@@ -14,6 +14,8 @@ public:
     // written by its key, so the background media fill writing the same rows at the same time
     // cannot make it fail. False when a statement failed (it is logged).
     bool ReplaceProductMedia(const QString &AProductID, const QList<QVariantMap> &ARows);
+    static bool ReplaceProductMedia(IDataConnection &AData, const QString &AProductID,
+                                    const QList<QVariantMap> &ARows);
 
 protected:
     QString GetSQLText() const override

@@ -3,9 +3,11 @@
 #include "Qel.GraphQL.h"
 #include "Qel.Logs.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Model.API.InventoryLevels.h"
 #include "Shopify.Model.CacheData.InventoryLevels.h"
+#include "Shopify.Model.ChangeRecord.h"
 
 TViewModelInventoryLevels::TViewModelInventoryLevels() = default;
 
@@ -103,6 +105,13 @@ void TViewModelInventoryLevels::PopulateData(const TShopifyID &AID,
     if (!cached->Active()) {
         Log::w(QStringLiteral(
             "TViewModelInventoryLevels.PopulateData: FCachedDataSet is not Active!!!"));
+        return;
+    }
+    // As the fill does: the levels of an item whose change is on its way to the store keep the
+    // merchant's values.
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection();
+        data && qel::TUnconfirmedChanges::Count(*data, qel::KLevelRows, FInventoryID) > 0) {
+        CopyCacheToView(FCacheData.get());
         return;
     }
     while (!cached->IsEmpty()) {

@@ -91,30 +91,12 @@ TViewModelProductMedia::~TViewModelProductMedia()
 
 QString TViewModelProductMedia::ProductMediaQuery()
 {
-    // The preview's width and height are selected: the rows are filled from them.
-    return QStringLiteral(
-        "query ProductMedia($productId: ID!, $Count: Int!, $after: String, "
-        "$isCreating: Boolean = false) { "
-        "product(id: $productId) @skip(if: $isCreating) { id "
-        "media(first: $Count, after: $after) { pageInfo { hasPreviousPage hasNextPage } "
-        "edges { cursor node { "
-        "... on MediaImage { id image { url } } "
-        "... on Video { id filename originalSource { url } } "
-        "... on ExternalVideo { id originUrl } "
-        "... on Model3d { id filename originalSource { url } } "
-        "alt mediaContentType status mediaErrors { code details message } "
-        "preview { image { url width height transformedSrc(maxWidth: 300, maxHeight: 300) } } "
-        "} } } mediaCount } }");
+    return TModelProductMediaApiData::MediaQuery();
 }
 
 QString TViewModelProductMedia::ProductMediaVariables(const TShopifyID &AProductID)
 {
-    qel::TJson vars = qel::TJson::object();
-    vars["productId"] = AProductID.toStdString();
-    vars["isCreating"] = false;
-    vars["Count"] = CMediaCount;
-    vars["after"] = nullptr;
-    return QString::fromLatin1(qel::JsonToText(vars));
+    return TModelProductMediaApiData::MediaQueryVariables(AProductID, CMediaCount);
 }
 
 std::unique_ptr<TEntityBase> TViewModelProductMedia::CreateEntity()
@@ -260,27 +242,8 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
 {
     if (!AProduct || AAskedID != FProductID)
         return;
-    QList<QVariantMap> rows;
-    const auto &media = AProduct->Media();
-    for (qsizetype i = 0; i < media.Count() && i < CMediaCount; ++i) {
-        const auto *edge = media.Edges().Items(i);
-        if (!edge)
-            continue;
-        const TShopifyMedia &medium = edge->Node();
-        QString alt = medium.Alt();
-        if (medium.Status() == QLatin1String("FAILED") && !medium.MediaErrors().empty() &&
-            medium.MediaErrors().Items(0))
-            alt = medium.MediaErrors().Items(0)->Message();
-        const qel::TMediaRow values{&medium, AAskedID, static_cast<int>(i + 1), alt};
-        // Without a preview image yet the row keeps the table's defaults for it.
-        const bool hasPreview = medium.Preview() && medium.Preview()->Image();
-        QVariantMap row;
-        for (const qel::TMediaColumns::TColumn &column : qel::MediaColumns().Columns())
-            if ((column.Writers & qel::KReply) &&
-                (hasPreview || !QLatin1String(column.Path).startsWith(QLatin1String("preview."))))
-                row.insert(QLatin1String(column.Name), column.Value(values));
-        rows << row;
-    }
+    const QList<QVariantMap> rows =
+        TModelProductMediaApiData::MediaRows(*AProduct, AAskedID, CMediaCount);
     FCacheData->ReplaceProductMedia(AAskedID, rows);
     FCacheData->Refresh({{QStringLiteral("ProductID"), FProductID}});
     CopyCacheToView();

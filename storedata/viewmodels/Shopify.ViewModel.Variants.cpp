@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlRecord>
+#include <QSet>
 
 #include "Qel.GraphQL.h"
 #include "Qel.JsonWriter.h"
@@ -13,11 +14,13 @@
 #include "Qel.Notification.h"
 #include "Shopify.API.Input.Types.h"
 #include "Shopify.API.Types.h"
+#include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Classes.h"
 #include "Shopify.Data.Connection.h"
 #include "Shopify.Grid.Thumbs.Product.h"
 #include "Shopify.Model.API.Variant.h"
 #include "Shopify.Model.CacheData.Variant.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.Model.Entity.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.Services.h"
@@ -328,8 +331,20 @@ void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bo
     TQelDataSet *cached = FCacheData->ViewData();
     if (!cached->Active())
         return;
-    if (AClear)
-        qel::DeleteRows(cached);
+    // As the fill does: a row whose change is on its way to the store keeps the merchant's
+    // values.
+    QSet<QString> recorded;
+    if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
+        for (const auto &entry : qel::TUnconfirmedChanges::Read(*data, qel::KVariantRows))
+            recorded.insert(entry.ID);
+    if (AClear) {
+        cached->First();
+        while (!cached->Eof())
+            if (recorded.contains(cached->FieldByName(QStringLiteral("id"))->AsString()))
+                cached->Next();
+            else
+                cached->Delete();
+    }
     const auto &edges = AProduct.Variants().Edges();
     for (qsizetype i = 0; i < edges.Count(); ++i) {
         if (!edges.Items(i))
@@ -337,7 +352,10 @@ void TViewModelVariants::LoadProductVariants(const TShopifyProduct &AProduct, bo
         const TShopifyVariant &variant = edges.Items(i)->Node();
         if (TShopifyIDHelper::IsEmpty(variant.ID()))
             continue;
-        if (cached->Locate(QStringLiteral("id"), variant.ID()))
+        const bool located = cached->Locate(QStringLiteral("id"), variant.ID());
+        if (located && recorded.contains(variant.ID()))
+            continue;
+        if (located)
             cached->Edit();
         else
             cached->Append();
@@ -463,6 +481,7 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
             item->SetMutation(TModelVariantApiData::VariantUpdateDocument());
         item->Vars().append(VariantLine(input));
         FCacheData->Update(&entity);
+        qel::TChangeRecord::Mark(qel::KVariantRows, id);
         ADataSet->Next();
     }
     if (view->IsEditing())
@@ -476,6 +495,7 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
         TMainThread::Queue(
             [alive, self] { BroadcastMassRefresh(alive.expired() ? nullptr : self, true); });
     });
+    qel::TChangeRecord::WatchBulk(*item, qel::KVariantRows);
     controller->AddItem(std::move(item));
 
     qel::TViewModelRecords::SaveMass(ADataSet, AFields);

@@ -245,7 +245,8 @@ TEST_F(EmuInventoryFrames, FailedAdjustmentReturnsToTheStoreValue)
 {
     const QString location = FrameTagString(FirstBlock());
     const int available = StoreLevels()[location].second;
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/admin/")));
+    // Refused: a passing failure would be looked for in the store and sent again.
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("403"), 1, QStringLiteral("/admin/")));
     const int shown = FShown;
     Adjust(QStringLiteral("5"), true);
     ASSERT_TRUE(WaitReloaded(shown));

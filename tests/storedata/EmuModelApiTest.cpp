@@ -626,7 +626,7 @@ TEST_F(EmuModelApi, AdjustPopUpResultIsShownWithoutAPendingChange)
     Emulator().ClearRequests();
 
     // The pop-up sends the adjustment itself, then writes the new number back.
-    ASSERT_TRUE(TModelInventoryLevelsApiData::AdjustQuantity(levelID, -3));
+    ASSERT_TRUE(TModelInventoryLevelsApiData::AdjustQuantity(levelID, before, -3));
     ASSERT_TRUE(levels.ShowAvailable(locationID, before - 3));
     EXPECT_EQ(view->FieldByName(QStringLiteral("available"))->AsInteger(), before - 3);
     EXPECT_FALSE(levels.IsModified());
@@ -665,12 +665,15 @@ struct TUploadCase
     const char *Name;
     int FailedUploads; // the first uploads the storage refuses
     int Media;         // media created afterwards
+    const char *Fault = "403";
 };
 
 const TUploadCase cUploadCases[] = {
     {"EveryFileIsStagedPostedAndAttached", 0, 2},
     {"OnlyUploadedFilesBecomeMedia", 1, 1},
     {"NoUploadNoMediaNoEvent", 2, 0},
+    // A passing failure of the storage: the file is posted again.
+    {"AServerErrorOfTheStorageIsPostedAgain", 0, 2, "500"},
 };
 
 class EmuModelApiUpload : public EmuModelApi, public ::testing::WithParamInterface<TUploadCase>
@@ -690,9 +693,10 @@ TEST_P(EmuModelApiUpload, LocalFilesBecomeMediaOfTheProduct)
         files << file.fileName();
     }
     Emulator().ClearRequests();
-    if (c.FailedUploads) {
-        ASSERT_TRUE(
-            Emulator().Fault(QStringLiteral("500"), c.FailedUploads, QStringLiteral("/__staged/")));
+    const bool passing = QByteArray(c.Fault) == "500";
+    if (c.FailedUploads || passing) {
+        ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), passing ? 1 : c.FailedUploads,
+                                     QStringLiteral("/__staged/")));
     }
 
     TModelProductMediaApiData model;
@@ -713,7 +717,7 @@ TEST_P(EmuModelApiUpload, LocalFilesBecomeMediaOfTheProduct)
     EXPECT_EQ(inputs[0][QStringLiteral("resource")].toString(), QStringLiteral("PRODUCT_IMAGE"));
     EXPECT_EQ(inputs[0][QStringLiteral("mimeType")].toString(), QStringLiteral("image/png"));
     EXPECT_EQ(inputs[1][QStringLiteral("mimeType")].toString(), QStringLiteral("image/jpeg"));
-    EXPECT_EQ(CallsOf(QStringLiteral("POST /__staged/upload")).size(), 2);
+    EXPECT_EQ(CallsOf(QStringLiteral("POST /__staged/upload")).size(), passing ? 3 : 2);
     EXPECT_EQ(Errors().size(), c.FailedUploads);
 
     const QList<TRecordedCall> attach = CallsOf(QStringLiteral("productCreateMedia"));
@@ -802,10 +806,14 @@ TEST_F(EmuModelApi, RemoveMediaDeletesAndReportsTheStoreErrors)
     ASSERT_TRUE(model.RemoveMedia(id, {mediaID})); // gone by then: the store says so
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_EQ(CallNames(), Texts({"productDeleteMedia", "productDeleteMedia"}));
+    // The refused one reads the product's media back.
+    EXPECT_EQ(CallNames(), Texts({"productDeleteMedia", "productDeleteMedia", "product"}));
     ASSERT_EQ(deleted.size(), 2);
     EXPECT_EQ(deleted[0], QStringList{mediaID});
     EXPECT_TRUE(deleted[1].isEmpty());
-    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Media id %1 does not exist").arg(mediaID)});
+    EXPECT_EQ(Errors(),
+              QStringList{QStringLiteral("A product: the removal of 1 media not saved: Media id "
+                                         "%1 does not exist")
+                              .arg(mediaID)});
 }
 } // namespace

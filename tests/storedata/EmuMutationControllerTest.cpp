@@ -163,6 +163,59 @@ TEST_P(EmuMutationErrors, ErrorsReachBothErrorEventsAndTheItemStillFinishes)
 INSTANTIATE_TEST_SUITE_P(Cases, EmuMutationErrors, ::testing::ValuesIn(cErrorCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+// What the check before a second send answers after a failing reply, and what follows.
+struct TCheckCase
+{
+    const char *Name;
+    std::optional<bool> Applied;
+    int Sends;
+    TMutationResult Result;
+    bool NotKnownText;
+};
+
+const TCheckCase cCheckCases[] = {
+    {"AppliedIsNotSentAgain", true, 1, TMutationResult::Confirmed, false},
+    {"NotAppliedIsSentAgain", false, 2, TMutationResult::Confirmed, false},
+    {"NotKnownIsNotSentAgainAndSaysSo", std::nullopt, 1, TMutationResult::Failed, true},
+};
+
+class EmuMutationCheck : public EmuMutationController,
+                         public ::testing::WithParamInterface<TCheckCase>
+{
+};
+
+TEST_P(EmuMutationCheck, AFailedSendIsCheckedBeforeItIsSentAgain)
+{
+    const TCheckCase &c = GetParam();
+    const QString id = StoreProducts(1).value(0).ID;
+    Emulator().ClearRequests();
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/admin/"), 0,
+                                 QStringLiteral("productUpdate")));
+    auto item = TitleItem(id, QStringLiteral("Checked title"));
+    item->SetFailureText(QStringLiteral("Title not saved"));
+    int checks = 0;
+    item->SetAppliedCheck([&](TMutationItem &, TShopifyPayload &) {
+        ++checks;
+        return c.Applied;
+    });
+    TMutationResult result = TMutationResult::Cancelled;
+    item->SetOnAnswered([&](TMutationItem &AItem, TShopifyPayload *) { result = AItem.Result(); });
+    ASSERT_TRUE(FController->AddItem(std::move(item)));
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(int(CallsOf(QStringLiteral("productUpdate")).size()), c.Sends);
+    EXPECT_EQ(result, c.Result);
+    const QString errors = Errors().join(QLatin1Char('\n'));
+    EXPECT_EQ(errors.contains(QStringLiteral("not known whether the change was saved")),
+              c.NotKnownText)
+        << errors.toStdString();
+    EXPECT_EQ(errors.startsWith(QStringLiteral("Title not saved")), c.NotKnownText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmuMutationCheck, ::testing::ValuesIn(cCheckCases),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
 TEST_F(EmuMutationController, TwelveItemsQueuedFromTheMainThreadNeverHoldItUp)
 {
     const QString id = StoreProducts(1).value(0).ID;
@@ -255,7 +308,7 @@ TEST_F(EmuMutationController, FailedStagedUploadSkipsTheBulkRunAndStillLowersThe
 {
     TBulkCounts counts;
     const int before = TBulkController::BulkCount();
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("500"), 1, QStringLiteral("/__staged/")));
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("403"), 1, QStringLiteral("/__staged/")));
     auto item = FController->CreateItemOf<TMutationBulkOperationRunMutation>();
     item->SetMutation(cTitleUpdate);
     item->Vars() = "{\"input\":{\"id\":\"gid://shopify/Product/1\",\"title\":\"x\"}}\n";
@@ -273,7 +326,7 @@ TEST_F(EmuMutationController, FailedStagedUploadSkipsTheBulkRunAndStillLowersThe
     EXPECT_TRUE(CallsOf(QStringLiteral("bulkOperationRunMutation")).isEmpty());
     EXPECT_EQ(counts.Values(), QList<int>({before + 1, before}));
     ASSERT_EQ(Errors().size(), 1);
-    EXPECT_TRUE(Errors().first().startsWith(QLatin1String("Bulk file upload failed: HTTP 500")));
+    EXPECT_TRUE(Errors().first().startsWith(QLatin1String("Bulk file upload failed: HTTP 403")));
 }
 
 TEST_F(EmuMutationController, BulkQueryHandsOverTheResultOperation)

@@ -172,14 +172,15 @@ TEST_F(EmuProductMediaVM, MediaStillProcessingReloadAtOnceAndAgainAfterTheDelay)
     Emulator().ClearRequests();
     model.ProductMediaAddURL({QStringLiteral("https://images.example.com/new.png")});
     ASSERT_TRUE(
-        TMainThread::WaitFor([] { return CallsOf(QStringLiteral("product")).size() >= 2; }, 30000));
+        TMainThread::WaitFor([] { return CallsOf(QStringLiteral("product")).size() >= 3; }, 30000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Errors().isEmpty());
     const QStringList names = FoldedCallNames();
-    // The creation, the reload at once, the one after the delay.
-    EXPECT_EQ(names,
-              (QStringList{QStringLiteral("productCreateMedia"), QStringLiteral("product")}));
-    EXPECT_EQ(CallsOf(QStringLiteral("product")).size(), 2);
+    // The count of the product's media (what a lost reply is checked against), the creation,
+    // the reload at once, the one after the delay.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("product"), QStringLiteral("productCreateMedia"),
+                                  QStringLiteral("product")}));
+    EXPECT_EQ(CallsOf(QStringLiteral("product")).size(), 3);
     for (const TRecordedCall &call : CallsOf(QStringLiteral("product")))
         EXPECT_EQ(call.Variables[QStringLiteral("productId")].toString(), id);
     ASSERT_TRUE(TMainThread::WaitFor(

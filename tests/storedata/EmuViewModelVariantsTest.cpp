@@ -14,6 +14,7 @@
 #include "Shopify.Classes.h"
 #include "Shopify.Grid.Thumbs.h"
 #include "Shopify.MerchantRead.h"
+#include "Shopify.Model.ChangeRecord.h"
 #include "Shopify.ViewModel.Variants.h"
 #include "ToastRecorder.h"
 #include "ViewModelTestRecorder.h"
@@ -264,6 +265,33 @@ TEST_F(EmuViewModelVariants, StoreErrorGivesCodeElevenThenAToastOnTheMainThread)
     EXPECT_TRUE(FCenter->AllOnMainThread());
     EXPECT_EQ(FModel->State(), TModelState::Empty);
     EXPECT_TRUE(FModel->ViewData()->IsEmpty());
+}
+
+// A store read of the variants leaves a row whose change is on its way to the store as the
+// merchant typed it; the others take the store's values.
+TEST_F(EmuViewModelVariants, AStoreReadLeavesARecordedVariantAlone)
+{
+    const QString productID = CreateProduct(2);
+    ASSERT_FALSE(productID.isEmpty());
+    FModel->Refresh({{QStringLiteral("ProductID"), productID}});
+    ASSERT_TRUE(WaitLoaded());
+    const QStringList ids = StoreVariantIDs(productID);
+    ASSERT_EQ(ids.size(), 2);
+    ASSERT_TRUE(Data().ExecSQL(QStringLiteral("UPDATE variants SET price = 9.25"), {}));
+    ASSERT_TRUE(qel::TChangeRecord::Mark(qel::KVariantRows, ids[0]));
+
+    FRecorder->Clear();
+    FModel->Refresh(
+        {{QStringLiteral("ProductID"), productID}, {QStringLiteral("ReloadData"), QVariant(true)}});
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_FALSE(CallsOf(QStringLiteral("product")).isEmpty());
+    for (const auto &[id, price] : {std::pair{ids[0], 9.25}, std::pair{ids[1], 2.0}}) {
+        std::vector<QSqlRecord> rows;
+        ASSERT_TRUE(
+            Data().OpenRows(QStringLiteral("SELECT price FROM variants WHERE id = ?"), rows, {id}));
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_DOUBLE_EQ(rows.front().value(0).toDouble(), price) << id.toStdString();
+    }
 }
 
 // The store's confirmed quantity of another variant's item is shown while the merchant types a

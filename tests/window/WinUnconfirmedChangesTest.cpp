@@ -6,15 +6,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include "Child.Products.h"
 #include "Frame.Product.Details.h"
+#include "Frame.Product.Variants.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Grid.h"
+#include "Qel.FMX.VerticalGrid.h"
 #include "Qel.ProgramSettings.h"
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.CacheManager.h"
@@ -22,6 +26,7 @@
 #include "Shopify.Data.App.h"
 #include "Shopify.MutationController.h"
 #include "Shopify.ViewModel.Products.h"
+#include "Shopify.ViewModel.Variants.h"
 #include "View.Main.h"
 #include "WinProductsList.h"
 
@@ -35,6 +40,22 @@ constexpr int KTitleColumn = 2;
 class WinUnconfirmedChangesTest : public qel::WinProductsListTest
 {
 protected:
+    // Runs AChildTest in a child whose first AMutation is held by a stall until the child kills
+    // itself; the cache file it leaves is returned.
+    QString RunUntilKilled(const QString &AChildTest, const QString &AMutation)
+    {
+        EXPECT_TRUE(WriteSettingsTo(DataRoot()));
+        EXPECT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 120000,
+                                     AMutation));
+        const qel::test::TChildResult run = RunTestInChild(AChildTest, 120000);
+        EXPECT_TRUE(run.Error.contains(QStringLiteral("signal %1").arg(SIGKILL)))
+            << run.Error.toStdString() << '\n'
+            << run.Output.toStdString();
+        EXPECT_TRUE(Emulator().ClearFaults());
+        return TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"),
+                                          Emulator().StoreName());
+    }
+
     void StartList()
     {
         ASSERT_TRUE(StartProgram());
@@ -190,19 +211,11 @@ TEST_F(WinUnconfirmedChangesTest, DISABLED_QueueChangesThenDie)
 
 TEST_F(WinUnconfirmedChangesTest, AKilledRunsChangesAreReadFromTheStoreAtTheNextStart)
 {
-    ASSERT_TRUE(WriteSettingsTo(DataRoot()));
     // The first change is held until the run is gone; the others wait behind it.
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("stall"), 1, QStringLiteral("/admin/"), 120000,
-                                 QStringLiteral("productUpdate")));
-    const qel::test::TChildResult run = RunTestInChild(
-        QStringLiteral("WinUnconfirmedChangesTest.DISABLED_QueueChangesThenDie"), 120000);
-    ASSERT_TRUE(run.Error.contains(QStringLiteral("signal %1").arg(SIGKILL)))
-        << run.Error.toStdString() << '\n'
-        << run.Output.toStdString();
-    ASSERT_TRUE(Emulator().ClearFaults());
-
     const QString file =
-        TDataApp::DatabaseFileName(DataRoot() + QStringLiteral("Data"), Emulator().StoreName());
+        RunUntilKilled(QStringLiteral("WinUnconfirmedChangesTest.DISABLED_QueueChangesThenDie"),
+                       QStringLiteral("productUpdate"));
+    ASSERT_FALSE(HasFailure());
     const TLeftOver left = ReadLeftOver(file, KLostTitle);
     ASSERT_EQ(left.Records, 3);
     ASSERT_FALSE(left.Edited.isEmpty());
@@ -460,5 +473,339 @@ INSTANTIATE_TEST_SUITE_P(
                       TLostReplyCase{"CreateDroppedSentAgain", true, "drop", 2},
                       TLostReplyCase{"DeleteAppliedReplyLost", false, "delay", 1},
                       TLostReplyCase{"DeleteDroppedSentAgain", false, "drop", 2}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+} // namespace
+
+// --- variant edits met by the store's faults --------------------------------------------------
+
+namespace {
+// Where the merchant types the variant's new value.
+enum class TVariantEntry
+{
+    SkuCell,  // the SKU cell of the variants grid
+    PriceRow, // the price row of the variant details
+};
+
+struct TVariantFaultCase
+{
+    const char *Name;
+    const char *Fault;
+    int StallMs;
+    TVariantEntry Entry;
+    bool Saved; // sent again until the store took it, else read back from the store
+};
+
+void PrintTo(const TVariantFaultCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+constexpr int KSkuColumn = 4;
+const QString KVariants = QStringLiteral("variants");
+
+class WinUnconfirmedVariants : public WinUnconfirmedChangesTest
+{
+protected:
+    TFrameProductVariants *Variants() const
+    {
+        return qobject_cast<TFrameProductVariants *>(List()->VariantsFrame());
+    }
+    QString VariantID() const
+    {
+        return Variants()->ViewModel()->ViewData()->FieldByName(QStringLiteral("id"))->AsString();
+    }
+    // Focuses the product and waits for its variants.
+    void FocusVariants(const QString &AProductID)
+    {
+        ASSERT_TRUE(FocusProduct(AProductID));
+        ASSERT_TRUE(WaitFor(
+            [this] {
+                TViewModelVariants *model = Variants()->ViewModel();
+                return !TModelStateHelper::IsWorking(model->State()) &&
+                       Variants()->DataG()->Model()->rowCount() > 0;
+            },
+            20000));
+        Pump(300);
+    }
+    QString StoreVariant(const QString &AID, const QString &AField) const
+    {
+        const QJsonObject reply = Emulator().GraphQL(
+            QStringLiteral("{ node(id: \"%1\") { ... on ProductVariant { %2 } } }")
+                .arg(AID, AField));
+        const QJsonValue value = reply[QStringLiteral("data")][QStringLiteral("node")][AField];
+        return value.isString() ? value.toString() : QString();
+    }
+    QString CachedVariant(const QString &AID, const QString &AField) const
+    {
+        std::vector<QSqlRecord> rows;
+        Cache().OpenRows(QStringLiteral("SELECT ") + AField +
+                             QStringLiteral(" FROM variants WHERE id = ?"),
+                         rows, {AID});
+        return rows.empty() ? QString() : rows.front().value(0).toString();
+    }
+    QString ShownVariant(const QString &AField) const
+    {
+        return Variants()->ViewModel()->ViewData()->FieldByName(AField)->AsString();
+    }
+    int VariantRecords(const QString &AID) const
+    {
+        return qel::TUnconfirmedChanges::Count(Cache(), KVariants, AID);
+    }
+    ::testing::AssertionResult VariantSettled(const QString &AID) const
+    {
+        const auto working = [this] { return Core()->MutationController()->IsWorking(); };
+        if (WaitFor([&] { return !working() && VariantRecords(AID) == 0; }, 30000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "queue working " << working() << ", unconfirmed " << VariantRecords(AID) << '\n'
+               << qel::ProgramLogText(DataRoot()).right(4000).toStdString();
+    }
+    // Types AText where AEntry says and ends the entry; the field it changes.
+    QString TypeVariant(TVariantEntry AEntry, const QString &AText)
+    {
+        if (AEntry == TVariantEntry::SkuCell) {
+            TQelGrid *grid = Variants()->DataG();
+            QLineEdit *editor = OpenCellEditor(
+                grid, grid->Model()->index(Variants()->ViewModel()->ViewData()->CurrentRow(),
+                                           KSkuColumn));
+            EXPECT_NE(editor, nullptr);
+            if (!editor)
+                return QString();
+            editor->selectAll();
+            QTest::keyClicks(editor, AText);
+            QTest::keyClick(editor, Qt::Key_Return);
+            Pump(100);
+            return QStringLiteral("sku");
+        }
+        TQelVerticalGridRow *row = Variants()->VariantDetails()->GetRow(QStringLiteral("price"));
+        auto *edit = row ? qobject_cast<QLineEdit *>(row->InlineEditor()) : nullptr;
+        EXPECT_NE(edit, nullptr);
+        if (!edit)
+            return QString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, AText);
+        QTest::keyClick(edit, Qt::Key_Return);
+        Pump(100);
+        return QStringLiteral("price");
+    }
+    static QString Typed(TVariantEntry AEntry)
+    {
+        return AEntry == TVariantEntry::SkuCell ? QStringLiteral("SKU-THROUGH-FAULT")
+                                                : QStringLiteral("45.67");
+    }
+    // The store's money as the cache keeps it.
+    static QString Normal(const QString &AField, const QString &AValue)
+    {
+        return AField == QLatin1String("price") ? QString::number(AValue.toDouble(), 'f', 2)
+                                                : AValue;
+    }
+};
+
+class WinUnconfirmedVariantFaults : public WinUnconfirmedVariants,
+                                    public ::testing::WithParamInterface<TVariantFaultCase>
+{
+};
+
+TEST_P(WinUnconfirmedVariantFaults, AVariantEditMetByOneFaultIsSentAgainOrReadBack)
+{
+    const TVariantFaultCase &c = GetParam();
+    StartList();
+    const QString product = RowIDs().value(3);
+    FocusVariants(product);
+    const QString id = VariantID();
+    ASSERT_FALSE(id.isEmpty());
+    const QString field =
+        c.Entry == TVariantEntry::SkuCell ? QStringLiteral("sku") : QStringLiteral("price");
+    const QString before = StoreVariant(id, field);
+    const QString productTitle = StoreTitle(product);
+    const QString variantTitle = StoreVariant(id, QStringLiteral("title"));
+
+    ASSERT_EQ(TypeVariant(c.Entry, Typed(c.Entry)), field);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/"),
+                                 c.StallMs, QStringLiteral("productVariantUpdate")));
+    Mark();
+    ClickApply();
+    ASSERT_TRUE(
+        WaitFor([&] { return !Calls(QStringLiteral("productVariantUpdate")).isEmpty(); }, 20000));
+    ASSERT_TRUE(VariantSettled(id));
+    Pump(500);
+
+    const QString expected = c.Saved ? Typed(c.Entry) : before;
+    EXPECT_EQ(Normal(field, StoreVariant(id, field)), Normal(field, expected));
+    EXPECT_EQ(Normal(field, CachedVariant(id, field)), Normal(field, expected));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Normal(field, ShownVariant(field)) == Normal(field, expected); }, 10000))
+        << "the grid shows " << ShownVariant(field).toStdString();
+    const bool delayed = QByteArray(c.Fault) == "delay";
+    EXPECT_EQ(Calls(QStringLiteral("productVariantUpdate")).size(), c.Saved && !delayed ? 2 : 1);
+    // A change the store did not take is told with its product, its variant and its fields.
+    const QString told = QStringLiteral("Product \"%1\", variant \"%2\": %3 not saved")
+                             .arg(productTitle, variantTitle,
+                                  c.Entry == TVariantEntry::SkuCell ? QStringLiteral("SKU")
+                                                                    : QStringLiteral("price"));
+    EXPECT_EQ(ToastNames(told), !c.Saved) << told.toStdString() << '\n'
+                                          << FToasts.join(QLatin1Char('\n')).toStdString();
+    for (const QString &toast : FToasts)
+        EXPECT_FALSE(toast.contains(QLatin1String("transfer closed"))) << toast.toStdString();
+}
+
+using E = TVariantEntry;
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WinUnconfirmedVariantFaults,
+    ::testing::Values(TVariantFaultCase{"SkuServerError", "500", 0, E::SkuCell, true},
+                      TVariantFaultCase{"SkuBadGateway", "502", 0, E::SkuCell, true},
+                      TVariantFaultCase{"SkuDroppedConnection", "drop", 0, E::SkuCell, true},
+                      TVariantFaultCase{"SkuStalledConnection", "stall", 300, E::SkuCell, true},
+                      TVariantFaultCase{"SkuThrottled", "throttled", 0, E::SkuCell, true},
+                      TVariantFaultCase{"SkuCutReply", "cut", 0, E::SkuCell, true},
+                      TVariantFaultCase{"SkuDelayedReply", "delay", 300, E::SkuCell, true},
+                      TVariantFaultCase{"SkuForbidden", "403", 0, E::SkuCell, false},
+                      TVariantFaultCase{"SkuMalformedReply", "malformed", 0, E::SkuCell, false},
+                      TVariantFaultCase{"PriceServerError", "500", 0, E::PriceRow, true},
+                      TVariantFaultCase{"PriceBadGateway", "502", 0, E::PriceRow, true},
+                      TVariantFaultCase{"PriceDroppedConnection", "drop", 0, E::PriceRow, true},
+                      TVariantFaultCase{"PriceStalledConnection", "stall", 300, E::PriceRow, true},
+                      TVariantFaultCase{"PriceThrottled", "throttled", 0, E::PriceRow, true},
+                      TVariantFaultCase{"PriceCutReply", "cut", 0, E::PriceRow, true},
+                      TVariantFaultCase{"PriceDelayedReply", "delay", 300, E::PriceRow, true},
+                      TVariantFaultCase{"PriceForbidden", "403", 0, E::PriceRow, false},
+                      TVariantFaultCase{"PriceMalformedReply", "malformed", 0, E::PriceRow, false}),
+    [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// --- a run killed during a variant save -------------------------------------------------------
+
+const QString KKilledSku = QStringLiteral("SKU-LOST-WITH-THE-RUN");
+
+// Run by the test below in a process of its own, killed while the variant's save is held.
+TEST_F(WinUnconfirmedVariants, DISABLED_SaveAVariantThenDie)
+{
+    StartList();
+    FocusVariants(RowIDs().value(2));
+    const QString id = VariantID();
+    ASSERT_EQ(TypeVariant(TVariantEntry::SkuCell, KKilledSku), QStringLiteral("sku"));
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ClickApply();
+    ASSERT_TRUE(WaitFor([&] { return VariantRecords(id) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !Calls(QStringLiteral("productVariantUpdate")).isEmpty(); }));
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(WinUnconfirmedVariants, AKilledVariantSaveIsReadFromTheStoreAtTheNextStart)
+{
+    const QString file =
+        RunUntilKilled(QStringLiteral("WinUnconfirmedVariants.DISABLED_SaveAVariantThenDie"),
+                       QStringLiteral("productVariantUpdate"));
+    ASSERT_FALSE(HasFailure());
+    // The killed run left the record of its variant, whose row holds the typed SKU.
+    QString id;
+    QString product;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("left_variant"));
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral(
+            "SELECT v.id, v.sku, p.title FROM configuration c JOIN variants v ON v.id = "
+            "substr(c.name, 22) LEFT JOIN products p ON p.id = v.id_parent WHERE c.name LIKE "
+            "'unconfirmed.variants.%'")));
+        while (q.next()) {
+            id = q.value(0).toString();
+            EXPECT_EQ(q.value(1).toString(), KKilledSku);
+            product = q.value(2).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("left_variant"));
+    ASSERT_FALSE(id.isEmpty());
+    const QString storeSku = StoreVariant(id, QStringLiteral("sku"));
+    ASSERT_NE(storeSku, KKilledSku);
+
+    StartList();
+    ASSERT_TRUE(WaitFor([&] { return VariantRecords(id) == 0; }, 20000));
+    EXPECT_EQ(CachedVariant(id, QStringLiteral("sku")), storeSku);
+    EXPECT_TRUE(qel::TUnconfirmedChanges::Read(Cache(), KVariants).empty());
+    // The start's warning names the product.
+    const QString log = qel::ProgramLogText(DataRoot());
+    EXPECT_TRUE(log.contains(QStringLiteral("1 change did not reach the store before the program "
+                                            "ended; its product shows what the store holds. "
+                                            "Products: %1.")
+                                 .arg(product)))
+        << log.right(3000).toStdString();
+}
+} // namespace
+
+// --- a mass change met by a passing failure ---------------------------------------------------
+
+namespace {
+struct TMassFaultCase
+{
+    const char *Name;
+    const char *Fault;
+    const char *Match; // the request it meets
+};
+
+void PrintTo(const TMassFaultCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinUnconfirmedMassFaults : public WinUnconfirmedChangesTest,
+                                 public ::testing::WithParamInterface<TMassFaultCase>
+{
+protected:
+    QString StoreVendor(const QString &AID) const
+    {
+        return Emulator()
+            .GraphQL(QStringLiteral("query($id: ID!) { product(id: $id) { vendor } }"),
+                     {{QStringLiteral("id"), AID}})[QStringLiteral("data")][QStringLiteral(
+                "product")][QStringLiteral("vendor")]
+            .toString();
+    }
+};
+
+TEST_P(WinUnconfirmedMassFaults, ATypedVendorOfTickedRowsReachesTheStore)
+{
+    const TMassFaultCase &c = GetParam();
+    StartList();
+    const QStringList ids = RowIDs();
+    Tick(1);
+    Tick(2);
+    ASSERT_TRUE(
+        WaitFor([this] { return List()->ActiveViewID() == QStringLiteral("mass_editor"); }));
+    ASSERT_TRUE(ShowTab(KDetails));
+    auto *details = Tab<TFrameProductDetails>(KDetails);
+    QWidget *vendor = RowEditor(details->Grid(), "vendor");
+    ASSERT_NE(vendor, nullptr);
+    const QString typed = QStringLiteral("Harbour Through Faults");
+    TypeInto(vendor, typed);
+    ASSERT_TRUE(WaitFor([this] { return ApplyBarShown(); }));
+    ASSERT_TRUE(Emulator().Fault(QString::fromLatin1(c.Fault), 1, QStringLiteral("/admin/"), 0,
+                                 QString::fromLatin1(c.Match)));
+    Mark();
+    ClickApply();
+    ASSERT_TRUE(WaitFor([&] { return !Calls(QString::fromLatin1(c.Match)).isEmpty(); }, 20000));
+    ASSERT_TRUE(Settled(ids.value(1)));
+    ASSERT_TRUE(Settled(ids.value(2)));
+
+    // The run reached the store once, and the cache holds what the store holds.
+    EXPECT_EQ(Calls(QStringLiteral("bulkOperationRunMutation")).size(),
+              QByteArray(c.Match) == "bulkOperationRunMutation" ? 2 : 1);
+    for (const QString &id : {ids.value(1), ids.value(2)}) {
+        EXPECT_EQ(StoreVendor(id), typed) << id.toStdString();
+        EXPECT_EQ(Cached(id, QStringLiteral("vendor")).toString(), typed) << id.toStdString();
+    }
+    EXPECT_TRUE(qel::TUnconfirmedChanges::Read(Cache(), KProducts).empty());
+    ASSERT_TRUE(SaveScreenshot(
+        QStringLiteral("WinUnconfirmedMassFaults.%1").arg(QString::fromLatin1(c.Name))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WinUnconfirmedMassFaults,
+    ::testing::Values(TMassFaultCase{"StagedTargetServerError", "500", "stagedUploadsCreate"},
+                      TMassFaultCase{"StagedTargetThrottled", "throttled", "stagedUploadsCreate"},
+                      TMassFaultCase{"RunServerError", "500", "bulkOperationRunMutation"},
+                      TMassFaultCase{"RunThrottled", "throttled", "bulkOperationRunMutation"}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 } // namespace
