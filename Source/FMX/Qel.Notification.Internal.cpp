@@ -32,10 +32,13 @@ int ToastLeft(const QRect &AWorkArea, const QWidget *AToast)
     return std::max(AWorkArea.x(), WorkAreaRight(AWorkArea) - Scaled(AToast, AToast->width()));
 }
 
-// The top of a toast that stands on ABottom; never above the area.
-int ToastTop(const QRect &AWorkArea, const QWidget *AToast, int ABottom)
+// The top of a toast that stands on ABottom: on another toast it overlaps that one by 2 (their
+// transparent margins); the lowest stands on the work area's bottom, its window wholly inside
+// the area. Never above the area.
+int ToastTop(const QRect &AWorkArea, const QWidget *AToast, int ABottom, bool AOnToast)
 {
-    return std::max(AWorkArea.y(), ABottom - Scaled(AToast, AToast->height() - 2));
+    const int overlap = AOnToast ? 2 : 0;
+    return std::max(AWorkArea.y(), ABottom - Scaled(AToast, AToast->height() - overlap));
 }
 } // namespace
 
@@ -114,7 +117,8 @@ void TQelNotificationCenterInternal::DoShow(TQelNotification &ANotification)
             stackTop = WorkAreaBottom(workArea);
         ShowFormKeepActive(alert);
         alert->FixShow();
-        alert->NewPosition(ToastLeft(workArea, alert), ToastTop(workArea, alert, stackTop), false);
+        alert->NewPosition(ToastLeft(workArea, alert),
+                           ToastTop(workArea, alert, stackTop, hasStackTop), false);
     }
     if (ANotification.EnableSound())
         QApplication::beep();
@@ -163,10 +167,12 @@ void TQelNotificationCenterInternal::Restack()
 {
     const QRect workArea = GetPrimaryDisplay().WorkArea;
     int top = WorkAreaBottom(workArea);
+    bool onToast = false;
     for (const auto &alert : FActiveAlerts) {
         if (alert->IsUserMovedOrResized() || !alert->isVisible())
             continue;
-        top = ToastTop(workArea, alert.get(), top);
+        top = ToastTop(workArea, alert.get(), top, onToast);
+        onToast = true;
         alert->NewPosition(ToastLeft(workArea, alert.get()), top, true);
     }
 }

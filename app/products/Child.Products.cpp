@@ -642,9 +642,9 @@ void TChildProducts::BindSelectColumn()
             continue;
         FSelectColumn = select;
         if (list)
-            list->SetSelectedIDs(&select->Selected());
+            qel::ShareSelection(list, select);
         if (TViewModelProducts *mass = FDetailsHost->MassViewModel())
-            mass->SetSelectedIDs(&select->Selected());
+            qel::ShareSelection(mass, select);
         select->SetOnChange([this](TSelectColumn *AColumn) { SelectionChanged(AColumn); });
         select->SetOnEnd([this](TSelectColumn *) { SelectColumnEnded(); });
         SelectionChanged(select);
@@ -657,7 +657,7 @@ void TChildProducts::SelectColumnEnded()
     // The list goes with the column: the view models keep a raw pointer to it.
     FSelectColumn = nullptr;
     if (TViewModelProducts *list = ProductsViewModel())
-        list->SetSelectedIDs(nullptr);
+        qel::ShareSelection(list, nullptr);
     FDetailsHost->SelectionEnded();
 }
 

@@ -80,6 +80,18 @@ TViewModelChanges *AsViewModelChanges(TFrameBase *AFrame)
 }
 } // namespace
 
+void ShareSelection(TViewModelChanges *AModel, TSelectColumn *AColumn)
+{
+    if (!AModel)
+        return;
+    AModel->SetSelectedIDs(AColumn ? &AColumn->Selected() : nullptr);
+    if (AColumn)
+        AModel->SetOnSelectionEmptied([column = QPointer<TSelectColumn>(AColumn)] {
+            if (column)
+                column->SelectedChanged();
+        });
+}
+
 TProductDetailsHost::TProductDetailsHost(QWidget *ATabsParent, TQelDataSetModel *ABindSource,
                                          TList AList, QObject *AParent)
     : QObject(AParent), FList(std::move(AList)), FBindSource(ABindSource)
@@ -153,7 +165,7 @@ TFrameBase *TProductDetailsHost::CreateDetailsFrame(const QString &AClassName)
     TSelectColumn *select = FList.SelectColumn();
     if (TViewModelChanges *media = AsViewModelChanges(frame);
         AClassName == KMedia && media && select && SelectedCount() >= 2)
-        media->SetSelectedIDs(&select->Selected());
+        ShareSelection(media, select);
     PrepareFrame(frame);
     frame->Show();
     FFrames->Add(AClassName, frame);
@@ -351,13 +363,13 @@ void TProductDetailsHost::MassMode()
     FMassViewModel->Cancel();
     TSelectColumn *select = FList.SelectColumn();
     if (select)
-        FMassViewModel->SetSelectedIDs(&select->Selected());
+        ShareSelection(FMassViewModel.get(), select);
     FBindSource->SetDataSet(data);
     PointApplyBarAt(FMassViewModel.get());
     if (TFrameBase *collections = Frame(KCollections))
         collections->SetParentViewModel(FMassViewModel.get());
     if (TViewModelChanges *media = AsViewModelChanges(Frame(KMedia)); media && select)
-        media->SetSelectedIDs(&select->Selected());
+        ShareSelection(media, select);
     EnableDetailsFrames();
     DetailsDataChange();
 }
@@ -365,9 +377,9 @@ void TProductDetailsHost::MassMode()
 void TProductDetailsHost::SelectionEnded()
 {
     if (FMassViewModel)
-        FMassViewModel->SetSelectedIDs(nullptr);
+        ShareSelection(FMassViewModel.get(), nullptr);
     if (TViewModelChanges *media = AsViewModelChanges(Frame(KMedia)))
-        media->SetSelectedIDs(nullptr);
+        ShareSelection(media, nullptr);
 }
 
 void TProductDetailsHost::SetApplyBar(TFrameApplyChanges *ABar)

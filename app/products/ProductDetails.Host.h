@@ -19,6 +19,11 @@ class TViewModelProducts;
 
 namespace qel {
 
+// Hands AColumn's ticks to AModel, which tells the column when it empties them itself (a
+// delete), so that the column and its holders show what is ticked; a null AColumn takes them
+// back.
+void ShareSelection(TViewModelChanges *AModel, TSelectColumn *AColumn);
+
 // The detail tabs of the products list: the tab control, the frames made on its pages when
 // first shown or asked for, the mass-edit record that the frames edit while two or more rows
 // are ticked, the check of the frames before a save, and which view model the apply bar acts

@@ -255,7 +255,7 @@ QList<TShopifyID> TViewModelProductMedia::TakeTargets()
     if (QVariantList *selected = SelectedIDs(); selected && !selected->isEmpty()) {
         for (const QVariant &id : *selected)
             targets << id.toString();
-        selected->clear();
+        EmptySelection();
     } else
         targets << FProductID;
     return targets;

@@ -509,8 +509,7 @@ void TViewModelProducts::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
         controller->AddItem(std::move(item));
     }
     TViewModelChild::SaveMass(ADataSet, AFields);
-    if (SelectedIDs())
-        SelectedIDs()->clear();
+    EmptySelection();
     TMessageManager::DefaultManager().SendMessage(this, new TMessageMassChangerProductsRefresh());
 }
 

@@ -499,8 +499,7 @@ void TViewModelVariants::SaveMass(TQelDataSet *ADataSet, const QStringList &AFie
     controller->AddItem(std::move(item));
 
     qel::TViewModelRecords::SaveMass(ADataSet, AFields);
-    if (QVariantList *selected = SelectedIDs())
-        selected->clear();
+    EmptySelection();
     BroadcastMassRefresh(this, false);
 }
 

@@ -496,7 +496,7 @@ void TViewModelChanges::Delete()
             if (data->Active() && data->Locate(name, id))
                 data->Delete();
     }
-    FSelectedIDs->clear();
+    EmptySelection();
     SendMessage(this, qel::vmEditEnded);
 }
 
@@ -512,6 +512,17 @@ QStringList TViewModelChanges::SelectedIDsAsStrArray() const
 void TViewModelChanges::SetSelectedIDs(QVariantList *AList)
 {
     FSelectedIDs = AList;
+    if (!AList)
+        FOnSelectionEmptied = nullptr;
+}
+
+void TViewModelChanges::EmptySelection()
+{
+    if (!FSelectedIDs)
+        return;
+    FSelectedIDs->clear();
+    if (FOnSelectionEmptied)
+        FOnSelectionEmptied();
 }
 
 void TViewModelChanges::SaveMass(TQelDataSet *, const QStringList &)

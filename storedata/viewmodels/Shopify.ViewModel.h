@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -171,6 +172,12 @@ public:
 
     // Keeps the reference to the grid's list (not a copy, not owned); nullptr for none.
     void SetSelectedIDs(QVariantList *AList) override;
+    // Runs after this view model emptied the selection list itself (a delete or a save that
+    // used it), so that the list's owner shows the selection it has now.
+    void SetOnSelectionEmptied(std::function<void()> AHandler)
+    {
+        FOnSelectionEmptied = std::move(AHandler);
+    }
     // Writes the fields AFields of ADataSet to the selected rows; the base only sends code 9.
     virtual void SaveMass(TQelDataSet *ADataSet, const QStringList &AFields);
 
@@ -201,6 +208,9 @@ protected:
     void TakeBlankSnapshot();
     // Puts the saved row back into edit state against ASnapshot (a save the models refused).
     void ReopenEdit(const QString &AID, const TEntityBase &ASnapshot);
+
+    // Empties the selection list, when there is one, and tells its owner.
+    void EmptySelection();
 
     // Code 11 with AMessage, then the error toast with the text as the listeners left it.
     void ReportError(const QString &AMessage);
@@ -238,6 +248,7 @@ private:
     std::unique_ptr<TQelDataSet> FViewData;
     TSkipChange FPostChange;
     QVariantList *FSelectedIDs = nullptr; // the grid's, not owned
+    std::function<void()> FOnSelectionEmptied;
     bool FIsIsnerting = false;
     std::shared_ptr<void> FAlive = std::make_shared<int>(0);
 

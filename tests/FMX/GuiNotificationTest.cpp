@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "Qel.FMX.Controls.h"
@@ -61,7 +62,7 @@ TEST_F(GuiNotification, ThreeStackUpwardAndRestackAfterTheMiddleCloses)
         EXPECT_TRUE(toast->isVisible());
         EXPECT_EQ(toast->x() + toast->width(), Right());
     }
-    EXPECT_EQ(first->y(), Bottom() - (first->height() - 2));
+    EXPECT_EQ(first->y(), Bottom() - first->height());
     EXPECT_EQ(second->y(), first->y() - (second->height() - 2));
     EXPECT_EQ(third->y(), second->y() - (third->height() - 2));
     EXPECT_GT(second->height(), TFormNotification::MinHeight);
@@ -71,7 +72,33 @@ TEST_F(GuiNotification, ThreeStackUpwardAndRestackAfterTheMiddleCloses)
     EXPECT_EQ(FCenter.ActiveAlerts(), (std::vector<TFormNotification *>{first, third}));
     QTRY_VERIFY(middle.isNull()); // a closed toast frees itself
     QTRY_COMPARE(third->y(), first->y() - (third->height() - 2));
-    EXPECT_EQ(first->y(), Bottom() - (first->height() - 2));
+    EXPECT_EQ(first->y(), Bottom() - first->height());
+}
+
+// The windows, transparent margins and all, lie wholly inside the screen's free area, as
+// they are shown and after the stack closes up.
+TEST_F(GuiNotification, EveryToastOfAStackLiesInsideTheAvailableArea)
+{
+    std::vector<TFormNotification *> toasts;
+    for (const QString &text :
+         {QStringLiteral("One"), QStringLiteral("Two"),
+          QStringLiteral("Three, a text long enough to wrap over lines"), QStringLiteral("Four")})
+        toasts.push_back(Show(text));
+    const auto expectInside = [](const std::vector<TFormNotification *> &AToasts) {
+        for (TFormNotification *toast : AToasts) {
+            const QRect area = toast->screen()->availableGeometry();
+            EXPECT_TRUE(area.contains(toast->frameGeometry()))
+                << toast->Text().toStdString() << " at y " << toast->frameGeometry().y()
+                << ", height " << toast->frameGeometry().height() << ", area bottom "
+                << area.y() + area.height();
+        }
+    };
+    expectInside(toasts);
+
+    QTest::mouseClick(toasts.front()->CloseButton(), Qt::LeftButton);
+    toasts.erase(toasts.begin());
+    Settle();
+    expectInside(toasts);
 }
 
 // A file path has no space to wrap at: it wraps inside the toast all the same, and the toast
@@ -142,7 +169,7 @@ TEST_F(GuiNotification, DraggedToastStaysOpenAndIsLeftOutOfTheStack)
     EXPECT_EQ(placed.x(), Right() - dragged->width() - 300);
 
     QTest::mouseClick(first->CloseButton(), Qt::LeftButton);
-    QTRY_COMPARE(third->y(), Bottom() - (third->height() - 2));
+    QTRY_COMPARE(third->y(), Bottom() - third->height());
     Settle();
     EXPECT_EQ(dragged->pos(), placed);
     // A new toast stands on the newest one left in the stack.

@@ -202,9 +202,12 @@ TEST_F(EmuProductMediaVM, TwoFilesForTwoSelectedProductsStartOneUploadPerProduct
     model.SetReloadDelayMs(60000);
     QVariantList selected{products[0].ID, products[1].ID};
     model.SetSelectedIDs(&selected);
+    int ownerTold = 0;
+    model.SetOnSelectionEmptied([&ownerTold] { ++ownerTold; });
     Emulator().ClearRequests();
     model.ProductImageAdd(files);
     EXPECT_TRUE(selected.isEmpty());
+    EXPECT_EQ(ownerTold, 1);
     ASSERT_TRUE(WaitIdle());
     const QList<TRecordedCall> creates = CallsOf(QStringLiteral("productCreateMedia"));
     ASSERT_EQ(creates.size(), 2);

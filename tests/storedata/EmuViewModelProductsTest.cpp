@@ -201,6 +201,30 @@ TEST_F(EmuViewModelProducts, CreatedProductTakesTheStoreIDInTheViewAndTheCache)
     EXPECT_TRUE(FCodes.FCodes.contains(qel::vmEditEnded));
 }
 
+TEST_F(EmuViewModelProducts, ACreatedProductKeepsTheTextsTypedBeforeTheSave)
+{
+    RefreshAndWait();
+    FModel->Insert();
+    const QList<std::pair<QString, QString>> typed = {
+        {QStringLiteral("title"), QStringLiteral("Glazed mug")},
+        {QStringLiteral("descriptionHtml"), QStringLiteral("<p>A glazed mug</p>")},
+        {QStringLiteral("seo_title"), QStringLiteral("Glazed mug | Mug Co")},
+    };
+    for (const auto &[field, value] : typed)
+        View().FieldByName(field)->SetAsString(value);
+    ASSERT_TRUE(FModel->Save());
+    ASSERT_TRUE(Settle());
+    ExpectNoErrors();
+
+    ASSERT_EQ(CallsOf(QStringLiteral("productCreate")).size(), 1);
+    ASSERT_TRUE(View().Locate(QStringLiteral("title"), QStringLiteral("Glazed mug")));
+    const QString newID = View().FieldByName(QStringLiteral("id"))->AsString();
+    for (const auto &[field, value] : typed) {
+        EXPECT_EQ(View().FieldByName(field)->AsString(), value) << field.toStdString();
+        EXPECT_EQ(CacheValue(newID, field), value) << field.toStdString();
+    }
+}
+
 TEST_F(EmuViewModelProducts, ANewProductShowsTheStatusItIsCreatedWith)
 {
     RefreshAndWait();

@@ -206,8 +206,11 @@ TEST_P(ViewModelChangesDelete, RemovesWhatTheAnswerAllows)
     model.ViewData()->Post();
     const QString tempId = model.CurrentID();
     QVariantList selection = c.Selection;
-    if (!selection.isEmpty())
+    int ownerTold = 0;
+    if (!selection.isEmpty()) {
         model.SetSelectedIDs(&selection);
+        model.SetOnSelectionEmptied([&ownerTold] { ++ownerTold; });
+    }
     model.DeleteAnswer = c.Answer;
     TViewModelRecorder recorder(model);
 
@@ -221,6 +224,8 @@ TEST_P(ViewModelChangesDelete, RemovesWhatTheAnswerAllows)
     EXPECT_EQ(model.Deleted[0], asked);
     EXPECT_EQ(model.Ids(), left);
     EXPECT_EQ(selection.isEmpty(), c.SelectionEmptied);
+    // The list's owner hears of a selection the delete emptied.
+    EXPECT_EQ(ownerTold, !c.Selection.isEmpty() && c.SelectionEmptied ? 1 : 0);
     EXPECT_EQ(recorder.Count(qel::vmEditEnded), c.EditEnded);
 }
 

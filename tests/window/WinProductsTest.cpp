@@ -322,6 +322,9 @@ struct DeleteCase
     int Ticked;
     int Deletes;
     const char *Message;
+    // What the footer and the select-all box show afterwards.
+    const char *Footer;
+    Qt::CheckState SelectAll;
 };
 
 void PrintTo(const DeleteCase &ACase, std::ostream *AOut)
@@ -347,15 +350,26 @@ TEST_P(WinProductsDelete, DeleteKeyAsksOrRefuses)
     EXPECT_TRUE(Dialogs().first().startsWith(QString::fromUtf8(c.Message)))
         << Dialogs().first().toStdString();
     EXPECT_EQ(Mutations(QStringLiteral("productDelete")), c.Deletes);
+    EXPECT_EQ(Footer().toStdString(), c.Footer);
+    const TQelCheckBox *box = List()->CheckBoxSel();
+    EXPECT_EQ(box->IsEmpty() ? Qt::PartiallyChecked
+                             : (box->IsChecked() ? Qt::Checked : Qt::Unchecked),
+              c.SelectAll);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, WinProductsDelete,
-    ::testing::Values(DeleteCase{"TwoAreDeleted", 2, 2,
+    ::testing::Values(DeleteCase{"OneIsDeleted", 1, 1,
                                  "Are you sure you want to remove product(s) completely?\r\n"
-                                 "This can\u2019t be undone."},
+                                 "This can\u2019t be undone.",
+                                 "0 selected", Qt::Unchecked},
+                      DeleteCase{"TwoAreDeleted", 2, 2,
+                                 "Are you sure you want to remove product(s) completely?\r\n"
+                                 "This can\u2019t be undone.",
+                                 "0 selected", Qt::Unchecked},
                       DeleteCase{"TenAreRefused", 10, 0,
-                                 "You need to select fewer than 10 products for deletion"}),
+                                 "You need to select fewer than 10 products for deletion",
+                                 "10 selected", Qt::PartiallyChecked}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(WinProductsTest, DrawerAppliesItsCriteriaAndClearReloadsUnfiltered)
