@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "MutationTestFixture.h"
+#include "Qel.MainThread.h"
 #include "Shopify.Cache.Unconfirmed.h"
 #include "Shopify.Model.API.InventoryItem.h"
 #include "Shopify.Model.API.InventoryLevels.h"
@@ -153,6 +154,13 @@ const std::vector<TKind> &EmuChangeKinds::Kinds()
                         .toString() == KTypedTitle;
          },
          &qel::KProductRows, [](const TChangedProduct &AProduct) { return AProduct.ID; }, true},
+        {"ProductDeleted", "productDelete",
+         [](const TChangedProduct &AProduct) { TModelProductApiData().Delete({AProduct.ID}); },
+         [](const TChangedProduct &AProduct) -> std::optional<bool> {
+             return NodeField(AProduct.ID, QStringLiteral("Product"), QStringLiteral("id"))
+                 .isNull();
+         },
+         &qel::KProductRows, [](const TChangedProduct &AProduct) { return AProduct.ID; }, false},
         {"VariantSku", "productVariantUpdate",
          [](const TChangedProduct &AProduct) {
              auto entity = Edited(QStringLiteral("variants"), AProduct.VariantID, "sku", KTypedSku);
@@ -271,7 +279,13 @@ TEST_P(EmuChangeKinds, AChangeMetByOneFaultLandsOnceOrIsReadBack)
     EXPECT_EQ(kind.Landed(product), std::optional<bool>(lands))
         << Errors().join(QLatin1Char('\n')).toStdString() << '\n'
         << CallNames().join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(qel::TUnconfirmedChanges::Count(Data(), *kind.Table, kind.RecordID(product)), 0);
+    // A deletion's record settles on the main thread, after the queue went idle.
+    EXPECT_TRUE(TMainThread::WaitFor(
+        [&] {
+            return qel::TUnconfirmedChanges::Count(Data(), *kind.Table, kind.RecordID(product)) ==
+                   0;
+        },
+        5000));
     if (lands)
         EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
     else
