@@ -64,7 +64,7 @@ void qel::TDelayedCall::Start(int ADelayMs, std::function<void()> AProc)
 // ---- TViewModelProductMedia ----
 
 namespace {
-const QString CImages = QStringLiteral("images");
+const QString KImages = QStringLiteral("images");
 
 } // namespace
 
@@ -112,14 +112,14 @@ QString TViewModelProductMedia::ProductMediaVariables(const TShopifyID &AProduct
     qel::TJson vars = qel::TJson::object();
     vars["productId"] = AProductID.toStdString();
     vars["isCreating"] = false;
-    vars["Count"] = CMediaCount;
+    vars["Count"] = KMediaCount;
     vars["after"] = nullptr;
     return QString::fromLatin1(qel::JsonToText(vars));
 }
 
 std::unique_ptr<TEntityBase> TViewModelProductMedia::CreateEntity()
 {
-    return std::make_unique<TEntityProductImages>(CImages);
+    return std::make_unique<TEntityProductImages>(KImages);
 }
 
 std::unique_ptr<TQelDataSet> TViewModelProductMedia::CreateViewData()
@@ -262,7 +262,7 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
         return;
     QList<QVariantMap> rows;
     const auto &media = AProduct->Media();
-    for (qsizetype i = 0; i < media.Count() && i < CMediaCount; ++i) {
+    for (qsizetype i = 0; i < media.Count() && i < KMediaCount; ++i) {
         const auto *edge = media.Edges().Items(i);
         if (!edge)
             continue;
