@@ -19,7 +19,7 @@
 namespace baseline {
 
 // Encloses the values that would split their row when the merchant chose no quote character.
-inline const QChar CGuardQuote = QLatin1Char('"');
+inline const QChar KGuardQuote = QLatin1Char('"');
 
 // One member of a line: its column path and its text; no text for null and an empty array.
 struct TLineValue
@@ -319,7 +319,7 @@ inline QString FromUtf8(const std::string &AText)
 inline void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQuote,
                               QChar ADelimiter)
 {
-    if (ADelimiter == (AQuote.isNull() ? CGuardQuote : AQuote))
+    if (ADelimiter == (AQuote.isNull() ? KGuardQuote : AQuote))
         throw qel::EExportError(
             QStringLiteral("The CSV delimiter \"%1\" cannot also be the quote character")
                 .arg(ADelimiter));
@@ -336,7 +336,7 @@ inline void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QC
     TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
     // Unquoted values that hold the delimiter or a line break would move the rest of their
     // row into other columns: those few are quoted all the same.
-    writer.SetGuardQuoteChar(CGuardQuote);
+    writer.SetGuardQuoteChar(KGuardQuote);
     for (const QString &name : columns.Names())
         writer.WriteValue(name);
     writer.NewRow();

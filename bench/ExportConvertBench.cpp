@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 cSourceBytes = 100ll * 1000 * 1000;
+constexpr qint64 KSourceBytes = 100ll * 1000 * 1000;
 
 QByteArray ProductLines(int AProduct)
 {
@@ -61,7 +61,7 @@ struct TSource
         QFile file(FileName);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        for (int product = 0; file.size() < cSourceBytes; ++product)
+        for (int product = 0; file.size() < KSourceBytes; ++product)
             file.write(ProductLines(product));
         file.close();
         Size = QFileInfo(FileName).size();

@@ -21,7 +21,7 @@ TMIHitBuilder &TMIHitBuilder::Add(const QString &AKey, const QString &AValue)
 TMIAnalyticsSender::TMIAnalyticsSender(const QString &ACollectUrl, int ARetryDelayMs)
     : FCollectUrl(ACollectUrl), FRetryDelayMs(ARetryDelayMs),
       FUserAgent(BuildBrowserUserAgent().toUtf8()),
-      FQueue(CQueueDepth, CPushTimeoutMs, CPopTimeoutMs),
+      FQueue(KQueueDepth, KPushTimeoutMs, KPopTimeoutMs),
       FCancel(std::make_shared<qel::HttpCancelToken>())
 {
     SetName(QStringLiteral("TMIAnalyticsSender"));
@@ -65,7 +65,7 @@ void TMIAnalyticsSender::Execute()
 
 void TMIAnalyticsSender::Send(const QString &AHit)
 {
-    for (int attempt = 1; attempt <= CAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= KAttempts; ++attempt) {
         if (Terminated())
             return;
         try {

@@ -31,14 +31,14 @@ private:
 class TMIAnalyticsSender final : public TQelThread
 {
 public:
-    static constexpr int CQueueDepth = 500;
-    static constexpr int CPopTimeoutMs = 100;
-    static constexpr int CPushTimeoutMs = 3000;
-    static constexpr int CAttempts = 5;
-    static constexpr int CRetryDelayMs = 5000;
+    static constexpr int KQueueDepth = 500;
+    static constexpr int KPopTimeoutMs = 100;
+    static constexpr int KPushTimeoutMs = 3000;
+    static constexpr int KAttempts = 5;
+    static constexpr int KRetryDelayMs = 5000;
 
     // Starts at once.
-    explicit TMIAnalyticsSender(const QString &ACollectUrl, int ARetryDelayMs = CRetryDelayMs);
+    explicit TMIAnalyticsSender(const QString &ACollectUrl, int ARetryDelayMs = KRetryDelayMs);
     ~TMIAnalyticsSender() override;
 
     // Queues a hit, waiting up to 3 s while the queue is full; false when it was dropped.

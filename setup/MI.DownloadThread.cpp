@@ -84,7 +84,7 @@ void TDownloadThread::run()
     while (!isInterruptionRequested()) {
         if (Attempt())
             break;
-        QThread::msleep(CAttemptPauseMs);
+        QThread::msleep(KAttemptPauseMs);
     }
     if (FDeleteFile.load())
         QFile::remove(FFileName);
@@ -143,7 +143,7 @@ void TDownloadThread::OnReceived(qint64 AReaded, qint64 ATotal)
         FTotalSize = ATotal;
     // The client also reports while it connects; only data mean the download goes on.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!FProgressCallback || AReaded <= 0 || now - FLastTickCount < CProgressIntervalMs)
+    if (!FProgressCallback || AReaded <= 0 || now - FLastTickCount < KProgressIntervalMs)
         return;
     FLastTickCount = now;
     Report(ATotal, AReaded, true);

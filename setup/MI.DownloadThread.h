@@ -29,8 +29,8 @@ class TDownloadThread final : public QThread
 public:
     // How long the worker pauses between failed attempts, so a refused connection does not
     // spin the processor for the whole retry period.
-    static constexpr int CAttemptPauseMs = 250;
-    static constexpr int CProgressIntervalMs = 1000;
+    static constexpr int KAttemptPauseMs = 250;
+    static constexpr int KProgressIntervalMs = 1000;
     // The largest installer taken (the "Update/MaxInstallerMB" setting, default 256 MB, far
     // above any real one): a longer reply stops there and fails without another attempt.
     static constexpr int KDefaultMaxInstallerMB = 256;

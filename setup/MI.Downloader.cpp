@@ -3,7 +3,7 @@
 #include <QEventLoop>
 
 namespace {
-int GRetryIntervalMs = TDownloader::CRetryIntervalMs;
+int GRetryIntervalMs = TDownloader::KRetryIntervalMs;
 } // namespace
 
 TDownloader::TDownloader(const QString &AUrl, const QString &AFileName, QObject *AParent)
@@ -22,7 +22,7 @@ TDownloader::~TDownloader()
 
 void TDownloader::SetDefaultRetryIntervalMs(int AMs)
 {
-    GRetryIntervalMs = AMs > 0 ? AMs : CRetryIntervalMs;
+    GRetryIntervalMs = AMs > 0 ? AMs : KRetryIntervalMs;
 }
 
 TDownloader &TDownloader::SetRetryTimeout(int ARetryTimeout)

@@ -19,7 +19,7 @@ class TDownloader final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int CRetryIntervalMs = 1000;
+    static constexpr int KRetryIntervalMs = 1000;
 
     TDownloader(const QString &AUrl, const QString &AFileName, QObject *AParent = nullptr);
     ~TDownloader() override;

@@ -13,7 +13,7 @@
 #include "Qel.SysUtils.h"
 
 namespace {
-const QString CDefaultHost = QStringLiteral("www.google-analytics.com");
+const QString KDefaultHost = QStringLiteral("www.google-analytics.com");
 
 struct TTrackerSlot
 {
@@ -51,9 +51,9 @@ void TMIAnalyticTrackerBase::Initialize()
     const QLocale locale = QLocale::system();
     FLocaleCode = locale.language() == QLocale::C ? QString() : locale.name().toLower();
     FSendStatistic = true;
-    FHost = qel::ProgramSettings::Text(QStringLiteral("Analytics/Host"), CDefaultHost).trimmed();
+    FHost = qel::ProgramSettings::Text(QStringLiteral("Analytics/Host"), KDefaultHost).trimmed();
     if (FHost.isEmpty())
-        FHost = CDefaultHost;
+        FHost = KDefaultHost;
 }
 
 void TMIAnalyticTrackerBase::Create()

@@ -50,7 +50,7 @@ public:
 
 protected:
     // How long the sender pauses after a failed attempt (tests shorten it).
-    virtual int RetryDelayMs() const { return TMIAnalyticsSender::CRetryDelayMs; }
+    virtual int RetryDelayMs() const { return TMIAnalyticsSender::KRetryDelayMs; }
 
     QString FTrackID;
     QString FClientID;

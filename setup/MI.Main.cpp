@@ -36,8 +36,8 @@
 #include "uInstallerCobranding.h"
 
 namespace {
-constexpr int CClientWidth = 640;
-const char *const CAntivirusHint =
+constexpr int KClientWidth = 640;
+const char *const KAntivirusHint =
     "If you are using some antivirus program try to turn it off until download is complete.";
 
 QString Tr(const char *AText)
@@ -45,7 +45,7 @@ QString Tr(const char *AText)
     return QCoreApplication::translate("TfmBaseMainForm", AText);
 }
 // The exit code of a setup whose installed program could not be started.
-constexpr int CExitProgramNotStarted = 2;
+constexpr int KExitProgramNotStarted = 2;
 
 TfmBaseMainForm::TExitHook &ExitHook()
 {
@@ -139,18 +139,18 @@ QWidget *TfmBaseMainForm::AddBottomPage(const QString &AName)
 
 void TfmBaseMainForm::BuildLayout()
 {
-    setFixedWidth(CClientWidth);
+    setFixedWidth(KClientWidth);
     pcTop = new QStackedWidget(this);
     pcTop->setObjectName(QStringLiteral("pcTop"));
     tsMain = AddTopPage(QStringLiteral("tsMain"));
-    iMainLogo = Label(QStringLiteral("iMainLogo"), tsMain, QRect(0, 0, CClientWidth, 135));
+    iMainLogo = Label(QStringLiteral("iMainLogo"), tsMain, QRect(0, 0, KClientWidth, 135));
     // The heading takes the logo picture's title line, right of its emblem.
     lbHeader = Label(QStringLiteral("lbHeader"), tsMain, QRect(159, 0, 457, 65));
     lbHeader->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     lbHeader->setStyleSheet(QStringLiteral(
         "color: white; background: transparent; font-size: 28px; font-weight: bold;"));
     tsPromo = AddTopPage(QStringLiteral("tsPromo"));
-    PromoImage = Label(QStringLiteral("PromoImage"), tsPromo, QRect(0, 0, CClientWidth, 185));
+    PromoImage = Label(QStringLiteral("PromoImage"), tsPromo, QRect(0, 0, KClientWidth, 185));
     tsUpdate = AddTopPage(QStringLiteral("tsUpdate"));
     tsUpdate->setStyleSheet(QStringLiteral("#tsUpdate { background-color: #1d2733; }"));
     tsUpdate->setAttribute(Qt::WA_StyledBackground);
@@ -192,7 +192,7 @@ void TfmBaseMainForm::BuildLayout()
     ShapeLine = new QFrame(pnlBottom);
     ShapeLine->setObjectName(QStringLiteral("ShapeLine"));
     ShapeLine->setFrameShape(QFrame::HLine);
-    ShapeLine->setGeometry(0, 0, CClientWidth, 1);
+    ShapeLine->setGeometry(0, 0, KClientWidth, 1);
     pcBottom = new QStackedWidget(pnlBottom);
     pcBottom->setObjectName(QStringLiteral("pcBottom"));
 
@@ -371,11 +371,11 @@ void TfmBaseMainForm::UpdateFormHeight()
         pcTop->currentWidget() ? GetTopPageHeight(pcTop->currentWidget()) : pcTop->height();
     const int bottom = pcBottom->currentWidget() ? GetBottomPageHeight(pcBottom->currentWidget())
                                                  : pnlBottom->height();
-    pcTop->setGeometry(0, 0, CClientWidth, top);
-    prMain->setGeometry(0, top, CClientWidth, 6);
-    prMainMarquee->setGeometry(0, top, CClientWidth, 6);
-    pnlBottom->setGeometry(0, top, CClientWidth, bottom);
-    pcBottom->setGeometry(0, 0, CClientWidth, bottom);
+    pcTop->setGeometry(0, 0, KClientWidth, top);
+    prMain->setGeometry(0, top, KClientWidth, 6);
+    prMainMarquee->setGeometry(0, top, KClientWidth, 6);
+    pnlBottom->setGeometry(0, top, KClientWidth, bottom);
+    pcBottom->setGeometry(0, 0, KClientWidth, bottom);
     setFixedHeight(top + bottom);
 }
 
@@ -574,7 +574,7 @@ void TfmBaseMainForm::DownloadAndInstall(const QString &AUrl, bool AWireCancelBu
     }
     if (!error.trimmed().isEmpty()) {
         Track(QStringLiteral("MiniInstaller"), QStringLiteral("User_downloaded_Kd_fail"));
-        ReturnToForm(error.trimmed() + QStringLiteral("\r\n") + Tr(CAntivirusHint));
+        ReturnToForm(error.trimmed() + QStringLiteral("\r\n") + Tr(KAntivirusHint));
         return;
     }
     Track(QStringLiteral("MiniInstaller"), FUpdateMode
@@ -641,7 +641,7 @@ void TfmBaseMainForm::InstalledButNotStarted(const QString &AReason)
                                    .Caption(windowTitle())
                                    .Buttons({TMsgDlgBtn::mbOK})
                                    .DefaultButton(TMsgDlgBtn::mbOK));
-    ExitProgram(CExitProgramNotStarted);
+    ExitProgram(KExitProgramNotStarted);
 }
 
 void TfmBaseMainForm::ExitProgram(int AExitCode)

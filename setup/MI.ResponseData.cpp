@@ -40,7 +40,7 @@ void TResponseData::Parse()
 {
     QStringList fields;
     QString rest = FRawData + QLatin1Char('|');
-    while (!rest.trimmed().isEmpty() && fields.size() < CMaxFields) {
+    while (!rest.trimmed().isEmpty() && fields.size() < KMaxFields) {
         const qsizetype bar = rest.indexOf(QLatin1Char('|'));
         fields.append(rest.left(bar));
         rest.remove(0, bar + 1);

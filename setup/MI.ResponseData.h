@@ -18,7 +18,7 @@ enum class TResponseResultType
 class TResponseData final
 {
 public:
-    static constexpr int CMaxFields = 4;
+    static constexpr int KMaxFields = 4;
     // Shows the message field of a success reply; the program's message dialog by default.
     using TMessageHandler = std::function<void(const QString &AMessage)>;
     static void SetMessageHandler(TMessageHandler AHandler);

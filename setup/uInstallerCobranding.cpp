@@ -20,8 +20,8 @@ bool IsMarkerAt(QIODevice &ADevice, qint64 APos)
 {
     if (!ADevice.seek(APos))
         return false;
-    return ADevice.read(TInstallerCobranding::CMarkerSize) ==
-           QByteArray(TInstallerCobranding::CMarker, TInstallerCobranding::CMarkerSize);
+    return ADevice.read(TInstallerCobranding::KMarkerSize) ==
+           QByteArray(TInstallerCobranding::KMarker, TInstallerCobranding::KMarkerSize);
 }
 
 // The text of the element the reader stands on; nullopt when it holds other elements.
@@ -40,18 +40,18 @@ QByteArray TInstallerCobranding::FindPayload(QIODevice &ADevice)
     std::optional<qint64> end;
     std::optional<qint64> start;
     // Backwards in blocks of 1024 bytes, each block from its last byte to its first.
-    for (qint64 blockStart = size - CBlockSize; blockStart >= 0 && !start;
-         blockStart -= CBlockSize) {
+    for (qint64 blockStart = size - KBlockSize; blockStart >= 0 && !start;
+         blockStart -= KBlockSize) {
         if (!ADevice.seek(blockStart))
             return {};
-        const QByteArray block = ADevice.read(CBlockSize);
+        const QByteArray block = ADevice.read(KBlockSize);
         for (qsizetype i = block.size() - 1; i >= 0 && !start; --i) {
             if (block.at(i) != '@' || !IsMarkerAt(ADevice, blockStart + i))
                 continue;
             if (!end)
                 end = blockStart + i;
-            else if (blockStart + i + CMarkerSize <= *end)
-                start = blockStart + i + CMarkerSize;
+            else if (blockStart + i + KMarkerSize <= *end)
+                start = blockStart + i + KMarkerSize;
         }
     }
     if (!start || !end || !ADevice.seek(*start))

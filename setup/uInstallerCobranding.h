@@ -9,9 +9,9 @@
 class TInstallerCobranding final
 {
 public:
-    static constexpr char CMarker[] = "@CobrandingCheckPoint@";
-    static constexpr int CMarkerSize = 22;
-    static constexpr int CBlockSize = 1024;
+    static constexpr char KMarker[] = "@CobrandingCheckPoint@";
+    static constexpr int KMarkerSize = 22;
+    static constexpr int KBlockSize = 1024;
 
     // Reads the file's payload; any error leaves the data empty and is not reported.
     void LoadFromFile(const QString &AFileName);

@@ -26,7 +26,7 @@ struct TDocument
     const char *Title;
 };
 
-const std::array<TDocument, 3> CDocuments{{
+const std::array<TDocument, 3> KDocuments{{
     {"get_license_agreement_page", "LicenseAgreement", "License Agreement"},
     {"get_service_agreement_page", "ServiceLevelAgreement", "Service Level Agreement"},
     {"get_privacy_policy_page", "PrivacyPolicy", "Privacy Policy"},
@@ -34,7 +34,7 @@ const std::array<TDocument, 3> CDocuments{{
 
 const TDocument &DocumentOf(TAgreementKind AKind)
 {
-    return CDocuments.at(static_cast<size_t>(AKind));
+    return KDocuments.at(static_cast<size_t>(AKind));
 }
 
 struct TCache

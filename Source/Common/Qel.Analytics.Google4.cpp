@@ -30,8 +30,8 @@ TGA4EventBuilder &TGA4EventBuilder::AddEvent(const QString &AName)
 
 const qel::TJson &TGA4EventBuilder::JSONCurrentEvent() const
 {
-    static const qel::TJson CEmpty = qel::TJson::object();
-    return FCurrentEvent < 0 ? CEmpty : FJSON.at("events").at(size_t(FCurrentEvent));
+    static const qel::TJson KEmpty = qel::TJson::object();
+    return FCurrentEvent < 0 ? KEmpty : FJSON.at("events").at(size_t(FCurrentEvent));
 }
 
 qel::TJson *TGA4EventBuilder::CurrentParams()
@@ -79,7 +79,7 @@ TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, double AValue
 
 TGA4_SendThread::TGA4_SendThread(int ARetryDelayMs)
     : FRetryDelayMs(ARetryDelayMs), FUserAgent(BuildBrowserUserAgent().toUtf8()),
-      FQueue(CQueueDepth, 0, qel::Infinite), FCancel(std::make_shared<qel::HttpCancelToken>())
+      FQueue(KQueueDepth, 0, qel::Infinite), FCancel(std::make_shared<qel::HttpCancelToken>())
 {
     SetName(QStringLiteral("TGA4_SendThread"));
     Start();
@@ -126,7 +126,7 @@ void TGA4_SendThread::Execute()
 
 void TGA4_SendThread::Send(const TGA4_SendData &AData)
 {
-    for (int LAttempt = 1; LAttempt <= CAttempts; ++LAttempt) {
+    for (int LAttempt = 1; LAttempt <= KAttempts; ++LAttempt) {
         if (Terminated())
             return;
         try {

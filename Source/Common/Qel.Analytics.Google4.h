@@ -57,8 +57,8 @@ struct TGA4_SendData
 class TGA4_SendThread final : public TQelThread
 {
 public:
-    static constexpr int CQueueDepth = 1000;
-    static constexpr int CAttempts = 5;
+    static constexpr int KQueueDepth = 1000;
+    static constexpr int KAttempts = 5;
     static constexpr int CRetryDelayMs = 5000;
 
     // Starts at once.

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int cStepMs = 100;
+constexpr int KStepMs = 100;
 
 // Held while a helper thread clears its owner's variable and while HTerminate uses it, so the
 // thread cannot free itself between HTerminate's read and its call.
@@ -119,7 +119,7 @@ bool TThreadHelper::HWait(const TThread *AThread, const std::function<bool()> &A
             return false;
         if (ABreakFunc())
             return true;
-        TMainThread::Sleep(cStepMs);
+        TMainThread::Sleep(KStepMs);
     }
 }
 
@@ -134,7 +134,7 @@ bool TThreadHelper::HSleep(const TThread *AThread, int ATimeout)
             return false;
         if (LTimer.elapsed() >= ATimeout)
             return true;
-        TMainThread::Sleep(cStepMs);
+        TMainThread::Sleep(KStepMs);
     }
 }
 

@@ -4,7 +4,7 @@
 
 namespace qel {
 namespace {
-const QString CClientSalt = QStringLiteral("TilloraVantrel");
+const QString KClientSalt = QStringLiteral("TilloraVantrel");
 
 QString Md5Hex(const QString &AText)
 {
@@ -15,7 +15,7 @@ QString Md5Hex(const QString &AText)
 
 QString ClientIDOf(const QString &ASerialNumber)
 {
-    const QString salt = Md5Hex(CClientSalt.trimmed().toLower());
+    const QString salt = Md5Hex(KClientSalt.trimmed().toLower());
     return Md5Hex(ASerialNumber + salt);
 }
 } // namespace qel

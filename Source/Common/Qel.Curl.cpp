@@ -8,7 +8,7 @@
 namespace qel::curl {
 namespace {
 // libcurl's ABI name, unchanged through versions 7 and 8, so the system's own build serves.
-constexpr const char *CLibraryName = "libcurl.so.4";
+constexpr const char *KLibraryName = "libcurl.so.4";
 
 std::once_flag GLoadOnce;
 std::atomic<bool> GLoadAttempted{false};
@@ -64,7 +64,7 @@ const TLibrary &Library()
 {
     std::call_once(GLoadOnce, [] {
         GLoadAttempted.store(true);
-        GLibrary = LoadFrom(CLibraryName);
+        GLibrary = LoadFrom(KLibraryName);
         if (GLibrary.IsLoaded())
             GLibrary.Api.global_init(CURL_GLOBAL_DEFAULT);
     });

@@ -16,9 +16,9 @@
 
 namespace qel {
 namespace {
-constexpr int CDefaultConnectTimeoutSec = 30;
-constexpr int CDefaultStallSeconds = 60;
-constexpr int CDefaultStallBytesPerSecond = 1;
+constexpr int KDefaultConnectTimeoutSec = 30;
+constexpr int KDefaultStallSeconds = 60;
+constexpr int KDefaultStallBytesPerSecond = 1;
 
 // Every running transfer, so the shut-down can wake them all.
 std::mutex GActiveLock;
@@ -359,12 +359,12 @@ void HttpTransfer::SetUpHop()
     };
     FCurl->easy_setopt(
         FEasy, CURLOPT_CONNECTTIMEOUT,
-        orSetting(FRequest.ConnectTimeoutSec, "Http/ConnectTimeout", CDefaultConnectTimeoutSec));
+        orSetting(FRequest.ConnectTimeoutSec, "Http/ConnectTimeout", KDefaultConnectTimeoutSec));
     FCurl->easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME,
-                       orSetting(FRequest.StallSeconds, "Http/StallSeconds", CDefaultStallSeconds));
+                       orSetting(FRequest.StallSeconds, "Http/StallSeconds", KDefaultStallSeconds));
     FCurl->easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT,
                        orSetting(FRequest.StallBytesPerSecond, "Http/StallBytesPerSecond",
-                                 CDefaultStallBytesPerSecond));
+                                 KDefaultStallBytesPerSecond));
     if (FRequest.TotalTimeoutSec > 0)
         FCurl->easy_setopt(FEasy, CURLOPT_TIMEOUT, static_cast<long>(FRequest.TotalTimeoutSec));
 
@@ -726,7 +726,7 @@ QString HttpReasonPhrase(int AStatusCode)
     {
         int Code;
         const char *Phrase;
-    } CPhrases[] = {
+    } KPhrases[] = {
         {100, "Continue"},
         {101, "Switching Protocols"},
         {102, "Processing"},
@@ -789,7 +789,7 @@ QString HttpReasonPhrase(int AStatusCode)
         {510, "Not Extended"},
         {511, "Network Authentication Required"},
     };
-    for (const auto &entry : CPhrases)
+    for (const auto &entry : KPhrases)
         if (entry.Code == AStatusCode)
             return QString::fromLatin1(entry.Phrase);
     return QString();

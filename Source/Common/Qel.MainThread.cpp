@@ -50,7 +50,7 @@ TState &State()
 }
 
 // A main-thread wait wakes at least this often, in case a condition changed without Wake.
-constexpr int cWaitSliceMs = 50;
+constexpr int KWaitSliceMs = 50;
 
 bool RunQueued();
 
@@ -234,7 +234,7 @@ bool TMainThread::WaitFor(const std::function<bool()> &ADone, int ATimeoutMs)
             return true;
         if (LMain && RunQueued() && ADone && ADone())
             return true;
-        auto LSlice = std::chrono::milliseconds(cWaitSliceMs);
+        auto LSlice = std::chrono::milliseconds(KWaitSliceMs);
         if (ATimeoutMs >= 0) {
             const auto LNow = TClock::now();
             if (LNow >= LDeadline)

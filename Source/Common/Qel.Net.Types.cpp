@@ -6,7 +6,7 @@
 namespace {
 // Both blanks before "AppleWebKit" are part of the text the services have always received.
 const QLatin1String
-    CEngine(" AppleWebKit/537.36 (KHTML, like Gecko) Chrome/107.0.0.0 Safari/537.36");
+    KEngine(" AppleWebKit/537.36 (KHTML, like Gecko) Chrome/107.0.0.0 Safari/537.36");
 
 #ifdef Q_OS_WIN
 bool IsX64()
@@ -29,7 +29,7 @@ QString BuildBrowserUserAgent()
 #else
     // The same browser as it names itself on this system.
     return QStringLiteral("Mozilla/5.0 (X11; Linux ") + QSysInfo::currentCpuArchitecture() +
-           QStringLiteral(") ") + CEngine;
+           QStringLiteral(") ") + KEngine;
 #endif
 }
 
@@ -38,6 +38,6 @@ QString BuildWindowsUserAgent(int AMajor, int AMinor, bool AWin64)
 {
     return QStringLiteral("Mozilla/5.0 (Windows NT ") + QString::number(AMajor) + QLatin1Char('.') +
            QString::number(AMinor) + (AWin64 ? QStringLiteral("; Win64; x64") : QString()) +
-           QStringLiteral(") ") + CEngine;
+           QStringLiteral(") ") + KEngine;
 }
 } // namespace qel

@@ -10,8 +10,8 @@
 #include "Qel.ProgramSettings.h"
 
 namespace {
-const QLatin1String CDefaultUpdateServiceUrl("https://www.orbisk.example/update_service.php");
-const QLatin1String CDefaultCompanyUrl("https://www.orbisk.example");
+const QLatin1String KDefaultUpdateServiceUrl("https://www.orbisk.example/update_service.php");
+const QLatin1String KDefaultCompanyUrl("https://www.orbisk.example");
 
 std::mutex GSourceLock;
 std::function<qel::TURLProduct()> GSource;
@@ -34,7 +34,7 @@ QString Build(const QString &AAction, const TParams &AParams)
     QString url;
     if (AAction == QLatin1String("check_new_version") || AAction == QLatin1String("get_update"))
         url = qel::ProgramSettings::Text(QStringLiteral("Web/UpdateServiceUrl"),
-                                         CDefaultUpdateServiceUrl);
+                                         KDefaultUpdateServiceUrl);
     else
         url = product.ProductUrl + QStringLiteral("/kd_redirector.php");
 
@@ -94,5 +94,5 @@ QString TURLManager::DownloadUpdate(const QString &AVersion)
 
 QString TURLManager::CompanyURL()
 {
-    return qel::ProgramSettings::Text(QStringLiteral("Web/CompanyUrl"), CDefaultCompanyUrl);
+    return qel::ProgramSettings::Text(QStringLiteral("Web/CompanyUrl"), KDefaultCompanyUrl);
 }

@@ -9,8 +9,8 @@
 
 namespace qel {
 namespace {
-const QString CValuesFile = QStringLiteral("values.ini");
-const QString CGroup = QStringLiteral("Values");
+const QString KValuesFile = QStringLiteral("values.ini");
+const QString KGroup = QStringLiteral("Values");
 } // namespace
 
 TRegistry::TRegistry(TRootKey ARootKey) : FRootKey(ARootKey)
@@ -70,8 +70,8 @@ bool TRegistry::ValueExists(const QString &AName) const
 {
     if (FCurrentFolder.isEmpty())
         return false;
-    QSettings values(QDir(FCurrentFolder).filePath(CValuesFile), QSettings::IniFormat);
-    values.beginGroup(CGroup);
+    QSettings values(QDir(FCurrentFolder).filePath(KValuesFile), QSettings::IniFormat);
+    values.beginGroup(KGroup);
     return values.contains(AName);
 }
 
@@ -79,8 +79,8 @@ QString TRegistry::ReadString(const QString &AName) const
 {
     if (FCurrentFolder.isEmpty())
         return QString();
-    QSettings values(QDir(FCurrentFolder).filePath(CValuesFile), QSettings::IniFormat);
-    values.beginGroup(CGroup);
+    QSettings values(QDir(FCurrentFolder).filePath(KValuesFile), QSettings::IniFormat);
+    values.beginGroup(KGroup);
     return values.value(AName).toString();
 }
 
@@ -88,8 +88,8 @@ bool TRegistry::WriteString(const QString &AName, const QString &AValue)
 {
     if (FCurrentFolder.isEmpty())
         return false;
-    QSettings values(QDir(FCurrentFolder).filePath(CValuesFile), QSettings::IniFormat);
-    values.beginGroup(CGroup);
+    QSettings values(QDir(FCurrentFolder).filePath(KValuesFile), QSettings::IniFormat);
+    values.beginGroup(KGroup);
     values.setValue(AName, AValue);
     values.endGroup();
     values.sync();

@@ -12,7 +12,7 @@ namespace {
 thread_local TTask *tCurrentTask = nullptr;
 
 // Room for tasks that wait on other tasks; threads are only made when needed.
-constexpr int cPoolThreads = 128;
+constexpr int KPoolThreads = 128;
 
 // Started tasks whose runnable has not yet let go of them.
 std::atomic<int> gLiveTasks{0};
@@ -105,7 +105,7 @@ QThreadPool &TTask::Pool()
     // Never destroyed, so that exit does not wait for tasks that wait for the main thread.
     static QThreadPool *LPool = [] {
         auto *LNew = new QThreadPool;
-        LNew->setMaxThreadCount(cPoolThreads);
+        LNew->setMaxThreadCount(KPoolThreads);
         return LNew;
     }();
     return *LPool;

@@ -3,7 +3,7 @@
 namespace qel {
 namespace {
 // 0x80..0x9F; the rest of the code page equals Latin-1.
-constexpr char16_t CHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
+constexpr char16_t KHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, //
                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, //
                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
@@ -15,7 +15,7 @@ QString Windows1252ToString(QByteArrayView ABytes)
     QChar *out = text.data();
     for (const char c : ABytes) {
         const auto b = static_cast<unsigned char>(c);
-        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(CHigh[b - 0x80]) : QChar(char16_t(b));
+        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(KHigh[b - 0x80]) : QChar(char16_t(b));
     }
     return text;
 }
@@ -31,7 +31,7 @@ QByteArray StringToWindows1252(const QString &AText)
             b = static_cast<char>(u);
         else {
             for (int k = 0; k < 32; ++k)
-                if (CHigh[k] == u) {
+                if (KHigh[k] == u) {
                     b = static_cast<char>(0x80 + k);
                     break;
                 }

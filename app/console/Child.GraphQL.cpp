@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString cDefaultQuery = QStringLiteral("query getProductByIDs($ids: [ID!]!) {\n"
+const QString KDefaultQuery = QStringLiteral("query getProductByIDs($ids: [ID!]!) {\n"
                                              "  nodes(ids: $ids) {\n"
                                              "    ... on Product {\n"
                                              "      id,\n"
@@ -33,7 +33,7 @@ const QString cDefaultQuery = QStringLiteral("query getProductByIDs($ids: [ID!]!
                                              "  }\n"
                                              "}");
 
-const QString cDefaultVariables = QStringLiteral("{\n"
+const QString KDefaultVariables = QStringLiteral("{\n"
                                                  "  \"ids\": [\n"
                                                  "    \"gid://shopify/Product/7100000000001\",\n"
                                                  "    \"gid://shopify/Product/7100000000002\",\n"
@@ -164,10 +164,10 @@ TChildGraphQL::TChildGraphQL(QWidget *AOwner) : TChildView(AOwner)
     left->setObjectName(QStringLiteral("Splitter1"));
     left->setChildrenCollapsible(false);
     left->setMinimumWidth(150);
-    FQuery = new QPlainTextEdit(cDefaultQuery, left);
+    FQuery = new QPlainTextEdit(KDefaultQuery, left);
     FQuery->setObjectName(QStringLiteral("mQuery"));
     FQuery->setMinimumHeight(20);
-    FVariables = new QPlainTextEdit(cDefaultVariables, left);
+    FVariables = new QPlainTextEdit(KDefaultVariables, left);
     FVariables->setObjectName(QStringLiteral("mVariables"));
     FVariables->setMinimumHeight(20);
     left->setSizes({300, 115});

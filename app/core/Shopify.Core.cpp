@@ -65,9 +65,9 @@ QString KindCaption(TMsgDlgType AKind)
 }
 
 // How long the shut-down waits for pool tasks once their transfers are aborted.
-constexpr int CPoolDrainMs = 10000;
+constexpr int KPoolDrainMs = 10000;
 // How long the shut-down lets the mutation queue send what it holds.
-constexpr int CQueueDrainMs = 10000;
+constexpr int KQueueDrainMs = 10000;
 
 // The terminate procedure: the platform asks the core to finalise when the application ends.
 bool TerminateProc()
@@ -581,13 +581,13 @@ bool TCore::Finallize()
         const TStoreSwitcher switcher = TStoreSwitcher::FromCore();
         QElapsedTimer queueWait;
         queueWait.start();
-        switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < CQueueDrainMs; }, 100,
+        switcher.WaitForMutations([&queueWait] { return queueWait.elapsed() < KQueueDrainMs; }, 100,
                                   QStringLiteral("shut-down"));
         // The store requests, the downloads, then the cache tasks, so nothing writes into the
         // store's files any more.
         switcher.ClearBackground();
     }
-    StopPoolWork(CPoolDrainMs);
+    StopPoolWork(KPoolDrainMs);
     QCoreApplication::processEvents();
     // The window goes first: what follows closes the store's file mappings.
     if (FMainView)
@@ -596,7 +596,7 @@ bool TCore::Finallize()
     // so none ends after the store and QtSql's connection list are gone. (A task still running
     // may wait for this thread: then the threads are left as they are.)
     if (TTask::LiveCount() == 0)
-        TTask::Pool().waitForDone(CPoolDrainMs);
+        TTask::Pool().waitForDone(KPoolDrainMs);
     UnRegisterOnRunAppServices();
     Release(FDataApp);
     if (FMainView) {

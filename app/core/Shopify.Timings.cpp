@@ -20,9 +20,9 @@
 
 namespace qel {
 namespace {
-constexpr int CKeyRunRows = 50;
+constexpr int KKeyRunRows = 50;
 // The start's own loads (the first product's variants and inventory) end well within this.
-constexpr int CSettleMs = 2000;
+constexpr int KSettleMs = 2000;
 
 TChildProducts *ShownProductsList()
 {
@@ -58,7 +58,7 @@ bool FirstPageShown(TChildProducts *AList)
 {
     TViewModelProducts *model = AList ? AList->ProductsViewModel() : nullptr;
     return model && !model->RefreshTask() && AList->Grid()->model() &&
-           AList->Grid()->model()->rowCount() >= CKeyRunRows;
+           AList->Grid()->model()->rowCount() >= KKeyRunRows;
 }
 } // namespace
 
@@ -108,14 +108,14 @@ void TimeProductsKeysWhenAsked()
         }
         if (!settled->isValid())
             settled->start();
-        if (settled->elapsed() < CSettleMs)
+        if (settled->elapsed() < KSettleMs)
             return;
         poll->stop();
         TQelGrid *grid = list->Grid();
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, qMax(0, grid->currentIndex().column())));
         QCoreApplication::processEvents();
-        WriteKeyRun(path, TimeKeyRun(grid, Qt::Key_Down, CKeyRunRows - 1));
+        WriteKeyRun(path, TimeKeyRun(grid, Qt::Key_Down, KKeyRunRows - 1));
         poll->deleteLater();
     });
     poll->start(100);
@@ -156,7 +156,7 @@ protected:
             }
             if (!FSettled.isValid())
                 FSettled.start();
-            if (FSettled.elapsed() < CSettleMs)
+            if (FSettled.elapsed() < KSettleMs)
                 return;
             FStarted = true;
             std::fputs("browse start\n", stdout);

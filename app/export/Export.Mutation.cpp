@@ -21,7 +21,7 @@ namespace {
 namespace ondemand = simdjson::ondemand;
 
 // Encloses the values that would split their row when the merchant chose no quote character.
-const QChar CGuardQuote = QLatin1Char('"');
+const QChar KGuardQuote = QLatin1Char('"');
 
 // A string inside an array cell: still valid JSON (quote, backslash and control characters
 // escaped), but letters beyond ASCII stay UTF-8, so that a spreadsheet shows "Café" where the
@@ -257,7 +257,7 @@ public:
         const int column = FColumns.IndexOf(APath);
         // A file whose lines all differ would grow the tree without end: beyond its bound the
         // rest of the line is looked up in the map.
-        if (FSteps.size() >= CMaxPlaces) {
+        if (FSteps.size() >= KMaxPlaces) {
             FAt = -1;
             return column;
         }
@@ -275,7 +275,7 @@ private:
         int Column = 0;
         int To = 0; // the place the next member starts from
     };
-    static constexpr size_t CMaxPlaces = 4096;
+    static constexpr size_t KMaxPlaces = 4096;
 
     TColumns &FColumns;
     std::vector<std::vector<TStep>> FSteps = std::vector<std::vector<TStep>>(1); // by place
@@ -429,7 +429,7 @@ void Convert(TLineReader &AReader, const QString &ATarget, QChar AQuote, QChar A
     TCSVWriter writer(ATarget, QStringConverter::Utf8, ADelimiter, AQuote);
     // Unquoted values that hold the delimiter or a line break would move the rest of their
     // row into other columns: those few are quoted all the same.
-    writer.SetGuardQuoteChar(CGuardQuote);
+    writer.SetGuardQuoteChar(KGuardQuote);
     for (const std::string &name : columns.Names())
         writer.WriteUtf8Value(name);
     writer.NewRow();
@@ -467,7 +467,7 @@ void Convert(TLineReader &AReader, const QString &ATarget, QChar AQuote, QChar A
 void ConvertJSONLToCSV(const QString &ASource, const QString &ATarget, QChar AQuote,
                        QChar ADelimiter)
 {
-    if (ADelimiter == (AQuote.isNull() ? CGuardQuote : AQuote))
+    if (ADelimiter == (AQuote.isNull() ? KGuardQuote : AQuote))
         throw qel::EExportError(
             QStringLiteral("The CSV delimiter \"%1\" cannot also be the quote character")
                 .arg(ADelimiter));

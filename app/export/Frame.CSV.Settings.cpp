@@ -7,7 +7,7 @@
 #include "Qel.FMX.ComboEdit.Style.h"
 
 namespace {
-const QString cTab = QStringLiteral("<Tab>");
+const QString KTab = QStringLiteral("<Tab>");
 
 QString TrFrameCSVSettings(const char *AText)
 {
@@ -40,7 +40,7 @@ TFrameCSVSettings::TFrameCSVSettings(QWidget *AParent) : QWidget(AParent)
         AddCombo(this, QStringLiteral("ComboEditDelimiter"),
                  TrFrameCSVSettings(
                      "Select delimiter character which will be used to separate fields data:"),
-                 {QStringLiteral(","), QStringLiteral(";"), cTab});
+                 {QStringLiteral(","), QStringLiteral(";"), KTab});
     FComboEditQuote = AddCombo(this, QStringLiteral("ComboEditQuote"),
                                TrFrameCSVSettings("Quote string values with:"),
                                {QStringLiteral("\""), QStringLiteral("'")});
@@ -49,7 +49,7 @@ TFrameCSVSettings::TFrameCSVSettings(QWidget *AParent) : QWidget(AParent)
 QChar TFrameCSVSettings::DelimiterChar() const
 {
     const QString text = FComboEditDelimiter->currentText();
-    if (text == cTab)
+    if (text == KTab)
         return QLatin1Char('\t');
     return text.isEmpty() ? QLatin1Char(',') : text.at(0);
 }

@@ -13,8 +13,8 @@
 #include "Qel.PathIcons.h"
 
 namespace {
-constexpr int cItemHeight = 30;
-constexpr int cGroupHeaderRole = Qt::UserRole + 1;
+constexpr int KItemHeight = 30;
+constexpr int KGroupHeaderRole = Qt::UserRole + 1;
 
 QString TrFrameFieldsSelector(const char *AText)
 {
@@ -81,9 +81,9 @@ QToolButton *TFrameFieldsSelector::AddToolButton(QWidget *ABar, const QString &A
 QListWidgetItem *TFrameFieldsSelector::AddGroup(const QString &ATitle)
 {
     auto *item = new QListWidgetItem(ATitle, FListBoxFields);
-    item->setData(cGroupHeaderRole, true);
+    item->setData(KGroupHeaderRole, true);
     item->setFlags(Qt::ItemIsEnabled);
-    item->setSizeHint(QSize(0, cItemHeight));
+    item->setSizeHint(QSize(0, KItemHeight));
     QFont font = item->font();
     font.setBold(true);
     item->setFont(font);
@@ -97,7 +97,7 @@ QListWidgetItem *TFrameFieldsSelector::AddFeild(const QString &ATitle, const QSt
     item->setData(Qt::UserRole, AFieldName);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
-    item->setSizeHint(QSize(0, cItemHeight));
+    item->setSizeHint(QSize(0, KItemHeight));
     FListBoxFields->addItem(item);
     UpdateFooter();
     return item;
@@ -105,7 +105,7 @@ QListWidgetItem *TFrameFieldsSelector::AddFeild(const QString &ATitle, const QSt
 
 bool TFrameFieldsSelector::IsGroupHeader(const QListWidgetItem *AItem)
 {
-    return AItem->data(cGroupHeaderRole).toBool();
+    return AItem->data(KGroupHeaderRole).toBool();
 }
 
 bool TFrameFieldsSelector::IsChangeable(const QListWidgetItem *AItem)

@@ -58,7 +58,7 @@ struct TExportField
 };
 
 // The fields the merchant can export, in list order.
-const TExportField cExportFields[] = {
+const TExportField KExportFields[] = {
     {"General", "ID", "id"},
     {nullptr, "Title", "title"},
     {nullptr, "Status", "status"},
@@ -94,7 +94,7 @@ const TExportField cExportFields[] = {
     {nullptr, "TaxCode", "variants.taxCode"},
 };
 
-const QString cFragment = QStringLiteral("ProductData");
+const QString KFragment = QStringLiteral("ProductData");
 
 QString TrViewExport(const char *AText)
 {
@@ -190,7 +190,7 @@ QStringList FieldsBelow(const QStringList &AFields, const QString &APrefix)
 
 void AddFragmentDefinition(TGraphQLObject *ARoot, const QStringList &AFields)
 {
-    TGraphQLObject *fragment = ARoot->EnterFragmentDefinition(cFragment, QStringLiteral("Product"));
+    TGraphQLObject *fragment = ARoot->EnterFragmentDefinition(KFragment, QStringLiteral("Product"));
     for (const QString &field : AFields)
         if (!field.contains(QLatin1Char('.')))
             fragment->AddField(field);
@@ -448,7 +448,7 @@ void TViewExport::CreateFooter()
 
 void TViewExport::FillFields()
 {
-    for (const TExportField &field : cExportFields) {
+    for (const TExportField &field : KExportFields) {
         if (field.Group)
             FFieldsSelector->AddGroup(TrViewExport(field.Group));
         QListWidgetItem *item = FFieldsSelector->AddFeild(QString::fromLatin1(field.Title),
@@ -531,7 +531,7 @@ QString TViewExport::ExportQuery(const QStringList &AFields, const QStringList &
             root->EnterField(QStringLiteral("product") + QString::number(i + 1),
                              QStringLiteral("product"))
                 ->AddArgument(QStringLiteral("id"), ASelectedIDs.at(i))
-                ->AddFragment(cFragment);
+                ->AddFragment(KFragment);
     } else {
         root = std::make_unique<TGraphQLObjectAutoFree>(QStringLiteral("query"));
         root->EnterField(QStringLiteral("products"))
@@ -542,7 +542,7 @@ QString TViewExport::ExportQuery(const QStringList &AFields, const QStringList &
                 AProducts->EnterField(QStringLiteral("edges"))
                     ->AddField(QStringLiteral("cursor"))
                     ->EnterField(QStringLiteral("node"))
-                    ->AddFragment(cFragment);
+                    ->AddFragment(KFragment);
             });
     }
     AddFragmentDefinition(root.get(), AFields);

@@ -15,7 +15,7 @@
 
 namespace {
 // How long a store switch waits for the saved edits to reach the old store.
-constexpr int CSentWaitMs = 10000;
+constexpr int KSentWaitMs = 10000;
 
 // Before the settings are saved (which may switch the store): nothing may still be on its way
 // to the store, and the edits left pending in the list views are saved and sent first, to the
@@ -29,7 +29,7 @@ bool CanLeaveStore(const std::shared_ptr<IQelNotificationCenter> &ACenter)
             return false;
         QElapsedTimer wait;
         wait.start();
-        if (switcher.WaitForMutations([&wait] { return wait.elapsed() < CSentWaitMs; }))
+        if (switcher.WaitForMutations([&wait] { return wait.elapsed() < KSentWaitMs; }))
             return true;
     }
     if (ACenter)

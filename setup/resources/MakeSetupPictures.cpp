@@ -21,7 +21,7 @@ struct TBanner
     QRgb To;
 };
 
-const TBanner CBanners[] = {
+const TBanner KBanners[] = {
     // The welcome page's heading is the window's own label over the empty title line.
     {"WELCOME", 135, "", "Your store's catalogue on your own computer", 0xff1e8e5a, 0xff14532d},
     {"PROMO_1", 185, "Edit hundreds of products at once",
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    for (const TBanner &banner : CBanners)
+    for (const TBanner &banner : KBanners)
         if (!Draw(banner, icon)
                  .save(out.filePath(QString::fromLatin1(banner.Name) + QStringLiteral(".png")))) {
             QTextStream(stderr) << "make_setup_pictures: cannot write " << banner.Name << '\n';

@@ -132,7 +132,7 @@ void TFileAppSettingsStorage::DoLoad()
 void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
 {
     // An earlier copy may hold the only record of older connections: never overwritten.
-    const QString LBadName = FreeDamagedName(FFileName, CMaxDamagedCopies);
+    const QString LBadName = FreeDamagedName(FFileName, KMaxDamagedCopies);
     Log::e(QStringLiteral("TAppSettings.LoadSettings: the settings file \"") + FFileName +
            QStringLiteral("\" cannot be read: ") + AReason);
     const bool LKept = !LBadName.isEmpty() &&

@@ -105,7 +105,7 @@ class TFileAppSettingsStorage final : public TAppSettingsStorage
 public:
     TFileAppSettingsStorage(TAppSettings &ASettings, const QString &AFileName);
 
-    static constexpr int CMaxDamagedCopies = 1000;
+    static constexpr int KMaxDamagedCopies = 1000;
 
     QString FileName() const { return FFileName; }
     // Empty unless the last load met a damaged file.

@@ -18,7 +18,7 @@
 #include "Shopify.ViewModel.Products.h"
 
 namespace {
-const QString CCollections = QStringLiteral("collections");
+const QString KCollections = QStringLiteral("collections");
 
 std::shared_ptr<IGridThumbsManager> ThumbsManager()
 {
@@ -99,7 +99,7 @@ void TViewModelCollections::DoInitialize()
     if (auto manager = ThumbsManager())
         manager->AddItem(FGridThumbs);
     if (const std::shared_ptr<IDataConnection> data = GetDataConnection())
-        Pagination()->SetItemsCount(data->GetCountTableRows(CCollections));
+        Pagination()->SetItemsCount(data->GetCountTableRows(KCollections));
 }
 
 void TViewModelCollections::DoActivate()
@@ -146,7 +146,7 @@ void TViewModelCollections::PopulateData(const qel::TJson &AJson, TQelDataSet *A
 
 void TViewModelCollections::PopulateCollectionsData(const qel::TJson &AJson, TQelDataSet *ADataSet)
 {
-    PopulateNodes(AJson, CCollections, ADataSet, &FillCollection,
+    PopulateNodes(AJson, KCollections, ADataSet, &FillCollection,
                   QStringLiteral("PopulateCollectionsData"));
 }
 

@@ -12,8 +12,8 @@
 #include "Shopify.StoreSwitch.h"
 
 namespace {
-const QString CJoin = QStringLiteral("collectionsToJoin");
-const QString CLeave = QStringLiteral("collectionsToLeave");
+const QString KJoin = QStringLiteral("collectionsToJoin");
+const QString KLeave = QStringLiteral("collectionsToLeave");
 } // namespace
 
 TViewModelProductCollections::TViewModelProductCollections()
@@ -152,12 +152,12 @@ bool TViewModelProductCollections::HasPendingChanges()
 
 void TViewModelProductCollections::AddCollection(const TShopifyID &ACollectionID)
 {
-    QueueChange(CJoin, ACollectionID);
+    QueueChange(KJoin, ACollectionID);
 }
 
 void TViewModelProductCollections::RemoveCollection(const TShopifyID &ACollectionID)
 {
-    QueueChange(CLeave, ACollectionID);
+    QueueChange(KLeave, ACollectionID);
 }
 
 void TViewModelProductCollections::QueueChange(const QString &AFieldName,

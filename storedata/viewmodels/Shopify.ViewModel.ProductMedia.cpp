@@ -64,7 +64,7 @@ void qel::TDelayedCall::Start(int ADelayMs, std::function<void()> AProc)
 // ---- TViewModelProductMedia ----
 
 namespace {
-const QString CImages = QStringLiteral("images");
+const QString KImages = QStringLiteral("images");
 
 } // namespace
 
@@ -96,12 +96,12 @@ QString TViewModelProductMedia::ProductMediaQuery()
 
 QString TViewModelProductMedia::ProductMediaVariables(const TShopifyID &AProductID)
 {
-    return TModelProductMediaApiData::MediaQueryVariables(AProductID, CMediaCount);
+    return TModelProductMediaApiData::MediaQueryVariables(AProductID, KMediaCount);
 }
 
 std::unique_ptr<TEntityBase> TViewModelProductMedia::CreateEntity()
 {
-    return std::make_unique<TEntityProductImages>(CImages);
+    return std::make_unique<TEntityProductImages>(KImages);
 }
 
 std::unique_ptr<TQelDataSet> TViewModelProductMedia::CreateViewData()
@@ -243,7 +243,7 @@ void TViewModelProductMedia::PopulateMedia(const TShopifyProduct *AProduct,
     if (!AProduct || AAskedID != FProductID)
         return;
     const QList<QVariantMap> rows =
-        TModelProductMediaApiData::MediaRows(*AProduct, AAskedID, CMediaCount);
+        TModelProductMediaApiData::MediaRows(*AProduct, AAskedID, KMediaCount);
     FCacheData->ReplaceProductMedia(AAskedID, rows);
     FCacheData->Refresh({{QStringLiteral("ProductID"), FProductID}});
     CopyCacheToView();

@@ -38,8 +38,8 @@ private:
 class TViewModelProductMedia : public TViewModelChanges
 {
 public:
-    static constexpr int CMediaCount = 15;
-    static constexpr int CDefaultReloadDelayMs = 5000;
+    static constexpr int KMediaCount = 15;
+    static constexpr int KDefaultReloadDelayMs = 5000;
 
     TViewModelProductMedia();
     ~TViewModelProductMedia() override;
@@ -85,7 +85,7 @@ private:
     TShopifyID FProductID;
     std::unique_ptr<TModelCacheDataProductMedia> FCacheData;
     std::unique_ptr<TModelProductMediaApiData> FApiMutation;
-    int FReloadDelayMs = CDefaultReloadDelayMs;
+    int FReloadDelayMs = KDefaultReloadDelayMs;
     std::shared_ptr<TViewModelProductMedia *> FSelf;
     // Declared last, so its waits are woken before anything else goes.
     qel::TDelayedCall FDelayedReload;

@@ -99,18 +99,18 @@ TEST(GenericsTest, ShutDownWakesAWaitingConsumer)
 
 TEST(GenericsTest, ItemsOfEveryProducerArriveOnceAndInTheirOrder)
 {
-    constexpr int cProducers = 4;
-    constexpr int cItems = 2000;
+    constexpr int KProducers = 4;
+    constexpr int KItems = 2000;
     TQelThreadedQueue<std::pair<int, int>> LQueue(10, qel::Infinite, 2000);
     std::vector<std::thread> LProducers;
-    for (int P = 0; P < cProducers; ++P)
+    for (int P = 0; P < KProducers; ++P)
         LProducers.emplace_back([&LQueue, P] {
-            for (int I = 0; I < cItems; ++I)
+            for (int I = 0; I < KItems; ++I)
                 LQueue.HPushItem({P, I});
         });
-    std::vector<int> LNext(cProducers, 0);
+    std::vector<int> LNext(KProducers, 0);
     bool LInOrder = true;
-    for (int N = 0; N < cProducers * cItems; ++N) {
+    for (int N = 0; N < KProducers * KItems; ++N) {
         std::pair<int, int> LItem;
         ASSERT_TRUE(LQueue.HPopItem(LItem));
         LInOrder = LInOrder && LItem.second == LNext[LItem.first];
@@ -119,8 +119,8 @@ TEST(GenericsTest, ItemsOfEveryProducerArriveOnceAndInTheirOrder)
     for (auto &LProducer : LProducers)
         LProducer.join();
     EXPECT_TRUE(LInOrder);
-    EXPECT_EQ(LNext, std::vector<int>(cProducers, cItems));
-    EXPECT_EQ(LQueue.TotalItemsPopped(), quint64(cProducers * cItems));
+    EXPECT_EQ(LNext, std::vector<int>(KProducers, KItems));
+    EXPECT_EQ(LQueue.TotalItemsPopped(), quint64(KProducers * KItems));
 }
 
 TEST(GenericsTest, AMainThreadPopKeepsRunningHandOvers)
@@ -141,26 +141,26 @@ TEST(GenericsTest, AMainThreadPopKeepsRunningHandOvers)
 // between the main thread's wait and its re-lock must not end that push before its time-out.
 TEST(GenericsTest, AMainThreadPushWaitsItsWholeTimeoutAgainstCompetingProducers)
 {
-    constexpr int cProducers = 4;
-    constexpr int cItems = 300;
-    constexpr int cMainItems = 300;
+    constexpr int KProducers = 4;
+    constexpr int KItems = 300;
+    constexpr int KMainItems = 300;
     TQelThreadedQueue<int> LQueue(1, 20000, 20000);
     std::vector<std::thread> LProducers;
-    for (int P = 0; P < cProducers; ++P)
+    for (int P = 0; P < KProducers; ++P)
         LProducers.emplace_back([&LQueue] {
-            for (int I = 0; I < cItems; ++I)
+            for (int I = 0; I < KItems; ++I)
                 LQueue.PushItem(1);
         });
     std::thread LConsumer([&] {
         int LItem = 0;
-        for (int N = 0; N < cProducers * cItems + cMainItems; ++N)
+        for (int N = 0; N < KProducers * KItems + KMainItems; ++N)
             if (LQueue.PopItem(LItem) == TWaitResult::wrAbandoned)
                 break;
     });
     int LFailed = 0;
     QElapsedTimer LTimer;
     LTimer.start();
-    for (int I = 0; I < cMainItems; ++I)
+    for (int I = 0; I < KMainItems; ++I)
         if (LQueue.PushItem(2) != TWaitResult::wrSignaled)
             ++LFailed;
     const qint64 LElapsed = LTimer.elapsed();

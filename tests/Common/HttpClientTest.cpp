@@ -802,13 +802,13 @@ TEST(HttpClient, ManyThreadsAtOnce)
 {
     LoopbackHttpServer server;
     server.On("/n", [](const LoopbackRequest &ARequest) { return TextReply(ARequest.Target); });
-    constexpr int CThreads = 8;
-    constexpr int CEach = 5;
+    constexpr int KThreads = 8;
+    constexpr int KEach = 5;
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < CThreads; ++t)
+    for (int t = 0; t < KThreads; ++t)
         threads.emplace_back([&server, &good, t] {
-            for (int i = 0; i < CEach; ++i) {
+            for (int i = 0; i < KEach; ++i) {
                 const QString path = QStringLiteral("/n?t=%1&i=%2").arg(t).arg(i);
                 try {
                     if (HttpClient::Get(server.Url(path)).Body == path.toUtf8())
@@ -819,5 +819,5 @@ TEST(HttpClient, ManyThreadsAtOnce)
         });
     for (std::thread &thread : threads)
         thread.join();
-    EXPECT_EQ(good.load(), CThreads * CEach);
+    EXPECT_EQ(good.load(), KThreads * KEach);
 }

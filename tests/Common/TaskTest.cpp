@@ -144,19 +144,19 @@ TEST(TaskTest, ThePoolHasRoomForTasksThatWaitOnEachOther)
 {
     EXPECT_GE(TTask::Pool().maxThreadCount(), 64);
     // Each task waits until all have started: a pool smaller than the batch would stall.
-    constexpr int cTasks = 64;
+    constexpr int KTasks = 64;
     std::atomic<int> LStarted{0};
     std::atomic<int> LSawAll{0};
     std::vector<ITask> LTasks;
-    for (int I = 0; I < cTasks; ++I)
+    for (int I = 0; I < KTasks; ++I)
         LTasks.push_back(TTask::Run([&] {
             ++LStarted;
-            if (TMainThread::WaitFor([&] { return LStarted.load() == cTasks; }, 10000))
+            if (TMainThread::WaitFor([&] { return LStarted.load() == KTasks; }, 10000))
                 ++LSawAll;
         }));
     for (auto &LTask : LTasks)
         EXPECT_TRUE(LTask->Wait(20000));
-    EXPECT_EQ(LSawAll, cTasks);
+    EXPECT_EQ(LSawAll, KTasks);
 }
 
 TEST(TaskTest, ATaskCannotWaitForItself)

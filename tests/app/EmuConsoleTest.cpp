@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString cDivider = QString(45, QLatin1Char('-'));
+const QString KDivider = QString(45, QLatin1Char('-'));
 
 // The console on the emulator's store, created by class name like the main window does.
 class EmuConsole : public qel::test::EmuStoreCoreTest
@@ -78,7 +78,7 @@ TEST_F(EmuConsole, AProductsQueryShowsTheRawReplyItsDataAndTheProductsSummary)
         reply[QStringLiteral("data")][QStringLiteral("products")][QStringLiteral("edges")]
             .toArray();
     ASSERT_EQ(edges.size(), 2);
-    const qsizetype summary = lines.indexOf(cDivider);
+    const qsizetype summary = lines.indexOf(KDivider);
     ASSERT_GT(summary, 2);
     EXPECT_TRUE(lines[summary - 1].isEmpty());
     EXPECT_EQ(lines.value(summary + 1), QStringLiteral("Product Edges.Count: 2"));
@@ -99,7 +99,7 @@ TEST_F(EmuConsole, AProductsQueryShowsTheRawReplyItsDataAndTheProductsSummary)
         EXPECT_EQ(lines.value(tagCount + 1 + i),
                   QStringLiteral("Product Tag : ") + tags[i].toString());
     EXPECT_EQ(lines.count(QStringLiteral("Products AsJSON")), 1);
-    EXPECT_EQ(lines.count(cDivider), 1);
+    EXPECT_EQ(lines.count(KDivider), 1);
 }
 
 TEST_F(EmuConsole, ASyntaxErrorShowsTheBodyAndTheErrorLineWithoutSummaries)

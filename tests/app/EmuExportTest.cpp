@@ -237,7 +237,7 @@ void PrintTo(const TFailureCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-const TFailureCase cFailureCases[] = {
+const TFailureCase KFailureCases[] = {
     {"FailedWithErrorCode", "FAILED", "ACCESS_DENIED",
      "error: Export failed with error code: ACCESS_DENIED"},
     {"Expired", "EXPIRED", nullptr,
@@ -288,7 +288,7 @@ TEST_P(EmuExportFailure, ShowsOnlyItsToastAndLeavesNoFileBehind)
             << line.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmuExportFailure, ::testing::ValuesIn(cFailureCases),
+INSTANTIATE_TEST_SUITE_P(Cases, EmuExportFailure, ::testing::ValuesIn(KFailureCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

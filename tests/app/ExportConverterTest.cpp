@@ -11,7 +11,7 @@
 
 namespace {
 
-const QByteArray cBom = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray KBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 struct TConvertCase
 {
@@ -27,67 +27,67 @@ void PrintTo(const TConvertCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-const QChar cComma = QLatin1Char(',');
-const QChar cDQuote = QLatin1Char('"');
+const QChar KComma = QLatin1Char(',');
+const QChar KDQuote = QLatin1Char('"');
 
-const TConvertCase cConvertCases[] = {
+const TConvertCase KConvertCases[] = {
     {"NestedMembersArePathsWithADot",
-     R"({"id":"1","seo":{"title":"T","description":"D"},"a":{"b":{"c":"x"}}})", cComma, cDQuote,
+     R"({"id":"1","seo":{"title":"T","description":"D"},"a":{"b":{"c":"x"}}})", KComma, KDQuote,
      "\"id\",\"seo.title\",\"seo.description\",\"a.b.c\"\r\n\"1\",\"T\",\"D\",\"x\"\r\n"},
-    {"NullAndEmptyArrayAreEmptyUnquotedFields", R"({"a":null,"b":[],"c":"","d":"v"})", cComma,
-     cDQuote, "\"a\",\"b\",\"c\",\"d\"\r\n,,\"\",\"v\"\r\n"},
+    {"NullAndEmptyArrayAreEmptyUnquotedFields", R"({"a":null,"b":[],"c":"","d":"v"})", KComma,
+     KDQuote, "\"a\",\"b\",\"c\",\"d\"\r\n,,\"\",\"v\"\r\n"},
     {"NonEmptyArraysAreTheirJsonText",
      R"({"tags":["a","b\"c"],"options":[{"name":"Size","values":["S","M"]},{"n":[1,2.50,null,true]}]})",
-     cComma, cDQuote,
+     KComma, KDQuote,
      "\"tags\",\"options\"\r\n"
      "\"[\"\"a\"\",\"\"b\\\"\"c\"\"]\","
      "\"[{\"\"name\"\":\"\"Size\"\",\"\"values\"\":[\"\"S\"\",\"\"M\"\"]},"
      "{\"\"n\"\":[1,2.50,null,true]}]\"\r\n"},
     {"NamesDifferingInCaseShareTheFirstSpelling",
-     "{\"Title\":\"a\"}\n{\"title\":\"b\",\"TITLE2\":\"c\"}\n", cComma, cDQuote,
+     "{\"Title\":\"a\"}\n{\"title\":\"b\",\"TITLE2\":\"c\"}\n", KComma, KDQuote,
      "\"Title\",\"TITLE2\"\r\n\"a\",\r\n\"b\",\"c\"\r\n"},
     {"MemberFirstSeenLaterIsInTheHeader",
-     "{\"id\":\"p1\",\"title\":\"T\"}\n{\"id\":\"v1\",\"__parentId\":\"p1\"}\n", cComma, cDQuote,
+     "{\"id\":\"p1\",\"title\":\"T\"}\n{\"id\":\"v1\",\"__parentId\":\"p1\"}\n", KComma, KDQuote,
      "\"id\",\"title\",\"__parentId\"\r\n\"p1\",\"T\",\r\n\"v1\",,\"p1\"\r\n"},
     {"LinesOfOneKindInAnotherOrderKeepTheirColumns",
      "{\"a\":\"1\",\"b\":\"2\"}\n{\"b\":\"3\",\"a\":\"4\"}\n{\"a\":\"5\",\"B\":\"6\"}\n"
      "{\"a\":\"7\",\"c\":{\"b\":\"8\"}}\n{\"a\":\"9\",\"b\":\"10\"}\n",
-     cComma, cDQuote,
+     KComma, KDQuote,
      "\"a\",\"b\",\"c.b\"\r\n\"1\",\"2\",\r\n\"4\",\"3\",\r\n\"5\",\"6\",\r\n\"7\",,\"8\"\r\n"
      "\"9\",\"10\",\r\n"},
-    {"TabDelimiter", R"({"a":"x","b":"y;z"})", QLatin1Char('\t'), cDQuote,
+    {"TabDelimiter", R"({"a":"x","b":"y;z"})", QLatin1Char('\t'), KDQuote,
      "\"a\"\t\"b\"\r\n\"x\"\t\"y;z\"\r\n"},
-    {"EmptyQuoteWritesRawValues", R"({"a":"say \"hi\"","b":"","c":null})", cComma, QChar(),
+    {"EmptyQuoteWritesRawValues", R"({"a":"say \"hi\"","b":"","c":null})", KComma, QChar(),
      "a,b,c\r\nsay \"hi\",,\r\n"},
     {"ScalarsKeepTheirJsonText", R"({"price":"19.90","weight":1.50,"n":-3,"big":1e2,"ok":false})",
-     QLatin1Char(';'), cDQuote,
+     QLatin1Char(';'), KDQuote,
      "\"price\";\"weight\";\"n\";\"big\";\"ok\"\r\n\"19.90\";\"1.50\";\"-3\";\"1e2\";"
      "\"false\"\r\n"},
-    {"Utf8TextStaysAsItIs", "{\"t\":\"\xC3\x9C\\u00e9\",\"l\":[\"\xC3\x9C\"]}", cComma, cDQuote,
+    {"Utf8TextStaysAsItIs", "{\"t\":\"\xC3\x9C\\u00e9\",\"l\":[\"\xC3\x9C\"]}", KComma, KDQuote,
      "\"t\",\"l\"\r\n\"\xC3\x9C\xC3\xA9\",\"[\"\"\xC3\x9C\"\"]\"\r\n"},
     // Still JSON: quotes, backslashes and control characters escaped, the rest as UTF-8.
     {"ArrayCellsWriteLettersBeyondAsciiAsUtf8",
      "{\"tags\":[\"Caf\\u00e9\",\"a\\\"b\\\\c\\nd\\/\",\"\\ud83d\\ude00\"],"
      "\"options\":[{\"n\\u00e4me\":\"Gr\xC3\xB6\xC3\x9F"
      "e\",\"values\":[\"\\u20ac\"]}]}",
-     cComma, cDQuote,
+     KComma, KDQuote,
      "\"tags\",\"options\"\r\n"
      "\"[\"\"Caf\xC3\xA9\"\",\"\"a\\\"\"b\\\\c\\u000ad/\"\",\"\"\xF0\x9F\x98\x80\"\"]\","
      "\"[{\"\"n\xC3\xA4me\"\":\"\"Gr\xC3\xB6\xC3\x9F"
      "e\"\",\"\"values\"\":[\"\"\xE2\x82\xAC\"\"]}]\"\r\n"},
     // Without a quote character only the values that would split their row are quoted.
     {"EmptyQuoteQuotesValuesHoldingTheDelimiter",
-     R"({"title":"Shirt, blue","tags":["a","b"],"one":["a"],"h":"x"})", cComma, QChar(),
+     R"({"title":"Shirt, blue","tags":["a","b"],"one":["a"],"h":"x"})", KComma, QChar(),
      "title,tags,one,h\r\n\"Shirt, blue\",\"[\"\"a\"\",\"\"b\"\"]\",[\"a\"],x\r\n"},
     {"EmptyQuoteQuotesValuesHoldingALineBreak",
-     R"({"d":"line 1\nline 2","e":"a\rb","f":"\"hi\" there","g":"say \"hi\""})", cComma, QChar(),
+     R"({"d":"line 1\nline 2","e":"a\rb","f":"\"hi\" there","g":"say \"hi\""})", KComma, QChar(),
      "d,e,f,g\r\n\"line 1\nline 2\",\"a\rb\",\"\"\"hi\"\" there\",say \"hi\"\r\n"},
     {"EmptyQuoteWithTabLeavesCommasRaw", R"({"a":"x,y","b":"p\tq"})", QLatin1Char('\t'), QChar(),
      "a\tb\r\nx,y\t\"p\tq\"\r\n"},
     {"ByteOrderMarkBlankLinesAndCrLfOfTheSource",
-     "\xEF\xBB\xBF{\"a\":\"1\"}\r\n\r\n   \n{\"a\":\"2\"}", cComma, cDQuote,
+     "\xEF\xBB\xBF{\"a\":\"1\"}\r\n\r\n   \n{\"a\":\"2\"}", KComma, KDQuote,
      "\"a\"\r\n\"1\"\r\n\"2\"\r\n"},
-    {"EmptySourceGivesAnEmptyHeader", "", cComma, cDQuote, "\r\n"},
+    {"EmptySourceGivesAnEmptyHeader", "", KComma, KDQuote, "\r\n"},
 };
 
 class ConverterFixture : public ::testing::Test
@@ -118,10 +118,10 @@ class LocaleJsonLinesToCsv : public ConverterFixture,
 TEST_P(LocaleJsonLinesToCsv, WritesOneRowPerLineUnderAHeaderOfMemberPaths)
 {
     const TConvertCase &c = GetParam();
-    EXPECT_EQ(Convert(c.Source, c.Quote, c.Delimiter), cBom + c.Expected);
+    EXPECT_EQ(Convert(c.Source, c.Quote, c.Delimiter), KBom + c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LocaleJsonLinesToCsv, ::testing::ValuesIn(cConvertCases),
+INSTANTIATE_TEST_SUITE_P(Cases, LocaleJsonLinesToCsv, ::testing::ValuesIn(KConvertCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(LocaleJsonLinesToCsv, ALineThatIsNoJsonObjectIsAnError)
@@ -132,7 +132,7 @@ TEST_F(LocaleJsonLinesToCsv, ALineThatIsNoJsonObjectIsAnError)
           QByteArray("{\"a\":1}{\"b\":2}\n"), QByteArray("{\"a\":\n1}\n"),
           QByteArray("[123456789012345678901234567890]\n"), QByteArray("{\"a\":\"\xFF\"}\n"),
           QByteArray("{\"a\":\"\\ud800\"}\n"), QByteArray("{\"a\":01}\n")}) {
-        EXPECT_THROW(Convert(bad, cDQuote, cComma), qel::EExportError) << bad.constData();
+        EXPECT_THROW(Convert(bad, KDQuote, KComma), qel::EExportError) << bad.constData();
     }
 }
 
@@ -170,13 +170,13 @@ TEST_F(LocaleJsonLinesToCsv, ManyKindsOfLineStillFindTheirColumns)
         source += line(kind);
         expected += row(kind);
     }
-    EXPECT_TRUE(Convert(source, QChar(), cComma) == cBom + expected);
+    EXPECT_TRUE(Convert(source, QChar(), KComma) == KBom + expected);
 }
 
 TEST_F(LocaleJsonLinesToCsv, ADelimiterThatIsAlsoTheQuoteStopsBeforeTheTargetIsWritten)
 {
     for (const auto &[quote, delimiter] :
-         {std::pair{cComma, cComma}, std::pair{QChar(), cDQuote}, std::pair{cDQuote, cDQuote}}) {
+         {std::pair{KComma, KComma}, std::pair{QChar(), KDQuote}, std::pair{KDQuote, KDQuote}}) {
         EXPECT_THROW(Convert("{\"a\":\"x\"}\n", quote, delimiter), qel::EExportError);
         EXPECT_FALSE(QFile::exists(FDir.filePath(QStringLiteral("target.csv"))));
     }
@@ -253,9 +253,9 @@ TEST_P(LocaleCsvReadBack, EveryValueReadsBackInItsOwnColumn)
         "{\"id\":\"2\",\"title\":\"\\\"quoted\\\" start\",\"tags\":[],\"d\":\"it's\"}\n"
         "{\"id\":\"3\",\"title\":\"'single' start\",\"d\":null}\n";
     const QByteArray bytes = Convert(source, c.Quote, c.Delimiter);
-    ASSERT_TRUE(bytes.startsWith(cBom));
-    const QList<QStringList> rows = ReadCsv(QString::fromUtf8(bytes.mid(cBom.size())), c.Delimiter,
-                                            c.Quote.isNull() ? cDQuote : c.Quote);
+    ASSERT_TRUE(bytes.startsWith(KBom));
+    const QList<QStringList> rows = ReadCsv(QString::fromUtf8(bytes.mid(KBom.size())), c.Delimiter,
+                                            c.Quote.isNull() ? KDQuote : c.Quote);
     const QList<QStringList> expected = {
         {QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("tags"),
          QStringLiteral("d")},
@@ -270,10 +270,10 @@ TEST_P(LocaleCsvReadBack, EveryValueReadsBackInItsOwnColumn)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LocaleCsvReadBack,
-    ::testing::Values(TReadBackCase{"CommaUnquoted", cComma, QChar()},
+    ::testing::Values(TReadBackCase{"CommaUnquoted", KComma, QChar()},
                       TReadBackCase{"SemicolonUnquoted", QLatin1Char(';'), QChar()},
                       TReadBackCase{"TabUnquoted", QLatin1Char('\t'), QChar()},
-                      TReadBackCase{"CommaDoubleQuote", cComma, cDQuote},
+                      TReadBackCase{"CommaDoubleQuote", KComma, KDQuote},
                       TReadBackCase{"SemicolonSingleQuote", QLatin1Char(';'), QLatin1Char('\'')}),
     [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
@@ -316,7 +316,7 @@ TEST_P(LocaleExportReference, BulkResultConvertsToTheReferenceFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LocaleExportReference,
-    ::testing::Values(TReferenceCase{"CommaDoubleQuote", cComma, cDQuote,
+    ::testing::Values(TReferenceCase{"CommaDoubleQuote", KComma, KDQuote,
                                      "bulk_result.comma_dquote.csv"},
                       TReferenceCase{"SemicolonUnquoted", QLatin1Char(';'), QChar(),
                                      "bulk_result.semicolon_unquoted.csv"},

@@ -53,7 +53,7 @@ public:
     std::vector<std::unique_ptr<TMutationItem>> FItems;
 };
 
-const QString cAllProductsQuery = QStringLiteral(
+const QString KAllProductsQuery = QStringLiteral(
     "query { products(first: 100) { pageInfo { hasNextPage hasPreviousPage } edges { cursor node "
     "{ ...ProductData } } } }\r\n"
     "fragment ProductData on Product { id title status productType vendor description "
@@ -138,7 +138,7 @@ TEST_F(GuiExportWizard, DefaultsQueueOneCsvJobOfAllProductsAndEveryField)
     ASSERT_EQ(FController->FItems.size(), 1u);
     const TMutationExport *job = FController->Job();
     ASSERT_NE(job, nullptr);
-    EXPECT_EQ(job->Mutation(), cAllProductsQuery);
+    EXPECT_EQ(job->Mutation(), KAllProductsQuery);
     EXPECT_TRUE(job->InputVariable().isEmpty());
     EXPECT_EQ(job->TargetFileName(), target);
     EXPECT_TRUE(job->IsCSV());
@@ -365,7 +365,7 @@ void PrintTo(const TCSVSettingsCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-const TCSVSettingsCase cCSVSettingsCases[] = {
+const TCSVSettingsCase KCSVSettingsCases[] = {
     {"Defaults", QStringLiteral(","), QStringLiteral("\""), QLatin1Char(','), QLatin1Char('"')},
     {"TabText", QStringLiteral("<Tab>"), QStringLiteral("'"), QLatin1Char('\t'), QLatin1Char('\'')},
     {"EmptyDelimiterIsComma", QString(), QStringLiteral("\""), QLatin1Char(','), QLatin1Char('"')},
@@ -390,7 +390,7 @@ TEST_P(GuiCSVSettings, TextsGiveTheWritersCharacters)
     EXPECT_EQ(frame.QuoteChar(), c.QuoteChar);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuiCSVSettings, ::testing::ValuesIn(cCSVSettingsCases),
+INSTANTIATE_TEST_SUITE_P(Cases, GuiCSVSettings, ::testing::ValuesIn(KCSVSettingsCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

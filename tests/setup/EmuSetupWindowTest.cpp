@@ -30,7 +30,7 @@
 #include "uInstallerCobranding.h"
 
 namespace {
-const QString CHint = QStringLiteral(
+const QString KHint = QStringLiteral(
     "\r\nIf you are using some antivirus program try to turn it off until download is complete.");
 
 void SaveScreenshot(QWidget &AWindow, const QString &AName)
@@ -103,7 +103,7 @@ protected:
         Emulator().SetMaker({{QStringLiteral("updateError"), QString()},
                              {QStringLiteral("tamperInstaller"), false}});
         TfmBaseMainForm::SetExitHook(nullptr);
-        TDownloader::SetDefaultRetryIntervalMs(TDownloader::CRetryIntervalMs);
+        TDownloader::SetDefaultRetryIntervalMs(TDownloader::KRetryIntervalMs);
         qel::SetDialogFunction(FOldDialog);
         qel::SetURLProductSource(nullptr);
         FreeMIAnalyticsTracker();
@@ -270,7 +270,7 @@ TEST_P(EmuSetupWindowFailure, GoesBackToTheStartingPageWithItsText)
 
     ASSERT_EQ(FMessages.size(), 1);
     EXPECT_EQ(FMessages.at(0),
-              QString::fromUtf8(c.Message) + (c.DownloadFailed ? CHint : QString()));
+              QString::fromUtf8(c.Message) + (c.DownloadFailed ? KHint : QString()));
     EXPECT_EQ(window.pcBottom->currentWidget(), window.tsInput);
     EXPECT_EQ(window.pcTop->currentWidget(), window.tsMain);
     EXPECT_EQ(window.height(), 135 + window.GetBottomPageHeight(window.tsInput));

@@ -13,7 +13,7 @@
 #include "Qel.Signature.h"
 
 namespace {
-const QString CAppID = QStringLiteral("{23682A8E-B673-4D26-A4D7-2238B6740F3B}");
+const QString KAppID = QStringLiteral("{23682A8E-B673-4D26-A4D7-2238B6740F3B}");
 
 bool WriteFile(const QString &AName, const QByteArray &ABytes)
 {
@@ -164,10 +164,10 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
     QFile::setPermissions(program,
                           QFile::ReadOwner | QFile::WriteOwner |
                               (GetParam().Executable ? QFile::ExeOwner : QFile::Permissions()));
-    const QStringList keys = mi::UninstallKeys(CAppID);
+    const QStringList keys = mi::UninstallKeys(KAppID);
     ASSERT_EQ(keys.size(), 2);
     EXPECT_TRUE(keys.at(0).startsWith(QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\")));
-    EXPECT_TRUE(keys.at(1).endsWith(CAppID + QStringLiteral("_is1")));
+    EXPECT_TRUE(keys.at(1).endsWith(KAppID + QStringLiteral("_is1")));
     for (int i = 0; i < 2; ++i) {
         if (!(i == 0 ? GetParam().Wow6432 : GetParam().Ordinary))
             continue;
@@ -177,7 +177,7 @@ TEST_P(InstalledProgramTest, IsFoundThroughTheUninstallKey)
     }
 
     QString error;
-    EXPECT_EQ(mi::StartInstalledProgram(CAppID, QStringLiteral("Tillora.exe"), &error),
+    EXPECT_EQ(mi::StartInstalledProgram(KAppID, QStringLiteral("Tillora.exe"), &error),
               GetParam().Started);
     // A program that is not started always says why.
     EXPECT_EQ(error.isEmpty(), GetParam().Started) << error.toStdString();

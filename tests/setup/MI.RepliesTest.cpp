@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An executable stand-in: filler, then the payload between two markers, then more filler.
 QByteArray ExecutableWith(const QByteArray &APayload, int AMarkers = 2)
 {
-    const QByteArray marker(TInstallerCobranding::CMarker, TInstallerCobranding::CMarkerSize);
+    const QByteArray marker(TInstallerCobranding::KMarker, TInstallerCobranding::KMarkerSize);
     QByteArray bytes(3000, 'x');
     bytes += marker;
     if (AMarkers >= 2)
@@ -110,7 +110,7 @@ TEST_P(CobrandingTest, ReadsThePayloadBetweenTheLastTwoMarkers)
     EXPECT_EQ(cobranding.AboutLogo(), GetParam().Logo);
 }
 
-const QByteArray CFullBody = "<company_name>Acme</company_name><cobrand_id>77</cobrand_id>"
+const QByteArray KFullBody = "<company_name>Acme</company_name><cobrand_id>77</cobrand_id>"
                              "<company_url>https://acme.example</company_url>"
                              "<files><about_logo>" +
                              QByteArray("PNGDATA").toBase64() + "</about_logo></files>";
@@ -118,9 +118,9 @@ const QByteArray CFullBody = "<company_name>Acme</company_name><cobrand_id>77</c
 INSTANTIATE_TEST_SUITE_P(
     Files, CobrandingTest,
     ::testing::Values(
-        CobrandCase{"Complete", ExecutableWith(Payload(CFullBody)), true, "Acme", "PNGDATA"},
-        CobrandCase{"OneMarkerOnly", ExecutableWith(Payload(CFullBody), 1), false, "", ""},
-        CobrandCase{"OtherRoot", ExecutableWith(Payload(CFullBody, "branding")), false, "", ""},
+        CobrandCase{"Complete", ExecutableWith(Payload(KFullBody)), true, "Acme", "PNGDATA"},
+        CobrandCase{"OneMarkerOnly", ExecutableWith(Payload(KFullBody), 1), false, "", ""},
+        CobrandCase{"OtherRoot", ExecutableWith(Payload(KFullBody, "branding")), false, "", ""},
         CobrandCase{"NoCobrandId", ExecutableWith(Payload("<company_name>Acme</company_name>")),
                     false, "Acme", ""},
         CobrandCase{"BrokenXml", ExecutableWith("<cobranding><company_name>Acme"), false, "", ""},

@@ -76,7 +76,7 @@ struct TCursorCase
     const char *Stored;            // the fill's committed progress; empty for none
 };
 
-const TCursorCase cCursorCases[] = {
+const TCursorCase KCursorCases[] = {
     {"EmptyTable", {}, ""},
     {"RowsButNoFillYet", {"gid://shopify/Collection/7", "gid://shopify/Collection/123"}, ""},
     {"NewestRowIsNotTheFillsPosition",
@@ -104,7 +104,7 @@ TEST_P(EmuCollectionsResumeCursor, IsTheFillsOwnProgressWhateverRowsTheTableHold
     EXPECT_EQ(qel::CollectionsResumeCursor(), QString::fromLatin1(c.Stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionsResumeCursor, ::testing::ValuesIn(cCursorCases),
+INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionsResumeCursor, ::testing::ValuesIn(KCursorCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuCollectionsVM, TheFirstPageComesFromTheStoreThroughTheCache)
@@ -273,7 +273,7 @@ TEST_P(EmuCollectionProductsRuleSet, ReadsTheCurrentRowsRuleSet)
     EXPECT_EQ(model.RuleSet()->Count(), c.Rules);
 }
 
-const TRuleSetCase cRuleSetCases[] = {
+const TRuleSetCase KRuleSetCases[] = {
     {"UpperNull", QStringLiteral("NULL"), 0},
     {"LowerNull", QStringLiteral("null"), 0},
     {"Empty", QString(), 0},
@@ -286,7 +286,7 @@ const TRuleSetCase cRuleSetCases[] = {
      2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionProductsRuleSet, ::testing::ValuesIn(cRuleSetCases),
+INSTANTIATE_TEST_SUITE_P(Cases, EmuCollectionProductsRuleSet, ::testing::ValuesIn(KRuleSetCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuCollectionsVM, ACachedThumbnailIsNotFetchedAgain)

@@ -601,7 +601,7 @@ struct TFailedLoadCase
 
 constexpr int KEveryTry = 1 + qel::KMerchantReadResends;
 
-const TFailedLoadCase cFailedLoadCases[] = {
+const TFailedLoadCase KFailedLoadCases[] = {
     {"ServerError", "500", "500", KEveryTry},
     {"DroppedConnection", "drop", "", KEveryTry},
     {"MalformedReply", "malformed", "", 1},
@@ -640,7 +640,7 @@ TEST_P(EmuViewModelProductsFailedLoad, KeepsTheCachedRowsAndToastsTheCause)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuViewModelProductsFailedLoad,
-                         ::testing::ValuesIn(cFailedLoadCases),
+                         ::testing::ValuesIn(KFailedLoadCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 // A filtered page read met by one fault of each passing kind, or failing for good.
@@ -653,7 +653,7 @@ struct TFilteredReadCase
     const char *Named; // a part of the toast's text when it does not
 };
 
-const TFilteredReadCase cFilteredReadCases[] = {
+const TFilteredReadCase KFilteredReadCases[] = {
     {"ServerErrorOnce", "500", 1, true, ""},
     {"BadGatewayOnce", "502", 1, true, ""},
     {"ThrottledOnce", "throttled", 1, true, ""},
@@ -725,7 +725,7 @@ TEST_P(EmuViewModelProductsFilteredRead, IsSentAgainOrShowsTheCachedMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmuViewModelProductsFilteredRead,
-                         ::testing::ValuesIn(cFilteredReadCases),
+                         ::testing::ValuesIn(KFilteredReadCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(EmuViewModelProducts, MassEditRecordWithOneSelectedRowUpdatesThatProductOnly)

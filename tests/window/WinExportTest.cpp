@@ -247,7 +247,7 @@ struct TTargetCase
     const char *Cause; // what the message or toast names as the cause
 };
 
-const TTargetCase cTargetCases[] = {
+const TTargetCase KTargetCases[] = {
     {"AMissingFolderIsMade", "new/deeper/products.csv", nullptr, true, "Export to \"%1\" finished.",
      ""},
     {"AFolderThatCannotBeMadeIsRefused", "blocker/products.csv", nullptr, false, nullptr,
@@ -330,7 +330,7 @@ TEST_P(WinExportTargetTest, TheTargetIsReadyBeforeTheExportRuns)
                            window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WinExportTargetTest, ::testing::ValuesIn(cTargetCases),
+INSTANTIATE_TEST_SUITE_P(Cases, WinExportTargetTest, ::testing::ValuesIn(KTargetCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(WinExportTest, TheConsoleRunsQueriesFromItsFooterItem)

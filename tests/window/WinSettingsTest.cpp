@@ -34,7 +34,7 @@
 #include "WinHarness.h"
 
 namespace {
-const QString cTitleUpdate = QStringLiteral(
+const QString KTitleUpdate = QStringLiteral(
     "mutation productUpdate($input: ProductInput!) { productUpdate(input: $input) { product { id "
     "title } userErrors { field message } } }");
 
@@ -269,7 +269,7 @@ TEST_F(WinSettingsTest, SavingIsRefusedWhileAMutationIsInFlight)
     auto item = controller->CreateItem();
     item->SetMutationName(QStringLiteral("productUpdate"));
     item->SetID(QStringLiteral("gid://shopify/Product/1"));
-    item->SetInputQuery(cTitleUpdate);
+    item->SetInputQuery(KTitleUpdate);
     item->SetInputVariable(
         QStringLiteral(R"({"input":{"id":"gid://shopify/Product/1","title":"Held"}})"));
     ASSERT_TRUE(controller->AddItem(std::move(item)));

@@ -29,7 +29,7 @@
 #include "uInstallerCobranding.h"
 
 namespace {
-const QString CTrackID = QStringLiteral("UA-775533-9");
+const QString KTrackID = QStringLiteral("UA-775533-9");
 
 // The setup program's hits (the older protocol) with this action.
 QJsonArray SetupHits(const QJsonArray &AHits, const QString &AAction)
@@ -129,7 +129,7 @@ TEST_F(WinSetupTest, UpdaterCopyTracksWithItsDataRoot)
     // A track ID no other settings file holds: the copy can only have it from the data root.
     {
         QSettings ini(DataRoot() + QStringLiteral("Tillora.ini"), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Analytics/TrackID"), CTrackID);
+        ini.setValue(QStringLiteral("Analytics/TrackID"), KTrackID);
     }
     ASSERT_TRUE(Emulator().ClearRequests());
     TViewReleaseNotes::SetUpdaterDir(QStringLiteral(QEL_UPDATER_DIR));
@@ -145,7 +145,7 @@ TEST_F(WinSetupTest, UpdaterCopyTracksWithItsDataRoot)
         20000));
     const QJsonArray opens = SetupHits(Emulator().AnalyticsHits(), QStringLiteral("Open"));
     ASSERT_EQ(opens.size(), 1);
-    EXPECT_EQ(opens.at(0).toObject().value(QStringLiteral("tid")).toString(), CTrackID);
+    EXPECT_EQ(opens.at(0).toObject().value(QStringLiteral("tid")).toString(), KTrackID);
     EXPECT_EQ(opens.at(0).toObject().value(QStringLiteral("el")).toString(),
               QStringLiteral("Mini Installer"));
 
@@ -176,7 +176,7 @@ protected:
         set("Web/ProductUrl", Emulator().ProductUrl());
         set("Update/SignaturePublicKey", Emulator().SigningPublicKey());
         set("Analytics/Host", Emulator().AnalyticsHost());
-        set("Analytics/TrackID", CTrackID);
+        set("Analytics/TrackID", KTrackID);
         qputenv("FAKE_SETTINGS", qel::ProgramSettings::FileName().toUtf8());
         qputenv("FAKE_INSTALL_DIR", FDir.filePath(QStringLiteral("installed")).toUtf8());
         qputenv("FAKE_STARTED", StartedMarker().toUtf8());

@@ -36,7 +36,7 @@ void PrintTo(const TDamageCase &ACase, std::ostream *AOut)
     *AOut << ACase.Name;
 }
 
-const QString CDamagedText = QStringLiteral("was damaged");
+const QString KDamagedText = QStringLiteral("was damaged");
 
 // The program started on a store database that is damaged or has lost its products table.
 class WinStoreDatabaseTest : public qel::WinHarnessTest,
@@ -166,7 +166,7 @@ TEST_P(WinStoreDatabaseTest, TheListShowsTheStoresProductsAndADamagedFileIsKept)
     const QString toastEntry = QStringLiteral("Notification: Warning:");
     if (!damaged) {
         EXPECT_FALSE(QFileInfo::exists(kept));
-        EXPECT_FALSE(qel::ProgramLogText(DataRoot()).contains(CDamagedText));
+        EXPECT_FALSE(qel::ProgramLogText(DataRoot()).contains(KDamagedText));
         return;
     }
     if (damage == TDamage::Folder) {
@@ -178,8 +178,8 @@ TEST_P(WinStoreDatabaseTest, TheListShowsTheStoresProductsAndADamagedFileIsKept)
     }
     // Told once: one warning in the log and one toast (the centre logs each it shows), both
     // naming the kept file.
-    EXPECT_EQ(LogEntries(QStringLiteral("[WARNG]"), CDamagedText), 1);
-    EXPECT_EQ(LogEntries(toastEntry, CDamagedText), 1);
+    EXPECT_EQ(LogEntries(QStringLiteral("[WARNG]"), KDamagedText), 1);
+    EXPECT_EQ(LogEntries(toastEntry, KDamagedText), 1);
     EXPECT_EQ(LogEntries(toastEntry, QDir::toNativeSeparators(kept)), 1);
 }
 
