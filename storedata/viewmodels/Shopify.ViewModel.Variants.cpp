@@ -4,8 +4,8 @@
 #include <vector>
 
 #include <QDateTime>
-#include <QSqlRecord>
 #include <QSet>
+#include <QSqlRecord>
 
 #include "Qel.GraphQL.h"
 #include "Qel.JsonWriter.h"
