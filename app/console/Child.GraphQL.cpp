@@ -171,6 +171,9 @@ TChildGraphQL::TChildGraphQL(QWidget *AOwner) : TChildView(AOwner)
     FVariables->setObjectName(QStringLiteral("mVariables"));
     FVariables->setMinimumHeight(20);
     left->setSizes({300, 115});
+    // The variables keep their height when the window grows: the query takes the rest.
+    left->setStretchFactor(0, 1);
+    left->setStretchFactor(1, 0);
     FResults = new QPlainTextEdit(content);
     FResults->setObjectName(QStringLiteral("mResults"));
     FResults->setMinimumWidth(150);

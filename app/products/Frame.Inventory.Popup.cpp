@@ -11,8 +11,9 @@
 
 namespace {
 const char *const PopupTagObjectProperty = "TagObject";
-// The style's border (1) and the shadow line below it (3) stay clear of the frame.
-const QMargins KBorder(1, 1, 1, 3);
+// The style's border (1), the shadow line below it (3) and its rounded corners (radius 6) stay
+// clear of the frame, which lies on plain white.
+const QMargins KBorder(3, 3, 3, 5);
 } // namespace
 
 TFrameInventoryPopup::TFrameInventoryPopup(QWidget *AOwner, TFrameBase *AContent,

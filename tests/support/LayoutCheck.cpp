@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -533,6 +535,10 @@ void CheckWidget(QWidget *AWidget, QWidget *AWindow, const QImage &APicture,
     } else if (const auto *label = qobject_cast<const QLabel *>(AWidget)) {
         CheckLabel(label, AFaults);
         CheckDisabledLook(label, label->text(), AFaults);
+    } else if (const auto *edit = qobject_cast<const QLineEdit *>(AWidget)) {
+        CheckDisabledLook(edit, edit->text(), AFaults);
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(AWidget)) {
+        CheckDisabledLook(combo, combo->currentText(), AFaults);
     } else if (const auto *bar = qobject_cast<const QTabBar *>(AWidget)) {
         CheckTabs(bar, AFaults);
     } else if (const auto *header = qobject_cast<const QHeaderView *>(AWidget)) {

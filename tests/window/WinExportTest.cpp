@@ -354,6 +354,9 @@ TEST_F(WinExportTest, TheConsoleRunsQueriesFromItsFooterItem)
         << text.left(300).toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("\nProduct Edges.Count: 3\n")));
     Pump(100);
+    // The query memo takes the height the variables memo leaves.
+    EXPECT_EQ(console->Query()->width(), 300);
+    EXPECT_EQ(console->Variables()->height(), 115);
     SaveScreenshot(QStringLiteral("Console"));
 
     console->Query()->setPlainText(QStringLiteral("{ products(first: 3) { edges "));

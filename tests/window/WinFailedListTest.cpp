@@ -116,9 +116,8 @@ TEST_P(WinFailedListTest, ThePanesFollowTheGridAndTheCachedMatchesShow)
     EXPECT_TRUE(WaitFor([&] { return PanesFollowTheGrid(quantity); }, 20000))
         << "current " << Products()->CurrentID().toStdString() << ", variants of "
         << QStringList(Variants()->ViewModel()->ProductIDs()).join(u',').toStdString();
-    // An empty list disables the detail tabs, whose disabled labels are not drawn as such yet.
-    if (Grid()->Model()->rowCount() > 0)
-        SaveScreenshot(QStringLiteral("WinFailedListTest.%1").arg(QLatin1String(c.Name)));
+    // An empty list disables the detail tabs: their controls must read as disabled.
+    EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinFailedListTest.%1").arg(QLatin1String(c.Name))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WinFailedListTest, ::testing::ValuesIn(cFailedListCases),
