@@ -2,11 +2,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QResizeEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,6 +19,7 @@
 #include "ProductDetails.Host.h"
 #include "Products.GridColumns.h"
 #include "Products.Splitter.h"
+#include "Products.Toolbar.h"
 #include "Products.Tools.h"
 #include "Qel.Data.Bind.h"
 #include "Qel.DataSet.Model.h"
@@ -29,7 +28,6 @@
 #include "Qel.FMX.Grid.h" // before the bind links, which need the grid classes whole
 #include "Qel.FMX.Objects.h"
 #include "Qel.FMX.StdCtrls.h"
-#include "Qel.PathIcons.h"
 #include "Shopify.Classes.h"
 #include "Shopify.FMX.Classes.h"
 #include "Shopify.Grid.Thumbs.Product.h"
@@ -48,11 +46,6 @@ const QString KVariants = QStringLiteral("TFrameProductVariants");
 
 constexpr int DrawerWidth = 350;
 constexpr int MaxDeleteCount = 10;
-
-QIcon ToolIcon(const QString &AName)
-{
-    return QIcon(QPixmap::fromImage(qel::PathIconImage(AName, 16, QColor(0x4A, 0x5A, 0x66))));
-}
 
 // The variants side and the details area start at the size the form gives them, whichever
 // frames exist by then; the list takes the rest of the splitter.
@@ -105,7 +98,7 @@ void TChildProducts::CreateActions()
         if (*def.Hint)
             action->setToolTip(TrChildProducts(def.Hint));
         if (*def.Icon)
-            action->setIcon(ToolIcon(QString::fromLatin1(def.Icon)));
+            action->setIcon(qel::ProductsToolIcon(QString::fromLatin1(def.Icon)));
         connect(action, &QAction::triggered, this, def.Execute);
     }
     // The two tools need a selection.
@@ -118,90 +111,10 @@ QAction *TChildProducts::Action(const QString &AName) const
     return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
-QWidget *TChildProducts::CreateToolBar(QWidget *AParent)
-{
-    auto *bar = new QWidget(AParent);
-    bar->setObjectName(QStringLiteral("ToolBarMain"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    const std::pair<const char *, const char *> buttons[] = {
-        {"btnFilter", "aFilter"},
-        {"btnMassVariants", "aMassChangerVariants"},
-        {"btnMassChanger", "aMassChanger"},
-        {"btnExport", "aExport"},
-        {"btnRefresh", "ActionRefresh"},
-        {"btnAddProduct", "aAddProduct"},
-        {"btnDeleteProduct", "aDeleteProducts"}};
-    for (const auto &[name, action] : buttons) {
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QString::fromLatin1(name));
-        QAction *tool = Action(QString::fromLatin1(action));
-        button->setDefaultAction(tool);
-        // A button without an icon keeps no room for one, so its caption fits.
-        button->setToolButtonStyle(tool->icon().isNull() ? Qt::ToolButtonTextOnly
-                                                         : Qt::ToolButtonTextBesideIcon);
-        button->setFixedHeight(32);
-        qel::SetStyleLookup(button, QStringLiteral("button.toolbar"));
-        row->addWidget(button);
-    }
-    return bar;
-}
-
-QWidget *TChildProducts::CreateFooter(QWidget *AParent)
-{
-    auto *footer = new QWidget(AParent);
-    footer->setObjectName(QStringLiteral("lFooter"));
-    footer->setFixedHeight(44);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(8, 0, 0, 0);
-    row->setSpacing(8);
-    FCheckBoxSel = new TQelCheckBox(footer);
-    FCheckBoxSel->setObjectName(QStringLiteral("CheckBoxSel"));
-    FCheckBoxSel->SetAllowGrayed(true);
-    FCheckBoxSel->SetOnChange([this](QObject *) { CheckBoxSelChange(); });
-    FLbFooter = new QLabel(footer);
-    FLbFooter->setObjectName(QStringLiteral("lbFooter"));
-    FButtonMoreActions = new QToolButton(footer);
-    FButtonMoreActions->setObjectName(QStringLiteral("ButtonMoreActions"));
-    FButtonMoreActions->setToolTip(TrChildProducts("More actions"));
-    FButtonMoreActions->setIcon(ToolIcon(QStringLiteral("PATH_ELLIPSED")));
-    FButtonMoreActions->setText(QString());
-    FButtonMoreActions->setAutoRaise(true);
-    FButtonMoreActions->hide();
-    FPagination = new QWidget(footer);
-    FPagination->setObjectName(QStringLiteral("lPagination"));
-    auto *place = new QVBoxLayout(FPagination);
-    place->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(FCheckBoxSel);
-    row->addWidget(FLbFooter);
-    row->addWidget(FButtonMoreActions);
-    row->addStretch(1);
-    row->addWidget(FPagination);
-
-    FPopupMenuProducts = new QMenu(this);
-    FPopupMenuProducts->setObjectName(QStringLiteral("PopupMenuProducts"));
-    QAction *deleteItem =
-        FPopupMenuProducts->addAction(Action(QStringLiteral("aDeleteProducts"))->text());
-    deleteItem->setObjectName(QStringLiteral("miDeleteProducts"));
-    connect(deleteItem, &QAction::triggered, Action(QStringLiteral("aDeleteProducts")),
-            &QAction::trigger);
-    QAction *massItem =
-        FPopupMenuProducts->addAction(Action(QStringLiteral("aMassChanger"))->text());
-    massItem->setObjectName(QStringLiteral("miMassChanger"));
-    connect(massItem, &QAction::triggered, Action(QStringLiteral("aMassChanger")),
-            &QAction::trigger);
-    connect(FButtonMoreActions, &QToolButton::clicked, this, [this] {
-        FPopupMenuProducts->popup(
-            FButtonMoreActions->mapToGlobal(FButtonMoreActions->rect().bottomRight()));
-    });
-    return footer;
-}
-
 void TChildProducts::CreateLayout()
 {
     if (auto *header = qobject_cast<QHBoxLayout *>(LayoutHeader()->layout())) {
-        FToolBar = CreateToolBar(LayoutHeader());
+        FToolBar = qel::CreateProductsToolBar(LayoutHeader(), *this);
         header->addWidget(FToolBar);
     }
     auto *client = qobject_cast<QVBoxLayout *>(LayoutClient()->layout());
@@ -247,7 +160,14 @@ void TChildProducts::CreateLayout()
     connect(FGrid, &QObject::destroyed, &TGridAutoWidth::Instance(),
             [grid = FGrid] { TGridAutoWidth::Instance().Remove(grid); });
     panelLayout->addWidget(FGrid, 1);
-    panelLayout->addWidget(CreateFooter(panel));
+    const qel::TProductsFooter footer = qel::CreateProductsFooter(panel, this);
+    FCheckBoxSel = footer.CheckBoxSel;
+    FCheckBoxSel->SetOnChange([this](QObject *) { CheckBoxSelChange(); });
+    FLbFooter = footer.LbFooter;
+    FButtonMoreActions = footer.ButtonMoreActions;
+    FPagination = footer.Pagination;
+    FPopupMenuProducts = footer.PopupMenu;
+    panelLayout->addWidget(footer.Footer);
 
     auto *detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 8, 0, 0);
@@ -287,21 +207,8 @@ void TChildProducts::CreateLayout()
 
 void TChildProducts::CreateDrawer()
 {
-    FMultiView = new TQelMultiView(this);
-    FMultiView->setObjectName(QStringLiteral("MultiViewFilter"));
-    FMultiView->SetMode(TQelMultiView::TDrawerMode::Push);
-    FMultiView->SetMasterWidth(DrawerWidth);
-    QWidget *master = FMultiView->MasterPanel();
-    qel::SetStyleLookup(master, QStringLiteral("multi.view.filter"));
-    auto *shadow = new QGraphicsDropShadowEffect(master);
-    QColor color(0x23, 0x38, 0x4A);
-    color.setAlphaF(0.24);
-    shadow->setColor(color);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 0);
-    shadow->setEnabled(false);
-    master->setGraphicsEffect(shadow);
-    master->installEventFilter(this);
+    FMultiView = qel::CreateFilterDrawer(this, DrawerWidth);
+    FMultiView->MasterPanel()->installEventFilter(this);
     FMultiView->hide();
 }
 

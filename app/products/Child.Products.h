@@ -93,8 +93,6 @@ protected:
 
 private:
     void CreateLayout();
-    QWidget *CreateToolBar(QWidget *AParent);
-    QWidget *CreateFooter(QWidget *AParent);
     void CreateActions();
     void CreateDrawer();
     void CreateDetailsHost(QWidget *ATabsParent);
