@@ -21,9 +21,9 @@ TGA4EventBuilder::TGA4EventBuilder(const QString &AClientID)
 
 TGA4EventBuilder &TGA4EventBuilder::AddEvent(const QString &AName)
 {
-    qel::TJson LEvent = qel::TJson::object();
-    LEvent["name"] = Utf8(AName);
-    FJSON["events"].push_back(std::move(LEvent));
+    qel::TJson event = qel::TJson::object();
+    event["name"] = Utf8(AName);
+    FJSON["events"].push_back(std::move(event));
     FCurrentEvent = int(FJSON["events"].size()) - 1;
     return *this;
 }
@@ -38,16 +38,16 @@ qel::TJson *TGA4EventBuilder::CurrentParams()
 {
     if (FCurrentEvent < 0)
         return nullptr;
-    qel::TJson &LEvent = FJSON["events"][size_t(FCurrentEvent)];
-    if (!LEvent.contains("params"))
-        LEvent["params"] = qel::TJson::object();
-    return &LEvent["params"];
+    qel::TJson &event = FJSON["events"][size_t(FCurrentEvent)];
+    if (!event.contains("params"))
+        event["params"] = qel::TJson::object();
+    return &event["params"];
 }
 
 TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, const QString &AValue)
 {
-    if (qel::TJson *LParams = CurrentParams())
-        (*LParams)[Utf8(AName)] = Utf8(AValue);
+    if (qel::TJson *params = CurrentParams())
+        (*params)[Utf8(AName)] = Utf8(AValue);
     return *this;
 }
 
@@ -63,15 +63,15 @@ TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, int AValue)
 
 TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, qint64 AValue)
 {
-    if (qel::TJson *LParams = CurrentParams())
-        (*LParams)[Utf8(AName)] = AValue;
+    if (qel::TJson *params = CurrentParams())
+        (*params)[Utf8(AName)] = AValue;
     return *this;
 }
 
 TGA4EventBuilder &TGA4EventBuilder::AddParam(const QString &AName, double AValue)
 {
-    if (qel::TJson *LParams = CurrentParams())
-        (*LParams)[Utf8(AName)] = AValue;
+    if (qel::TJson *params = CurrentParams())
+        (*params)[Utf8(AName)] = AValue;
     return *this;
 }
 
@@ -89,11 +89,10 @@ TGA4_SendThread::~TGA4_SendThread()
 {
     Terminate();
     WaitFor();
-    const int LRemains = int(FQueue.ExtractAll().size());
-    if (LRemains > 0)
-        qel::HLog(
-            QStringLiteral("TGA4_SendThread"), QString(),
-            QStringLiteral("Application activity records remains in queue: %1").arg(LRemains));
+    const int remains = int(FQueue.ExtractAll().size());
+    if (remains > 0)
+        qel::HLog(QStringLiteral("TGA4_SendThread"), QString(),
+                  QStringLiteral("Application activity records remains in queue: %1").arg(remains));
 }
 
 void TGA4_SendThread::TerminatedSet()
@@ -112,12 +111,12 @@ void TGA4_SendThread::Execute()
 {
     while (!Terminated() && !FQueue.ShutDown()) {
         try {
-            TGA4_SendData LData;
-            if (!FQueue.HPopItem(LData))
+            TGA4_SendData data;
+            if (!FQueue.HPopItem(data))
                 continue;
-            if (LData.Url.trimmed().isEmpty() || FQueue.ShutDown())
+            if (data.Url.trimmed().isEmpty() || FQueue.ShutDown())
                 continue;
-            Send(LData);
+            Send(data);
         } catch (...) {
             // A round's failure never ends the sender.
         }
@@ -126,21 +125,21 @@ void TGA4_SendThread::Execute()
 
 void TGA4_SendThread::Send(const TGA4_SendData &AData)
 {
-    for (int LAttempt = 1; LAttempt <= KAttempts; ++LAttempt) {
+    for (int attempt = 1; attempt <= KAttempts; ++attempt) {
         if (Terminated())
             return;
         try {
-            qel::HttpRequest LRequest;
-            LRequest.Method = "POST";
-            LRequest.Url = AData.Url;
-            LRequest.Body = AData.Payload.toUtf8();
-            LRequest.Headers.append(qMakePair(QByteArray("User-Agent"), FUserAgent));
-            if (!LRequest.Body.isEmpty())
-                LRequest.Headers.append(
+            qel::HttpRequest request;
+            request.Method = "POST";
+            request.Url = AData.Url;
+            request.Body = AData.Payload.toUtf8();
+            request.Headers.append(qMakePair(QByteArray("User-Agent"), FUserAgent));
+            if (!request.Body.isEmpty())
+                request.Headers.append(
                     qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-            LRequest.Cancel = FCancel;
+            request.Cancel = FCancel;
             // The error texts of the client never carry the query, where the secret is.
-            if (qel::HttpClient::Execute(LRequest).IsSuccess())
+            if (qel::HttpClient::Execute(request).IsSuccess())
                 return;
         } catch (const qel::EHttpCancelled &) {
             return;

@@ -59,10 +59,10 @@ class TGA4_SendThread final : public TQelThread
 public:
     static constexpr int KQueueDepth = 1000;
     static constexpr int KAttempts = 5;
-    static constexpr int CRetryDelayMs = 5000;
+    static constexpr int KRetryDelayMs = 5000;
 
     // Starts at once.
-    explicit TGA4_SendThread(int ARetryDelayMs = CRetryDelayMs);
+    explicit TGA4_SendThread(int ARetryDelayMs = KRetryDelayMs);
     ~TGA4_SendThread() override;
 
     // Queues a request without waiting; false (the request dropped) when the queue is full

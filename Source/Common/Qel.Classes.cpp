@@ -22,8 +22,8 @@ constexpr int KStepMs = 100;
 // thread cannot free itself between HTerminate's read and its call.
 std::mutex &SelfPointerLock()
 {
-    static std::mutex LLock;
-    return LLock;
+    static std::mutex lock;
+    return lock;
 }
 
 // Clears the owner's variable when the helper thread's body is left, however it is left.
@@ -39,9 +39,9 @@ public:
         if (!FSelfPointer)
             return;
         {
-            std::lock_guard LGuard(SelfPointerLock());
-            TThread *LExpected = FThread;
-            FSelfPointer->compare_exchange_strong(LExpected, nullptr);
+            std::lock_guard guard(SelfPointerLock());
+            TThread *expected = FThread;
+            FSelfPointer->compare_exchange_strong(expected, nullptr);
         }
         TMainThread::Wake();
     }
@@ -56,15 +56,15 @@ QString ResourcePath(const QString &AName)
 {
     if (AName.isEmpty())
         return QString();
-    const QString LPath = AName.startsWith(QLatin1Char(':')) ? AName : QStringLiteral(":/") + AName;
-    if (QFileInfo(LPath).isFile())
-        return LPath;
-    const QFileInfo LInfo(LPath);
-    const QDir LDir(LInfo.path());
-    const QStringList LEntries = LDir.entryList(QDir::Files);
-    for (const QString &LEntry : LEntries)
-        if (LEntry.compare(LInfo.fileName(), Qt::CaseInsensitive) == 0)
-            return LDir.filePath(LEntry);
+    const QString path = AName.startsWith(QLatin1Char(':')) ? AName : QStringLiteral(":/") + AName;
+    if (QFileInfo(path).isFile())
+        return path;
+    const QFileInfo info(path);
+    const QDir dir(info.path());
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString &entry : entries)
+        if (entry.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
     return QString();
 }
 
@@ -127,12 +127,12 @@ bool TThreadHelper::HSleep(const TThread *AThread, int ATimeout)
 {
     if (ATimeout <= 0)
         return false;
-    QElapsedTimer LTimer;
-    LTimer.start();
+    QElapsedTimer timer;
+    timer.start();
     for (;;) {
         if (HIsTerminated(AThread))
             return false;
-        if (LTimer.elapsed() >= ATimeout)
+        if (timer.elapsed() >= ATimeout)
             return true;
         TMainThread::Sleep(KStepMs);
     }
@@ -143,12 +143,12 @@ TThread *TThreadHelper::HCreateLoop(const QString &ADebugThreadName,
                                     TThreadSelfPointer *ASelfPointer)
 {
     qel::Assert(bool(ALoopProc));
-    TThread *LThread = TThread::CreateAnonymousThread(
+    TThread *thread = TThread::CreateAnonymousThread(
         [ADebugThreadName, ALoopProc = std::move(ALoopProc), ASelfPointer] {
-            TThread *LSelf = TThread::CurrentThread();
-            TSelfPointerClear LClear(ASelfPointer, LSelf);
+            TThread *self = TThread::CurrentThread();
+            TSelfPointerClear clear(ASelfPointer, self);
             try {
-                while (!LSelf->Terminated()) {
+                while (!self->Terminated()) {
                     try {
                         ALoopProc();
                     } catch (const EQelException &) {
@@ -162,11 +162,11 @@ TThread *TThreadHelper::HCreateLoop(const QString &ADebugThreadName,
                 throw;
             }
         });
-    LThread->SetName(ADebugThreadName);
+    thread->SetName(ADebugThreadName);
     if (ASelfPointer)
-        ASelfPointer->store(LThread);
-    LThread->Start();
-    return LThread;
+        ASelfPointer->store(thread);
+    thread->Start();
+    return thread;
 }
 
 TThread *TThreadHelper::HExecuteSyncronized(const QString &ADebugThreadName,
@@ -175,15 +175,15 @@ TThread *TThreadHelper::HExecuteSyncronized(const QString &ADebugThreadName,
 {
     if (!AProc)
         return nullptr;
-    auto LError = std::make_shared<std::exception_ptr>();
-    TThread *LThread =
-        TThread::CreateAnonymousThread([AProc = std::move(AProc), AWait, ASelfPointer, LError] {
-            TSelfPointerClear LClear(ASelfPointer, TThread::CurrentThread());
+    auto error = std::make_shared<std::exception_ptr>();
+    TThread *thread =
+        TThread::CreateAnonymousThread([AProc = std::move(AProc), AWait, ASelfPointer, error] {
+            TSelfPointerClear clear(ASelfPointer, TThread::CurrentThread());
             if (AWait) {
                 try {
                     TMainThread::Sync(AProc);
                 } catch (...) {
-                    *LError = std::current_exception();
+                    *error = std::current_exception();
                 }
                 return;
             }
@@ -196,25 +196,25 @@ TThread *TThreadHelper::HExecuteSyncronized(const QString &ADebugThreadName,
                 }
             });
         });
-    LThread->SetName(ADebugThreadName);
-    LThread->SetFreeOnTerminate(!AWait);
+    thread->SetName(ADebugThreadName);
+    thread->SetFreeOnTerminate(!AWait);
     if (ASelfPointer)
-        ASelfPointer->store(LThread);
-    LThread->Start();
+        ASelfPointer->store(thread);
+    thread->Start();
     if (!AWait)
-        return LThread;
-    LThread->WaitFor();
-    delete LThread;
-    if (*LError)
-        std::rethrow_exception(*LError);
+        return thread;
+    thread->WaitFor();
+    delete thread;
+    if (*error)
+        std::rethrow_exception(*error);
     return nullptr;
 }
 
 void TThreadHelper::HTerminate(TThreadSelfPointer &ASelfPointer)
 {
-    std::lock_guard LGuard(SelfPointerLock());
-    if (TThread *LThread = ASelfPointer.load())
-        LThread->Terminate();
+    std::lock_guard guard(SelfPointerLock());
+    if (TThread *thread = ASelfPointer.load())
+        thread->Terminate();
 }
 
 bool TThreadHelper::HWaitCleared(TThreadSelfPointer &ASelfPointer, int ATimeoutMs)
@@ -243,19 +243,19 @@ void StringsAssignList(QStringList &AList, const QStringList &ATexts)
 
 void StringsTrimLines(QStringList &AList)
 {
-    QStringList LResult;
-    LResult.reserve(AList.size());
-    for (const QString &LLine : std::as_const(AList)) {
-        qsizetype LStart = 0;
-        qsizetype LEnd = LLine.size();
-        while (LStart < LEnd && LLine.at(LStart).unicode() <= 32)
-            ++LStart;
-        while (LEnd > LStart && LLine.at(LEnd - 1).unicode() <= 32)
-            --LEnd;
-        if (LEnd > LStart)
-            LResult.append(LLine.mid(LStart, LEnd - LStart));
+    QStringList result;
+    result.reserve(AList.size());
+    for (const QString &line : std::as_const(AList)) {
+        qsizetype start = 0;
+        qsizetype end = line.size();
+        while (start < end && line.at(start).unicode() <= 32)
+            ++start;
+        while (end > start && line.at(end - 1).unicode() <= 32)
+            --end;
+        if (end > start)
+            result.append(line.mid(start, end - start));
     }
-    AList = LResult;
+    AList = result;
 }
 
 bool RCDataExists(const QString &AName)
@@ -265,23 +265,22 @@ bool RCDataExists(const QString &AName)
 
 std::unique_ptr<QIODevice> CreateRCDataStream(const QString &AName)
 {
-    const QString LPath = ResourcePath(AName);
-    auto LFile = std::make_unique<QFile>(LPath);
-    if (LPath.isEmpty() || !LFile->open(QIODevice::ReadOnly))
+    const QString path = ResourcePath(AName);
+    auto file = std::make_unique<QFile>(path);
+    if (path.isEmpty() || !file->open(QIODevice::ReadOnly))
         throw EResNotFound(QStringLiteral("Resource %1 not found").arg(AName));
-    return LFile;
+    return file;
 }
 
 QString HGetFullNamePath(const QObject *AObject)
 {
-    QStringList LParts;
-    for (const QObject *LObject = AObject; LObject; LObject = LObject->parent()) {
-        const QString LName = LObject->objectName();
-        LParts.prepend(LName.isEmpty()
-                           ? QStringLiteral("(") +
-                                 QString::fromLatin1(LObject->metaObject()->className()) +
-                                 QStringLiteral(")")
-                           : LName);
+    QStringList parts;
+    for (const QObject *object = AObject; object; object = object->parent()) {
+        const QString name = object->objectName();
+        parts.prepend(name.isEmpty() ? QStringLiteral("(") +
+                                           QString::fromLatin1(object->metaObject()->className()) +
+                                           QStringLiteral(")")
+                                     : name);
     }
-    return LParts.join(QLatin1Char('.'));
+    return parts.join(QLatin1Char('.'));
 }

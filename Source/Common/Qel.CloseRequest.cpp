@@ -19,7 +19,7 @@ bool SendCloseRequest(qint64 AProcessId, int ATimeoutMs)
     socket.connectToServer(CloseRequestServerName(AProcessId));
     if (!socket.waitForConnected(ATimeoutMs))
         return false;
-    socket.write(CCloseRequestMessage);
+    socket.write(KCloseRequestMessage);
     const bool sent = socket.waitForBytesWritten(ATimeoutMs);
     socket.disconnectFromServer();
     return sent;

@@ -7,7 +7,7 @@ namespace qel {
 // listens on a per-user local socket named after its process id, the setup program connects
 // and sends "1221" (the window message number the request stands for).
 QString CloseRequestServerName(qint64 AProcessId);
-inline constexpr char CCloseRequestMessage[] = "1221";
+inline constexpr char KCloseRequestMessage[] = "1221";
 // Sends the request; false when no program of that process id listens or the send failed.
 bool SendCloseRequest(qint64 AProcessId, int ATimeoutMs = 2000);
 } // namespace qel

@@ -45,8 +45,8 @@ struct TState
 // Never destroyed: workers may still hand over while the program exits.
 TState &State()
 {
-    static TState *LState = new TState;
-    return *LState;
+    static TState *state = new TState;
+    return *state;
 }
 
 // A main-thread wait wakes at least this often, in case a condition changed without Wake.
@@ -56,8 +56,8 @@ bool RunQueued();
 
 QEvent::Type DrainEventType()
 {
-    static const auto LType = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return LType;
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 // Takes the drain call in the main thread. The call is a plain event, made under the state's
@@ -69,13 +69,13 @@ class TDrainReceiver final : public QObject
 public:
     bool event(QEvent *AEvent) override
     {
-        std::unique_lock LGuard(State().Lock);
+        std::unique_lock guard(State().Lock);
         if (AEvent->type() != DrainEventType()) {
-            LGuard.unlock();
+            guard.unlock();
             return QObject::event(AEvent);
         }
         State().Posted = false;
-        LGuard.unlock();
+        guard.unlock();
         RunQueued();
         return true;
     }
@@ -83,43 +83,43 @@ public:
 
 void PostDrain()
 {
-    QCoreApplication *LApp = QCoreApplication::instance();
-    if (!LApp)
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
         return;
     TState &S = State();
-    const QEvent::Type LType = DrainEventType();
-    bool LNewApp = false;
+    const QEvent::Type type = DrainEventType();
+    bool newApp = false;
     {
-        std::lock_guard LGuard(S.Lock);
+        std::lock_guard guard(S.Lock);
         if (S.Posted)
             return;
         S.Posted = true; // until the drain runs, no other thread comes past here
-        LNewApp = S.ReceiverApp != LApp;
+        newApp = S.ReceiverApp != app;
     }
-    if (LNewApp) {
+    if (newApp) {
         // One per application, never freed: a late worker may still post to it. Made outside
         // the lock, as the move sends the receiver an event of its own.
-        auto *LNew = new TDrainReceiver;
-        LNew->moveToThread(LApp->thread());
-        std::lock_guard LGuard(S.Lock);
-        S.Receiver = LNew;
-        S.ReceiverApp = LApp;
+        auto *newReceiver = new TDrainReceiver;
+        newReceiver->moveToThread(app->thread());
+        std::lock_guard guard(S.Lock);
+        S.Receiver = newReceiver;
+        S.ReceiverApp = app;
     }
-    QObject *LReceiver = nullptr;
-    QEvent *LEvent = nullptr;
+    QObject *receiver = nullptr;
+    QEvent *event = nullptr;
     {
-        std::lock_guard LGuard(S.Lock);
-        LReceiver = S.Receiver;
-        LEvent = new QEvent(LType);
+        std::lock_guard guard(S.Lock);
+        receiver = S.Receiver;
+        event = new QEvent(type);
     }
-    QCoreApplication::postEvent(LReceiver, LEvent);
+    QCoreApplication::postEvent(receiver, event);
 }
 
 void Enqueue(THandOver AItem)
 {
     TState &S = State();
     {
-        std::lock_guard LGuard(S.Lock);
+        std::lock_guard guard(S.Lock);
         S.Items.push_back(std::move(AItem));
         ++S.Generation;
     }
@@ -150,28 +150,28 @@ void RunOne(THandOver &AItem)
 bool RunQueued()
 {
     TState &S = State();
-    bool LAny = false;
+    bool any = false;
     for (;;) {
-        THandOver LItem;
+        THandOver item;
         {
-            std::lock_guard LGuard(S.Lock);
+            std::lock_guard guard(S.Lock);
             if (S.Items.empty())
                 break;
-            LItem = std::move(S.Items.front());
+            item = std::move(S.Items.front());
             S.Items.pop_front();
         }
-        LAny = true;
-        RunOne(LItem);
+        any = true;
+        RunOne(item);
     }
-    return LAny;
+    return any;
 }
 
 } // namespace
 
 bool TMainThread::IsMainThread()
 {
-    QCoreApplication *LApp = QCoreApplication::instance();
-    return LApp && QThread::currentThread() == LApp->thread();
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 void TMainThread::Sync(TProc AProc)
@@ -182,11 +182,11 @@ void TMainThread::Sync(TProc AProc)
         AProc();
         return;
     }
-    auto LState = std::make_shared<TSyncState>();
-    Enqueue({std::move(AProc), LState});
-    WaitFor([&LState] { return LState->Done.load(); });
-    if (LState->Error)
-        std::rethrow_exception(LState->Error);
+    auto state = std::make_shared<TSyncState>();
+    Enqueue({std::move(AProc), state});
+    WaitFor([&state] { return state->Done.load(); });
+    if (state->Error)
+        std::rethrow_exception(state->Error);
 }
 
 void TMainThread::Queue(TProc AProc)
@@ -206,45 +206,45 @@ bool TMainThread::ProcessQueued(int ATimeoutMs)
         return false;
     TState &S = State();
     {
-        std::unique_lock LGuard(S.Lock);
-        auto LHasItems = [&S] { return !S.Items.empty(); };
+        std::unique_lock guard(S.Lock);
+        auto hasItems = [&S] { return !S.Items.empty(); };
         if (ATimeoutMs < 0)
-            S.Changed.wait(LGuard, LHasItems);
+            S.Changed.wait(guard, hasItems);
         else
-            S.Changed.wait_for(LGuard, std::chrono::milliseconds(ATimeoutMs), LHasItems);
+            S.Changed.wait_for(guard, std::chrono::milliseconds(ATimeoutMs), hasItems);
     }
     return RunQueued();
 }
 
 bool TMainThread::WaitFor(const std::function<bool()> &ADone, int ATimeoutMs)
 {
-    const bool LMain = IsMainThread();
-    const auto LDeadline = TClock::now() + std::chrono::milliseconds(qMax(ATimeoutMs, 0));
+    const bool onMainThread = IsMainThread();
+    const auto deadline = TClock::now() + std::chrono::milliseconds(qMax(ATimeoutMs, 0));
     TState &S = State();
     for (;;) {
-        quint64 LGeneration;
+        quint64 generation;
         {
-            std::lock_guard LGuard(S.Lock);
-            LGeneration = S.Generation;
+            std::lock_guard guard(S.Lock);
+            generation = S.Generation;
         }
         // A condition that already holds returns before the queue runs: callers wait inside
         // destructors (unsubscribing, say), where a queued hand-over must not re-enter.
         // Only a wait that has to wait runs the queue.
         if (ADone && ADone())
             return true;
-        if (LMain && RunQueued() && ADone && ADone())
+        if (onMainThread && RunQueued() && ADone && ADone())
             return true;
-        auto LSlice = std::chrono::milliseconds(KWaitSliceMs);
+        auto slice = std::chrono::milliseconds(KWaitSliceMs);
         if (ATimeoutMs >= 0) {
-            const auto LNow = TClock::now();
-            if (LNow >= LDeadline)
+            const auto now = TClock::now();
+            if (now >= deadline)
                 return false;
-            LSlice = qMin(LSlice, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      LDeadline - LNow + std::chrono::microseconds(999)));
+            slice = qMin(slice, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    deadline - now + std::chrono::microseconds(999)));
         }
-        std::unique_lock LGuard(S.Lock);
-        S.Changed.wait_for(LGuard, LSlice, [&] {
-            return S.Generation != LGeneration || (LMain && !S.Items.empty());
+        std::unique_lock guard(S.Lock);
+        S.Changed.wait_for(guard, slice, [&] {
+            return S.Generation != generation || (onMainThread && !S.Items.empty());
         });
     }
 }
@@ -253,7 +253,7 @@ void TMainThread::Wake()
 {
     TState &S = State();
     {
-        std::lock_guard LGuard(S.Lock);
+        std::lock_guard guard(S.Lock);
         ++S.Generation;
     }
     S.Changed.notify_all();
@@ -272,7 +272,7 @@ void TMainThread::Sleep(int AMs)
 int TMainThread::PendingCount()
 {
     TState &S = State();
-    std::lock_guard LGuard(S.Lock);
+    std::lock_guard guard(S.Lock);
     return int(S.Items.size());
 }
 

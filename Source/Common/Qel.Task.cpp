@@ -21,8 +21,8 @@ std::atomic<int> gLiveTasks{0};
 // takes it after building the runnable, the pool thread before reading it.
 std::mutex &HandOffLock()
 {
-    static std::mutex LLock;
-    return LLock;
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
@@ -35,7 +35,7 @@ public:
     void run() override
     {
         {
-            std::lock_guard LGuard(HandOffLock());
+            std::lock_guard guard(HandOffLock());
         }
         FTask->RunBody();
         FTask.reset();
@@ -69,8 +69,8 @@ QString qel::ExceptionMessage(const std::exception_ptr &AException)
 
 QString qel::ExceptionMessage(const std::exception &AException)
 {
-    if (auto *LQel = dynamic_cast<const EQelException *>(&AException))
-        return LQel->Message();
+    if (auto *qelException = dynamic_cast<const EQelException *>(&AException))
+        return qelException->Message();
     return QString::fromUtf8(AException.what());
 }
 
@@ -103,59 +103,59 @@ TTask *TTask::CurrentTask()
 QThreadPool &TTask::Pool()
 {
     // Never destroyed, so that exit does not wait for tasks that wait for the main thread.
-    static QThreadPool *LPool = [] {
-        auto *LNew = new QThreadPool;
-        LNew->setMaxThreadCount(KPoolThreads);
-        return LNew;
+    static QThreadPool *pool = [] {
+        auto *newPool = new QThreadPool;
+        newPool->setMaxThreadCount(KPoolThreads);
+        return newPool;
     }();
-    return *LPool;
+    return *pool;
 }
 
 ITask TTask::Start()
 {
-    ITask LSelf = shared_from_this();
+    ITask self = shared_from_this();
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         if (FStatus != TTaskStatus::Created)
-            return LSelf;
+            return self;
         FStatus = TTaskStatus::WaitingToRun;
     }
-    auto *LRunnable = new TTaskRunnable(LSelf);
+    auto *runnable = new TTaskRunnable(self);
     ++gLiveTasks;
     {
-        std::lock_guard LGuard(HandOffLock());
+        std::lock_guard guard(HandOffLock());
     }
-    Pool().start(LRunnable);
-    return LSelf;
+    Pool().start(runnable);
+    return self;
 }
 
 void TTask::RunBody()
 {
-    TProc LProc;
+    TProc proc;
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         if (FStatus != TTaskStatus::WaitingToRun)
             return; // cancelled before it began
         FStatus = TTaskStatus::Running;
-        LProc = std::move(FProc);
+        proc = std::move(FProc);
     }
-    std::exception_ptr LException;
+    std::exception_ptr exception;
     tCurrentTask = this;
     try {
-        LProc();
+        proc();
     } catch (...) {
-        LException = std::current_exception();
+        exception = std::current_exception();
     }
     tCurrentTask = nullptr;
     // The body's captures go before a waiter wakes up.
-    LProc = nullptr;
+    proc = nullptr;
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         if (FCancelRequested)
             FStatus = TTaskStatus::Canceled;
-        else if (LException) {
+        else if (exception) {
             FStatus = TTaskStatus::Exception;
-            FException = LException;
+            FException = exception;
         } else
             FStatus = TTaskStatus::Completed;
         FEnded = true;
@@ -165,22 +165,22 @@ void TTask::RunBody()
 
 TTaskStatus TTask::Status() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return FStatus;
 }
 
 bool TTask::Wait(int ATimeoutMs)
 {
     qel::Assert(tCurrentTask != this, QStringLiteral("A task cannot wait for itself"));
-    const bool LEnded = TMainThread::WaitFor(
+    const bool ended = TMainThread::WaitFor(
         [this] {
-            std::lock_guard LGuard(FLock);
+            std::lock_guard guard(FLock);
             return FEnded;
         },
         ATimeoutMs);
-    if (!LEnded)
+    if (!ended)
         return false;
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     if (FStatus == TTaskStatus::Exception)
         throw EAggregateException({FException});
     if (FStatus == TTaskStatus::Canceled)
@@ -190,9 +190,9 @@ bool TTask::Wait(int ATimeoutMs)
 
 void TTask::Cancel()
 {
-    TProc LDropped;
+    TProc dropped;
     {
-        std::lock_guard LGuard(FLock);
+        std::lock_guard guard(FLock);
         if (FEnded || FStatus == TTaskStatus::Completed || FStatus == TTaskStatus::Exception)
             return;
         FCancelRequested = true;
@@ -200,7 +200,7 @@ void TTask::Cancel()
         // often it is cancelled (a second cancel finds the status Canceled, not Running).
         if (FStatus == TTaskStatus::Created || FStatus == TTaskStatus::WaitingToRun) {
             FEnded = true;
-            LDropped = std::move(FProc);
+            dropped = std::move(FProc);
         }
         FStatus = TTaskStatus::Canceled;
     }
@@ -209,7 +209,7 @@ void TTask::Cancel()
 
 bool TTask::CancelRequested() const
 {
-    std::lock_guard LGuard(FLock);
+    std::lock_guard guard(FLock);
     return FCancelRequested;
 }
 

@@ -16,7 +16,7 @@
 #include "Qel.SysUtils.h"
 
 namespace {
-const QString CDefaultHost = QStringLiteral("www.google-analytics.com");
+const QString KDefaultHost = QStringLiteral("www.google-analytics.com");
 
 QString SizeText(const QRect &ARect)
 {
@@ -80,9 +80,9 @@ void TGoogleAnalyticTracker::Initialize()
                       ? QString()
                       : LLocale.name().replace(QLatin1Char('_'), QLatin1Char('-')).toLower();
     FSendStatistic = true;
-    FHost = qel::ProgramSettings::Text(QStringLiteral("Analytics/Host"), CDefaultHost).trimmed();
+    FHost = qel::ProgramSettings::Text(QStringLiteral("Analytics/Host"), KDefaultHost).trimmed();
     if (FHost.isEmpty())
-        FHost = CDefaultHost;
+        FHost = KDefaultHost;
 }
 
 void TGoogleAnalyticTracker::Create()
@@ -93,7 +93,7 @@ void TGoogleAnalyticTracker::Create()
 
 int TGoogleAnalyticTracker::RetryDelayMs() const
 {
-    return TGA4_SendThread::CRetryDelayMs;
+    return TGA4_SendThread::KRetryDelayMs;
 }
 
 bool TGoogleAnalyticTracker::CanSend(const QString &AAction) const

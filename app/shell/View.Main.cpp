@@ -457,7 +457,7 @@ void TMainView::StartCloseRequestServer()
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 const QByteArray request = socket->readAll().trimmed();
-                if (request == QByteArray(qel::CCloseRequestMessage))
+                if (request == QByteArray(qel::KCloseRequestMessage))
                     // Out of the socket's handler: the close may ask a question.
                     QMetaObject::invokeMethod(
                         this,

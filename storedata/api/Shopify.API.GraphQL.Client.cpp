@@ -133,11 +133,11 @@ namespace {
 // picture), and a message must stay short enough to be shown.
 QString ContentExcerpt(TGraphQLResponse &AResponse)
 {
-    constexpr qsizetype cExcerptBytes = 1000;
+    constexpr qsizetype KExcerptBytes = 1000;
     const QByteArray &content = AResponse.ContentStream().data();
-    if (content.size() <= cExcerptBytes)
+    if (content.size() <= KExcerptBytes)
         return QString::fromUtf8(content);
-    return QString::fromUtf8(content.left(cExcerptBytes)) +
+    return QString::fromUtf8(content.left(KExcerptBytes)) +
            QStringLiteral("... (%1 bytes)").arg(content.size());
 }
 } // namespace

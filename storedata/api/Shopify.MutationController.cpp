@@ -20,13 +20,13 @@
 #include "Shopify.ThrottleManager.h"
 
 namespace {
-constexpr int cPollMs = 50;
-constexpr int cItemPauseMs = 100;
-constexpr int cTaskWaitStepMs = 100;
+constexpr int KPollMs = 50;
+constexpr int KItemPauseMs = 100;
+constexpr int KTaskWaitStepMs = 100;
 constexpr int KThrottleMarginMs = 50;
 
-const QString cBulkVarsFileName = QStringLiteral("bulk_mutation_vars.json");
-const QString cBulkVarsMimeType = QStringLiteral("text/json");
+const QString KBulkVarsFileName = QStringLiteral("bulk_mutation_vars.json");
+const QString KBulkVarsMimeType = QStringLiteral("text/json");
 
 std::atomic<int> GBulkCount{0};
 
@@ -162,7 +162,7 @@ TMutationItem::~TMutationItem()
     }
     // Wait for the body itself: a cancelled task reports Canceled before its body returns.
     try {
-        while (task && !task->Wait(cTaskWaitStepMs)) {
+        while (task && !task->Wait(KTaskWaitStepMs)) {
         }
     } catch (...) {
     }
@@ -468,7 +468,7 @@ bool TMutationItem::RunOnMainThread(const std::function<void()> &AProc)
             handOver->Proc = nullptr;
             return false;
         }
-        handOver->Changed.wait_for(lock, std::chrono::milliseconds(cPollMs));
+        handOver->Changed.wait_for(lock, std::chrono::milliseconds(KPollMs));
     }
     if (handOver->Error)
         std::rethrow_exception(handOver->Error);
@@ -638,9 +638,9 @@ void TMutationBulkOperationRunMutation::RunTask()
         TMutationStagedUploadsCreate staged;
         Adopt(staged);
         TShopifyStagedUploadInput input;
-        input.SetFileName(cBulkVarsFileName);
+        input.SetFileName(KBulkVarsFileName);
         input.SetHttpMethod(qel::StagedUploadHttpPost);
-        input.SetMimeType(cBulkVarsMimeType);
+        input.SetMimeType(KBulkVarsMimeType);
         input.SetResource(qel::StagedUploadBulkMutationVariables);
         qel::TJson vars = qel::TJson::object();
         vars["input"] = input.ToJson();
@@ -718,15 +718,15 @@ TMutationBulkOperationRunMutation::WaitOperationFinished(const TShopifyID &AID)
 {
     // The store's current operation may already be another one, or a failed poll may have
     // ended the wait early: this operation is followed by its own ID.
-    constexpr int cMaxFailedReads = 3;
+    constexpr int KMaxFailedReads = 3;
     int failed = 0;
     while (!Cancelled()) {
         std::unique_ptr<TShopifyBulkOperation> operation = TBulkController::ReadOperation(AID);
         if (operation && IsFinishedStatus(operation->Status()))
             return operation;
-        if (!operation && ++failed >= cMaxFailedReads)
+        if (!operation && ++failed >= KMaxFailedReads)
             return nullptr;
-        TMainThread::Sleep(cPollMs);
+        TMainThread::Sleep(KPollMs);
     }
     return nullptr;
 }
@@ -893,7 +893,7 @@ bool TMutationBulkOperationRunMutation::UploadBulk(
                 qel::HttpFormPart::Field(parameter->Name().toUtf8(), parameter->Value().toUtf8()));
     // The storage takes the file only as the last part.
     form.push_back(
-        qel::HttpFormPart::Bytes("file", FVars, cBulkVarsFileName, cBulkVarsMimeType.toUtf8()));
+        qel::HttpFormPart::Bytes("file", FVars, KBulkVarsFileName, KBulkVarsMimeType.toUtf8()));
     try {
         const qel::HttpResponse response = PostForm(target.Url(), std::move(form));
         if (response.StatusCode == 201)
@@ -1054,7 +1054,7 @@ void TBulkController::WaitReady(const QString &AType, const std::function<bool()
         }
         if (finished)
             return;
-        TMainThread::Sleep(cPollMs);
+        TMainThread::Sleep(KPollMs);
         if (none)
             return;
     }
@@ -1251,5 +1251,5 @@ void TMutationController::ExecProc()
     }
     // The pause between two items ends at once when the controller stops.
     std::unique_lock lock(FBacklogLock);
-    FStopped.wait_for(lock, std::chrono::milliseconds(cItemPauseMs), [this] { return FStopping; });
+    FStopped.wait_for(lock, std::chrono::milliseconds(KItemPauseMs), [this] { return FStopping; });
 }

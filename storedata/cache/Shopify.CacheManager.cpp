@@ -71,7 +71,7 @@ void qel::TCacheTaskFilter::SetCursor(const QString &AValue)
 namespace {
 std::atomic<int> GLockWaitMs{0};
 // A locked database is tried again after at most this long, so a stop is seen in time.
-constexpr int CLockStepMs = 50;
+constexpr int KLockStepMs = 50;
 
 bool IsBusyError(const QSqlError &AError)
 {
@@ -124,7 +124,7 @@ qel::TCachePageWriter::TCachePageWriter(IDataConnection &AData, const QString &A
     FBusyTimeoutMs = ReadBusyTimeout(FDb);
     FLockWaitMs = GLockWaitMs.load() > 0 ? GLockWaitMs.load() : qMax(0, FBusyTimeoutMs);
     // The connection's own wait would hold the page (and a stop) for the whole time-out.
-    SetBusyTimeout(FDb, qMin(CLockStepMs, FLockWaitMs));
+    SetBusyTimeout(FDb, qMin(KLockStepMs, FLockWaitMs));
     try {
         QSqlQuery begin(FDb);
         ExecWaiting(begin, QStringLiteral("BEGIN IMMEDIATE"));
@@ -454,7 +454,7 @@ void TCacheTask::WaitForThrottle()
     QElapsedTimer timer;
     timer.start();
     while (!throttle->CanExecute() || !LeavesReserve(*throttle)) {
-        if (FWaitEvent.WaitFor(CThrottleWaitMs) == TWaitResult::wrSignaled) {
+        if (FWaitEvent.WaitFor(KThrottleWaitMs) == TWaitResult::wrSignaled) {
             Log::d(QStringLiteral("TCacheTask.Execute_WaitFor: IsTimeout"));
             break;
         }
@@ -482,9 +482,9 @@ bool TCacheTask::CountFailure(const QString &AReason)
 {
     const int failures = FRetryCount.fetch_add(1) + 1;
     Log::w(GetTaskName() +
-           QStringLiteral(": request failed (%1 of %2): ").arg(failures).arg(CMaxFailures) +
+           QStringLiteral(": request failed (%1 of %2): ").arg(failures).arg(KMaxFailures) +
            AReason);
-    if (failures < CMaxFailures)
+    if (failures < KMaxFailures)
         return false;
     FStatus.store(TQelTaskStatus::Error);
     return true;

@@ -172,8 +172,8 @@ public:
     // True between the start of the body and its end.
     bool IsRunning() const;
 
-    static constexpr int CMaxFailures = 3;
-    static constexpr int CThrottleWaitMs = 1000;
+    static constexpr int KMaxFailures = 3;
+    static constexpr int KThrottleWaitMs = 1000;
 
 protected:
     // The pool body: the request loop.

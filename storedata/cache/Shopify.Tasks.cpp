@@ -440,9 +440,9 @@ void TTaskManager::TaskManagerExec()
         guard.unlock();
         StartNextTask();
         guard.lock();
-        // Jobs waiting get the pass every CPollMs; with none the thread sleeps until AddTask.
+        // Jobs waiting get the pass every KPollMs; with none the thread sleeps until AddTask.
         if (FTasks.Count() > 0)
-            FWake.wait_for(guard, std::chrono::milliseconds(CPollMs),
+            FWake.wait_for(guard, std::chrono::milliseconds(KPollMs),
                            [this] { return FTerminated; });
         else
             FWake.wait(guard, [this] { return FTerminated || FTasks.Count() > 0; });
@@ -455,7 +455,7 @@ void TTaskManager::StartNextTask()
 {
     try {
         std::lock_guard moveGuard(FMoveLock);
-        if (FExecuteTasks.Count() < CMaxStarted) {
+        if (FExecuteTasks.Count() < KMaxStarted) {
             TJob task = FTasks.ExtractNextTask();
             if (task)
                 FExecuteTasks.AddAndStart(std::move(task));

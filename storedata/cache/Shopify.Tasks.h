@@ -183,8 +183,8 @@ public:
     int QueuedCount() const { return FTasks.Count(); }
     int ExecuteCount() const { return FExecuteTasks.Count(); }
 
-    static constexpr int CMaxStarted = 6;
-    static constexpr int CPollMs = 100;
+    static constexpr int KMaxStarted = 6;
+    static constexpr int KPollMs = 100;
 
 private:
     using TJob = std::unique_ptr<TTaskBase, TTaskBase::TRelease>;

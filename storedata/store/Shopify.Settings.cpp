@@ -42,9 +42,9 @@ void TConfigItem::Assign(const TConfigItem &ASource)
 
 std::unique_ptr<TConfigItem> TConfigItem::Clone() const
 {
-    auto LCopy = std::make_unique<TConfigItem>();
-    LCopy->Assign(*this);
-    return LCopy;
+    auto copy = std::make_unique<TConfigItem>();
+    copy->Assign(*this);
+    return copy;
 }
 
 bool TConfigItem::GetEqualName(const QString &AConfigName) const
@@ -67,82 +67,82 @@ TFileAppSettingsStorage::TFileAppSettingsStorage(TAppSettings &ASettings, const 
 
 void TFileAppSettingsStorage::DoLoad()
 {
-    TAppSettings &LSettings = Settings();
+    TAppSettings &settings = Settings();
     FLoadError.clear();
     FSaveRefused = false;
-    LSettings.Clear();
+    settings.Clear();
     if (!QFileInfo::exists(FFileName))
         return;
 
-    QFile LFile(FFileName);
-    if (!LFile.open(QIODevice::ReadOnly)) {
-        KeepDamagedFile(LFile.errorString());
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        KeepDamagedFile(file.errorString());
         return;
     }
-    const QByteArray LBytes = LFile.readAll();
-    LFile.close();
+    const QByteArray bytes = file.readAll();
+    file.close();
 
-    QStringDecoder LDecoder(
-        QStringConverter::encodingForData(LBytes).value_or(QStringConverter::Utf8));
-    const QString LText = LDecoder.decode(LBytes);
-    if (LDecoder.hasError()) {
+    QStringDecoder decoder(
+        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
         KeepDamagedFile(QStringLiteral("not a text"));
         return;
     }
-    const QByteArray LUtf8 = LText.toUtf8();
-    const qel::TJson LRoot = qel::TJson::parse(LUtf8.begin(), LUtf8.end(), nullptr, false);
-    if (LRoot.is_discarded() || !LRoot.is_object()) {
+    const QByteArray utf8 = text.toUtf8();
+    const qel::TJson root = qel::TJson::parse(utf8.begin(), utf8.end(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
         KeepDamagedFile(QStringLiteral("no JSON object"));
         return;
     }
 
     // Read everything first, so a damaged item leaves no half-loaded list behind.
-    std::vector<std::unique_ptr<TConfigItem>> LItems;
-    const auto LList = LRoot.find("ConfigList");
-    if (LList != LRoot.end() && !LList->is_null()) {
-        if (!LList->is_array()) {
+    std::vector<std::unique_ptr<TConfigItem>> items;
+    const auto list = root.find("ConfigList");
+    if (list != root.end() && !list->is_null()) {
+        if (!list->is_array()) {
             KeepDamagedFile(QStringLiteral("\"ConfigList\" is no list"));
             return;
         }
-        for (const qel::TJson &LElement : *LList) {
-            if (!LElement.is_object()) {
+        for (const qel::TJson &element : *list) {
+            if (!element.is_object()) {
                 KeepDamagedFile(QStringLiteral("a connection is no JSON object"));
                 return;
             }
-            auto LItem = std::make_unique<TConfigItem>();
+            auto item = std::make_unique<TConfigItem>();
             try {
-                TQelJson::JsonToObject(*LItem, LElement, KLoadOptions);
+                TQelJson::JsonToObject(*item, element, KLoadOptions);
             } catch (const std::exception &E) {
                 KeepDamagedFile(QString::fromUtf8(E.what()));
                 return;
             }
-            LItems.push_back(std::move(LItem));
+            items.push_back(std::move(item));
         }
     }
-    LSettings.FItems = std::move(LItems);
+    settings.FItems = std::move(items);
 
-    const auto LActive = LRoot.find("ActiveConfig");
-    if (LActive != LRoot.end() && LActive->is_string()) {
-        const QString LName = QString::fromStdString(LActive->get<std::string>());
-        if (!LName.trimmed().isEmpty())
-            LSettings.Activate(LName);
+    const auto active = root.find("ActiveConfig");
+    if (active != root.end() && active->is_string()) {
+        const QString name = QString::fromStdString(active->get<std::string>());
+        if (!name.trimmed().isEmpty())
+            settings.Activate(name);
     }
 }
 
 void TFileAppSettingsStorage::KeepDamagedFile(const QString &AReason)
 {
     // An earlier copy may hold the only record of older connections: never overwritten.
-    const QString LBadName = FreeDamagedName(FFileName, KMaxDamagedCopies);
+    const QString badName = FreeDamagedName(FFileName, KMaxDamagedCopies);
     Log::e(QStringLiteral("TAppSettings.LoadSettings: the settings file \"") + FFileName +
            QStringLiteral("\" cannot be read: ") + AReason);
-    const bool LKept = !LBadName.isEmpty() &&
-                       (QFile::rename(FFileName, LBadName) || QFile::copy(FFileName, LBadName));
-    if (LKept) {
-        QFile::setPermissions(LBadName, QFile::ReadOwner | QFile::WriteOwner);
+    const bool kept = !badName.isEmpty() &&
+                      (QFile::rename(FFileName, badName) || QFile::copy(FFileName, badName));
+    if (kept) {
+        QFile::setPermissions(badName, QFile::ReadOwner | QFile::WriteOwner);
         FLoadError =
             TrSettings("The settings file \"%1\" is damaged. It was kept as \"%2\" and the "
                        "program starts without store connections.")
-                .arg(QDir::toNativeSeparators(FFileName), QDir::toNativeSeparators(LBadName));
+                .arg(QDir::toNativeSeparators(FFileName), QDir::toNativeSeparators(badName));
     } else {
         FSaveRefused = true;
         FLoadError =
@@ -164,26 +164,26 @@ void TFileAppSettingsStorage::SaveContent(const TAppSettings &ASettings)
         throw EAppSettingsError(QStringLiteral("The damaged settings file \"%1\" is not "
                                                "overwritten")
                                     .arg(QDir::toNativeSeparators(FFileName)));
-    qel::TJson LRoot = qel::TJson::object();
-    LRoot["ActiveConfig"] =
+    qel::TJson root = qel::TJson::object();
+    root["ActiveConfig"] =
         ASettings.FActiveConfig ? ASettings.FActiveConfig->ConfigName().toStdString() : "";
-    qel::TJson LList = qel::TJson::array();
-    for (const auto &LItem : ASettings.FItems)
-        LList.push_back(TQelJson::ObjectToJsonValue(LItem.get(), KSaveOptions));
-    LRoot["ConfigList"] = LList;
-    const QByteArray LText = qel::JsonToText(LRoot);
+    qel::TJson list = qel::TJson::array();
+    for (const auto &item : ASettings.FItems)
+        list.push_back(TQelJson::ObjectToJsonValue(item.get(), KSaveOptions));
+    root["ConfigList"] = list;
+    const QByteArray text = qel::JsonToText(root);
 
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    QSaveFile LFile(FFileName);
-    if (!LFile.open(QIODevice::WriteOnly))
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly))
         throw EAppSettingsError(QStringLiteral("The settings file \"%1\" cannot be written: %2")
-                                    .arg(QDir::toNativeSeparators(FFileName), LFile.errorString()));
+                                    .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
     // The secrets are encrypted with a key every copy of the program knows: user only.
-    LFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    LFile.write(LText);
-    if (!LFile.commit())
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(text);
+    if (!file.commit())
         throw EAppSettingsError(QStringLiteral("The settings file \"%1\" cannot be written: %2")
-                                    .arg(QDir::toNativeSeparators(FFileName), LFile.errorString()));
+                                    .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
     QFile::setPermissions(FFileName, QFile::ReadOwner | QFile::WriteOwner);
 }
 
@@ -203,12 +203,12 @@ TAppSettings::~TAppSettings()
 
 std::shared_ptr<TAppSettings> TAppSettings::Instance()
 {
-    static std::shared_ptr<TAppSettings> LInstance;
-    if (!LInstance) {
-        LInstance = std::make_shared<TAppSettings>();
-        LInstance->LoadSettings();
+    static std::shared_ptr<TAppSettings> instance;
+    if (!instance) {
+        instance = std::make_shared<TAppSettings>();
+        instance->LoadSettings();
     }
-    return LInstance;
+    return instance;
 }
 
 std::shared_ptr<TAppSettings> AppSettings()
@@ -249,12 +249,12 @@ TConfigItem *TAppSettings::CreateItem()
 
 bool TAppSettings::RemoveItem(TConfigItem *AItem)
 {
-    for (auto LIt = FItems.begin(); LIt != FItems.end(); ++LIt) {
-        if (LIt->get() != AItem)
+    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+        if (it->get() != AItem)
             continue;
         if (FActiveConfig == AItem)
             FActiveConfig = nullptr;
-        FItems.erase(LIt);
+        FItems.erase(it);
         return true;
     }
     return false;
@@ -263,9 +263,9 @@ bool TAppSettings::RemoveItem(TConfigItem *AItem)
 bool TAppSettings::Activate(const QString &AConfigName)
 {
     FActiveConfig = nullptr;
-    for (const auto &LItem : FItems)
-        if (LItem->GetEqualName(AConfigName)) {
-            FActiveConfig = LItem.get();
+    for (const auto &item : FItems)
+        if (item->GetEqualName(AConfigName)) {
+            FActiveConfig = item.get();
             break;
         }
     if (!FActiveConfig) {
@@ -284,8 +284,8 @@ void TAppSettings::Assign(const TAppSettings &ASource)
     if (&ASource == this)
         return;
     Clear();
-    for (const auto &LItem : ASource.FItems)
-        FItems.push_back(LItem->Clone());
+    for (const auto &item : ASource.FItems)
+        FItems.push_back(item->Clone());
     if (ASource.FActiveConfig)
         Activate(ASource.FActiveConfig->ConfigName());
 }
@@ -299,8 +299,8 @@ void TAppSettings::Clear()
 void TAppSettings::GetConfigNames(QStringList &AList) const
 {
     AList.clear();
-    for (const auto &LItem : FItems)
-        AList.append(LItem->ConfigName());
+    for (const auto &item : FItems)
+        AList.append(item->ConfigName());
 }
 
 QString TAppSettings::ConfigName() const

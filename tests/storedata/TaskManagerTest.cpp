@@ -418,12 +418,12 @@ TEST(TaskManager, ClearRacingAJobsStartLeavesNoJobToStartAfterIt)
     for (int i = 0; i < CRounds; ++i) {
         Queue(LManager, LProbe, QStringLiteral("Job%1").arg(i), TTaskPriority::Normal);
         // Spread over the manager's pass, so some clears meet a job being moved.
-        TMainThread::Sleep((i * 37) % (TTaskManager::CPollMs + 5));
+        TMainThread::Sleep((i * 37) % (TTaskManager::KPollMs + 5));
         LManager.ClearTasks();
         const int LStarted = LProbe.StartedCount();
         ASSERT_EQ(LProbe.Destroyed.load(), i + 1) << "a job outlived the clear";
         ASSERT_EQ(LManager.QueuedCount() + LManager.ExecuteCount(), 0);
-        TMainThread::Sleep(i % 5 == 0 ? TTaskManager::CPollMs + 20 : 0);
+        TMainThread::Sleep(i % 5 == 0 ? TTaskManager::KPollMs + 20 : 0);
         ASSERT_EQ(LProbe.StartedCount(), LStarted) << "a job started after the clear";
     }
     EXPECT_EQ(LProbe.Running.load(), 0);

@@ -465,7 +465,7 @@ TEST_F(WinMainTest, CloseRequestAsksWhileAChangeIsBeingSent)
         QLocalSocket socket;
         socket.connectToServer(MainView()->CloseRequestServer());
         ASSERT_TRUE(socket.waitForConnected(2000));
-        socket.write(qel::CCloseRequestMessage);
+        socket.write(qel::KCloseRequestMessage);
         ASSERT_TRUE(socket.waitForBytesWritten(2000));
         socket.disconnectFromServer();
     };
