@@ -184,9 +184,10 @@ void TProductDetailsHost::MakeDeferredFrames()
         DetailsFrame(shown);
     // A product added before the frames existed left no shown ID behind (the insert clears
     // it), yet the new frames must know it: its validation spares the fields it starts without.
+    // An empty list refreshes them too: with no product they are disabled and check nothing.
     if (SelectedOrCurrentID() != FActiveViewID)
         DetailsDataChange();
-    else if (!FActiveViewID.isEmpty())
+    else
         RefreshActiveTab();
     FList.SettleSides();
 }
@@ -194,12 +195,17 @@ void TProductDetailsHost::MakeDeferredFrames()
 void TProductDetailsHost::EnableDetailsFrames()
 {
     const QString id = SelectedOrCurrentID();
-    const bool stored = !id.startsWith(NewIDPrefix);
-    for (const QString &tab : {KCollections, KMedia})
-        if (TFrameBase *other = Frame(tab))
-            other->setEnabled(stored);
-    if (TFrameBase *meta = Frame(KMeta))
-        meta->setEnabled(SelectedCount() < 2);
+    // No current row (an empty store, filter or failed load): no tab has a product to edit.
+    const bool shown = !id.isEmpty();
+    const bool stored = shown && !id.startsWith(NewIDPrefix);
+    for (const QString &name : FFrames->Keys()) {
+        bool enabled = shown;
+        if (name == KCollections || name == KMedia)
+            enabled = stored;
+        else if (name == KMeta)
+            enabled = shown && SelectedCount() < 2;
+        FFrames->Value(name)->setEnabled(enabled);
+    }
 }
 
 // --- refreshing -------------------------------------------------------------------------------

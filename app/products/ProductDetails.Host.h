@@ -84,7 +84,8 @@ public:
     // Counts the products and makes the variants frame and the shown tab's frame, once.
     void MakeDeferredFrames();
     bool FramesDeferred() const { return FFramesDeferred; }
-    // Collections and Media only for a stored product, SEO only outside mass-edit mode.
+    // Every tab only for a current row; Collections and Media only for a stored product, SEO
+    // only outside mass-edit mode.
     void EnableDetailsFrames();
 
     // A reloading refresh: every frame, later ones included, asks the store from now on.

@@ -81,6 +81,10 @@ TEST_P(WinFailedListTest, ThePanesFollowTheGridAndTheCachedMatchesShow)
     const TFailedListCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(OpenProducts(60));
     ASSERT_TRUE(FocusProduct(RowIDs().value(2)));
+    // Every detail tab has its frame, so that each one is seen to follow the list.
+    for (const char *tab : {"TFrameProductOptions", "TFrameProductCollections",
+                            "TFrameProductMedia", "TFrameProductMeta", "TFrameProductDetails"})
+        ASSERT_TRUE(ShowTab(QString::fromLatin1(tab))) << tab;
     TFrameInventoryQuantity *quantity = ShowQuantityTab();
     ASSERT_NE(quantity, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !quantity->LocationFrames().empty(); }, 20000));
@@ -116,7 +120,11 @@ TEST_P(WinFailedListTest, ThePanesFollowTheGridAndTheCachedMatchesShow)
     EXPECT_TRUE(WaitFor([&] { return PanesFollowTheGrid(quantity); }, 20000))
         << "current " << Products()->CurrentID().toStdString() << ", variants of "
         << QStringList(Variants()->ViewModel()->ProductIDs()).join(u',').toStdString();
-    // An empty list disables the detail tabs: their controls must read as disabled.
+    // An empty list disables every detail tab; a list with a current row enables them.
+    const bool current = !Products()->CurrentID().isEmpty();
+    for (const QString &name : List()->DetailsFrames()->Keys())
+        EXPECT_EQ(List()->DetailsFrames()->Value(name)->isEnabled(), current) << name.toStdString();
+    // Their controls must read as disabled.
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinFailedListTest.%1").arg(QLatin1String(c.Name))));
 }
 

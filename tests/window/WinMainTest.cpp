@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include "Child.Products.h"
 #include "Frame.NavMenu.h"
+#include "Frame.Product.Details.h"
 #include "Qel.CheckNewVersion.h"
 #include "Qel.CloseRequest.h"
 #include "Qel.FMX.ActnList.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 
 #include "Qel.FMX.Platform.h"
+#include "Qel.FMX.Validator.h"
 #include "Shopify.API.GraphQL.Client.h"
 #include "Shopify.CacheManager.h"
 #include "Shopify.CacheTask.Products.h"
@@ -541,6 +544,19 @@ TEST_F(WinMainTest, SwitchDuringTheProductsCacheLeavesTheNewStoreClean)
         CacheValue(QStringLiteral("second-store"), QStringLiteral("SELECT COUNT(*) FROM products"))
             .toInt(),
         0);
+    // No product to show: the detail tabs are disabled and nothing is marked as missing.
+    auto *list = qobject_cast<TChildProducts *>(Active());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitFor([list] { return list->DetailsFrames()->Count() > 0; }));
+    for (const QString &name : list->DetailsFrames()->Keys())
+        EXPECT_FALSE(list->DetailsFrames()->Value(name)->isEnabled()) << name.toStdString();
+    auto *details = qobject_cast<TFrameProductDetails *>(
+        list->DetailsFrames()->Value(QStringLiteral("TFrameProductDetails")));
+    ASSERT_NE(details, nullptr);
+    for (QWidget *editor : details->findChildren<QWidget *>()) {
+        QWidget *mark = details->Validator()->ControlEffect(editor);
+        EXPECT_TRUE(mark == nullptr || !mark->isVisible()) << editor->objectName().toStdString();
+    }
     EXPECT_TRUE(SaveScreenshot(QStringLiteral("WinMainTest.SecondStore")));
 }
 } // namespace
