@@ -366,7 +366,9 @@ void TChildProducts::ToggleFilter()
 
 bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::Paint) {
+    // The type comes first: the grid is not asked while it is being destroyed and its
+    // viewport still reports.
+    if (AEvent->type() == QEvent::Paint && AWatched == FGrid->viewport()) {
         // The frames beside the grid are made once its first page is on the screen.
         if (FDetailsHost->FramesDeferred())
             QTimer::singleShot(0, this, [this] { FDetailsHost->MakeDeferredFrames(); });
@@ -374,7 +376,7 @@ bool TChildProducts::eventFilter(QObject *AWatched, QEvent *AEvent)
     if (AWatched == FMultiView->MasterPanel() && AEvent->type() == QEvent::Hide &&
         !FMultiView->IsShowed())
         FMultiView->hide();
-    if (AWatched == FGrid->viewport() && AEvent->type() == QEvent::MouseButtonPress) {
+    if (AEvent->type() == QEvent::MouseButtonPress && AWatched == FGrid->viewport()) {
         // Pending edits of the row left behind are saved before the grid moves on.
         const QModelIndex target =
             FGrid->indexAt(static_cast<QMouseEvent *>(AEvent)->position().toPoint());
