@@ -50,8 +50,8 @@ std::shared_ptr<IDataConnection> CreateDataApp()
 
 // On X11 the owner of a clipboard or selection serves its text: the application object's
 // teardown hands it to the clipboard manager, so that what the merchant copied outlives the
-// program.
-bool OwnsClipboard()
+// program. A sanitizer build keeps the teardown always and does not ask.
+[[maybe_unused]] bool OwnsClipboard()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;

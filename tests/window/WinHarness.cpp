@@ -338,6 +338,11 @@ bool WinHarnessTest::WaitFor(const std::function<bool()> &APredicate, int ATimeo
     return true;
 }
 
+int WinHarnessTest::Stretched(int AMs)
+{
+    return AMs * WaitScale;
+}
+
 void WinHarnessTest::Pump(int AMs)
 {
     QDeadlineTimer deadline(AMs);

@@ -115,6 +115,8 @@ protected:
     static bool WaitFor(const std::function<bool()> &APredicate, int ATimeoutMs = 10000);
     // Pumps events for AMs.
     static void Pump(int AMs);
+    // AMs stretched as the waits above are: a store delay that must outlast a wait.
+    static int Stretched(int AMs);
     // A widget by objectName among the main window's descendants, then every top-level window.
     template <class T = QWidget> T *FindWidget(const QString &AName) const
     {

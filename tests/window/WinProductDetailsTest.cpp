@@ -1,4 +1,6 @@
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,6 +26,7 @@
 #include "Frame.Product.Media.h"
 #include "Frame.Product.Meta.h"
 #include "Frame.Product.Options.h"
+#include "Qel.DataSet.Model.h"
 #include "Qel.DataSet.h"
 #include "Qel.FMX.Grid.h"
 #include "Qel.FMX.ListBox.h"
@@ -456,4 +460,70 @@ TEST_F(WinProductDetailsTest, MediaFromABlankAddressIsRefusedAGivenOneAddedAndTw
     EXPECT_EQ(Dialogs().first(),
               QStringLiteral("Are you sure you want to remove product media(s) completely?"));
 }
+
+// How the program is left with every detail tab made: the frames, their bindings and both view
+// models go with the window, whichever record the tabs show at the end.
+struct TTeardownCase
+{
+    const char *Name;
+    bool EndInMassMode; // the tabs are made on the mass record and the program ends there
+};
+
+void PrintTo(const TTeardownCase &ACase, std::ostream *AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class WinProductDetailsTeardown : public WinProductDetailsTest,
+                                  public ::testing::WithParamInterface<TTeardownCase>
+{
+protected:
+    bool InMassMode() const
+    {
+        return List()->MassViewModel() &&
+               List()->BindSourceDBDetails()->DataSet() == List()->MassViewModel()->ViewData();
+    }
+    void ShowEveryTab()
+    {
+        for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
+            ASSERT_TRUE(ShowTab(name)) << name.toStdString();
+    }
+};
+
+TEST_P(WinProductDetailsTeardown, EveryTabMadeGoesWithTheProgramInSingleAndMassMode)
+{
+    const bool endInMass = GetParam().EndInMassMode;
+    if (!endInMass) {
+        ASSERT_NO_FATAL_FAILURE(ShowEveryTab());
+    }
+    Tick(1);
+    Tick(2);
+    ASSERT_TRUE(WaitFor([this] { return InMassMode(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowEveryTab());
+    if (!endInMass) {
+        Tick(2);
+        ASSERT_TRUE(WaitFor([this] { return !InMassMode(); }));
+        EXPECT_EQ(List()->BindSourceDBDetails()->DataSet(), Products()->ViewData());
+    }
+    EXPECT_EQ(List()->DetailsFrames()->Count(), 5);
+    std::vector<QPointer<QObject>> made{List(), List()->VariantsFrame()};
+    for (const QString &name : {KDetails, KOptions, KCollections, KMedia, KMeta})
+        made.emplace_back(List()->DetailsFrame(name));
+    const std::weak_ptr<void> massAlive = List()->MassViewModel()->AliveToken();
+
+    ASSERT_NO_FATAL_FAILURE(AskToEnd(qel::TEndBy::WindowClose));
+    ASSERT_TRUE(WaitFor([this] { return !MainView()->isVisible(); }));
+    ShutDown();
+    EXPECT_TRUE(Dialogs().isEmpty()) << Dialogs().join(u'|').toStdString();
+    for (const QPointer<QObject> &gone : made)
+        EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(massAlive.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WinProductDetailsTeardown,
+                         ::testing::Values(TTeardownCase{"BackInSingleMode", false},
+                                           TTeardownCase{"InMassMode", true}),
+                         [](const ::testing::TestParamInfo<TTeardownCase> &AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 } // namespace

@@ -204,8 +204,8 @@ TEST_F(WinProductsTest, APageFromTheCacheComesWithoutTheOverlay)
 // While the list waits for the store the overlay is painted at once, and goes with the reply.
 TEST_F(WinProductsTest, TheOverlayShowsWhileTheListWaitsForTheStore)
 {
-    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"), 1500,
-                                 QStringLiteral("getNodeByIDs")));
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("delay"), 1, QStringLiteral("/admin/"),
+                                 Stretched(1500), QStringLiteral("getNodeByIDs")));
     TFrameProgress *overlay = Overlay(List());
     ASSERT_NE(overlay, nullptr);
     const qel::test::TPaintCounter paints(overlay);
