@@ -287,6 +287,9 @@ bool TModelProductApiData::WriteStoreRow(IDataConnection &AData, const TShopifyI
     // The store does not hold it (any more): neither does the cache.
     if (product == AFound.end() || !product->second)
         return AData.ExecSQL(QStringLiteral("DELETE FROM products WHERE id = ?"), {AID});
+    // A row the cache dropped already (a delete the store then refused) comes back.
+    if (!AData.ExecSQL(QStringLiteral("INSERT OR IGNORE INTO products (id) VALUES (?)"), {AID}))
+        return false;
     return AData.ExecSQL(qel::ProductColumns().UpdateSQL(qel::KReply),
                          qel::ProductColumns().UpdateParams(*product->second, qel::KReply));
 }

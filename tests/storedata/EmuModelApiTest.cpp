@@ -439,6 +439,41 @@ TEST_P(EmuModelApiDeleteDraft, LeavesNoProductInTheStore)
 INSTANTIATE_TEST_SUITE_P(Cases, EmuModelApiDeleteDraft, ::testing::ValuesIn(cDeleteDraftCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 
+// The store refuses, for good, the delete of a product it made from a draft deleted meanwhile:
+// the product it still holds is read back into the cache, where the draft's row is gone.
+TEST_F(EmuModelApi, ARefusedDeleteOfACreatedDraftReadsTheProductBack)
+{
+    Emulator().ClearRequests();
+    ASSERT_TRUE(Emulator().Fault(QStringLiteral("403"), 10, QStringLiteral("/admin/"), 0,
+                                 QStringLiteral("productDelete")));
+    TModelProductApiData model;
+    QStringList deleted;
+    model.SetOnDeleteProduct(
+        [&](TModelProductApiData *, const TShopifyID &AID) { deleted << AID; });
+    const QString temp = QStringLiteral("newid_9");
+    auto draft = Edited<TEntityProduct>(QStringLiteral("products"), temp,
+                                        {{"title", QStringLiteral("Kept by the store")}});
+    ASSERT_TRUE(model.Update(draft.get()));
+    ASSERT_TRUE(model.Delete({temp}));
+    ASSERT_TRUE(WaitIdle());
+    const QString created =
+        Input(CallsOf(QStringLiteral("productDelete")).value(0))[QStringLiteral("id")].toString();
+    ASSERT_FALSE(created.isEmpty());
+    EXPECT_FALSE(NodeField(created, QStringLiteral("Product"), QStringLiteral("id")).isNull());
+    std::vector<QSqlRecord> cached;
+    EXPECT_TRUE(TMainThread::WaitFor(
+        [&] {
+            cached.clear();
+            Data().OpenRows(QStringLiteral("SELECT title FROM products WHERE id = ?"), cached,
+                            {created});
+            return cached.size() == 1;
+        },
+        10000));
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_EQ(cached.front().value(0).toString(), QStringLiteral("Kept by the store"));
+    EXPECT_FALSE(Errors().isEmpty());
+}
+
 // ---- variants and inventory -----------------------------------------------------------------
 
 struct TVariantCase
